@@ -1,0 +1,49 @@
+# JUCE's modules are compiled exactly once, into harlune_juce, with one configuration shared by
+# every target of the tree. The module targets are linked privately (so their sources are not
+# propagated into every consumer), and their include paths and definitions are re-exported.
+
+set(HARLUNE_JUCE_MODULES
+    juce_core
+    juce_events
+    juce_data_structures
+    juce_graphics
+    juce_gui_basics
+    juce_gui_extra
+    juce_audio_basics
+    juce_audio_devices
+    juce_audio_formats
+    juce_audio_processors
+    juce_audio_utils
+    juce_dsp)
+
+# Debian's JUCE has its embedded codecs removed and includes the system headers, but links none
+# of them.
+pkg_check_modules(HARLUNE_CODECS REQUIRED IMPORTED_TARGET
+    flac vorbisenc vorbisfile vorbis ogg zlib libpng libjpeg)
+
+add_library(harlune_juce STATIC)
+
+set(_harlune_juce_definitions
+    JUCE_MODAL_LOOPS_PERMITTED=1
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_USE_MP3AUDIOFORMAT=1
+    JUCE_PLUGINHOST_VST3=1
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_STRICT_REFCOUNTEDPOINTER=1
+    JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
+
+foreach(_module IN LISTS HARLUNE_JUCE_MODULES)
+    target_link_libraries(harlune_juce PRIVATE juce::${_module})
+    target_include_directories(harlune_juce SYSTEM INTERFACE
+        $<TARGET_PROPERTY:juce::${_module},INTERFACE_INCLUDE_DIRECTORIES>)
+    target_compile_definitions(harlune_juce INTERFACE
+        $<TARGET_PROPERTY:juce::${_module},INTERFACE_COMPILE_DEFINITIONS>)
+endforeach()
+
+target_compile_definitions(harlune_juce PUBLIC ${_harlune_juce_definitions})
+target_link_libraries(harlune_juce PUBLIC PkgConfig::HARLUNE_CODECS)
+target_compile_options(harlune_juce PRIVATE -w)
+set_target_properties(harlune_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)

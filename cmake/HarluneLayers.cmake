@@ -1,0 +1,51 @@
+# One static library per layer of src/. Every layer sees its own headers and those of the layers
+# it links, through a staging folder of its own that holds one link to its source folder: a file
+# that includes a header of a higher layer therefore fails to build.
+#
+#   harlune_add_layer(<name> <folder under src> [DEPENDS <layer targets>...] [LIBRARIES <libs>...])
+
+set(HARLUNE_WARNINGS -Wall -Wextra -Werror -Wno-missing-field-initializers)
+
+function(harlune_add_layer name folder)
+    cmake_parse_arguments(ARG "" "" "DEPENDS;LIBRARIES" ${ARGN})
+
+    set(source_dir "${CMAKE_SOURCE_DIR}/src/${folder}")
+    set(stage_dir "${CMAKE_BINARY_DIR}/stage/${name}")
+    get_filename_component(link_parent "${stage_dir}/${folder}" DIRECTORY)
+    file(MAKE_DIRECTORY "${link_parent}")
+    if(NOT EXISTS "${stage_dir}/${folder}")
+        file(CREATE_LINK "${source_dir}" "${stage_dir}/${folder}" SYMBOLIC)
+    endif()
+
+    file(GLOB sources CONFIGURE_DEPENDS "${source_dir}/*.cpp")
+    file(GLOB headers CONFIGURE_DEPENDS "${source_dir}/*.h")
+    if(sources)
+        add_library(${name} STATIC ${sources} ${headers})
+        target_include_directories(${name} PUBLIC "${stage_dir}")
+        target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} ${ARG_LIBRARIES})
+        target_compile_options(${name} PRIVATE ${HARLUNE_WARNINGS})
+    else()
+        # A layer that has only headers so far.
+        add_library(${name} INTERFACE ${headers})
+        target_include_directories(${name} INTERFACE "${stage_dir}")
+        target_link_libraries(${name} INTERFACE ${ARG_DEPENDS} ${ARG_LIBRARIES})
+    endif()
+endfunction()
+
+# One test executable per layer, from the .cpp files of tests/<folder>, with the shared main.
+function(harlune_add_layer_tests layer folder)
+    cmake_parse_arguments(ARG "" "" "LIBRARIES" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp")
+    if(NOT sources)
+        return()
+    endif()
+    string(REPLACE "/" "_" test_name "${folder}")
+    set(target "tests_${test_name}")
+    add_executable(${target} ${sources})
+    target_link_libraries(${target} PRIVATE ${layer} harlune_test_support ${ARG_LIBRARIES})
+    target_compile_options(${target} PRIVATE ${HARLUNE_WARNINGS})
+    gtest_discover_tests(${target}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES ENVIRONMENT "DISPLAY=" LABELS "${test_name}")
+endfunction()

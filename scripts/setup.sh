@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs what Harlune needs to build, run and test on Debian 12, from Debian's packages.
+# Idempotent: packages already installed are left alone, and apt runs only when one is missing.
+set -euo pipefail
+
+packages=(
+    # tool chain
+    g++ cmake ninja-build pkg-config ccache
+    # the application framework (its -dev dependencies come with it)
+    juce-modules-source
+    # FFT
+    libfftw3-dev
+    # tests and benchmarks
+    libgtest-dev libgmock-dev libbenchmark-dev
+    # a display for the window tests, and the fonts the program draws with
+    xvfb xauth fonts-liberation2 fonts-dejavu-core
+)
+
+missing=()
+for package in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$package")
+    fi
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+    sudo=()
+    if [ "$(id -u)" != 0 ]; then
+        sudo=(sudo)
+    fi
+    echo "Installing: ${missing[*]}"
+    "${sudo[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
