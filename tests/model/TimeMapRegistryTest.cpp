@@ -130,15 +130,23 @@ TEST (TimeMapRegistry, ConcurrentPostersConvertersAndWriter)
             }
         });
 
-    for (int i = 0; i < 200; ++i)
+    auto allInitialised = [&]
+    {
+        const juce::ScopedReadLock sl (registry.getLock());
+        for (uint64_t key = 0; key < 4; ++key)
+            if (auto* map = registry.findTimeMap (key); map == nullptr || ! map->initialised)
+                return false;
+        return true;
+    };
+    const auto deadline = juce::Time::getMillisecondCounter() + 30000;
+    for (int i = 0; ! allInitialised() && juce::Time::getMillisecondCounter() < deadline; ++i)
     {
         registry.applyPendingHostTempos();
-        registry.copyGrid ((uint64_t) (i % 4), (float) i);
+        registry.copyGrid ((uint64_t) (i % 4), (float) (i % 100));
     }
     stop = true;
     for (auto& thread : threads)
         thread.join();
-    registry.applyPendingHostTempos();
     for (uint64_t key = 0; key < 4; ++key)
         EXPECT_DOUBLE_EQ (registry.timeMapSecondsForQuarter (key, 4.0), 2.0);
 }
