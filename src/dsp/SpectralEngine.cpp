@@ -1,5 +1,6 @@
 #include "dsp/SpectralEngine.h"
 
+#include "dsp/BandKernels.h"
 #include "dsp/SpectralMath.h"
 
 #include <algorithm>
@@ -302,25 +303,8 @@ void SpectralEngine::extractBandDirect (int lo, int hi, const BandTables& tables
 
     float* accRe = directAccReal.data();
     float* accIm = directAccImag.data();
-    {
-        const float zr = directCoefReal[0], zi = directCoefImag[0];
-        for (int m = 0; m < count; ++m)
-        {
-            accRe[m] = zr; // row j = 0 is all ones
-            accIm[m] = zi;
-        }
-    }
-    for (int j = 1; j < bins; ++j)
-    {
-        const float zr = directCoefReal[(size_t) j], zi = directCoefImag[(size_t) j];
-        const float* gr = tables.gridReal.data() + (size_t) j * (size_t) count;
-        const float* gi = tables.gridImag.data() + (size_t) j * (size_t) count;
-        for (int m = 0; m < count; ++m)
-        {
-            accRe[m] += zr * gr[m] - zi * gi[m];
-            accIm[m] += zr * gi[m] + zi * gr[m];
-        }
-    }
+    spectral::accumulateBinRows (directCoefReal.data(), directCoefImag.data(), bins, tables.gridReal.data(), tables.gridImag.data(),
+                                 count, accRe, accIm);
 
     int k = (int) (((long long) lo * c) & mask);
     const int step = lo & mask;

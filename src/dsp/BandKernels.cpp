@@ -1,0 +1,118 @@
+#include "dsp/BandKernels.h"
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+ #include <immintrin.h>
+ #define HARLUNE_BAND_KERNELS_AVX2 1
+#endif
+
+namespace harlune::spectral
+{
+
+namespace
+{
+void accumulatePlain (const float* zRe, const float* zIm, int bins, const float* gridRe, const float* gridIm, int count,
+                      float* accRe, float* accIm) noexcept
+{
+    for (int m = 0; m < count; ++m)
+    {
+        accRe[m] = 0.0f;
+        accIm[m] = 0.0f;
+    }
+    for (int j = 0; j < bins; ++j)
+    {
+        const float zr = zRe[j], zi = zIm[j];
+        const float* gr = gridRe + (long) j * count;
+        const float* gi = gridIm + (long) j * count;
+        for (int m = 0; m < count; ++m)
+        {
+            accRe[m] += zr * gr[m] - zi * gi[m];
+            accIm[m] += zr * gi[m] + zi * gr[m];
+        }
+    }
+}
+
+#if HARLUNE_BAND_KERNELS_AVX2
+// Tiles of 16 outputs with the bins innermost: eight independent accumulator chains keep both
+// FMA units busy, and the accumulators never leave the registers.
+__attribute__ ((target ("avx2,fma"))) void accumulateAvx2 (const float* zRe, const float* zIm, int bins, const float* gridRe,
+                                                           const float* gridIm, int count, float* accRe, float* accIm) noexcept
+{
+    int m = 0;
+    for (; m + 16 <= count; m += 16)
+    {
+        __m256 rrA = _mm256_setzero_ps(), riA = _mm256_setzero_ps(), irA = _mm256_setzero_ps(), iiA = _mm256_setzero_ps();
+        __m256 rrB = _mm256_setzero_ps(), riB = _mm256_setzero_ps(), irB = _mm256_setzero_ps(), iiB = _mm256_setzero_ps();
+        const float* gr = gridRe + m;
+        const float* gi = gridIm + m;
+        for (int j = 0; j < bins; ++j, gr += count, gi += count)
+        {
+            const __m256 zr = _mm256_set1_ps (zRe[j]), zi = _mm256_set1_ps (zIm[j]);
+            const __m256 grA = _mm256_loadu_ps (gr), giA = _mm256_loadu_ps (gi);
+            const __m256 grB = _mm256_loadu_ps (gr + 8), giB = _mm256_loadu_ps (gi + 8);
+            rrA = _mm256_fmadd_ps (zr, grA, rrA);
+            riA = _mm256_fmadd_ps (zi, giA, riA);
+            irA = _mm256_fmadd_ps (zr, giA, irA);
+            iiA = _mm256_fmadd_ps (zi, grA, iiA);
+            rrB = _mm256_fmadd_ps (zr, grB, rrB);
+            riB = _mm256_fmadd_ps (zi, giB, riB);
+            irB = _mm256_fmadd_ps (zr, giB, irB);
+            iiB = _mm256_fmadd_ps (zi, grB, iiB);
+        }
+        _mm256_storeu_ps (accRe + m, _mm256_sub_ps (rrA, riA));
+        _mm256_storeu_ps (accIm + m, _mm256_add_ps (irA, iiA));
+        _mm256_storeu_ps (accRe + m + 8, _mm256_sub_ps (rrB, riB));
+        _mm256_storeu_ps (accIm + m + 8, _mm256_add_ps (irB, iiB));
+    }
+    for (; m + 8 <= count; m += 8)
+    {
+        __m256 rr = _mm256_setzero_ps(), ri = _mm256_setzero_ps(), ir = _mm256_setzero_ps(), ii = _mm256_setzero_ps();
+        const float* gr = gridRe + m;
+        const float* gi = gridIm + m;
+        for (int j = 0; j < bins; ++j, gr += count, gi += count)
+        {
+            const __m256 zr = _mm256_set1_ps (zRe[j]), zi = _mm256_set1_ps (zIm[j]);
+            const __m256 g0 = _mm256_loadu_ps (gr), g1 = _mm256_loadu_ps (gi);
+            rr = _mm256_fmadd_ps (zr, g0, rr);
+            ri = _mm256_fmadd_ps (zi, g1, ri);
+            ir = _mm256_fmadd_ps (zr, g1, ir);
+            ii = _mm256_fmadd_ps (zi, g0, ii);
+        }
+        _mm256_storeu_ps (accRe + m, _mm256_sub_ps (rr, ri));
+        _mm256_storeu_ps (accIm + m, _mm256_add_ps (ir, ii));
+    }
+    for (; m < count; ++m)
+    {
+        float re = 0.0f, im = 0.0f;
+        for (int j = 0; j < bins; ++j)
+        {
+            const float g0 = gridRe[(long) j * count + m], g1 = gridIm[(long) j * count + m];
+            re += zRe[j] * g0 - zIm[j] * g1;
+            im += zRe[j] * g1 + zIm[j] * g0;
+        }
+        accRe[m] = re;
+        accIm[m] = im;
+    }
+}
+#endif
+
+using Kernel = void (*) (const float*, const float*, int, const float*, const float*, int, float*, float*) noexcept;
+
+Kernel chooseKernel() noexcept
+{
+#if HARLUNE_BAND_KERNELS_AVX2
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"))
+        return accumulateAvx2;
+#endif
+    return accumulatePlain;
+}
+} // namespace
+
+void accumulateBinRows (const float* zRe, const float* zIm, int bins, const float* gridRe, const float* gridIm, int count,
+                        float* accRe, float* accIm) noexcept
+{
+    static const Kernel kernel = chooseKernel();
+    kernel (zRe, zIm, bins, gridRe, gridIm, count, accRe, accIm);
+}
+
+} // namespace harlune::spectral
