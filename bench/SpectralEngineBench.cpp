@@ -1,6 +1,7 @@
 // Time per hop of the spectral engine: a standard engine (4096 / 256 / 200 bands at 44.1 kHz)
 // and a high-rate engine (8192 / 512 / 400 bands at 88.2 kHz), with every band in use (the
-// spacing at the engines' minimum of 10 bins). The counter "realtime" is audio seconds rendered
+// spacing at the engines' minimum of 10 bins), and a standard engine on a 147 Hz voice (150
+// bands). The counter "realtime" is audio seconds rendered
 // per second of one core: the real-time factor. The per-call benchmarks show where the time
 // goes; synthesizeFrame is the full hop less the two analysis calls.
 
@@ -40,9 +41,8 @@ std::vector<float> makeInput (const Config& c, float spacing)
 
 enum class Part { wholeHop, inputFrame, bands };
 
-void runHops (benchmark::State& state, const Config& c, Part part, bool direct, float pitchRatio)
+void runHops (benchmark::State& state, const Config& c, Part part, bool direct, float pitchRatio, float spacing = 10.0f)
 {
-    const float spacing = 10.0f;
     SpectralEngine engine (c.frame, c.hop, c.bands, 10.0f, 60.0f);
     engine.setUseDirectBandEvaluation (direct);
     const auto input = makeInput (c, spacing);
@@ -76,6 +76,7 @@ void runHops (benchmark::State& state, const Config& c, Part part, bool direct, 
 
 void standardHop (benchmark::State& s) { runHops (s, standard, Part::wholeHop, true, 1.0f); }
 void standardHopShifted (benchmark::State& s) { runHops (s, standard, Part::wholeHop, true, 0.8909f); }
+void standardHopVoice (benchmark::State& s) { runHops (s, standard, Part::wholeHop, true, 1.0f, 147.0f / 44100.0f * 4096.0f); }
 void standardInputFrame (benchmark::State& s) { runHops (s, standard, Part::inputFrame, true, 1.0f); }
 void standardBands (benchmark::State& s) { runHops (s, standard, Part::bands, true, 1.0f); }
 void standardBandsByTransform (benchmark::State& s) { runHops (s, standard, Part::bands, false, 1.0f); }
@@ -86,6 +87,7 @@ void highRateBands (benchmark::State& s) { runHops (s, highRate, Part::bands, tr
 
 BENCHMARK (standardHop)->Name ("SpectralEngine/standard/hop")->Unit (benchmark::kMicrosecond);
 BENCHMARK (standardHopShifted)->Name ("SpectralEngine/standard/hop_minus2st")->Unit (benchmark::kMicrosecond);
+BENCHMARK (standardHopVoice)->Name ("SpectralEngine/standard/hop_147Hz_150bands")->Unit (benchmark::kMicrosecond);
 BENCHMARK (standardInputFrame)->Name ("SpectralEngine/standard/analyseInputFrame")->Unit (benchmark::kMicrosecond);
 BENCHMARK (standardBands)->Name ("SpectralEngine/standard/analyseBands")->Unit (benchmark::kMicrosecond);
 BENCHMARK (standardBandsByTransform)->Name ("SpectralEngine/standard/analyseBands_plainTransforms")->Unit (benchmark::kMicrosecond);

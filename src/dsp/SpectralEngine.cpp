@@ -140,10 +140,11 @@ SpectralEngine::SpectralEngine (int frameSize_, int hopSize_, int maxBands_, flo
     usedBand.assign ((size_t) maxBands, 0);
     bandPhase.assign ((size_t) maxBands * (size_t) (H + 1), 0.0f);
     bandMagnitude.assign ((size_t) maxBands * (size_t) (H + 1), 0.0f);
-    phaseTrack.assign (bandsBySlots * (size_t) trackCapacity, 0.0f);
-    magnitudeTrack.assign (bandsBySlots * (size_t) trackCapacity, 0.0f);
+    trackSlotCapacity = (size_t) maxBands * (size_t) ((trackCapacity + 15) / 16 * 16);
+    trackStrideOfSlot.assign ((size_t) slotCount, (trackCapacity + 15) / 16 * 16);
+    phaseTrack.assign ((size_t) slotCount * trackSlotCapacity, 0.0f);
+    magnitudeTrack.assign ((size_t) slotCount * trackSlotCapacity, 0.0f);
     magnitudePair.assign (bandsBySlots * 2, 0.0f);
-    synthesisedInSlot.assign (bandsBySlots, 0);
     sinAccumulator.assign ((size_t) maxBands, 0.0f);
     cosAccumulator.assign ((size_t) maxBands, 0.0f);
     sinRing.assign ((size_t) maxBands * (size_t) ringLength, 0.0f);
@@ -206,7 +207,6 @@ void SpectralEngine::reset()
     std::fill (cosAccumulator.begin(), cosAccumulator.end(), 0.0f);
     std::fill (phaseTrack.begin(), phaseTrack.end(), 0.0f);
     std::fill (magnitudePair.begin(), magnitudePair.end(), 0.0f);
-    std::fill (synthesisedInSlot.begin(), synthesisedInSlot.end(), 0);
     std::fill (sinRing.begin(), sinRing.end(), 0.0f);
     std::fill (cosRing.begin(), cosRing.end(), 0.0f);
     std::fill (harmonicsInSlot.begin(), harmonicsInSlot.end(), 0);

@@ -152,9 +152,12 @@ private:
     std::vector<float> storedPhase;
     std::vector<char> usedBand;
     std::vector<float> bandPhase, bandMagnitude;          // maxBands x (H + 1)
-    std::vector<float> phaseTrack, magnitudeTrack;        // maxBands x slotCount x trackCapacity
+    // Tracks of one slot lie together, harmonic after harmonic, at a stride that follows the
+    // slot's output length, so that a frame's tracks are one contiguous stretch of memory.
+    std::vector<float> phaseTrack, magnitudeTrack;        // slotCount x maxBands x (stride <= trackCapacity rounded up)
+    std::vector<int> trackStrideOfSlot;
+    size_t trackSlotCapacity = 0;
     std::vector<float> magnitudePair;                     // maxBands x slotCount x 2
-    std::vector<char> synthesisedInSlot;                  // maxBands x slotCount
     std::vector<float> sinAccumulator, cosAccumulator;    // maxBands
     std::vector<float> sinRing, cosRing;                  // maxBands x ringLength
     std::vector<int> harmonicsInSlot, ringStartOfSlot;
@@ -165,7 +168,10 @@ private:
     std::vector<float> phaseError, errorSin, errorCos, correction, magnitudeRamp, oscillator, thetaScratch;
 
     size_t historyIndex (int slot, int band) const noexcept { return ((size_t) slot * (size_t) maxBands + (size_t) band) * (size_t) (2 * hopSize); }
-    size_t trackIndex (int harmonic, int slot) const noexcept { return ((size_t) harmonic * (size_t) slotCount + (size_t) slot) * (size_t) trackCapacity; }
+    size_t trackIndex (int harmonic, int slot) const noexcept
+    {
+        return (size_t) slot * trackSlotCapacity + (size_t) harmonic * (size_t) trackStrideOfSlot[(size_t) slot];
+    }
     size_t bandRateIndex (int band) const noexcept { return (size_t) band * (size_t) (hopSize + 1); }
     int bandHop (int band) const noexcept { return hopSize * bandFftSizes[(size_t) band] / frameSize; }
 };

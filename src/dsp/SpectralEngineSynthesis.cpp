@@ -106,6 +106,7 @@ void SpectralEngine::synthesizeFrame (float* output, int outputLength, bool form
         std::fill (usedBand.begin(), usedBand.end(), 0);
 
         const bool renormalise = renormaliseCounter >= renormalisePeriod;
+        trackStrideOfSlot[(size_t) currentSlot] = (outputLength + 1 + 15) / 16 * 16;
         int highest = -1;
 
         for (int k = 0; k < nOut; ++k)
@@ -113,7 +114,6 @@ void SpectralEngine::synthesizeFrame (float* output, int outputLength, bool form
             const float corr = (p < 1.0f && k > 0) ? formantCorrection (k, meanSpacing, spacingScale, A, D) : 0.0f;
             const float s = (corr + (float) k * p) * F;
             const float loF = std::floor (s), hiF = std::ceil (s);
-            synthesisedInSlot[(size_t) k * (size_t) slotCount + (size_t) currentSlot] = 0;
             if (! (loF >= 0.0f) || ! (hiF < (float) mb))
                 continue;
             const int lo = (int) loF, hi = (int) hiF;
@@ -256,7 +256,6 @@ void SpectralEngine::synthesizeFrame (float* output, int outputLength, bool form
             float* pair = magnitudePair.data() + ((size_t) k * (size_t) slotCount + (size_t) currentSlot) * 2;
             pair[0] = magOut[0];
             pair[1] = magOut[outputLength];
-            synthesisedInSlot[(size_t) k * (size_t) slotCount + (size_t) currentSlot] = 1;
 
             // 7. Phase error against the input's harmonic relations, every E output samples
             int refBand = k < 7 ? k : (int) std::lround (kp);
@@ -313,7 +312,6 @@ void SpectralEngine::synthesizeFrame (float* output, int outputLength, bool form
         {
             float* pair = magnitudePair.data() + ((size_t) k * (size_t) slotCount + (size_t) currentSlot) * 2;
             pair[0] = pair[1] = 0.0f;
-            synthesisedInSlot[(size_t) k * (size_t) slotCount + (size_t) currentSlot] = 0;
         }
 
         // 5. Output of the slot analysed slotCount / 2 + 1 frames back
@@ -327,9 +325,6 @@ void SpectralEngine::synthesizeFrame (float* output, int outputLength, bool form
 
         for (int h = 0; c > 0 && h < harmonicsInSlot[(size_t) os]; ++h)
         {
-            if (synthesisedInSlot[(size_t) h * (size_t) slotCount + (size_t) os] == 0)
-                continue;
-
             const float* phaseIn = phaseTrack.data() + trackIndex (h, os);
             float* magIn = magnitudeTrack.data() + trackIndex (h, os);
             float* phaseNow = oscillator.data();
