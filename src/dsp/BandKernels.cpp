@@ -31,7 +31,41 @@ void accumulatePlain (const float* zRe, const float* zIm, int bins, const float*
     }
 }
 
+void modulatePlain (const float* accRe, const float* accIm, int count, const float* unitRe, const float* unitIm, int mask,
+                    int start, int step, const float* window, float* destRe, float* destIm) noexcept
+{
+    int k = start & mask;
+    for (int m = 0; m < count; ++m)
+    {
+        const float ur = unitRe[k], ui = unitIm[k];
+        destRe[m] = (accRe[m] * ur - accIm[m] * ui) * window[m];
+        destIm[m] = (accRe[m] * ui + accIm[m] * ur) * window[m];
+        k = (k + step) & mask;
+    }
+}
+
 #if HARLUNE_BAND_KERNELS_AVX2
+__attribute__ ((target ("avx2"))) void modulateAvx2 (const float* accRe, const float* accIm, int count, const float* unitRe,
+                                                     const float* unitIm, int mask, int start, int step, const float* window,
+                                                     float* destRe, float* destIm) noexcept
+{
+    const __m256i lanes = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i stepV = _mm256_set1_epi32 (step), maskV = _mm256_set1_epi32 (mask);
+    const __m256i laneOffsets = _mm256_mullo_epi32 (lanes, stepV);
+    int m = 0;
+    int base = start & mask;
+    for (; m + 8 <= count; m += 8)
+    {
+        const __m256i index = _mm256_and_si256 (_mm256_add_epi32 (_mm256_set1_epi32 (base), laneOffsets), maskV);
+        const __m256 ur = _mm256_i32gather_ps (unitRe, index, 4), ui = _mm256_i32gather_ps (unitIm, index, 4);
+        const __m256 ar = _mm256_loadu_ps (accRe + m), ai = _mm256_loadu_ps (accIm + m), w = _mm256_loadu_ps (window + m);
+        _mm256_storeu_ps (destRe + m, _mm256_mul_ps (_mm256_sub_ps (_mm256_mul_ps (ar, ur), _mm256_mul_ps (ai, ui)), w));
+        _mm256_storeu_ps (destIm + m, _mm256_mul_ps (_mm256_add_ps (_mm256_mul_ps (ar, ui), _mm256_mul_ps (ai, ur)), w));
+        base = (base + 8 * step) & mask;
+    }
+    modulatePlain (accRe + m, accIm + m, count - m, unitRe, unitIm, mask, base, step, window + m, destRe + m, destIm + m);
+}
+
 // Tiles of 16 outputs with the bins innermost: eight independent accumulator chains keep both
 // FMA units busy, and the accumulators never leave the registers.
 __attribute__ ((target ("avx2,fma"))) void accumulateAvx2 (const float* zRe, const float* zIm, int bins, const float* gridRe,
@@ -95,24 +129,54 @@ __attribute__ ((target ("avx2,fma"))) void accumulateAvx2 (const float* zRe, con
 }
 #endif
 
-using Kernel = void (*) (const float*, const float*, int, const float*, const float*, int, float*, float*) noexcept;
-
-Kernel chooseKernel() noexcept
+bool hasAvx2AndFma() noexcept
 {
 #if HARLUNE_BAND_KERNELS_AVX2
     __builtin_cpu_init();
-    if (__builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"))
-        return accumulateAvx2;
+    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+#else
+    return false;
 #endif
-    return accumulatePlain;
+}
+
+using Accumulate = void (*) (const float*, const float*, int, const float*, const float*, int, float*, float*) noexcept;
+using Modulate = void (*) (const float*, const float*, int, const float*, const float*, int, int, int, const float*, float*,
+                           float*) noexcept;
+
+struct Kernels
+{
+    Accumulate accumulate = accumulatePlain;
+    Modulate modulate = modulatePlain;
+
+    Kernels() noexcept
+    {
+#if HARLUNE_BAND_KERNELS_AVX2
+        if (hasAvx2AndFma())
+        {
+            accumulate = accumulateAvx2;
+            modulate = modulateAvx2;
+        }
+#endif
+    }
+};
+
+const Kernels& kernels() noexcept
+{
+    static const Kernels chosen;
+    return chosen;
 }
 } // namespace
 
 void accumulateBinRows (const float* zRe, const float* zIm, int bins, const float* gridRe, const float* gridIm, int count,
                         float* accRe, float* accIm) noexcept
 {
-    static const Kernel kernel = chooseKernel();
-    kernel (zRe, zIm, bins, gridRe, gridIm, count, accRe, accIm);
+    kernels().accumulate (zRe, zIm, bins, gridRe, gridIm, count, accRe, accIm);
+}
+
+void modulateAndWindow (const float* accRe, const float* accIm, int count, const float* unitRe, const float* unitIm, int mask,
+                        int start, int step, const float* window, float* destRe, float* destIm) noexcept
+{
+    kernels().modulate (accRe, accIm, count, unitRe, unitIm, mask, start, step, window, destRe, destIm);
 }
 
 } // namespace harlune::spectral

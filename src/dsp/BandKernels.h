@@ -11,4 +11,9 @@ namespace harlune::spectral
 void accumulateBinRows (const float* zRe, const float* zIm, int bins, const float* gridRe, const float* gridIm, int count,
                         float* accRe, float* accIm) noexcept;
 
+/** dest[m] = window[m] * acc[m] * unit[(start + step * m) & mask] for m < count: the band's
+    shift to its first bin and its window, with unit holding the size's unit phasors. */
+void modulateAndWindow (const float* accRe, const float* accIm, int count, const float* unitRe, const float* unitIm, int mask,
+                        int start, int step, const float* window, float* destRe, float* destIm) noexcept;
+
 } // namespace harlune::spectral

@@ -306,15 +306,8 @@ void SpectralEngine::extractBandDirect (int lo, int hi, const BandTables& tables
     spectral::accumulateBinRows (directCoefReal.data(), directCoefImag.data(), bins, tables.gridReal.data(), tables.gridImag.data(),
                                  count, accRe, accIm);
 
-    int k = (int) (((long long) lo * c) & mask);
-    const int step = lo & mask;
-    for (int m = 0; m < count; ++m)
-    {
-        const float ur = tables.unitReal[(size_t) k], ui = tables.unitImag[(size_t) k];
-        destRe[m] = (accRe[m] * ur - accIm[m] * ui) * window[m];
-        destIm[m] = (accRe[m] * ui + accIm[m] * ur) * window[m];
-        k = (k + step) & mask;
-    }
+    spectral::modulateAndWindow (accRe, accIm, count, tables.unitReal.data(), tables.unitImag.data(), mask,
+                                 (int) (((long long) lo * c) & mask), lo & mask, window, destRe, destIm);
 }
 
 void SpectralEngine::overlapAddHistory (const float* const* re, const float* const* im, int L, float* outRe, float* outIm) const
