@@ -41,16 +41,17 @@ struct VowelOptions
     int firstHarmonic = 1;
     int lastHarmonic = 1000;        // limited by the Nyquist frequency
     unsigned seed = 12;
+    double rate = sampleRate;
 };
 
 /** A harmonic vowel with random harmonic phases (fixed seed). */
 inline std::vector<float> makeVowel (const VowelOptions& o)
 {
-    const int length = (int) (o.seconds * sampleRate);
+    const int length = (int) (o.seconds * o.rate);
     std::mt19937 random (o.seed);
     std::uniform_real_distribution<double> phaseDist (0.0, twoPiD);
 
-    const int harmonics = std::min (o.lastHarmonic, (int) (0.45 * sampleRate / o.f0));
+    const int harmonics = std::min (o.lastHarmonic, (int) (0.45 * o.rate / o.f0));
     std::vector<double> phases ((size_t) harmonics + 1), amplitudes ((size_t) harmonics + 1);
     double strongest = 0.0;
     for (int k = 1; k <= harmonics; ++k)
@@ -64,14 +65,14 @@ inline std::vector<float> makeVowel (const VowelOptions& o)
     double fundamentalPhase = 0.0;
     for (int n = 0; n < length; ++n)
     {
-        const double cents = o.vibratoDepthCents * std::sin (twoPiD * o.vibratoRate * n / sampleRate);
+        const double cents = o.vibratoDepthCents * std::sin (twoPiD * o.vibratoRate * n / o.rate);
         const double f = o.f0 * std::pow (2.0, cents / 1200.0);
         double value = 0.0;
         for (int k = 1; k <= harmonics; ++k)
             if (amplitudes[(size_t) k] > 0.0)
                 value += amplitudes[(size_t) k] * std::cos (k * fundamentalPhase + phases[(size_t) k]);
         signal[(size_t) n] = (float) (o.peak * value / strongest);
-        fundamentalPhase += twoPiD * f / sampleRate;
+        fundamentalPhase += twoPiD * f / o.rate;
     }
     return signal;
 }
@@ -82,6 +83,9 @@ struct ShiftOptions
     double semitones = 0.0;
     double formantSemitones = 0.0; // positive moves formants down (formant ratio above 1)
     bool lockAllPhases = false;
+    double rate = sampleRate;
+    double vibratoDepthCents = 0.0; // of the input, as made by makeVowel: the spacing follows it
+    double vibratoRate = 5.0;
 };
 
 /** Runs an engine over a whole signal with a constant spacing and pitch ratio, one hop per
@@ -91,7 +95,6 @@ struct ShiftOptions
 inline std::vector<float> runEngine (SpectralEngine& engine, const std::vector<float>& input, const ShiftOptions& o)
 {
     const int N = engine.getFrameSize(), H = engine.getHopSize();
-    const float spacing = (float) (o.f0 / sampleRate * N);
     const float ratio = (float) std::pow (2.0, o.semitones / 12.0);
     const float formantRatio = (float) std::pow (2.0, o.formantSemitones / 12.0);
 
@@ -103,6 +106,9 @@ inline std::vector<float> runEngine (SpectralEngine& engine, const std::vector<f
     {
         int alignment = 0;
         const float* frameIn = input.data() + start;
+        const double centre = (double) start + N / 2;
+        const double cents = o.vibratoDepthCents * std::sin (twoPiD * o.vibratoRate * centre / o.rate);
+        const float spacing = (float) (o.f0 * std::pow (2.0, cents / 1200.0) / o.rate * N);
         const float* trajectory = engine.analyseInputFrame (frameIn, H, frame == 2, false, &alignment, spacing, ratio, 1.0f);
         engine.analyseBands (frameIn, false, spacing);
         engine.synthesizeFrame (block.data(), H, false, o.lockAllPhases, H, spacing * ratio, ratio, formantRatio, 1.0f, 1.0f,

@@ -35,6 +35,24 @@ TEST (SpectralEngineSoundTest, UnitRatioReproducesTheVowel)
         RecordProperty ("identity_db_" + std::to_string ((int) f0), std::to_string (db));
         std::printf ("identity at %.0f Hz: %.1f dB\n", f0, db);
     }
+
+    // A sung vowel: with vibrato, the spacing following it frame by frame.
+    {
+        const auto input = test::makeVowel ({ .f0 = 220.0, .seconds = 0.8, .vibratoDepthCents = 40.0, .vibratoRate = 5.5 });
+        const auto output = test::runEngine (engine, input, { .f0 = 220.0, .lockAllPhases = true, .vibratoDepthCents = 40.0, .vibratoRate = 5.5 });
+        const double db = test::errorDb (input, output, steadyFrom, steadyTo (input.size()));
+        EXPECT_LT (db, -40.0) << "vibrato";
+        std::printf ("identity at 220 Hz with vibrato: %.1f dB\n", db);
+    }
+
+    // The high-rate configuration on a source at 88.2 kHz.
+    SpectralEngine high (8192, 512, 400, 10.0f, 60.0f);
+    const double rate = 2.0 * test::sampleRate;
+    const auto input = test::makeVowel ({ .f0 = 147.0, .seconds = 0.6, .rate = rate });
+    const auto output = test::runEngine (high, input, { .f0 = 147.0, .lockAllPhases = true, .rate = rate });
+    const double db = test::errorDb (input, output, 2 * steadyFrom, input.size() - 8192);
+    EXPECT_LT (db, -40.0) << "high rate";
+    std::printf ("identity at 147 Hz, high rate: %.1f dB\n", db);
 }
 
 struct ShiftCase { double f0, semitones; };
