@@ -66,54 +66,42 @@ __attribute__ ((target ("avx2"))) void modulateAvx2 (const float* accRe, const f
     modulatePlain (accRe + m, accIm + m, count - m, unitRe, unitIm, mask, base, step, window + m, destRe + m, destIm + m);
 }
 
-// Tiles of 16 outputs with the bins innermost: eight independent accumulator chains keep both
-// FMA units busy, and the accumulators never leave the registers.
+// One tile of 8 * V outputs with the bins innermost: with V = 2, eight independent accumulator
+// chains keep both FMA units busy, and the accumulators never leave the registers.
+template <int V>
+__attribute__ ((target ("avx2,fma"))) inline void accumulateTile (const float* zRe, const float* zIm, int bins, const float* gr,
+                                                                  const float* gi, int count, float* accRe, float* accIm) noexcept
+{
+    __m256 rr[V], ri[V], ir[V], ii[V];
+    for (int v = 0; v < V; ++v)
+        rr[v] = ri[v] = ir[v] = ii[v] = _mm256_setzero_ps();
+    for (int j = 0; j < bins; ++j, gr += count, gi += count)
+    {
+        const __m256 zr = _mm256_set1_ps (zRe[j]), zi = _mm256_set1_ps (zIm[j]);
+        for (int v = 0; v < V; ++v)
+        {
+            const __m256 g0 = _mm256_loadu_ps (gr + 8 * v), g1 = _mm256_loadu_ps (gi + 8 * v);
+            rr[v] = _mm256_fmadd_ps (zr, g0, rr[v]);
+            ri[v] = _mm256_fmadd_ps (zi, g1, ri[v]);
+            ir[v] = _mm256_fmadd_ps (zr, g1, ir[v]);
+            ii[v] = _mm256_fmadd_ps (zi, g0, ii[v]);
+        }
+    }
+    for (int v = 0; v < V; ++v)
+    {
+        _mm256_storeu_ps (accRe + 8 * v, _mm256_sub_ps (rr[v], ri[v]));
+        _mm256_storeu_ps (accIm + 8 * v, _mm256_add_ps (ir[v], ii[v]));
+    }
+}
+
 __attribute__ ((target ("avx2,fma"))) void accumulateAvx2 (const float* zRe, const float* zIm, int bins, const float* gridRe,
                                                            const float* gridIm, int count, float* accRe, float* accIm) noexcept
 {
     int m = 0;
     for (; m + 16 <= count; m += 16)
-    {
-        __m256 rrA = _mm256_setzero_ps(), riA = _mm256_setzero_ps(), irA = _mm256_setzero_ps(), iiA = _mm256_setzero_ps();
-        __m256 rrB = _mm256_setzero_ps(), riB = _mm256_setzero_ps(), irB = _mm256_setzero_ps(), iiB = _mm256_setzero_ps();
-        const float* gr = gridRe + m;
-        const float* gi = gridIm + m;
-        for (int j = 0; j < bins; ++j, gr += count, gi += count)
-        {
-            const __m256 zr = _mm256_set1_ps (zRe[j]), zi = _mm256_set1_ps (zIm[j]);
-            const __m256 grA = _mm256_loadu_ps (gr), giA = _mm256_loadu_ps (gi);
-            const __m256 grB = _mm256_loadu_ps (gr + 8), giB = _mm256_loadu_ps (gi + 8);
-            rrA = _mm256_fmadd_ps (zr, grA, rrA);
-            riA = _mm256_fmadd_ps (zi, giA, riA);
-            irA = _mm256_fmadd_ps (zr, giA, irA);
-            iiA = _mm256_fmadd_ps (zi, grA, iiA);
-            rrB = _mm256_fmadd_ps (zr, grB, rrB);
-            riB = _mm256_fmadd_ps (zi, giB, riB);
-            irB = _mm256_fmadd_ps (zr, giB, irB);
-            iiB = _mm256_fmadd_ps (zi, grB, iiB);
-        }
-        _mm256_storeu_ps (accRe + m, _mm256_sub_ps (rrA, riA));
-        _mm256_storeu_ps (accIm + m, _mm256_add_ps (irA, iiA));
-        _mm256_storeu_ps (accRe + m + 8, _mm256_sub_ps (rrB, riB));
-        _mm256_storeu_ps (accIm + m + 8, _mm256_add_ps (irB, iiB));
-    }
+        accumulateTile<2> (zRe, zIm, bins, gridRe + m, gridIm + m, count, accRe + m, accIm + m);
     for (; m + 8 <= count; m += 8)
-    {
-        __m256 rr = _mm256_setzero_ps(), ri = _mm256_setzero_ps(), ir = _mm256_setzero_ps(), ii = _mm256_setzero_ps();
-        const float* gr = gridRe + m;
-        const float* gi = gridIm + m;
-        for (int j = 0; j < bins; ++j, gr += count, gi += count)
-        {
-            const __m256 zr = _mm256_set1_ps (zRe[j]), zi = _mm256_set1_ps (zIm[j]);
-            const __m256 g0 = _mm256_loadu_ps (gr), g1 = _mm256_loadu_ps (gi);
-            rr = _mm256_fmadd_ps (zr, g0, rr);
-            ri = _mm256_fmadd_ps (zi, g1, ri);
-            ir = _mm256_fmadd_ps (zr, g1, ir);
-            ii = _mm256_fmadd_ps (zi, g0, ii);
-        }
-        _mm256_storeu_ps (accRe + m, _mm256_sub_ps (rr, ri));
-        _mm256_storeu_ps (accIm + m, _mm256_add_ps (ir, ii));
-    }
+        accumulateTile<1> (zRe, zIm, bins, gridRe + m, gridIm + m, count, accRe + m, accIm + m);
     for (; m < count; ++m)
     {
         float re = 0.0f, im = 0.0f;
