@@ -3,10 +3,11 @@
 #include <cmath>
 
 /** Small array functions of the spectral engine that the platform vector layer computes with
-    the scalar library calls: phase (atan2), cosine and sine-with-cosine, written branch-free so
-    that the compiler vectorises them. Accuracy is a few float ulps (absolute error below 3e-7
-    for phase, sine and cosine of arguments up to 1e5 in magnitude), which is what the engine's
-    phase arithmetic in single precision needs. No state, no allocation, any thread. */
+    the scalar library calls: phase (atan2), cosine, sine-with-cosine and modulus, four lanes at
+    a time with SSE2 (plain code elsewhere). Absolute error below 3e-7 for the phase, and for
+    sine and cosine of arguments of a few thousand radians (as far as the engine's phases
+    reach), which is what its single-precision phase arithmetic needs. No state, no allocation,
+    any thread. */
 namespace harlune::spectral
 {
 
