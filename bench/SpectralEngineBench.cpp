@@ -1,0 +1,95 @@
+// Time per hop of the spectral engine: a standard engine (4096 / 256 / 200 bands at 44.1 kHz)
+// and a high-rate engine (8192 / 512 / 400 bands at 88.2 kHz), with every band in use (the
+// spacing at the engines' minimum of 10 bins), and a standard engine on a 147 Hz voice (150
+// bands). The counter "realtime" is audio seconds rendered
+// per second of one core: the real-time factor. The per-call benchmarks show where the time
+// goes; synthesizeFrame is the full hop less the two analysis calls.
+
+#include "dsp/SpectralEngine.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace
+{
+
+using harlune::SpectralEngine;
+
+struct Config { int frame, hop, bands; double rate; };
+constexpr Config standard { 4096, 256, 200, 44100.0 };
+constexpr Config highRate { 8192, 512, 400, 88200.0 };
+
+std::vector<float> makeInput (const Config& c, float spacing)
+{
+    // A harmonic tone with a little noise, long enough for many distinct frames.
+    std::vector<float> x ((size_t) (c.frame + 64 * c.hop));
+    std::mt19937 random (1);
+    std::normal_distribution<float> noise (0.0f, 0.01f);
+    const double f0 = spacing * c.rate / c.frame;
+    for (size_t n = 0; n < x.size(); ++n)
+    {
+        double v = 0.0;
+        for (int k = 1; k * f0 < c.rate / 2; ++k)
+            v += std::cos (2.0 * M_PI * k * f0 * (double) n / c.rate + k) / k;
+        x[n] = 0.2f * (float) v + noise (random);
+    }
+    return x;
+}
+
+enum class Part { wholeHop, inputFrame, bands };
+
+void runHops (benchmark::State& state, const Config& c, Part part, bool direct, float pitchRatio, float spacing = 10.0f)
+{
+    SpectralEngine engine (c.frame, c.hop, c.bands, 10.0f, 60.0f);
+    engine.setUseDirectBandEvaluation (direct);
+    const auto input = makeInput (c, spacing);
+    std::vector<float> output ((size_t) (4 * c.frame));
+    const int frames = (int) ((input.size() - (size_t) c.frame) / (size_t) c.hop);
+
+    int frame = 0, alignment = 0;
+    for (auto _ : state)
+    {
+        const float* in = input.data() + (size_t) (frame * c.hop);
+        if (part == Part::bands)
+        {
+            engine.analyseBands (in, false, spacing);
+        }
+        else
+        {
+            const float* trajectory = engine.analyseInputFrame (in, c.hop, frame == 2, false, &alignment, spacing, pitchRatio, 1.0f);
+            if (part == Part::wholeHop)
+            {
+                engine.analyseBands (in, false, spacing);
+                engine.synthesizeFrame (output.data(), c.hop, false, false, c.hop, spacing * pitchRatio, pitchRatio, 1.0f, 1.0f, 1.0f,
+                                        0.0f, trajectory);
+            }
+        }
+        benchmark::DoNotOptimize (output.data());
+        if (++frame == frames)
+            frame = 3; // keep the engine warm: it never sees a reset inside the timing
+    }
+    state.counters["realtime"] = benchmark::Counter ((double) state.iterations() * c.hop / c.rate, benchmark::Counter::kIsRate);
+}
+
+void standardHop (benchmark::State& s) { runHops (s, standard, Part::wholeHop, true, 1.0f); }
+void standardHopShifted (benchmark::State& s) { runHops (s, standard, Part::wholeHop, true, 0.8909f); }
+void standardHopVoice (benchmark::State& s) { runHops (s, standard, Part::wholeHop, true, 1.0f, 147.0f / 44100.0f * 4096.0f); }
+void standardInputFrame (benchmark::State& s) { runHops (s, standard, Part::inputFrame, true, 1.0f); }
+void standardBands (benchmark::State& s) { runHops (s, standard, Part::bands, true, 1.0f); }
+void standardBandsByTransform (benchmark::State& s) { runHops (s, standard, Part::bands, false, 1.0f); }
+void highRateHop (benchmark::State& s) { runHops (s, highRate, Part::wholeHop, true, 1.0f); }
+void highRateBands (benchmark::State& s) { runHops (s, highRate, Part::bands, true, 1.0f); }
+
+} // namespace
+
+BENCHMARK (standardHop)->Name ("SpectralEngine/standard/hop")->Unit (benchmark::kMicrosecond);
+BENCHMARK (standardHopShifted)->Name ("SpectralEngine/standard/hop_minus2st")->Unit (benchmark::kMicrosecond);
+BENCHMARK (standardHopVoice)->Name ("SpectralEngine/standard/hop_147Hz_150bands")->Unit (benchmark::kMicrosecond);
+BENCHMARK (standardInputFrame)->Name ("SpectralEngine/standard/analyseInputFrame")->Unit (benchmark::kMicrosecond);
+BENCHMARK (standardBands)->Name ("SpectralEngine/standard/analyseBands")->Unit (benchmark::kMicrosecond);
+BENCHMARK (standardBandsByTransform)->Name ("SpectralEngine/standard/analyseBands_plainTransforms")->Unit (benchmark::kMicrosecond);
+BENCHMARK (highRateHop)->Name ("SpectralEngine/highRate/hop")->Unit (benchmark::kMicrosecond);
+BENCHMARK (highRateBands)->Name ("SpectralEngine/highRate/analyseBands")->Unit (benchmark::kMicrosecond);

@@ -1,0 +1,466 @@
+#include "dsp/SpectralEngine.h"
+
+#include "dsp/BandKernels.h"
+#include "dsp/SpectralMath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace harlune
+{
+
+namespace
+{
+constexpr double twoPi = 6.283185307179586476925286766559;
+
+// Bands at most this many bins wide are evaluated directly at their centre samples; wider ones
+// (only the last band, or spacings below the engine's minimum) go through the inverse transform.
+constexpr int maxDirectBins = 64;
+
+std::vector<float> periodicHann (int n)
+{
+    std::vector<float> w ((size_t) n);
+    for (int i = 0; i < n; ++i)
+        w[(size_t) i] = (float) (0.5 - 0.5 * std::cos (twoPi * i / n));
+    return w;
+}
+
+bool isPowerOfTwo (int n) { return n > 0 && (n & (n - 1)) == 0; }
+} // namespace
+
+/** Tables for evaluating the 2L centre samples of a band's inverse transform of size s
+    directly from its few non-zero bins: unit phasors e^(2 pi i k / s) and, for every bin offset
+    j below maxDirectBins and centre sample m, e^(2 pi i j m / s). */
+struct SpectralEngine::BandTables
+{
+    int size = 0, centreStart = 0, count = 0;
+    std::vector<float> unitReal, unitImag;   // size entries
+    std::vector<float> gridReal, gridImag;   // maxDirectBins x count
+};
+
+SpectralEngine::SpectralEngine (int frameSize_, int hopSize_, int maxBands_, float minSpacing, float maxSpacing)
+    : frameSize (frameSize_), hopSize (hopSize_), maxBands (maxBands_)
+{
+    if (frameSize < 512 || ! isPowerOfTwo (frameSize))
+        throw std::invalid_argument ("SpectralEngine: frame size must be a power of two of at least 512");
+    if (hopSize <= 0 || (frameSize / 2) % hopSize != 0 || ! isPowerOfTwo (hopSize) || hopSize < 16)
+        throw std::invalid_argument ("SpectralEngine: hop size must divide half the frame size");
+    if (maxBands < 1)
+        throw std::invalid_argument ("SpectralEngine: at least one band is needed");
+
+    halfSize = frameSize / 2;
+    errorStep = frameSize / 512;
+    errorWindow = halfSize / errorStep;
+    ringLength = (halfSize + 2 * frameSize) / errorStep;
+    trackCapacity = frameSize / 4 + 1;
+    slotCount = halfSize / hopSize + 1;
+
+    const int N = frameSize, H = hopSize;
+
+    analysisWindow = periodicHann (N);
+    doubleAnalysisWindow = periodicHann (2 * N);
+    crossfadeWindow = periodicHann (2 * H);
+
+    transformN = std::make_unique<FftTransform> (N);
+    transform2N = std::make_unique<FftTransform> (2 * N);
+
+    for (int s = 32; s <= N; s *= 2)
+    {
+        const int L = H * s / N;
+        bandTransforms[s] = std::make_unique<FftTransform> (s);
+
+        std::vector<float> window ((size_t) (2 * L), 0.0f);
+        if (L > 0)
+        {
+            const auto shortHann = periodicHann (2 * L);
+            const auto longHann = periodicHann (s);
+            for (int i = 0; i < 2 * L; ++i)
+                window[(size_t) i] = shortHann[(size_t) i] / longHann[(size_t) (s / 2 - L + i)];
+        }
+        bandWindows[s] = std::move (window);
+
+        if (L > 0)
+        {
+            auto tables = std::make_unique<BandTables>();
+            tables->size = s;
+            tables->centreStart = s / 2 - L;
+            tables->count = 2 * L;
+            tables->unitReal.resize ((size_t) s);
+            tables->unitImag.resize ((size_t) s);
+            for (int k = 0; k < s; ++k)
+            {
+                tables->unitReal[(size_t) k] = (float) std::cos (twoPi * k / s);
+                tables->unitImag[(size_t) k] = (float) std::sin (twoPi * k / s);
+            }
+            tables->gridReal.resize ((size_t) (maxDirectBins * 2 * L));
+            tables->gridImag.resize ((size_t) (maxDirectBins * 2 * L));
+            for (int j = 0; j < maxDirectBins; ++j)
+                for (int m = 0; m < 2 * L; ++m)
+                {
+                    const int k = (j * m) % s;
+                    tables->gridReal[(size_t) (j * 2 * L + m)] = tables->unitReal[(size_t) k];
+                    tables->gridImag[(size_t) (j * 2 * L + m)] = tables->unitImag[(size_t) k];
+                }
+            bandTables[s] = std::move (tables);
+        }
+    }
+
+    inputReal.assign ((size_t) (2 * N), 0.0f);
+    inputImag.assign ((size_t) (2 * N), 0.0f);
+    spectrumReal.assign ((size_t) (2 * N), 0.0f);
+    spectrumImag.assign ((size_t) (2 * N), 0.0f);
+    bandSpectrumReal.assign ((size_t) N, 0.0f);
+    bandSpectrumImag.assign ((size_t) N, 0.0f);
+    bandTimeReal.assign ((size_t) N, 0.0f);
+    bandTimeImag.assign ((size_t) N, 0.0f);
+    directAccReal.assign ((size_t) (2 * H), 0.0f);
+    directAccImag.assign ((size_t) (2 * H), 0.0f);
+    directCoefReal.assign ((size_t) maxDirectBins, 0.0f);
+    directCoefImag.assign ((size_t) maxDirectBins, 0.0f);
+
+    bandFftSizes.assign ((size_t) maxBands, N);
+    bandEdges.reserve ((size_t) maxBands + 2);
+
+    fundamentalReal.assign ((size_t) (3 * 2 * H), 0.0f);
+    fundamentalImag.assign ((size_t) (3 * 2 * H), 0.0f);
+    historyReal.assign ((size_t) 3 * (size_t) maxBands * (size_t) (2 * H), 0.0f);
+    historyImag.assign ((size_t) 3 * (size_t) maxBands * (size_t) (2 * H), 0.0f);
+
+    fundamentalPhase.assign ((size_t) (H + 1), 0.0f);
+    inputTrajectory.assign ((size_t) (N + 1), 0.0f);
+    outputTrajectory.assign ((size_t) (N + 1), 0.0f);
+    assembledReal.assign ((size_t) (H + 1), 0.0f);
+    assembledImag.assign ((size_t) (H + 1), 0.0f);
+
+    alignmentOfSlot.assign ((size_t) slotCount, 0);
+
+    const auto bandsBySlots = (size_t) maxBands * (size_t) slotCount;
+    storedPhase.assign ((size_t) maxBands, 0.0f);
+    usedBand.assign ((size_t) maxBands, 0);
+    bandPhase.assign ((size_t) maxBands * (size_t) (H + 1), 0.0f);
+    bandMagnitude.assign ((size_t) maxBands * (size_t) (H + 1), 0.0f);
+    trackSlotCapacity = (size_t) maxBands * (size_t) ((trackCapacity + 15) / 16 * 16);
+    trackStrideOfSlot.assign ((size_t) slotCount, (trackCapacity + 15) / 16 * 16);
+    phaseTrack.assign ((size_t) slotCount * trackSlotCapacity, 0.0f);
+    magnitudeTrack.assign ((size_t) slotCount * trackSlotCapacity, 0.0f);
+    magnitudePair.assign (bandsBySlots * 2, 0.0f);
+    sinAccumulator.assign ((size_t) maxBands, 0.0f);
+    cosAccumulator.assign ((size_t) maxBands, 0.0f);
+    sinRing.assign ((size_t) maxBands * (size_t) ringLength, 0.0f);
+    cosRing.assign ((size_t) maxBands * (size_t) ringLength, 0.0f);
+    harmonicsInSlot.assign ((size_t) slotCount, 0);
+    ringStartOfSlot.assign ((size_t) slotCount, 0);
+    lockAllPhasesOfSlot.assign ((size_t) slotCount, 0);
+
+    trackPhase.assign ((size_t) (H + 1), 0.0f);
+    trackMagnitude.assign ((size_t) (H + 1), 0.0f);
+    doubledPhase.assign ((size_t) (H + 1), 0.0f);
+    doubledMagnitude.assign ((size_t) (H + 1), 0.0f);
+    phaseError.assign ((size_t) N, 0.0f);
+    errorSin.assign ((size_t) N, 0.0f);
+    errorCos.assign ((size_t) N, 0.0f);
+    correction.assign ((size_t) N, 0.0f);
+    magnitudeRamp.assign ((size_t) N, 0.0f);
+    oscillator.assign ((size_t) (N + 1), 0.0f);
+    thetaScratch.assign ((size_t) (N + 1), 0.0f);
+
+    setHarmonicFftSizes (minSpacing, maxSpacing);
+    dirty = true;
+    reset();
+}
+
+SpectralEngine::~SpectralEngine() = default;
+
+void SpectralEngine::setHarmonicFftSizes (float minSpacing, float maxSpacing)
+{
+    const double bandsThatFit = minSpacing > 0.0f ? std::floor ((double) halfSize / (double) minSpacing) : (double) maxBands;
+    bandCount = (int) std::min ((double) maxBands, std::max (0.0, bandsThatFit));
+
+    for (int k = 0; k < maxBands; ++k)
+    {
+        // The smallest power of two of at least (2k + 2) * maxSpacing, kept within [64, frameSize].
+        const double reach = (2.0 * k + 2.0) * (double) maxSpacing;
+        int size = 64;
+        while (size < frameSize && (double) size < reach)
+            size *= 2;
+        bandFftSizes[(size_t) k] = size;
+    }
+}
+
+void SpectralEngine::reset()
+{
+    if (! dirty)
+        return;
+
+    std::fill (historyReal.begin(), historyReal.end(), 0.0f);
+    std::fill (historyImag.begin(), historyImag.end(), 0.0f);
+    inputPhaseAnchor = outputPhaseAnchor = 0.0f;
+    warmUpFrames = 0;
+    renormaliseCounter = 0;
+    renormalisePeriod = 20;
+    std::fill (std::begin (bandsInSlot), std::end (bandsInSlot), 0);
+    std::fill (std::begin (spacingInSlot), std::end (spacingInSlot), 0.0f);
+
+    std::fill (storedPhase.begin(), storedPhase.end(), 0.0f);
+    std::fill (sinAccumulator.begin(), sinAccumulator.end(), 0.0f);
+    std::fill (cosAccumulator.begin(), cosAccumulator.end(), 0.0f);
+    std::fill (phaseTrack.begin(), phaseTrack.end(), 0.0f);
+    std::fill (magnitudePair.begin(), magnitudePair.end(), 0.0f);
+    std::fill (sinRing.begin(), sinRing.end(), 0.0f);
+    std::fill (cosRing.begin(), cosRing.end(), 0.0f);
+    std::fill (harmonicsInSlot.begin(), harmonicsInSlot.end(), 0);
+    std::fill (ringStartOfSlot.begin(), ringStartOfSlot.end(), 0);
+    std::fill (lockAllPhasesOfSlot.begin(), lockAllPhasesOfSlot.end(), 0);
+    std::fill (alignmentOfSlot.begin(), alignmentOfSlot.end(), 0);
+    currentSlot = 0;
+    ringIndex = 0;
+
+    dirty = false;
+}
+
+const float* SpectralEngine::getLastBandReal (int k) const noexcept
+{
+    return historyReal.data() + historyIndex ((historySlot + 2) % 3, k);
+}
+
+const float* SpectralEngine::getLastBandImag (int k) const noexcept
+{
+    return historyImag.data() + historyIndex ((historySlot + 2) % 3, k);
+}
+
+//==============================================================================
+void SpectralEngine::computeSpectrum (const float* input, bool doubleLength)
+{
+    const int length = doubleLength ? 2 * frameSize : frameSize;
+    const float* window = doubleLength ? doubleAnalysisWindow.data() : analysisWindow.data();
+
+    for (int i = 0; i < length; ++i)
+        inputReal[(size_t) i] = input[i] * window[i];
+    std::fill (inputImag.begin(), inputImag.begin() + length, 0.0f);
+
+    (doubleLength ? transform2N : transformN)->forward (inputReal.data(), inputImag.data(), spectrumReal.data(), spectrumImag.data());
+    bandScale = doubleLength ? 0.5f / (float) halfSize : 1.0f / (float) halfSize;
+}
+
+void SpectralEngine::extractBand (int lo, int hi, int size, float* destRe, float* destIm)
+{
+    lo = std::clamp (lo, 0, halfSize);
+    hi = std::clamp (hi, lo, std::min (halfSize, size));
+
+    const auto tables = bandTables.find (size);
+    if (useDirectBands && tables != bandTables.end() && hi - lo <= maxDirectBins)
+        extractBandDirect (lo, hi, *tables->second, destRe, destIm);
+    else
+        extractBandByTransform (lo, hi, size, destRe, destIm);
+}
+
+void SpectralEngine::extractBandByTransform (int lo, int hi, int size, float* destRe, float* destIm)
+{
+    std::fill (bandSpectrumReal.begin(), bandSpectrumReal.begin() + size, 0.0f);
+    std::fill (bandSpectrumImag.begin(), bandSpectrumImag.begin() + size, 0.0f);
+    for (int b = lo; b < hi; ++b)
+    {
+        bandSpectrumReal[(size_t) b] = spectrumReal[(size_t) b] * bandScale;
+        bandSpectrumImag[(size_t) b] = spectrumImag[(size_t) b] * bandScale;
+    }
+
+    bandTransforms.at (size)->inverse (bandSpectrumReal.data(), bandSpectrumImag.data(), bandTimeReal.data(), bandTimeImag.data());
+
+    const int L = hopSize * size / frameSize;
+    const float* window = bandWindows.at (size).data();
+    const int start = size / 2 - L;
+    for (int i = 0; i < 2 * L; ++i)
+    {
+        destRe[i] = bandTimeReal[(size_t) (start + i)] * window[i];
+        destIm[i] = bandTimeImag[(size_t) (start + i)] * window[i];
+    }
+}
+
+void SpectralEngine::extractBandDirect (int lo, int hi, const BandTables& tables, float* destRe, float* destIm)
+{
+    // x[c + m] = sum over bins b of X[b] e^(2 pi i b (c + m) / s)
+    //          = e^(2 pi i lo (c + m) / s) * sum over j of (X[lo + j] e^(2 pi i j c / s)) e^(2 pi i j m / s)
+    const int s = tables.size, count = tables.count, c = tables.centreStart, mask = s - 1;
+    const int bins = hi - lo;
+    const float* window = bandWindows.at (s).data();
+
+    if (bins <= 0)
+    {
+        std::fill (destRe, destRe + count, 0.0f);
+        std::fill (destIm, destIm + count, 0.0f);
+        return;
+    }
+
+    for (int j = 0; j < bins; ++j)
+    {
+        const int k = (j * c) & mask;
+        const float xr = spectrumReal[(size_t) (lo + j)] * bandScale, xi = spectrumImag[(size_t) (lo + j)] * bandScale;
+        const float ur = tables.unitReal[(size_t) k], ui = tables.unitImag[(size_t) k];
+        directCoefReal[(size_t) j] = xr * ur - xi * ui;
+        directCoefImag[(size_t) j] = xr * ui + xi * ur;
+    }
+
+    float* accRe = directAccReal.data();
+    float* accIm = directAccImag.data();
+    spectral::accumulateBinRows (directCoefReal.data(), directCoefImag.data(), bins, tables.gridReal.data(), tables.gridImag.data(),
+                                 count, accRe, accIm);
+
+    spectral::modulateAndWindow (accRe, accIm, count, tables.unitReal.data(), tables.unitImag.data(), mask,
+                                 (int) (((long long) lo * c) & mask), lo & mask, window, destRe, destIm);
+}
+
+void SpectralEngine::overlapAddHistory (const float* const* re, const float* const* im, int L, float* outRe, float* outIm) const
+{
+    // re[0] = oldest, re[1] = previous, re[2] = current; each 2L samples centred on its frame.
+    const int h = L / 2;
+    for (int i = 0; i <= L; ++i)
+    {
+        outRe[i] = re[1][h + i];
+        outIm[i] = im[1][h + i];
+    }
+    for (int i = 0; i < h; ++i)
+    {
+        outRe[i] += re[0][L + h + i];
+        outIm[i] += im[0][L + h + i];
+    }
+    for (int i = 0; i <= h; ++i)
+    {
+        outRe[h + i] += re[2][i];
+        outIm[h + i] += im[2][i];
+    }
+}
+
+void SpectralEngine::unwrappedPhase (const float* re, const float* im, float* phaseOut, int count) const
+{
+    spectral::phase (re, im, phaseOut, count);
+
+    // Unwrapped upwards only: a drop of more than pi adds a turn.
+    float offset = 0.0f;
+    float previousRaw = phaseOut[0];
+    for (int i = 1; i < count; ++i)
+    {
+        const float raw = phaseOut[i];
+        if (raw < previousRaw - spectral::pi)
+            offset += spectral::twoPi;
+        previousRaw = raw;
+        phaseOut[i] = raw + offset;
+    }
+}
+
+//==============================================================================
+const float* SpectralEngine::analyseInputFrame (const float* input, int outputLength, bool restartPhase, bool doubleLength,
+                                                int* alignmentOut, float spacing, float pitchRatio, float frequencyFactor)
+{
+    const int H = hopSize;
+    outputLength = std::clamp (outputLength / H * H, H, frameSize / 4);
+
+    computeSpectrum (input, doubleLength);
+
+    const bool validSpacing = spacing > 0.0f && spacing < (float) halfSize;
+    const int lo = validSpacing ? (int) std::lround (0.5f * spacing) : 0;
+    const int hi = validSpacing ? (int) std::lround (1.5f * spacing) : 0;
+    float* fundRe = fundamentalReal.data() + (size_t) historySlot * (size_t) (2 * H);
+    float* fundIm = fundamentalImag.data() + (size_t) historySlot * (size_t) (2 * H);
+    extractBand (lo, hi, frameSize, fundRe, fundIm);
+
+    if (warmUpFrames <= 1)
+    {
+        ++warmUpFrames;
+        if (alignmentOut != nullptr)
+            *alignmentOut = 0;
+        return outputTrajectory.data();
+    }
+
+    const int cur = historySlot, oldest = (cur + 1) % 3, previous = (cur + 2) % 3;
+    const float* re[3] = { fundamentalReal.data() + (size_t) oldest * (size_t) (2 * H),
+                           fundamentalReal.data() + (size_t) previous * (size_t) (2 * H),
+                           fundamentalReal.data() + (size_t) cur * (size_t) (2 * H) };
+    const float* im[3] = { fundamentalImag.data() + (size_t) oldest * (size_t) (2 * H),
+                           fundamentalImag.data() + (size_t) previous * (size_t) (2 * H),
+                           fundamentalImag.data() + (size_t) cur * (size_t) (2 * H) };
+    overlapAddHistory (re, im, H, assembledReal.data(), assembledImag.data());
+    unwrappedPhase (assembledReal.data(), assembledImag.data(), fundamentalPhase.data(), H + 1);
+
+    // Stretch the hop's phase to the output length.
+    const int q = outputLength / H;
+    if (restartPhase)
+    {
+        // A restart puts both trajectories on the input's phase: the output fundamental then
+        // starts exactly in phase with the input one.
+        inputPhaseAnchor = fundamentalPhase[0];
+        outputPhaseAnchor = fundamentalPhase[0];
+    }
+    float value = inputPhaseAnchor;
+    int index = 0;
+    for (int i = 0; i < H; ++i)
+    {
+        const float step = (fundamentalPhase[(size_t) (i + 1)] - fundamentalPhase[(size_t) i]) / (float) q;
+        for (int r = 0; r < q; ++r)
+        {
+            inputTrajectory[(size_t) index++] = value;
+            value += step;
+        }
+    }
+    inputTrajectory[(size_t) outputLength] = value;
+
+    const float factor = pitchRatio * frequencyFactor;
+    for (int j = 0; j <= outputLength; ++j)
+        outputTrajectory[(size_t) j] = outputPhaseAnchor + (inputTrajectory[(size_t) j] - inputPhaseAnchor) * factor;
+
+    inputPhaseAnchor = spectral::wrap (inputTrajectory[(size_t) outputLength]);
+    outputPhaseAnchor = spectral::wrap (outputTrajectory[(size_t) outputLength]);
+
+    // Alignment of the output fundamental against the input one, the shorter way round.
+    int offset = 0;
+    const float d = spectral::wrap (outputTrajectory[0] - fundamentalPhase[0]);
+    const float inc = spectral::wrap (inputTrajectory[1] - inputTrajectory[0]);
+    if (inc != 0.0f && std::isfinite (inc) && std::isfinite (d))
+    {
+        const float period = spectral::twoPi / inc;
+        const float e = d / inc;
+        const float chosen = std::abs (period - e) < std::abs (e) ? period - e : e;
+        if (std::abs (chosen) < 1.0e6f)
+            offset = (int) std::lround (chosen);
+    }
+    alignmentOfSlot[(size_t) currentSlot] = offset;
+
+    if (alignmentOut != nullptr)
+    {
+        const int outputSlot = ((currentSlot - (slotCount / 2 + 1)) % slotCount + slotCount) % slotCount;
+        int reported = alignmentOfSlot[(size_t) outputSlot];
+        if (reported < -(H + H / 2) || reported + H + H / 2 > frameSize)
+            reported = 0;
+        *alignmentOut = reported;
+    }
+
+    return outputTrajectory.data();
+}
+
+void SpectralEngine::analyseBands (const float* input, bool doubleLength, float spacing)
+{
+    computeSpectrum (input, doubleLength);
+    spectrumReal[0] *= 0.5f;
+
+    int n = 0;
+    if (spacing > 0.0f && std::isfinite (spacing))
+        n = (int) std::min ((double) bandCount, std::floor ((double) halfSize / (double) spacing));
+
+    bandEdges.clear();
+    bandEdges.push_back (0);
+    if (n >= 2)
+        for (int i = 0; i <= n - 2; ++i)
+            bandEdges.push_back (std::clamp ((int) std::lround (((float) i + 0.5f) * spacing), bandEdges.back(), halfSize));
+    bandEdges.push_back (halfSize);
+
+    const int bands = (int) bandEdges.size() - 1;
+    for (int k = 0; k < bands; ++k)
+        extractBand (bandEdges[(size_t) k], bandEdges[(size_t) (k + 1)], bandFftSizes[(size_t) k],
+                     historyReal.data() + historyIndex (historySlot, k), historyImag.data() + historyIndex (historySlot, k));
+
+    bandsInSlot[historySlot] = bands;
+    spacingInSlot[historySlot] = spacing;
+    historySlot = (historySlot + 1) % 3;
+}
+
+} // namespace harlune

@@ -1,0 +1,179 @@
+#pragma once
+
+#include "dsp/FftTransform.h"
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace harlune
+{
+
+/** Harmonic analysis and resynthesis of one mono channel of one voice.
+
+    The signal is treated as a sum of harmonics of a known fundamental, given with every frame
+    as its spacing: the fundamental frequency in bins of a frameSize-point FFT. Every frame the
+    caller makes three calls on the same input frame, in this order:
+      1. analyseInputFrame: isolates the fundamental and builds the output fundamental's phase
+         trajectory for the frame's output length, pitch ratio and frequency factor;
+      2. analyseBands: splits the spectrum into one band per harmonic and keeps each band's
+         analytic signal around the frame centre in a three-frame history;
+      3. synthesizeFrame: turns the band history into per-harmonic tracks and writes audio.
+    Output is delayed: each synthesizeFrame analyses its frame into one slot of a ring of
+    slotCount slots and writes the audio of the slot analysed slotCount / 2 + 1 calls earlier.
+    The audio written by the call for the frame that starts at input sample p covers input
+    samples [p + 1.5 H, p + 2.5 H) when the output length equals the hop H (for frames taken
+    every H samples).
+
+    Standard engines: 4096 / 256 / 200 bands; high-rate engines: 8192 / 512 / 400 bands.
+
+    Threads: not synchronised. One thread at a time drives an engine (a render job, segment
+    rendering or the edit-preview thread). The trajectory returned by analyseInputFrame may be
+    read by the engine of the second channel during the same frame. Everything is allocated in
+    the constructor; the per-frame calls allocate only the small band-edge and breakpoint
+    vectors. */
+class SpectralEngine
+{
+public:
+    SpectralEngine (int frameSize, int hopSize, int maxBands, float minSpacing, float maxSpacing);
+    ~SpectralEngine();
+
+    SpectralEngine (const SpectralEngine&) = delete;
+    SpectralEngine& operator= (const SpectralEngine&) = delete;
+
+    /** Sets the number of bands and every band's transform size for spacings in
+        [minSpacing, maxSpacing]. Callers follow it with reset(). */
+    void setHarmonicFftSizes (float minSpacing, float maxSpacing);
+
+    /** Clears analysis and synthesis state; does nothing when nothing was synthesised since the
+        last reset. */
+    void reset();
+
+    /** Analyses the fundamental of one frame (frameSize samples, 2 * frameSize with
+        doubleLength) and returns the output fundamental's phase trajectory: outputLength + 1
+        values, owned by the engine and valid until the next call. outputLength is a multiple
+        of the hop and at most frameSize / 4. *alignmentOut receives the alignment offset (in
+        output samples) of the slot that this frame's synthesizeFrame outputs. */
+    const float* analyseInputFrame (const float* input, int outputLength, bool restartPhase, bool doubleLength,
+                                    int* alignmentOut, float spacing, float pitchRatio, float frequencyFactor);
+
+    /** Splits the same frame into harmonic bands and stores them in the history. */
+    void analyseBands (const float* input, bool doubleLength, float spacing);
+
+    /** Resynthesises the frame; zeroes 4 * frameSize samples of output and writes outputCount of
+        them (the output length given five frames earlier). */
+    void synthesizeFrame (float* output, int outputLength, bool formantSet, bool lockAllPhases, int outputCount,
+                          float targetSpacing, float pitchRatio, float formantRatio, float frequencyFactor,
+                          float spacingScale, float phaseOffset, const float* phaseTrajectory);
+
+    /** The five breakpoints of the formant model for a fundamental x. */
+    static std::vector<float> buildQuadraticTable (bool flag, float x);
+
+    int getFrameSize() const noexcept { return frameSize; }
+    int getHopSize() const noexcept { return hopSize; }
+    int getMaxBands() const noexcept { return maxBands; }
+    int getBandCount() const noexcept { return bandCount; }
+    int getSlotCount() const noexcept { return slotCount; }
+    /** Transform size of band k (0 <= k < maxBands). */
+    int getBandFftSize (int k) const noexcept { return bandFftSizes[(size_t) k]; }
+
+    /** Sets whether bands use the direct evaluation of the centre samples (the default) or the
+        plain inverse transform; both give the same values within float rounding. */
+    void setUseDirectBandEvaluation (bool shouldUse) noexcept { useDirectBands = shouldUse; }
+
+    /** The band signal stored by the last analyseBands for band k (2 L_k complex samples), for
+        checks of the band extraction. */
+    const float* getLastBandReal (int k) const noexcept;
+    const float* getLastBandImag (int k) const noexcept;
+
+    /** The output-rate tracks of harmonic k in a synthesis slot, and the slot that the next
+        synthesizeFrame writes, for checks of the synthesis. */
+    const float* getPhaseTrack (int k, int slot) const noexcept { return phaseTrack.data() + trackIndex (k, slot); }
+    const float* getMagnitudeTrack (int k, int slot) const noexcept { return magnitudeTrack.data() + trackIndex (k, slot); }
+    int getCurrentSlot() const noexcept { return currentSlot; }
+
+private:
+    struct BandTables;
+
+    void computeSpectrum (const float* input, bool doubleLength);
+    void extractBand (int lo, int hi, int size, float* destRe, float* destIm);
+    void extractBandByTransform (int lo, int hi, int size, float* destRe, float* destIm);
+    void extractBandDirect (int lo, int hi, const BandTables& tables, float* destRe, float* destIm);
+    void overlapAddHistory (const float* const* re, const float* const* im, int L, float* outRe, float* outIm) const;
+    void unwrappedPhase (const float* re, const float* im, float* phaseOut, int count) const;
+
+    // Synthesis helpers (SpectralEngineSynthesis.cpp)
+    float formantCorrection (int k, float meanSpacing, float spacingScale, const std::vector<float>& A, const float* D) const;
+    float bandPhaseAt (int band, float position) const noexcept;
+
+    // Configuration
+    int frameSize, hopSize, halfSize, errorStep, errorWindow, ringLength, trackCapacity, slotCount;
+    int maxBands;
+    int bandCount = 0;
+    bool dirty = true;
+    int warmUpFrames = 0;
+    int renormalisePeriod = 20;
+    int renormaliseCounter = 0;
+    int currentSlot = 0;
+    int ringIndex = 0;
+    bool useDirectBands = true;
+
+    // Windows
+    std::vector<float> analysisWindow, doubleAnalysisWindow, crossfadeWindow;
+    std::map<int, std::vector<float>> bandWindows;
+
+    // Transforms and work arrays
+    std::unique_ptr<FftTransform> transformN, transform2N;
+    std::map<int, std::unique_ptr<FftTransform>> bandTransforms;
+    std::map<int, std::unique_ptr<BandTables>> bandTables;
+    std::vector<float> inputReal, inputImag, spectrumReal, spectrumImag;
+    std::vector<float> bandSpectrumReal, bandSpectrumImag, bandTimeReal, bandTimeImag;
+    std::vector<float> directAccReal, directAccImag, directCoefReal, directCoefImag;
+    float bandScale = 0.0f;
+
+    std::vector<int> bandFftSizes;
+    std::vector<int> bandEdges; // rebuilt per frame, capacity reserved
+
+    // Three-frame history: [slot][band] arrays of 2H, and the fundamental [slot]
+    int historySlot = 0;
+    std::vector<float> fundamentalReal, fundamentalImag; // 3 x 2H
+    std::vector<float> historyReal, historyImag;         // 3 x maxBands x 2H
+    int bandsInSlot[3] = {};
+    float spacingInSlot[3] = {};
+
+    // Fundamental phase state
+    float inputPhaseAnchor = 0.0f, outputPhaseAnchor = 0.0f;
+    std::vector<float> fundamentalPhase, inputTrajectory, outputTrajectory;
+    std::vector<float> assembledReal, assembledImag; // H + 1
+
+    std::vector<int> alignmentOfSlot;
+
+    // Synthesis state
+    std::vector<float> storedPhase;
+    std::vector<char> usedBand;
+    std::vector<float> bandPhase, bandMagnitude;          // maxBands x (H + 1)
+    // Tracks of one slot lie together, harmonic after harmonic, at a stride that follows the
+    // slot's output length, so that a frame's tracks are one contiguous stretch of memory.
+    std::vector<float> phaseTrack, magnitudeTrack;        // slotCount x maxBands x (stride <= trackCapacity rounded up)
+    std::vector<int> trackStrideOfSlot;
+    size_t trackSlotCapacity = 0;
+    std::vector<float> magnitudePair;                     // maxBands x slotCount x 2
+    std::vector<float> sinAccumulator, cosAccumulator;    // maxBands
+    std::vector<float> sinRing, cosRing;                  // maxBands x ringLength
+    std::vector<int> harmonicsInSlot, ringStartOfSlot;
+    std::vector<char> lockAllPhasesOfSlot;
+
+    // Synthesis scratch
+    std::vector<float> trackPhase, trackMagnitude, doubledPhase, doubledMagnitude; // H + 1 (2H + 2 for doubled)
+    std::vector<float> phaseError, errorSin, errorCos, correction, magnitudeRamp, oscillator, thetaScratch;
+
+    size_t historyIndex (int slot, int band) const noexcept { return ((size_t) slot * (size_t) maxBands + (size_t) band) * (size_t) (2 * hopSize); }
+    size_t trackIndex (int harmonic, int slot) const noexcept
+    {
+        return (size_t) slot * trackSlotCapacity + (size_t) harmonic * (size_t) trackStrideOfSlot[(size_t) slot];
+    }
+    size_t bandRateIndex (int band) const noexcept { return (size_t) band * (size_t) (hopSize + 1); }
+    int bandHop (int band) const noexcept { return hopSize * bandFftSizes[(size_t) band] / frameSize; }
+};
+
+} // namespace harlune

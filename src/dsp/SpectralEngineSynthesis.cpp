@@ -1,0 +1,406 @@
+#include "dsp/SpectralEngine.h"
+
+#include "dsp/SpectralMath.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace harlune
+{
+
+std::vector<float> SpectralEngine::buildQuadraticTable (bool flag, float x)
+{
+    const float x2 = x * x;
+    if (flag)
+        return { 0.0f,
+                 0.000443f * x2 + 0.94f * x,
+                 0.00138f * x2 + 1.305368f * x + 62.627735f,
+                 0.000781f * x2 + 0.480854f * x + 210.74284f,
+                 320.88446f };
+
+    return { 0.0f,
+             0.950027f * x,
+             0.004062f * x2 + 1.276786f * x + 50.369762f,
+             0.00665f * x2 + 0.18915f * x + 182.94362f,
+             263.23663f };
+}
+
+float SpectralEngine::formantCorrection (int k, float meanSpacing, float spacingScale, const std::vector<float>& A, const float* D) const
+{
+    const float f = meanSpacing * (float) k * spacingScale;
+    if (f <= A[0])
+        return D[0];
+    if (f >= A[4])
+        return D[4];
+    for (int j = 1; j <= 4; ++j)
+        if (A[(size_t) j - 1] <= f && f <= A[(size_t) j])
+        {
+            const float width = A[(size_t) j] - A[(size_t) j - 1];
+            if (width <= 0.0f)
+                return D[j - 1];
+            return D[j - 1] + (f - A[(size_t) j - 1]) * (D[j] - D[j - 1]) / width;
+        }
+    return 0.0f;
+}
+
+float SpectralEngine::bandPhaseAt (int band, float position) const noexcept
+{
+    const float* phase = bandPhase.data() + bandRateIndex (band);
+    const int L = bandHop (band);
+    int i = (int) position;
+    i = std::clamp (i, 0, L - 1);
+    const float frac = position - (float) i;
+    return phase[i] + frac * (phase[i + 1] - phase[i]);
+}
+
+void SpectralEngine::synthesizeFrame (float* output, int outputLength, bool formantSet, bool lockAllPhases, int outputCount,
+                                      float targetSpacing, float pitchRatio, float formantRatio, float frequencyFactor,
+                                      float spacingScale, float phaseOffset, const float* phaseTrajectory)
+{
+    const int N = frameSize, H = hopSize, E = errorStep;
+    const float p = pitchRatio, F = formantRatio, r = frequencyFactor;
+    outputLength = std::clamp (outputLength / H * H, H, N / 4);
+
+    // 1. Band tracks
+    dirty = true;
+    std::fill (output, output + 4 * N, 0.0f);
+
+    const int mb = std::min ({ bandsInSlot[0], bandsInSlot[1], bandsInSlot[2] });
+    const int cur = (historySlot + 2) % 3, oldest = (cur + 1) % 3, previous = (cur + 2) % 3;
+
+    for (int i = 0; i < mb; ++i)
+    {
+        const int L = bandHop (i);
+        const float* re[3] = { historyReal.data() + historyIndex (oldest, i), historyReal.data() + historyIndex (previous, i),
+                               historyReal.data() + historyIndex (cur, i) };
+        const float* im[3] = { historyImag.data() + historyIndex (oldest, i), historyImag.data() + historyIndex (previous, i),
+                               historyImag.data() + historyIndex (cur, i) };
+        float* phase = bandPhase.data() + bandRateIndex (i);
+        float* magnitude = bandMagnitude.data() + bandRateIndex (i);
+        // The assembled band's real part goes through the magnitude array, its imaginary part
+        // through a scratch array.
+        overlapAddHistory (re, im, L, magnitude, trackMagnitude.data());
+        unwrappedPhase (magnitude, trackMagnitude.data(), phase, L + 1);
+        spectral::magnitude (magnitude, trackMagnitude.data(), magnitude, L + 1);
+    }
+
+    const float meanSpacing = (spacingInSlot[0] + spacingInSlot[1] + spacingInSlot[2]) / 3.0f;
+    const int q = outputLength / H;
+    const int errorsPerFrame = outputLength / E;
+
+    if (meanSpacing != 0.0f && mb != 0 && std::isfinite (meanSpacing))
+    {
+        // 2. Formant-model correction
+        const float x1 = meanSpacing * spacingScale, x2 = targetSpacing * spacingScale;
+        const auto A = buildQuadraticTable (formantSet, x1);
+        const auto B = buildQuadraticTable (formantSet, x2);
+        float D[5];
+        for (int j = 0; j < 5; ++j)
+            D[j] = (A[(size_t) j] - B[(size_t) j]) / x1;
+        D[0] = D[4] = 0.0f;
+
+        // 3. Per output harmonic
+        int nOut = 0;
+        if (targetSpacing > 0.0f && std::isfinite (targetSpacing))
+            nOut = (int) std::min ((double) maxBands, std::floor ((double) halfSize / (double) targetSpacing));
+        std::fill (usedBand.begin(), usedBand.end(), 0);
+
+        const bool renormalise = renormaliseCounter >= renormalisePeriod;
+        trackStrideOfSlot[(size_t) currentSlot] = (outputLength + 1 + 15) / 16 * 16;
+        int highest = -1;
+
+        for (int k = 0; k < nOut; ++k)
+        {
+            const float corr = (p < 1.0f && k > 0) ? formantCorrection (k, meanSpacing, spacingScale, A, D) : 0.0f;
+            const float s = (corr + (float) k * p) * F;
+            const float loF = std::floor (s), hiF = std::ceil (s);
+            if (! (loF >= 0.0f) || ! (hiF < (float) mb))
+                continue;
+            const int lo = (int) loF, hi = (int) hiF;
+            const float wLo = 1.0f - (s - loF), wHi = 1.0f - (hiF - s);
+            const int nearest = lo == hi ? lo : (lo <= 0 ? hi : (wLo > wHi ? lo : hi));
+            if (nearest >= mb)
+                continue;
+
+            const float kp = (float) k * p;
+            int Leff;
+            float* ph = trackPhase.data();
+            float* mag = trackMagnitude.data();
+
+            if (lo == hi)
+            {
+                Leff = bandHop (lo);
+                const float* srcMag = bandMagnitude.data() + bandRateIndex (lo);
+                const float* srcPh = bandPhase.data() + bandRateIndex (lo);
+                std::copy (srcMag, srcMag + Leff + 1, mag);
+                if (k == 0 || lo == 0)
+                    std::fill (ph, ph + Leff + 1, 0.0f);
+                else
+                {
+                    const float multiplier = kp / (float) lo;
+                    for (int j = 0; j <= Leff; ++j)
+                        ph[j] = srcPh[j] * multiplier;
+                }
+            }
+            else if (lo == 0)
+            {
+                Leff = bandHop (hi);
+                const float* srcMag = bandMagnitude.data() + bandRateIndex (hi);
+                const float* srcPh = bandPhase.data() + bandRateIndex (hi);
+                std::copy (srcMag, srcMag + Leff + 1, mag);
+                for (int j = 0; j <= Leff; ++j)
+                    ph[j] = srcPh[j] * kp;
+            }
+            else if (k <= 4)
+            {
+                // Blend of both neighbouring bands.
+                const int Llo = bandHop (lo), Lhi = bandHop (hi);
+                const float* magLo = bandMagnitude.data() + bandRateIndex (lo);
+                const float* phLo = bandPhase.data() + bandRateIndex (lo);
+                const float* magHi = bandMagnitude.data() + bandRateIndex (hi);
+                const float* phHi = bandPhase.data() + bandRateIndex (hi);
+                if (Llo != Lhi)
+                {
+                    // Band lo runs at half the rate of band hi: double it.
+                    for (int j = 0; j < Llo; ++j)
+                    {
+                        doubledMagnitude[(size_t) (2 * j)] = magLo[j];
+                        doubledMagnitude[(size_t) (2 * j + 1)] = 0.5f * (magLo[j] + magLo[j + 1]);
+                        doubledPhase[(size_t) (2 * j)] = phLo[j];
+                        doubledPhase[(size_t) (2 * j + 1)] = 0.5f * (phLo[j] + phLo[j + 1]);
+                    }
+                    doubledMagnitude[(size_t) (2 * Llo)] = magLo[Llo];
+                    doubledPhase[(size_t) (2 * Llo)] = phLo[Llo];
+                    magLo = doubledMagnitude.data();
+                    phLo = doubledPhase.data();
+                }
+                const float multLo = kp / (float) lo, multHi = kp / (float) hi;
+                ph[0] = storedPhase[(size_t) k];
+                for (int j = 0; j < Lhi; ++j)
+                {
+                    const float mLo = wLo * (magLo[j] + magLo[j + 1]) * 0.5f;
+                    const float mHi = wHi * (magHi[j] + magHi[j + 1]) * 0.5f;
+                    const float m = mLo + mHi + 1.0e-12f;
+                    mag[j] = m;
+                    ph[j + 1] = ph[j] + (mLo / m) * (phLo[j + 1] - phLo[j]) * multLo + (mHi / m) * (phHi[j + 1] - phHi[j]) * multHi;
+                }
+                mag[Lhi] = wHi * magHi[Lhi] + wLo * magLo[Lhi];
+                Leff = Lhi;
+            }
+            else
+            {
+                // Nearest band, its level matched to the interpolated neighbours.
+                float multiplier = kp / (float) nearest;
+                float attenuation = 1.0f;
+                if (k != 5 && ! lockAllPhases && usedBand[(size_t) nearest] != 0)
+                {
+                    multiplier = 1.0f;
+                    attenuation = 0.5f;
+                }
+                Leff = bandHop (nearest);
+                const auto maxOf = [this] (int band)
+                {
+                    const float* m = bandMagnitude.data() + bandRateIndex (band);
+                    return *std::max_element (m, m + bandHop (band));
+                };
+                const float maxLo = maxOf (lo), maxHi = maxOf (hi);
+                const float maxNear = nearest == lo ? maxLo : maxHi;
+                const float e = std::max (1.0e-7f, 0.01f * maxNear);
+                const float gain = (maxLo * wLo + maxHi * wHi + e) / (e + maxNear) * attenuation;
+                const float* srcMag = bandMagnitude.data() + bandRateIndex (nearest);
+                const float* srcPh = bandPhase.data() + bandRateIndex (nearest);
+                for (int j = 0; j <= Leff; ++j)
+                {
+                    ph[j] = srcPh[j] * multiplier;
+                    mag[j] = srcMag[j] * gain;
+                }
+            }
+
+            usedBand[(size_t) nearest] = 1;
+
+            // 5. Output-rate tracks of the current slot
+            float* phaseOut = phaseTrack.data() + trackIndex (k, currentSlot);
+            float* magOut = magnitudeTrack.data() + trackIndex (k, currentSlot);
+            const float start = storedPhase[(size_t) k];
+            if (outputLength == H && Leff == H)
+            {
+                std::copy (mag, mag + H + 1, magOut);
+                const float base = ph[0];
+                for (int j = 0; j <= H; ++j)
+                    phaseOut[j] = start + r * (ph[j] - base);
+            }
+            else
+            {
+                const int U = H / Leff * q;
+                const float invU = 1.0f / (float) U;
+                float value = start;
+                for (int j = 0; j < Leff; ++j)
+                {
+                    const float magStep = (mag[j + 1] - mag[j]) * invU;
+                    const float phaseStep = r * (ph[j + 1] - ph[j]) * invU;
+                    float* mo = magOut + j * U;
+                    float* po = phaseOut + j * U;
+                    for (int u = 0; u < U; ++u)
+                    {
+                        mo[u] = mag[j] + (float) u * magStep;
+                        po[u] = value;
+                        value += phaseStep;
+                    }
+                }
+                phaseOut[outputLength] = value;
+                magOut[outputLength] = mag[Leff];
+            }
+
+            // 6.
+            storedPhase[(size_t) k] = spectral::wrap (phaseOut[outputLength]);
+            float* pair = magnitudePair.data() + ((size_t) k * (size_t) slotCount + (size_t) currentSlot) * 2;
+            pair[0] = magOut[0];
+            pair[1] = magOut[outputLength];
+
+            // 7. Phase error against the input's harmonic relations, every E output samples
+            int refBand = k < 7 ? k : (int) std::lround (kp);
+            refBand = std::clamp (refBand, 0, mb - 1);
+            const float positionStepRef = 1.0f / (float) (H / bandHop (refBand) * q);
+            const bool hasBandOne = mb > 1;
+            const float positionStepOne = hasBandOne ? 1.0f / (float) (H / bandHop (1) * q) : 0.0f;
+            const float kf = (float) k, mf = (float) refBand;
+            for (int i = 0; i < errorsPerFrame; ++i)
+            {
+                const int t = i * E;
+                const float phiM = bandPhaseAt (refBand, (float) t * positionStepRef);
+                const float phi1 = hasBandOne ? bandPhaseAt (1, (float) t * positionStepOne) : 0.0f;
+                phaseError[(size_t) i] = (phiM - mf * phi1) - (phaseOut[t] - kf * phaseTrajectory[t]);
+            }
+
+            // 8. Renormalise the running sums
+            float* sRing = sinRing.data() + (size_t) k * (size_t) ringLength;
+            float* cRing = cosRing.data() + (size_t) k * (size_t) ringLength;
+            if (renormalise)
+            {
+                const float sBase = sRing[ringIndex], cBase = cRing[ringIndex];
+                for (int j = 0; j < ringLength; ++j)
+                {
+                    sRing[j] -= sBase;
+                    cRing[j] -= cBase;
+                }
+                sinAccumulator[(size_t) k] -= sBase;
+                cosAccumulator[(size_t) k] -= cBase;
+            }
+
+            // 9. Accumulate
+            spectral::sinCos (phaseError.data(), errorSin.data(), errorCos.data(), errorsPerFrame);
+            float sAcc = sinAccumulator[(size_t) k], cAcc = cosAccumulator[(size_t) k];
+            int position = ringIndex;
+            for (int i = 0; i < errorsPerFrame; ++i)
+            {
+                sAcc += errorSin[(size_t) i];
+                cAcc += errorCos[(size_t) i];
+                sRing[position] = sAcc;
+                cRing[position] = cAcc;
+                if (++position == ringLength)
+                    position = 0;
+            }
+            sinAccumulator[(size_t) k] = sAcc;
+            cosAccumulator[(size_t) k] = cAcc;
+
+            highest = k;
+        }
+
+        // 4. Clear harmonics not synthesised
+        const int nh = highest + 1;
+        for (int k = nh; k < maxBands; ++k)
+        {
+            float* pair = magnitudePair.data() + ((size_t) k * (size_t) slotCount + (size_t) currentSlot) * 2;
+            pair[0] = pair[1] = 0.0f;
+        }
+
+        // 5. Output of the slot analysed slotCount / 2 + 1 frames back
+        const int os = ((currentSlot - (slotCount / 2 + 1)) % slotCount + slotCount) % slotCount;
+        const int prev = (os - 1 + slotCount) % slotCount, next = (os + 1) % slotCount;
+        const int c = std::clamp (outputCount / E * E, 0, N / 4);
+        const bool lock = lockAllPhasesOfSlot[(size_t) os] != 0;
+        const bool lockPrev = ! lock && lockAllPhasesOfSlot[(size_t) prev] != 0;
+        const bool lockNext = ! lock && lockAllPhasesOfSlot[(size_t) next] != 0;
+        const int entries = c / E;
+
+        for (int h = 0; c > 0 && h < harmonicsInSlot[(size_t) os]; ++h)
+        {
+            const float* phaseIn = phaseTrack.data() + trackIndex (h, os);
+            float* magIn = magnitudeTrack.data() + trackIndex (h, os);
+            float* phaseNow = oscillator.data();
+
+            const bool corrected = lock || h < 5;
+            const bool faded = ! corrected && (lockPrev || lockNext);
+            if (corrected || faded)
+            {
+                // Circular mean of the phase error over a window centred on each entry.
+                const float* sRing = sinRing.data() + (size_t) h * (size_t) ringLength;
+                const float* cRing = cosRing.data() + (size_t) h * (size_t) ringLength;
+                const int b = ringStartOfSlot[(size_t) os];
+                int ib = ((b % ringLength) + ringLength) % ringLength;
+                int ia = (((b + errorWindow) % ringLength) + ringLength) % ringLength;
+                for (int j = 0; j <= entries; ++j)
+                {
+                    errorSin[(size_t) j] = sRing[ia] - sRing[ib];
+                    errorCos[(size_t) j] = cRing[ia] - cRing[ib];
+                    if (++ia == ringLength) ia = 0;
+                    if (++ib == ringLength) ib = 0;
+                }
+                spectral::phase (errorCos.data(), errorSin.data(), thetaScratch.data(), entries + 1);
+
+                const float invE = 1.0f / (float) E;
+                for (int j = 0; j < entries; ++j)
+                {
+                    const float theta = thetaScratch[(size_t) j];
+                    const float step = spectral::wrap (thetaScratch[(size_t) j + 1] - theta) * invE;
+                    for (int u = 0; u < E; ++u)
+                        correction[(size_t) (E * j + u)] = theta + (float) u * step;
+                }
+
+                if (faded)
+                {
+                    if (lockPrev)
+                        for (int t = 0; t < H && t < c; ++t)
+                            correction[(size_t) t] *= crossfadeWindow[(size_t) (H + t)];
+                    if (lockNext)
+                        for (int t = std::max (0, c - H); t < c; ++t)
+                            correction[(size_t) t] *= crossfadeWindow[(size_t) (t - (c - H))];
+                }
+
+                for (int t = 0; t < c; ++t)
+                    phaseNow[t] = phaseIn[t] + correction[(size_t) t] + phaseOffset;
+            }
+            else
+            {
+                for (int t = 0; t < c; ++t)
+                    phaseNow[t] = phaseIn[t] + phaseOffset;
+            }
+
+            spectral::cos (phaseNow, phaseNow, c);
+
+            // Join the magnitude smoothly to both neighbouring slots.
+            const float* pairOs = magnitudePair.data() + ((size_t) h * (size_t) slotCount + (size_t) os) * 2;
+            const float pe = magnitudePair[((size_t) h * (size_t) slotCount + (size_t) prev) * 2 + 1];
+            const float ns = magnitudePair[((size_t) h * (size_t) slotCount + (size_t) next) * 2];
+            const float from = (pe + pairOs[0]) * 0.5f - pairOs[0];
+            const float to = (ns + pairOs[1]) * 0.5f - pairOs[1];
+            const float slope = (to - from) / (float) c;
+            for (int t = 0; t < c; ++t)
+                output[t] += phaseNow[t] * (magIn[t] + from + (float) t * slope);
+        }
+
+        // Slot bookkeeping
+        harmonicsInSlot[(size_t) currentSlot] = nh;
+        ringStartOfSlot[(size_t) currentSlot] = ringIndex - errorWindow / 2;
+        lockAllPhasesOfSlot[(size_t) currentSlot] = lockAllPhases ? 1 : 0;
+        currentSlot = (currentSlot + 1) % slotCount;
+        ringIndex = (ringIndex + errorsPerFrame) % ringLength;
+    }
+
+    // Renormalisation counter
+    if (renormaliseCounter >= 20)
+        renormaliseCounter = 0;
+    ++renormaliseCounter;
+}
+
+} // namespace harlune
