@@ -77,19 +77,21 @@ ToolTip::~ToolTip()
     setLookAndFeel (nullptr);
 }
 
-juce::String ToolTip::getTipFor (juce::Component& component)
+bool ToolTip::mayShowTipFor (const juce::Component& component) const
 {
     if (suppressed)
-        return {};
+        return false;
 
     if (auto* registry = TooltipEditorRegistry::getInstance())
         if (editor != nullptr && registry->isRegisteredEditor (editor) && static_cast<bool> (editor->getShowTooltipsValue().getValue()))
-            return juce::TooltipWindow::getTipFor (component);
+            return true;
 
-    if (component.getComponentID().contains ("alwaysToolTip"))
-        return juce::TooltipWindow::getTipFor (component);
+    return component.getComponentID().contains ("alwaysToolTip");
+}
 
-    return {};
+juce::String ToolTip::getTipFor (juce::Component& component)
+{
+    return mayShowTipFor (component) ? juce::TooltipWindow::getTipFor (component) : juce::String();
 }
 
 } // namespace harlune

@@ -57,6 +57,9 @@ public:
 
     juce::String getTipFor (juce::Component& component) override;
 
+    /** The decision of getTipFor: whether the component's own tip may be shown at all. */
+    bool mayShowTipFor (const juce::Component& component) const;
+
     /** The look of this window (held by value). */
     ToolTipLookAndFeel lookAndFeel;
 
