@@ -178,22 +178,6 @@ void drawTextIcon (juce::Graphics& g, juce::Rectangle<int> bounds, const juce::S
     g.drawText (text, bounds, juce::Justification::centred, true);
 }
 
-void addArcSegments (juce::Path& path, float cx, float cy, float rx, float ry, float a0, float a1, bool startNewSubPath)
-{
-    const auto pointAt = [&] (float a) { return juce::Point<float> (cx + rx * std::sin (a), cy - ry * std::cos (a)); };
-    const auto direction = a1 >= a0 ? 1.0f : -1.0f;
-
-    if (startNewSubPath)
-        path.startNewSubPath (pointAt (a0));
-    else
-        path.lineTo (pointAt (a0));
-
-    for (auto a = a0 + direction * 0.05f; (a1 - a) * direction > 0.0f; a += direction * 0.05f)
-        path.lineTo (pointAt (a));
-
-    path.lineTo (pointAt (a1));
-}
-
 juce::Path curvePath (const std::vector<float>& samples, float x0, float step, float top, float h)
 {
     juce::Path path;
@@ -234,30 +218,6 @@ std::vector<float> hannSamples()
     for (size_t i = 0; i < v.size(); ++i)
         v[i] = 0.5f * (1.0f - std::cos (2.0f * juce::MathConstants<float>::pi * static_cast<float> (i) / 20.0f));
     return v;
-}
-
-juce::Path triangleIconPath (bool pointsLeft, float left, float top, float right, float bottom, float corner)
-{
-    constexpr auto pi = juce::MathConstants<float>::pi;
-    const auto r = corner * 0.5f;
-    const auto midY = (top + bottom) * 0.5f;
-    const auto flatX = pointsLeft ? right : left;
-    const auto sign = pointsLeft ? 1.0f : -1.0f;
-    const auto inward = pointsLeft ? -r : r;
-
-    juce::Path path;
-    path.startNewSubPath (flatX, top + corner);
-    path.lineTo (flatX, bottom - corner);
-
-    if (r > 0.0f)
-    {
-        addArcSegments (path, flatX + inward, bottom - r, r, r, sign * pi / 2, sign * 5 * pi / 4, false);
-        addArcSegments (path, (pointsLeft ? left : right) - inward, midY, r, r, sign * 5 * pi / 4, sign * 7 * pi / 4, false);
-        addArcSegments (path, flatX + inward, top + r, r, r, -sign * pi / 4, sign * pi / 2, false);
-    }
-
-    path.lineTo (flatX, top + corner);
-    return path;
 }
 
 void drawChevron (juce::Graphics& g, juce::Point<float> a, juce::Point<float> b, juce::Point<float> c)

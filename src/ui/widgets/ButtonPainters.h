@@ -51,11 +51,6 @@ namespace ButtonPainters
         shortened with an ellipsis when too long. */
     void drawTextIcon (juce::Graphics& g, juce::Rectangle<int> bounds, const juce::String& text, float fontHeight);
 
-    /** Appends an elliptical arc from angle a0 to a1 (radians, 0 up, clockwise) as straight
-        segments in steps of 0.05 radians towards a1 and one last segment to the exact end.
-        With startNewSubPath the arc begins a sub-path, otherwise it joins with a line. */
-    void addArcSegments (juce::Path& path, float cx, float cy, float rx, float ry, float a0, float a1, bool startNewSubPath);
-
     /** A polyline through twenty samples (0 to 1): x = x0 + i × step, y = top + (h − 2 top)(1 − v). */
     juce::Path curvePath (const std::vector<float>& samples, float x0, float step, float top, float h);
 
@@ -65,9 +60,6 @@ namespace ButtonPainters
 
     /** The 20-point periodic Hann window of the magnitude switch's bells. */
     std::vector<float> hannSamples();
-
-    /** A triangle with rounded corners inscribed in a box, pointing left or right. */
-    juce::Path triangleIconPath (bool pointsLeft, float left, float top, float right, float bottom, float corner);
 
     /** A chevron (a → b → c), width 1.25, rounded joints and ends. */
     void drawChevron (juce::Graphics& g, juce::Point<float> a, juce::Point<float> b, juce::Point<float> c);

@@ -2,6 +2,8 @@
 
 #include "ui/widgets/ButtonPainters.h"
 
+#include "foundation/Icons.h"
+
 namespace harlune
 {
 
@@ -22,8 +24,10 @@ namespace
     {
         const auto w = static_cast<float> (b.getWidth());
         const auto h = static_cast<float> (b.getHeight());
+        const auto rx = (w - 16) / 2, ry = (h - 12) / 2;
         juce::Path arc;
-        addArcSegments (arc, w / 2, h / 2, (w - 16) / 2, (h - 12) / 2, from, to, true);
+        arc.startNewSubPath (w / 2 + rx * std::sin (from), h / 2 - ry * std::cos (from));
+        addArcSegments (arc, w / 2, h / 2, rx, ry, from, to);
         return arc;
     }
 }

@@ -2,6 +2,8 @@
 
 #include "ui/widgets/ButtonPainters.h"
 
+#include "foundation/Icons.h"
+
 namespace harlune
 {
 
@@ -18,8 +20,8 @@ namespace
     // Two triangles side by side, 7 pixels wide with a 1-pixel gap, from x0 on.
     void strokeDoubleTriangle (juce::Graphics& g, bool pointsLeft, float x0, float h)
     {
-        stroke (g, triangleIconPath (pointsLeft, x0, 7, x0 + 7, h - 7, 2.0f), 1.3f);
-        stroke (g, triangleIconPath (pointsLeft, x0 + 8, 7, x0 + 15, h - 7, 2.0f), 1.3f);
+        stroke (g, makeTriangleIconPath (pointsLeft, x0, 7, x0 + 7, h - 7, 2.0f), 1.3f);
+        stroke (g, makeTriangleIconPath (pointsLeft, x0 + 8, 7, x0 + 15, h - 7, 2.0f), 1.3f);
     }
 }
 
@@ -52,7 +54,7 @@ void PlayButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
     }
     else
     {
-        stroke (g, triangleIconPath (false, 14, 10.5f, 25, 24.5f, 2.5f), 1.3f);
+        stroke (g, makeTriangleIconPath (false, 14, 10.5f, 25, 24.5f, 2.5f), 1.3f);
     }
 }
 
@@ -74,17 +76,17 @@ void CycleButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
     juce::Path loop;
     loop.startNewSubPath (w - 9, 13);
     loop.lineTo (w - 9, 9.75f);
-    addArcSegments (loop, w - 11.25f, 9.75f, 2.25f, 2.25f, quarter, 0.0f, false);
+    addArcSegments (loop, w - 11.25f, 9.75f, 2.25f, 2.25f, quarter, 0.0f);
     loop.lineTo (12.5f, 7.5f);
     loop.startNewSubPath (9, h - 13);
     loop.lineTo (9, h - 9.75f);
-    addArcSegments (loop, 11.25f, h - 9.75f, 2.25f, 2.25f, -quarter, -2.0f * quarter, false);
+    addArcSegments (loop, 11.25f, h - 9.75f, 2.25f, 2.25f, -quarter, -2.0f * quarter);
     loop.lineTo (w - 12.5f, h - 7.5f);
 
     g.setColour (iconColour (Rule::cycle, *this, highlighted));
     stroke (g, loop, 1.3f);
-    stroke (g, triangleIconPath (true, 8.5f, 5, 12.5f, 10, 0.5f), 1.3f);
-    stroke (g, triangleIconPath (false, w - 12.5f, h - 10, w - 8.5f, h - 5, 0.5f), 1.3f);
+    stroke (g, makeTriangleIconPath (true, 8.5f, 5, 12.5f, 10, 0.5f), 1.3f);
+    stroke (g, makeTriangleIconPath (false, w - 12.5f, h - 10, w - 8.5f, h - 5, 0.5f), 1.3f);
 }
 
 RecordButton::RecordButton() : DefaultToggleButton ("Record") { setTooltip ("Host Transfer"); }

@@ -122,20 +122,5 @@ TEST (ButtonFamily, PreviewEntriesReportTheHoverToTheirOwner)
     EXPECT_EQ (owners.hovered, nullptr);
 }
 
-TEST (ButtonFamily, TheTriangleOfThePlayIconHasItsTipAndFlatSideWhereTheBoxSays)
-{
-    const auto right = ButtonPainters::triangleIconPath (false, 14, 10.5f, 25, 24.5f, 2.5f);
-    EXPECT_NEAR (right.getBounds().getRight(), 25.0f, 0.01f);
-    EXPECT_NEAR (right.getBounds().getX(), 14.0f, 0.01f);
-    EXPECT_TRUE (right.getCurrentPosition().getDistanceFrom ({ 14.0f, 13.0f }) < 0.01f);
-
-    const auto left = ButtonPainters::triangleIconPath (true, 14, 10.5f, 25, 24.5f, 2.5f);
-    EXPECT_NEAR (left.getBounds().getX(), 14.0f, 0.01f);
-    EXPECT_NEAR (left.getBounds().getRight(), 25.0f, 0.01f);
-
-    const auto sharp = ButtonPainters::triangleIconPath (false, 0, 0, 10, 10, 0.0f);
-    EXPECT_EQ (sharp.getBounds(), juce::Rectangle<float> (0, 0, 0, 10));   // corners off: only the flat side
-}
-
 } // namespace
 } // namespace harlune
