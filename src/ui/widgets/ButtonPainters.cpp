@@ -178,6 +178,23 @@ void drawTextIcon (juce::Graphics& g, juce::Rectangle<int> bounds, const juce::S
     g.drawText (text, bounds, juce::Justification::centred, true);
 }
 
+juce::Path doubleArrow (juce::Point<float> a, juce::Point<float> b, float back, float side)
+{
+    const auto along = (b - a) / a.getDistanceFrom (b);
+    const juce::Point<float> across (-along.y, along.x);
+
+    juce::Path path;
+    path.startNewSubPath (a);
+    path.lineTo (b);
+    for (auto [tip, inward] : { std::pair { a, along }, std::pair { b, -along } })
+    {
+        path.startNewSubPath (tip + inward * back - across * side);
+        path.lineTo (tip);
+        path.lineTo (tip + inward * back + across * side);
+    }
+    return path;
+}
+
 juce::Path curvePath (const std::vector<float>& samples, float x0, float step, float top, float h)
 {
     juce::Path path;

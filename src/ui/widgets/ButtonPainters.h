@@ -51,6 +51,10 @@ namespace ButtonPainters
         shortened with an ellipsis when too long. */
     void drawTextIcon (juce::Graphics& g, juce::Rectangle<int> bounds, const juce::String& text, float fontHeight);
 
+    /** A straight double arrow from a to b: the shaft and, at each end, a head reaching `back`
+        pixels back along the shaft and `side` pixels to either side. */
+    juce::Path doubleArrow (juce::Point<float> a, juce::Point<float> b, float back, float side);
+
     /** A polyline through twenty samples (0 to 1): x = x0 + i × step, y = top + (h − 2 top)(1 − v). */
     juce::Path curvePath (const std::vector<float>& samples, float x0, float step, float top, float h);
 

@@ -78,13 +78,8 @@ void PitchShiftButton::paintButton (juce::Graphics& g, bool highlighted, bool do
     drawBackground (g, down);
     const auto c = static_cast<float> (getWidth()) / 2;
     const auto h = static_cast<float> (getHeight());
-    juce::Path p;
-    p.startNewSubPath (c, h - 5);
-    p.lineTo (c, 5);
-    p.startNewSubPath (c - 4, h - 9); p.lineTo (c, h - 5); p.lineTo (c + 4, h - 9);
-    p.startNewSubPath (c - 4, 9); p.lineTo (c, 5); p.lineTo (c + 4, 9);
     g.setColour (iconColour (Rule::mode, *this, highlighted));
-    stroke (g, p, 1.3f);
+    stroke (g, doubleArrow ({ c, h - 5 }, { c, 5 }, 4, 4), 1.3f);
 }
 
 TimeStretchButton::TimeStretchButton() : DefaultToggleButton ("Timing Mode")
@@ -97,13 +92,8 @@ void TimeStretchButton::paintButton (juce::Graphics& g, bool highlighted, bool d
     drawBackground (g, down);
     const auto w = static_cast<float> (getWidth());
     const auto c = static_cast<float> (getHeight()) / 2;
-    juce::Path p;
-    p.startNewSubPath (6, c);
-    p.lineTo (w - 6, c);
-    p.startNewSubPath (10, c - 4); p.lineTo (6, c); p.lineTo (10, c + 4);
-    p.startNewSubPath (w - 10, c - 4); p.lineTo (w - 6, c); p.lineTo (w - 10, c + 4);
     g.setColour (iconColour (Rule::mode, *this, highlighted));
-    stroke (g, p, 1.3f);
+    stroke (g, doubleArrow ({ 6, c }, { w - 6, c }, 4, 4), 1.3f);
 }
 
 FreeDrawButton::FreeDrawButton() : DefaultToggleButton ("Pitch Drawing Mode"), samples (sinSquaredSamples())

@@ -60,13 +60,8 @@ void HarmonizerExpandButton::paintButton (juce::Graphics& g, bool, bool down)
 
     const auto w = static_cast<float> (getWidth());
     const auto c = static_cast<float> (getHeight()) / 2;
-    juce::Path p;
-    p.startNewSubPath (4, c);
-    p.lineTo (w - 4, c);
-    p.startNewSubPath (6, c - 2); p.lineTo (4, c); p.lineTo (6, c + 2);
-    p.startNewSubPath (w - 6, c - 2); p.lineTo (w - 4, c); p.lineTo (w - 6, c + 2);
     g.setColour (juce::Colour (harmonyIcon));
-    stroke (g, p, 1.3f);
+    stroke (g, doubleArrow ({ 4, c }, { w - 4, c }, 2, 2), 1.3f);
 }
 
 VoicePlusButton::VoicePlusButton() : juce::Button ("+") { setTooltip ("Add Harmony Voice"); }

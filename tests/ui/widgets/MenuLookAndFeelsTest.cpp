@@ -3,7 +3,7 @@
 #include "ui/widgets/MenuLookAndFeels.h"
 #include "ui/widgets/WindowLookAndFeel.h"
 
-#include "support/TestImages.h"
+#include "WidgetTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -12,21 +12,8 @@ namespace harlune
 namespace
 {
 
-template <typename Draw>
-juce::Image draw (int w, int h, Draw&& d)
-{
-    juce::Image image (juce::Image::ARGB, w, h, true);
-    juce::Graphics g (image);
-    d (g);
-    return image;
-}
-
-int maxAlpha (const juce::Image& image)
-{
-    int alpha = 0;
-    test::countPixels (image, [&] (juce::Colour c) { alpha = juce::jmax (alpha, static_cast<int> (c.getAlpha())); return false; });
-    return alpha;
-}
+using test::draw;
+using test::maxAlpha;
 
 TEST (MenuLookAndFeels, MenusHaveNoShadowAndTheirOwnBorder)
 {

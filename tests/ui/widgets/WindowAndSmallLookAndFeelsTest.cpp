@@ -2,7 +2,7 @@
 #include "ui/widgets/SmallLookAndFeels.h"
 #include "ui/widgets/WindowLookAndFeel.h"
 
-#include "support/TestImages.h"
+#include "WidgetTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -11,14 +11,8 @@ namespace harlune
 namespace
 {
 
-template <typename Draw>
-juce::Image draw (int w, int h, Draw&& d)
-{
-    juce::Image image (juce::Image::ARGB, w, h, true);
-    juce::Graphics g (image);
-    d (g);
-    return image;
-}
+using test::draw;
+using test::maxAlpha;
 
 bool isLight (juce::Colour c) { return c.getRed() > 0xC0 && c.getAlpha() > 0xC0; }
 
