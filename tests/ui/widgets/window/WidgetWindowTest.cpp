@@ -1,0 +1,168 @@
+// Widgets that need the desktop: the native window background, popup menus and the tooltip.
+
+#include "ui/widgets/BrightnessManager.h"
+#include "ui/widgets/MenuLookAndFeels.h"
+#include "ui/widgets/ToolTip.h"
+#include "ui/widgets/WindowLookAndFeel.h"
+
+#include "platform/WindowBackground.h"
+
+#include <gtest/gtest.h>
+
+namespace harlune
+{
+namespace
+{
+
+void pump (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+template <typename Condition>
+bool pumpUntil (Condition&& condition, int timeoutMilliseconds = 3000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMilliseconds);
+    while (! condition() && juce::Time::getMillisecondCounter() < end)
+        pump (10);
+    return condition();
+}
+
+struct Window : juce::DocumentWindow
+{
+    Window() : juce::DocumentWindow ("Harlune", juce::Colours::black, 0, true)
+    {
+        setUsingNativeTitleBar (false);
+        setBounds (100, 100, 400, 300);
+    }
+    void closeButtonPressed() override {}
+};
+
+TEST (WidgetWindows, BrightnessRefreshSetsTheNativeBackgroundOfARegisteredWindow)
+{
+    Window window;
+    window.setVisible (true);
+    ASSERT_TRUE (pumpUntil ([&] { return window.getPeer() != nullptr; }));
+
+    EXPECT_TRUE (WindowBackground::setNativeBackgroundGrey (window, 0.26875f));
+
+    BrightnessManager manager;
+    manager.insert (&window);
+    manager.setBrightness (1.5f);   // sets the background and repaints without trouble
+    pump (50);
+    manager.erase (&window);
+}
+
+juce::Component* findMenuWindow (juce::Component* besides)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent (i); c != besides && c->isShowing() && dynamic_cast<juce::TooltipWindow*> (c) == nullptr)
+            return c;
+    return nullptr;
+}
+
+TEST (WidgetWindows, PopupMenusHaveTheirBorderAndNoShadow)
+{
+    Window window;
+    window.setVisible (true);
+    ASSERT_TRUE (pumpUntil ([&] { return window.getPeer() != nullptr; }));
+
+    PopupMenuLookAndFeel laf;
+    juce::PopupMenu menu;
+    menu.setLookAndFeel (&laf);
+    menu.addItem (1, "Color relative to Note");
+    menu.addItem (2, "Color relative to Pitch", true, true);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ 150, 150, 10, 10 }));
+
+    juce::Component* menuWindow = nullptr;
+    ASSERT_TRUE (pumpUntil ([&] { return (menuWindow = findMenuWindow (&window)) != nullptr; }));
+    pump (100);
+
+    ASSERT_NE (menuWindow->getPeer(), nullptr);
+    EXPECT_EQ (menuWindow->getPeer()->getStyleFlags() & juce::ComponentPeer::windowHasDropShadow, 0);
+
+    const auto snapshot = menuWindow->createComponentSnapshot (menuWindow->getLocalBounds());
+    const auto border = scaled (0xFF232323, brightnessFactor());
+    EXPECT_EQ (snapshot.getPixelAt (0, snapshot.getHeight() / 2), border);
+    EXPECT_EQ (snapshot.getPixelAt (snapshot.getWidth() - 1, snapshot.getHeight() / 2), border);
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    pumpUntil ([&] { return findMenuWindow (&window) == nullptr; });
+}
+
+struct Editor : TooltipEditor
+{
+    juce::Value& getShowTooltipsValue() override { return show; }
+    juce::Value show { juce::var (true) };
+};
+
+struct Registry : TooltipEditorRegistry
+{
+    bool isRegisteredEditor (const TooltipEditor* e) const override { return e == editor; }
+    const TooltipEditor* editor = nullptr;
+};
+
+TEST (WidgetWindows, TooltipAppearsAfterItsDelayInsideItsOwnerAndWrapsLongTexts)
+{
+    Window window;
+    juce::Component content;
+    content.setSize (400, 300);
+    juce::TextButton button ("Cycle");
+    button.setTooltip ("Cycle On/Off (Shortcut: C)");
+    button.setBounds (20, 20, 80, 30);
+    content.addAndMakeVisible (button);
+    window.setContentNonOwned (&content, true);
+    window.setVisible (true);
+    window.toFront (true);
+    ASSERT_TRUE (pumpUntil ([&] { return window.getPeer() != nullptr && window.isShowing(); }));
+
+    Registry registry;
+    Editor editor;
+    registry.editor = &editor;
+    ToolTip tip (&content);
+    tip.editor = &editor;
+
+    // Shown by hand: placed inside its owner, 24 right of and 6 below the point.
+    const auto origin = content.localPointToGlobal (juce::Point<int> (30, 30));
+    tip.displayTip (origin, "Cycle On/Off (Shortcut: C)");
+    EXPECT_TRUE (tip.isVisible());
+    EXPECT_EQ (tip.getParentComponent(), &content);
+    EXPECT_EQ (tip.getPosition(), juce::Point<int> (54, 36));
+    EXPECT_TRUE (content.getLocalBounds().contains (tip.getBounds()));
+
+    const juce::String longText ("Change Clip Order (Seeing this button means that you have overlapping clips on this track)");
+    tip.displayTip (origin, longText);
+    EXPECT_LE (tip.getWidth(), 414);
+    EXPECT_GT (tip.getHeight(), 30);
+    tip.hideTip();
+
+    // Driven by the mouse, as the window's peer reports it: nothing before the delay, the tip
+    // after it (when the program counts as the foreground process, which the framework asks for).
+    const auto moveMouseTo = [&] (juce::Point<int> screen)
+    {
+        auto* peer = window.getPeer();
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, peer->globalToLocal (screen.toFloat()), {},
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                juce::Time::currentTimeMillis());
+    };
+    pump (600);   // past the framework's quick re-show after a hide
+    moveMouseTo (button.getScreenBounds().getCentre());
+    pump (700);
+    EXPECT_FALSE (tip.isVisible());
+    if (juce::Process::isForegroundProcess())
+    {
+        EXPECT_TRUE (pumpUntil ([&] { return tip.isVisible(); }, 3000));
+    }
+
+    // With the setting off the same button shows nothing.
+    tip.hideTip();
+    editor.show = false;
+    pump (600);
+    moveMouseTo (button.getScreenBounds().getCentre() + juce::Point<int> (0, 5));
+    pump (1800);
+    EXPECT_FALSE (tip.isVisible());
+}
+
+} // namespace
+} // namespace harlune
