@@ -229,14 +229,6 @@ std::vector<float> sinSquaredSamples()
     return v;
 }
 
-std::vector<float> hannSamples()
-{
-    std::vector<float> v (20);
-    for (size_t i = 0; i < v.size(); ++i)
-        v[i] = 0.5f * (1.0f - std::cos (2.0f * juce::MathConstants<float>::pi * static_cast<float> (i) / 20.0f));
-    return v;
-}
-
 void drawChevron (juce::Graphics& g, juce::Point<float> a, juce::Point<float> b, juce::Point<float> c)
 {
     juce::Path path;

@@ -62,9 +62,6 @@ namespace ButtonPainters
     std::vector<float> logisticSamples();
     std::vector<float> sinSquaredSamples();
 
-    /** The 20-point periodic Hann window of the magnitude switch's bells. */
-    std::vector<float> hannSamples();
-
     /** A chevron (a → b → c), width 1.25, rounded joints and ends. */
     void drawChevron (juce::Graphics& g, juce::Point<float> a, juce::Point<float> b, juce::Point<float> c);
 }

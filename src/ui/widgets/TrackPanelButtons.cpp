@@ -1,5 +1,7 @@
 #include "TrackPanelButtons.h"
 
+#include "foundation/SignalHelpers.h"
+
 #include "ui/widgets/ButtonPainters.h"
 
 namespace harlune
@@ -69,7 +71,7 @@ void TrackChooserButton::paintButton (juce::Graphics& g, bool, bool down)
     g.fillRoundedRectangle (6.5f, 10, w - 10, h - 16, 3.5f);
 }
 
-MagSwitchButton::MagSwitchButton() : juce::ToggleButton ("Magnitude Bands"), samples (hannSamples())
+MagSwitchButton::MagSwitchButton() : juce::ToggleButton ("Magnitude Bands"), samples (makeHannWindow (20, false))
 {
 }
 
