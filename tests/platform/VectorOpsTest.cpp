@@ -1,0 +1,125 @@
+#include "platform/VectorOps.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace harlune
+{
+namespace
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+}
+
+TEST (VectorOps, ElementWiseArithmetic)
+{
+    const std::vector<float> a { 1.0f, -2.0f, 3.0f, 0.5f };
+    const std::vector<float> b { 4.0f, 5.0f, -6.0f, 2.0f };
+    const std::vector<float> c { 0.5f, 0.25f, 1.0f, -1.0f };
+    std::vector<float> out (4);
+
+    vec::add (a.data(), b.data(), out.data(), 4);
+    EXPECT_EQ (out, (std::vector<float> { 5.0f, 3.0f, -3.0f, 2.5f }));
+    vec::subtract (a.data(), b.data(), out.data(), 4);
+    EXPECT_EQ (out, (std::vector<float> { -3.0f, -7.0f, 9.0f, -1.5f }));
+    vec::multiply (a.data(), b.data(), out.data(), 4);
+    EXPECT_EQ (out, (std::vector<float> { 4.0f, -10.0f, -18.0f, 1.0f }));
+    vec::divide (a.data(), b.data(), out.data(), 4);
+    EXPECT_EQ (out, (std::vector<float> { 0.25f, -0.4f, -0.5f, 0.25f }));
+    vec::addScalar (a.data(), 1.5f, out.data(), 4);
+    EXPECT_EQ (out, (std::vector<float> { 2.5f, -0.5f, 4.5f, 2.0f }));
+    vec::multiplyScalar (a.data(), -2.0f, out.data(), 4);
+    EXPECT_EQ (out, (std::vector<float> { -2.0f, 4.0f, -6.0f, -1.0f }));
+    vec::multiplyAdd (a.data(), b.data(), c.data(), out.data(), 4);
+    EXPECT_EQ (out, (std::vector<float> { 4.5f, -9.75f, -17.0f, 0.0f }));
+    vec::multiplyScalarAdd (a.data(), 2.0f, c.data(), out.data(), 4);
+    EXPECT_EQ (out, (std::vector<float> { 2.5f, -3.75f, 7.0f, 0.0f }));
+    vec::abs (a.data(), out.data(), 4);
+    EXPECT_EQ (out, (std::vector<float> { 1.0f, 2.0f, 3.0f, 0.5f }));
+    vec::ramp (1.0f, 0.5f, out.data(), 4);
+    EXPECT_EQ (out, (std::vector<float> { 1.0f, 1.5f, 2.0f, 2.5f }));
+    vec::runningSum (a.data(), out.data(), 4);
+    EXPECT_EQ (out, (std::vector<float> { 1.0f, -1.0f, 2.0f, 2.5f }));
+    vec::fill (out.data(), 7.0f, 4);
+    EXPECT_EQ (out, (std::vector<float> (4, 7.0f)));
+    vec::clear (out.data(), 4);
+    EXPECT_EQ (out, (std::vector<float> (4, 0.0f)));
+
+    EXPECT_EQ (vec::sum (a.data(), 4), 2.5f);
+    EXPECT_EQ (vec::dot (a.data(), b.data(), 4), -23.0f);
+    EXPECT_EQ (vec::sum (a.data(), 0), 0.0f);
+
+    // In place: the output may be an input.
+    auto inPlace = a;
+    vec::multiply (inPlace.data(), b.data(), inPlace.data(), 4);
+    EXPECT_EQ (inPlace, (std::vector<float> { 4.0f, -10.0f, -18.0f, 1.0f }));
+}
+
+TEST (VectorOps, TranscendentalAndComplex)
+{
+    const std::vector<float> x { 0.0f, 0.5f, -1.25f, 3.0f };
+    const std::vector<float> re { 3.0f, 0.0f, -1.0f, 0.0f };
+    const std::vector<float> im { 4.0f, 2.0f, 0.0f, -1.0f };
+    std::vector<float> out (4), out2 (4);
+
+    vec::sinCos (x.data(), out.data(), out2.data(), 4);
+    for (size_t i = 0; i < 4; ++i)
+    {
+        EXPECT_FLOAT_EQ (out[i], std::sin (x[i]));
+        EXPECT_FLOAT_EQ (out2[i], std::cos (x[i]));
+    }
+    vec::sin (x.data(), out2.data(), 4);
+    EXPECT_EQ (out2, out);
+
+    const std::vector<float> positive { 1.0f, 10.0f, 0.001f, 1e-9f };
+    vec::log10 (positive.data(), out.data(), 4);
+    EXPECT_FLOAT_EQ (out[0], 0.0f);
+    EXPECT_FLOAT_EQ (out[1], 1.0f);
+    EXPECT_FLOAT_EQ (out[2], -3.0f);
+    EXPECT_FLOAT_EQ (out[3], -9.0f);
+
+    vec::magnitude (re.data(), im.data(), out.data(), 4);
+    EXPECT_EQ (out, (std::vector<float> { 5.0f, 2.0f, 1.0f, 1.0f }));
+    vec::squaredMagnitude (re.data(), im.data(), out.data(), 4);
+    EXPECT_EQ (out, (std::vector<float> { 25.0f, 4.0f, 1.0f, 1.0f }));
+    vec::phase (re.data(), im.data(), out.data(), 4);
+    EXPECT_FLOAT_EQ (out[0], std::atan2 (4.0f, 3.0f));
+    EXPECT_FLOAT_EQ (out[1], (float) M_PI_2);
+    EXPECT_FLOAT_EQ (out[2], (float) M_PI);
+    EXPECT_FLOAT_EQ (out[3], (float) -M_PI_2);
+}
+
+TEST (VectorOps, MinimumAndMaximumSkipNaN)
+{
+    struct Case
+    {
+        std::vector<float> values;
+        float min, max, maxMagnitude;
+    };
+    const Case cases[] = {
+        { { 3.0f, -1.0f, 2.0f }, -1.0f, 3.0f, 3.0f },
+        { { -5.0f, 4.0f }, -5.0f, 4.0f, 5.0f },
+        { { 1.0f, nan, nan, nan }, 1.0f, 1.0f, 1.0f }, // a silent analysis frame
+        { { nan, 0.25f, nan, -0.5f }, -0.5f, 0.25f, 0.5f },
+        { { inf, 2.0f }, 2.0f, inf, inf },
+    };
+    for (const auto& c : cases)
+    {
+        const int n = (int) c.values.size();
+        EXPECT_EQ (vec::minimum (c.values.data(), n), c.min);
+        EXPECT_EQ (vec::maximum (c.values.data(), n), c.max);
+        EXPECT_EQ (vec::maximumMagnitude (c.values.data(), n), c.maxMagnitude);
+    }
+
+    const std::vector<float> allNaN { nan, nan };
+    EXPECT_TRUE (std::isnan (vec::minimum (allNaN.data(), 2)));
+    EXPECT_TRUE (std::isnan (vec::maximum (allNaN.data(), 2)));
+    EXPECT_EQ (vec::minimum (allNaN.data(), 0), inf);
+    EXPECT_EQ (vec::maximum (allNaN.data(), 0), -inf);
+    EXPECT_EQ (vec::maximumMagnitude (allNaN.data(), 0), 0.0f);
+}
+
+} // namespace harlune
