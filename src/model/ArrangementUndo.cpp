@@ -201,7 +201,8 @@ void Arrangement::applyCurveRecord (const EditRecord& r, bool isUndo)
                 a->restoreTransitions (extra);
 
             // Note refresh: pitches from the cores, then the colours of the notes around the stretch.
-            a->reestimateNotePitches (s, end);
+            const auto [firstTouched, lastTouched] = a->reestimateNotePitches (s, end);
+            a->updatePitchColours (firstTouched, lastTouched);
 
             if (a->notes.empty())
                 break;
@@ -218,8 +219,7 @@ void Arrangement::applyCurveRecord (const EditRecord& r, bool isUndo)
                 const auto& t = a->transitions[(size_t) k];
                 if (t.fadeInStart < end && end <= t.fadeOutEnd) { last = k; break; }
             }
-            for (int k = first; k <= last; ++k)
-                a->updateNotePitchColours (k);
+            a->updatePitchColours (first, last);
             break;
         }
 

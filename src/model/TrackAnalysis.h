@@ -103,8 +103,11 @@ public:
         a live edit. Out-of-range frames are never active. */
     bool isFrameActive (int frame) const;
 
-    /** Re-estimates the pitch of every note that meets frames [first, last] from its core. */
-    void reestimateNotePitches (int first, int last);
+    /** Re-estimates the pitch of every note that meets frames [first, last] from its core and
+        returns the first and last index of those notes (-1, -1 for none). */
+    std::pair<int, int> reestimateNotePitches (int first, int last);
+    /** Recomputes the colours of notes first .. last. */
+    void updatePitchColours (int firstNote, int lastNote);
     /** The pitch of one note from its transition's core frames. */
     float estimateNotePitch (int noteIndex) const;
 

@@ -91,7 +91,10 @@ void TrackAnalysis::afterPitchEdit (int k, int spanStart, int spanEnd)
         temporaryNote.pitch = safeMedianVoicedPitch (*this, pitch, temporaryNote.start, temporaryNote.end,
                                                      temporaryNote.start, temporaryNote.end, temporaryNote.pitch);
 
-    reestimateNotePitches (spanStart, spanEnd);
+    // Every note whose pitch was estimated again is recoloured too, so that the colours always
+    // follow the note pitches (undo and redo then give back exactly the colours they found).
+    const auto [firstTouched, lastTouched] = reestimateNotePitches (spanStart, spanEnd);
+    updatePitchColours (firstTouched, lastTouched);
 
     if (k != -1)
     {

@@ -224,14 +224,27 @@ float TrackAnalysis::estimateNotePitch (int k) const
     return safeMedianVoicedPitch (*this, pitch, t.coreStart, t.coreEnd, note.start, note.end, note.pitch);
 }
 
-void TrackAnalysis::reestimateNotePitches (int first, int last)
+std::pair<int, int> TrackAnalysis::reestimateNotePitches (int first, int last)
 {
+    std::pair<int, int> touched { -1, -1 };
     for (int k = 0; k < (int) notes.size(); ++k)
     {
         auto& note = notes[(size_t) k];
         if (note.start <= last && note.end >= first)
+        {
             note.pitch = estimateNotePitch (k);
+            if (touched.first < 0)
+                touched.first = k;
+            touched.second = k;
+        }
     }
+    return touched;
+}
+
+void TrackAnalysis::updatePitchColours (int firstNote, int lastNote)
+{
+    for (int k = std::max (0, firstNote); k <= lastNote && k < (int) notes.size(); ++k)
+        updateNotePitchColours (k);
 }
 
 void TrackAnalysis::revertToBase()
