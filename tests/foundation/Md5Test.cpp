@@ -35,15 +35,14 @@ TEST (Md5, MatchesTheRfc1321TestSuite)
 TEST (Md5, AgreesWithTheFrameworkDigestForEveryLengthUpTo200)
 {
     juce::Random random (5);
-    juce::MemoryBlock data;
+    std::vector<std::uint8_t> data (200); // never a null pointer, even for length 0
 
-    for (int length = 0; length <= 200; ++length)
+    for (size_t length = 0; length <= data.size(); ++length)
     {
-        data.setSize ((size_t) length);
-        random.fillBitsRandomly (data.getData(), data.getSize());
+        random.fillBitsRandomly (data.data(), data.size());
 
-        const auto ours = md5Digest (data.getData(), data.getSize());
-        const auto theirs = juce::MD5 (data.getData(), data.getSize()).getRawChecksumData();
+        const auto ours = md5Digest (data.data(), length);
+        const auto theirs = juce::MD5 (data.data(), length).getRawChecksumData();
 
         ASSERT_EQ (theirs.getSize(), ours.size());
         EXPECT_EQ (std::memcmp (theirs.getData(), ours.data(), ours.size()), 0) << "length " << length;
