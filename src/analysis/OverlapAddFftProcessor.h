@@ -1,0 +1,67 @@
+#pragma once
+
+#include "foundation/VdspFft.h"
+
+#include <cstddef>
+#include <vector>
+
+namespace harlune
+{
+
+/** Filters a signal that arrives as overlapping windows of N samples, hop samples apart: each
+    window is Hann-windowed, its spectrum multiplied by a fixed real response, transformed back
+    and overlap-added into a ring of hop-sized output buffers.
+
+    The response is the squared magnitude of the N-point spectrum of makeLowPassKernel (taps,
+    cutoff), so the filter acts like running that kernel forwards and backwards (zero phase).
+    After N / hop priming windows every call finishes one hop: the ring buffer at the previous
+    ring position.
+
+    Threads: one owner thread at a time. process() allocates nothing. */
+class OverlapAddFftProcessor
+{
+public:
+    /** cutoff as for makeLowPassKernel (the pass band ends at cutoff / 2 cycles per sample);
+        frameLength a supported power-of-two transform length; hop divides it; taps <= it. */
+    OverlapAddFftProcessor (float cutoff, int taps, int frameLength, int hop);
+
+    /** Filters one window of frameLength samples. */
+    void process (const float* input);
+
+    /** Zeroes every ring buffer (the ring position stays), before the signal is fed again from
+        its start. */
+    void clear();
+
+    int getFrameLength() const noexcept { return frameLength; }
+    int getHop() const noexcept { return hop; }
+    int getOverlapCount() const noexcept { return overlapCount; }
+    int getRingSize() const noexcept { return ringSize; }
+    int getRingPosition() const noexcept { return ringPosition; }
+    const float* getRingBuffer (int index) const noexcept { return ring[(std::size_t) index].data(); }
+    const std::vector<float>& getResponse() const noexcept { return response; }
+
+    /** The last frameLength finished samples: the overlapCount finished hops before the newest
+        one, oldest first (ring slots (overlapCount + position - 1 + i) mod ringSize). They cover
+        the window that was passed overlapCount calls ago. */
+    void copyFinishedFrame (float* destination) const noexcept;
+
+private:
+    float cutoff;
+    int taps;
+    int frameLength;
+    int hop;
+    VdspFft kernelTransform, forwardTransform, inverseTransform;
+    float outputScale;
+    std::vector<float> response;
+    std::vector<float> windowedRe, windowedIm;
+    std::vector<float> spectrumRe, spectrumIm;
+    std::vector<float> filteredRe, filteredIm;
+    std::vector<float> outputRe, outputIm;
+    std::vector<float> window;
+    int overlapCount;
+    int ringSize;
+    std::vector<std::vector<float>> ring;
+    int ringPosition = 0;
+};
+
+} // namespace harlune

@@ -1,0 +1,102 @@
+#include "analysis/OverlapAddFftProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+namespace harlune
+{
+namespace
+{
+    constexpr double analysisRate = 44100.0;
+    constexpr int frameLength = 4096;
+    constexpr int hop = 256;
+
+    OverlapAddFftProcessor makePitchJobFilter()
+    {
+        return OverlapAddFftProcessor ((float) (1200.0 / analysisRate), 160, frameLength, hop);
+    }
+
+    // Feeds windows of the signal hop by hop; returns every finished hop, in order.
+    std::vector<std::vector<float>> run (OverlapAddFftProcessor& filter, const std::function<float (int)>& signal, int windows)
+    {
+        std::vector<std::vector<float>> finished;
+        std::vector<float> window ((size_t) frameLength);
+        for (int w = 0; w < windows; ++w)
+        {
+            for (int i = 0; i < frameLength; ++i)
+                window[(size_t) i] = signal (w * hop + i);
+            filter.process (window.data());
+            const int slot = (filter.getRingPosition() + filter.getRingSize() - 1) % filter.getRingSize();
+            const float* hopOut = filter.getRingBuffer (slot);
+            finished.emplace_back (hopOut, hopOut + hop);
+        }
+        return finished;
+    }
+
+    double rms (const std::vector<std::vector<float>>& hops, size_t from)
+    {
+        double total = 0.0;
+        size_t count = 0;
+        for (size_t h = from; h < hops.size(); ++h)
+            for (float v : hops[h])
+            {
+                total += (double) v * v;
+                ++count;
+            }
+        return std::sqrt (total / (double) count);
+    }
+}
+
+TEST (OverlapAddFftProcessor, ConstantPassesAtUnitGainOnceEveryWindowOverlaps)
+{
+    auto filter = makePitchJobFilter();
+    EXPECT_EQ (filter.getOverlapCount(), 16);
+    EXPECT_EQ (filter.getRingSize(), 32);
+    EXPECT_NEAR (filter.getResponse()[0], 1.0f, 1e-5f);
+
+    const auto hops = run (filter, [] (int) { return 0.75f; }, 40);
+
+    // The first N / hop - 1 finished hops lack some overlapping windows.
+    for (size_t h = 0; h + 1 < 16; ++h)
+        EXPECT_LT (hops[h][(size_t) hop / 2], 0.75f * 0.999f) << h;
+    for (size_t h = 16; h < hops.size(); ++h)
+        for (float v : hops[h])
+            ASSERT_NEAR (v, 0.75f, 0.75f * 1e-4f) << h;
+}
+
+TEST (OverlapAddFftProcessor, PassesLowAndRemovesHighFrequencies)
+{
+    const auto sine = [] (double hz) { return [hz] (int i) { return (float) std::sin (2.0 * M_PI * hz * i / analysisRate); }; };
+
+    auto filter = makePitchJobFilter();
+    const double passed = rms (run (filter, sine (100.0), 120), 20);
+    EXPECT_NEAR (passed / std::sqrt (0.5), 1.0, 0.01);
+
+    filter.clear();
+    const double removed = rms (run (filter, sine (2000.0), 120), 20);
+    EXPECT_LE (20.0 * std::log10 (removed / std::sqrt (0.5)), -60.0);
+}
+
+TEST (OverlapAddFftProcessor, FinishedFrameAndClear)
+{
+    auto filter = makePitchJobFilter();
+    const auto hops = run (filter, [] (int i) { return (float) std::sin (0.01 * i); }, 40);
+
+    std::vector<float> frame ((size_t) frameLength);
+    filter.copyFinishedFrame (frame.data());
+    for (int i = 0; i < 16; ++i)
+        for (int k = 0; k < hop; ++k)
+            ASSERT_EQ (frame[(size_t) (i * hop + k)], hops[(size_t) (40 - 17 + i)][(size_t) k]);
+
+    const int position = filter.getRingPosition();
+    filter.clear();
+    EXPECT_EQ (filter.getRingPosition(), position);
+    for (int s = 0; s < filter.getRingSize(); ++s)
+        for (int k = 0; k < hop; ++k)
+            ASSERT_EQ (filter.getRingBuffer (s)[k], 0.0f);
+}
+
+} // namespace harlune
