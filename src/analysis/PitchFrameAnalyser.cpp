@@ -26,7 +26,7 @@ PitchFrameAnalyser::PitchFrameAnalyser (const AnalysisParameters& parameters)
     energy.resize (n + 1);
     for (auto* v : { &padRe, &padIm, &dftRe, &dftIm, &acRe, &acIm })
         v->resize (m);
-    for (auto* v : { &clipped, &windowed, &zeros, &specRe, &specIm, &logSpectrum, &cepRe, &cepIm, &magnitudes, &smoothed })
+    for (auto* v : { &clipped, &windowed, &zeros, &specRe, &specIm, &logSpectrum, &cepRe, &cepIm, &magnitudes, &unscaled, &smoothed })
         v->resize (n);
     window = makeHannWindow (p.frameSize, false);
     difference.resize (lags);
@@ -113,12 +113,18 @@ void PitchFrameAnalyser::computeSpectra (const float* raw)
     for (int k = 0; k < n; ++k)
         if (std::isinf (magnitudes[(size_t) k]))
             magnitudes[(size_t) k] = (float) std::hypot ((double) specRe[(size_t) k], (double) specIm[(size_t) k]);
+    std::copy (magnitudes.begin(), magnitudes.end(), unscaled.begin());
     if (p.magnitudeScale != 1.0f)
         vec::multiplyScalar (magnitudes.data(), p.magnitudeScale, magnitudes.data(), n);
 
     // Log spectrum and its cepstrally smoothed form.
-    vec::addScalar (magnitudes.data(), 0.000000001f, logSpectrum.data(), n);
-    vec::log10 (logSpectrum.data(), logSpectrum.data(), n);
+    // The spectrum of a real frame is symmetric (|X[k]| = |X[N - k]|): the logarithm is taken
+    // of bins 0 .. N/2 and mirrored, which halves the cost of this step.
+    const int halfPlusOne = n / 2 + 1;
+    vec::addScalar (magnitudes.data(), 0.000000001f, logSpectrum.data(), halfPlusOne);
+    vec::log10 (logSpectrum.data(), logSpectrum.data(), halfPlusOne);
+    for (int k = halfPlusOne; k < n; ++k)
+        logSpectrum[(size_t) k] = logSpectrum[(size_t) (n - k)];
     fft->inverse (logSpectrum.data(), zeros.data(), cepRe.data(), cepIm.data());
     cepRe[0] *= 0.5f;
     cepIm[0] *= 0.5f;

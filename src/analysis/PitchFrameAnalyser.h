@@ -26,6 +26,10 @@ public:
         the frame's measurements, candidates and features to the state. */
     void analyseFrame (const float* raw, const float* filtered, PitchAnalysisState& state);
 
+    /** The windowed N-point magnitude spectrum of the last raw frame, before the high-rate
+        scaling (N values). */
+    const float* unscaledMagnitudes() const noexcept { return unscaled.data(); }
+
     /** The normalised difference function of the last frame (maxLag values). */
     const std::vector<float>& normalisedDifference() const noexcept { return normalised; }
 
@@ -52,7 +56,7 @@ private:
     std::vector<float> difference, normalised;          // maxLag
     std::vector<float> windowed, zeros, specRe, specIm; // N
     std::vector<float> logSpectrum, cepRe, cepIm;       // N
-    std::vector<float> magnitudes, smoothed;            // N
+    std::vector<float> magnitudes, unscaled, smoothed;  // N
     std::vector<float> window;                          // N, periodic Hann
 };
 

@@ -152,7 +152,7 @@ namespace
 
             firstPass (lowPass, raw);
             checkStop();
-            secondPass (raw);
+            changeCurves();
             choosePitchTrack (state, changeFrames);
             thirdPass (lowPass);
             buildResult();
@@ -179,6 +179,7 @@ namespace
         void firstPass (LowPassFrames& lowPass, RawFrames& raw)
         {
             PitchFrameAnalyser analyser (p);
+            changes = std::make_unique<SpectralChangeAnalyser> (p);
             lowPass.prime();
             bool channelsDiffer = false;
 
@@ -188,6 +189,7 @@ namespace
                 const float* filtered = lowPass.frameAt (k);
                 const float* x = raw.frameAt (k);
                 analyser.analyseFrame (x, filtered, state);
+                changes->addFrame (x, analyser.unscaledMagnitudes());
                 if (! channelsDiffer && raw.hasChannels())
                     channelsDiffer = raw.channelDifference() > 0.01f;
                 control.setProgress (0.7 * passFraction (k));
@@ -195,19 +197,17 @@ namespace
             result.channelsDiffer = channelsDiffer;
         }
 
-        void secondPass (RawFrames& raw)
+        // The band spectra and short-frame levels were taken during the first pass, from the
+        // same raw frames (reading and transforming them a second time would give the same
+        // values); here they become the change curves.
+        void changeCurves()
         {
-            SpectralChangeAnalyser analyser (p);
-            for (int k = 0; k < frames; ++k)
-            {
-                checkStop();
-                analyser.analyseFrame (raw.frameAt (k));
-                control.setProgress (0.7 + 0.1 * passFraction (k));
-            }
-            const auto similarity = note_segmentation::spectralSimilarity (analyser.getBandSpectra());
+            const auto similarity = note_segmentation::spectralSimilarity (changes->getBandSpectra());
             spectralChange = note_segmentation::spectralChange (similarity);
-            levelChange = note_segmentation::levelChange (analyser.getLevels());
+            levelChange = note_segmentation::levelChange (changes->getLevels());
             changeFrames = note_segmentation::changeFrames (spectralChange);
+            changes.reset();
+            control.setProgress (0.8);
         }
 
         void thirdPass (LowPassFrames& lowPass)
@@ -262,6 +262,7 @@ namespace
         juce::int64 nSamples = 0;
         int frames = 0;
         PitchAnalysisState state;
+        std::unique_ptr<SpectralChangeAnalyser> changes;
         std::vector<float> spectralChange, levelChange;
         std::set<int32_t> changeFrames;
     };

@@ -38,9 +38,13 @@ SpectralChangeAnalyser::SpectralChangeAnalyser (const AnalysisParameters& parame
 void SpectralChangeAnalyser::analyseFrame (const float* raw)
 {
     longFrame.run (raw + frameSize / 2 - longFrame.length / 2);
-    std::vector<float> band ((size_t) (bandEndBin - firstBandBin));
-    vec::magnitude (longFrame.re.data() + firstBandBin, longFrame.im.data() + firstBandBin, band.data(), (int) band.size());
-    bandSpectra.push_back (std::move (band));
+    vec::magnitude (longFrame.re.data(), longFrame.im.data(), longFrame.windowed.data(), bandEndBin);
+    addFrame (raw, longFrame.windowed.data());
+}
+
+void SpectralChangeAnalyser::addFrame (const float* raw, const float* longFrameMagnitudes)
+{
+    bandSpectra.emplace_back (longFrameMagnitudes + firstBandBin, longFrameMagnitudes + bandEndBin);
 
     shortFrame.run (raw + frameSize / 2 - shortFrame.length / 2);
     float sum = 0.0f;

@@ -1,8 +1,13 @@
 #pragma once
 
-// The second pass's workspace: per frame, the band magnitude spectrum of the long frame
+// The change-curve workspace: per frame, the band magnitude spectrum of the long frame
 // (bins 20 to 199) and the mean log level of a short frame around the centre. From these the
 // change curves of note segmentation are made.
+//
+// The long frame is the whole raw frame under the periodic Hann window of N points: exactly
+// the spectrum that the first pass takes of every frame. The job therefore hands that spectrum
+// over (addFrame) instead of transforming the frame a second time; analyseFrame transforms it
+// itself.
 //
 // Threads: one analysis job's worker; an instance is never shared.
 
@@ -22,6 +27,10 @@ public:
 
     /** Measures one raw frame of N samples and keeps its band spectrum and level. */
     void analyseFrame (const float* raw);
+
+    /** The same, with the frame's N-point windowed magnitude spectrum already at hand (only its
+        bins 20 to 199 are read). */
+    void addFrame (const float* raw, const float* longFrameMagnitudes);
 
     const std::vector<std::vector<float>>& getBandSpectra() const noexcept { return bandSpectra; }
     const std::vector<float>& getLevels() const noexcept { return levels; }

@@ -152,3 +152,30 @@ TEST (SpectralChangeAnalyser, KeepsABandSpectrumAndALevelPerFrame)
 
 } // namespace
 } // namespace harlune
+
+namespace harlune
+{
+namespace
+{
+
+TEST (SpectralChangeAnalyser, FirstPassSpectrumGivesTheSameBandSpectrum)
+{
+    for (double rate : { 44100.0, 96000.0 })
+    {
+        const auto p = AnalysisParameters::forSourceRate (rate);
+        const auto tone = harmonicTone (330.0, rate, p.frameSize);
+        SpectralChangeAnalyser own (p), handed (p);
+        own.analyseFrame (tone.data());
+
+        PitchFrameAnalyser first (p);
+        PitchAnalysisState state;
+        first.analyseFrame (tone.data(), tone.data(), state);
+        handed.addFrame (tone.data(), first.unscaledMagnitudes());
+
+        EXPECT_EQ (own.getBandSpectra(), handed.getBandSpectra()) << rate;
+        EXPECT_EQ (own.getLevels(), handed.getLevels()) << rate;
+    }
+}
+
+} // namespace
+} // namespace harlune
