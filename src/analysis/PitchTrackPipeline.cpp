@@ -146,15 +146,23 @@ namespace
             result.frameOverhang = p.frameSize - (int32_t) (nSamples % p.hopSize);
             frames = (int) ((nSamples + p.hopSize - 1) / p.hopSize);
 
-            LowPassFrames lowPass (p, reader);
-            RawFrames raw (p, reader);
             state = PitchAnalysisState::forAnalysisRate (p.analysisRate);
+            changes = std::make_unique<SpectralChangeAnalyser> (p);
 
-            firstPass (lowPass, raw);
+            // Empty audio (or a reader without a rate) has no frames: no reader is opened and
+            // the later stages run on empty curves.
+            std::unique_ptr<LowPassFrames> lowPass;
+            if (frames > 0)
+            {
+                lowPass = std::make_unique<LowPassFrames> (p, reader);
+                RawFrames raw (p, reader);
+                firstPass (*lowPass, raw);
+            }
             checkStop();
             changeCurves();
             choosePitchTrack (state, changeFrames);
-            thirdPass (lowPass);
+            if (lowPass != nullptr)
+                thirdPass (*lowPass);
             buildResult();
             checkStop();
             segment();
@@ -179,7 +187,6 @@ namespace
         void firstPass (LowPassFrames& lowPass, RawFrames& raw)
         {
             PitchFrameAnalyser analyser (p);
-            changes = std::make_unique<SpectralChangeAnalyser> (p);
             lowPass.prime();
             bool channelsDiffer = false;
 

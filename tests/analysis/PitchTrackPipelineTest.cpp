@@ -147,6 +147,21 @@ TEST (PitchTrackPipeline, DifficultAudioCompletesWithAValidResult)
         expectValid (a);
     }
 
+    // A reader without a rate or without channels analyses as empty audio.
+    for (double rate : { 0.0, -1.0 })
+    {
+        PitchTrackAnalysis a;
+        RecordingControl control;
+        EXPECT_EQ (analyse ({ std::vector<float> (1000, 0.1f) }, rate, a, control), PitchAnalysisStatus::completed);
+        EXPECT_TRUE (a.pitch.empty());
+    }
+    {
+        PitchTrackAnalysis a;
+        RecordingControl control;
+        EXPECT_EQ (analyse ({}, 44100.0, a, control), PitchAnalysisStatus::completed);
+        EXPECT_TRUE (a.pitch.empty());
+    }
+
     PitchTrackAnalysis empty;
     RecordingControl control;
     analyse ({ {} }, 44100.0, empty, control);
