@@ -12,6 +12,8 @@ packages=(
     libfftw3-dev
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev
+    # fuzz targets (clang with libFuzzer and the sanitizer run-times)
+    clang-14 libclang-rt-14-dev
     # a display for the window tests, and the fonts the program draws with
     xvfb xauth fonts-liberation2 fonts-dejavu-core
 )

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything (program, plug-in, tests, benchmarks) and runs every
 # test, first in the release build, then again with AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# UndefinedBehaviorSanitizer; then builds the fuzz targets with clang and runs each briefly.
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc)"
@@ -21,3 +21,17 @@ ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
 LSAN_OPTIONS="suppressions=$top/tests/support/lsan.supp:print_suppressions=0" \
     ctest --test-dir "$top/build/sanitize" --output-on-failure --parallel "$jobs"
+
+echo "== fuzz targets (clang, libFuzzer)"
+fuzz_seconds="${HARLUNE_FUZZ_SECONDS:-30}"
+CC=clang-14 CXX=clang++-14 cmake -S "$top/fuzz" -B "$top/build/fuzz" -G Ninja
+cmake --build "$top/build/fuzz" --parallel "$jobs"
+for target in serialization_fuzzer; do
+    # New inputs go to build/fuzz/corpus-<target>; the seeds in fuzz/corpus are only read.
+    mkdir -p "$top/build/fuzz/corpus-$target"
+    ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
+    UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+        "$top/build/fuzz/$target" "$top/build/fuzz/corpus-$target" "$top/fuzz/corpus" \
+        -max_total_time="$fuzz_seconds" -max_len=8192 -rss_limit_mb=1024 -malloc_limit_mb=256 \
+        -artifact_prefix="$top/build/fuzz/$target-" -print_final_stats=1
+done

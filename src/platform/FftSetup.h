@@ -27,11 +27,12 @@ namespace harlune
     any number of threads at once on one set-up, each with its own arrays. They take no lock,
     and allocate nothing after the first transform on a thread.
 
-    Backed by FFTW in single precision. The plans use FFTW_ESTIMATE: planning one length takes
-    well under a millisecond to a few milliseconds, where FFTW_MEASURE took 0.1 to 0.6 s per
-    length here (several seconds for the full set at start-up) for transforms that ran at most
-    about 1.5x faster; estimated plans are also deterministic, so one input gives the same bits
-    on every run, not only within one. */
+    Backed by FFTW in single precision, with FFTW_ESTIMATE plans, chosen by measurement
+    (bench/FftBench.cpp): an estimated plan takes about 0.1 ms to make, a measured one 130 ms
+    at 1024, 250 ms at 4096 and 500 ms at 5120 (seconds at start-up for every length and
+    direction), for execution that was 1.6x faster at 1024 and 4096 and no faster at 5120.
+    Estimated plans are also the same on every run and machine, so one input always gives the
+    same bits; saved wisdom would make results depend on the timings of a first run. */
 class FftSetup
 {
 public:

@@ -172,11 +172,25 @@ TEST (FftSetup, ConcurrentTransformsGiveIdenticalResults)
         expected.push_back (std::move (e));
     }
 
+    // Lengths not asked for yet in this test: their first use races between the threads
+    // (when this test runs on its own).
+    const int plannedConcurrently[] = { 2048, 8192, 10240, 16384 };
+    std::vector<std::vector<const FftSetup*>> seen (8);
+
     std::vector<int> mismatches (8, 0);
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t)
         threads.emplace_back ([&, t]
         {
+            for (int n : plannedConcurrently)
+            {
+                const auto* setup = FftSetup::forLength (n);
+                seen[(size_t) t].push_back (setup);
+                std::vector<float> a ((size_t) n, 1.0f), b ((size_t) n, 0.0f), c ((size_t) n), d ((size_t) n);
+                setup->forward (a.data(), b.data(), c.data(), d.data());
+                if (c[0] != (float) n)
+                    ++mismatches[(size_t) t];
+            }
             for (int round = 0; round < 50; ++round)
                 for (size_t k = 0; k < expected.size(); ++k)
                 {
@@ -192,7 +206,10 @@ TEST (FftSetup, ConcurrentTransformsGiveIdenticalResults)
         t.join();
 
     for (int t = 0; t < 8; ++t)
+    {
         EXPECT_EQ (mismatches[(size_t) t], 0) << "thread " << t;
+        EXPECT_EQ (seen[(size_t) t], seen[0]) << "thread " << t;
+    }
 }
 
 } // namespace harlune

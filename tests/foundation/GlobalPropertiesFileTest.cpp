@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <juce_events/juce_events.h>
+
+#include "foundation/GlobalPropertiesFile.h"
+
+#include <vector>
+
+namespace harlune
+{
+namespace
+{
+
+double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
+
+// Pumps the message loop until the condition holds or the time is up.
+template <typename Condition>
+bool pumpUntil (Condition&& condition, double timeoutMs)
+{
+    const auto end = nowMs() + timeoutMs;
+    while (! condition() && nowMs() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    return condition();
+}
+
+void pumpFor (double ms)
+{
+    pumpUntil ([] { return false; }, ms);
+}
+
+class GlobalPropertiesFileTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { folder.deleteRecursively(); }
+
+    juce::String readSetting (const juce::String& key)
+    {
+        juce::PropertiesFile::Options options;
+        options.storageFormat = juce::PropertiesFile::storeAsXML;
+        options.millisecondsBeforeSaving = -1;
+        juce::PropertiesFile reader (settingsFile(), options);
+        return reader.getValue (key);
+    }
+
+    juce::File settingsFile() const { return folder.getChildFile ("Harlune.settings"); }
+
+    const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                  .getChildFile ("harlune-settings-" + juce::Uuid().toString());
+};
+
+TEST_F (GlobalPropertiesFileTest, FolderFollowsTheConfigurationHome)
+{
+    const juce::File home ("/home/singer");
+    EXPECT_EQ (GlobalPropertiesFile::folderFor ("/tmp/cfg", home), juce::File ("/tmp/cfg/Harlune"));
+    EXPECT_EQ (GlobalPropertiesFile::folderFor ({}, home), juce::File ("/home/singer/.config/Harlune"));
+    EXPECT_EQ (GlobalPropertiesFile::folderFor ("relative/cfg", home), juce::File ("/home/singer/.config/Harlune"));
+
+    GlobalPropertiesFile settings (folder);
+    EXPECT_EQ (settings.getFile(), settingsFile());
+}
+
+TEST_F (GlobalPropertiesFileTest, AChangeIsWrittenThreeSecondsLater)
+{
+    GlobalPropertiesFile settings (folder);
+    std::vector<double> saveTimes;
+    settings.setBeforeReplaceHook ([&] (const juce::File&) { saveTimes.push_back (nowMs()); return true; });
+
+    const auto changed = nowMs();
+    settings.getProperties().setValue ("ShowTooltips", true);
+    ASSERT_TRUE (pumpUntil ([&] { return ! saveTimes.empty(); }, 8000));
+
+    EXPECT_NEAR (saveTimes.front() - changed, 3000.0, 300.0);
+    EXPECT_TRUE (settingsFile().existsAsFile());
+    EXPECT_EQ (readSetting ("ShowTooltips"), "1");
+}
+
+TEST_F (GlobalPropertiesFileTest, ChangesWithinTheDelayGiveOneWriteAfterTheLast)
+{
+    GlobalPropertiesFile settings (folder);
+    std::vector<double> saveTimes;
+    settings.setBeforeReplaceHook ([&] (const juce::File&) { saveTimes.push_back (nowMs()); return true; });
+
+    double lastChange = 0;
+    for (int k = 0; k < 5; ++k)
+    {
+        if (k > 0)
+            pumpFor (500);
+        lastChange = nowMs();
+        settings.getProperties().setValue ("WindowX", k);
+    }
+
+    ASSERT_TRUE (pumpUntil ([&] { return ! saveTimes.empty(); }, 8000));
+    pumpFor (400);
+
+    ASSERT_EQ (saveTimes.size(), 1u);
+    EXPECT_NEAR (saveTimes.front() - lastChange, 3000.0, 300.0);
+    EXPECT_EQ (readSetting ("WindowX"), "4");
+}
+
+TEST_F (GlobalPropertiesFileTest, AnInterruptedSaveLeavesTheOldFileIntact)
+{
+    {
+        GlobalPropertiesFile settings (folder);
+        settings.getProperties().setValue ("LastExportFormat", "WAV");
+        ASSERT_TRUE (settings.save());
+    }
+    const auto before = settingsFile().loadFileAsString();
+
+    {
+        GlobalPropertiesFile settings (folder);
+        EXPECT_EQ (settings.getProperties().getValue ("LastExportFormat"), "WAV");
+
+        juce::File temporary;
+        settings.setBeforeReplaceHook ([&] (const juce::File& f) { temporary = f; return false; });
+        settings.getProperties().setValue ("LastExportFormat", "FLAC");
+        EXPECT_FALSE (settings.save());
+
+        EXPECT_EQ (temporary.getParentDirectory(), folder) << "written next to the settings file";
+        EXPECT_FALSE (temporary.exists()) << "an abandoned temporary file is removed";
+        EXPECT_EQ (settingsFile().loadFileAsString(), before);
+        EXPECT_EQ (readSetting ("LastExportFormat"), "WAV");
+
+        settings.setBeforeReplaceHook (nullptr);
+        EXPECT_TRUE (settings.save());
+        EXPECT_EQ (readSetting ("LastExportFormat"), "FLAC");
+    }
+
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 1);
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+}
+
+TEST_F (GlobalPropertiesFileTest, ShutDownWritesPendingChangesAndValuesSurviveARestart)
+{
+    {
+        GlobalPropertiesFile settings (folder);
+        settings.getProperties().setValue ("RecentFiles", "/music/take1.wav");
+        auto xml = std::make_unique<juce::XmlElement> ("DEVICESETUP");
+        xml->setAttribute ("audioOutputDeviceName", "Built-in");
+        settings.getProperties().setValue ("AudioSettings", xml.get());
+        EXPECT_FALSE (settingsFile().exists()) << "nothing is written before the delay";
+    }
+
+    GlobalPropertiesFile settings (folder);
+    EXPECT_EQ (settings.getProperties().getValue ("RecentFiles"), "/music/take1.wav");
+    auto xml = settings.getProperties().getXmlValue ("AudioSettings");
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("audioOutputDeviceName"), "Built-in");
+
+    const auto doc = juce::parseXML (settingsFile());
+    ASSERT_NE (doc, nullptr);
+    EXPECT_EQ (doc->getTagName(), "PROPERTIES");
+    EXPECT_NE (doc->getChildByAttribute ("name", "RecentFiles"), nullptr);
+}
+
+TEST_F (GlobalPropertiesFileTest, AnUnreadableFileGivesAnEmptySet)
+{
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (settingsFile().replaceWithText ("<PROPERTIES><VALUE name=\"A\" val=\"1\""));
+    GlobalPropertiesFile settings (folder);
+    EXPECT_EQ (settings.getProperties().getAllProperties().size(), 0);
+    EXPECT_EQ (settings.getProperties().getIntValue ("GuiBrightness"), 0);
+}
+
+TEST_F (GlobalPropertiesFileTest, ChangesAreBroadcast)
+{
+    struct Counter : juce::ChangeListener
+    {
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+        int count = 0;
+    };
+
+    GlobalPropertiesFile settings (folder);
+    Counter onFile, onStore;
+    settings.addChangeListener (&onFile);
+    settings.getProperties().addChangeListener (&onStore);
+
+    settings.getProperties().setValue ("ShowSidebar", false);
+    EXPECT_TRUE (pumpUntil ([&] { return onFile.count > 0 && onStore.count > 0; }, 2000));
+
+    settings.removeChangeListener (&onFile);
+    settings.getProperties().removeChangeListener (&onStore);
+}
+
+} // namespace
+} // namespace harlune
