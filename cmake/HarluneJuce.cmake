@@ -4,6 +4,7 @@
 
 set(HARLUNE_JUCE_MODULES
     juce_core
+    juce_cryptography
     juce_events
     juce_data_structures
     juce_graphics
