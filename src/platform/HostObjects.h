@@ -1,0 +1,78 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace harlune
+{
+
+// The plain object model of a host document that speaks to us through our host layer: what the
+// plug-in reads of the host's audio sources, audio modifications, playback regions, region
+// sequences and musical contexts. The host owns these objects; the plug-in holds pointers to
+// them while the host reports them alive.
+//
+// Threads: the properties are written by the host between its document edits and read by the
+// plug-in on the host's document thread. Only the sample-access flag of an audio source is read
+// from other threads (analysis workers), so it alone is atomic.
+
+struct HostColour
+{
+    float red = 0.0f;   // 0.0 to 1.0
+    float green = 0.0f;
+    float blue = 0.0f;
+};
+
+struct HostMusicalContext
+{
+    juce::String name;
+};
+
+struct HostAudioSource
+{
+    juce::String name;
+    juce::String persistentId;
+    int64_t sampleCount = 0;
+    double sampleRate = 44100.0;
+    int channelCount = 1;
+
+    // Set by the host when the plug-in may create audio readers for this source.
+    std::atomic<bool> sampleAccessEnabled { false };
+};
+
+struct HostAudioModification
+{
+    juce::String name;
+    juce::String persistentId;
+    HostAudioSource* audioSource = nullptr;
+};
+
+struct HostRegionSequence
+{
+    std::optional<juce::String> name;
+    int32_t orderIndex = 0;
+    std::optional<HostColour> colour;
+    HostMusicalContext* musicalContext = nullptr;
+};
+
+struct HostPlaybackRegion
+{
+    HostAudioModification* audioModification = nullptr;
+    HostRegionSequence* regionSequence = nullptr;
+
+    // Seconds in the modification's own time and on the host's playback timeline.
+    double startInModificationTime = 0.0;
+    double durationInModificationTime = 0.0;
+    double startInPlaybackTime = 0.0;
+    double durationInPlaybackTime = 0.0;
+
+    bool timeStretchEnabled = false;
+    bool contentBasedFadeAtHead = false;
+    bool contentBasedFadeAtTail = false;
+    std::optional<juce::String> name;
+};
+
+} // namespace harlune
