@@ -1,0 +1,93 @@
+// harlune-analyse IN.wav PITCH.csv NOTES.csv
+//
+// Runs the pitch analysis on an audio file and writes what it found, for measuring the tracker
+// against annotated recordings:
+//   PITCH.csv  "time,f0": one row per analysis frame, time in seconds (frame index / frame
+//              rate), f0 in Hz or 0 where the frame is unvoiced;
+//   NOTES.csv  "onset,offset,midi": one row per note of which more than half the frames are
+//              voiced, in seconds, with the median MIDI pitch (real) of its voiced frames.
+
+#include "analysis/PitchTrackPipeline.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+namespace
+{
+struct NoControl final : harlune::PitchAnalysisControl
+{
+    bool shouldStop() override { return false; }
+    void setProgress (double) override {}
+};
+
+bool writeFile (const char* path, const juce::String& text)
+{
+    juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (path));
+    if (! file.replaceWithText (text, false, false, "\n"))
+    {
+        std::fprintf (stderr, "harlune-analyse: cannot write %s\n", path);
+        return false;
+    }
+    return true;
+}
+}
+
+int main (int argc, char** argv)
+{
+    if (argc != 4)
+    {
+        std::fprintf (stderr, "usage: harlune-analyse IN.wav PITCH.csv NOTES.csv\n");
+        return 2;
+    }
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const auto input = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (input));
+    if (reader == nullptr)
+    {
+        std::fprintf (stderr, "harlune-analyse: cannot read %s\n", argv[1]);
+        return 1;
+    }
+
+    harlune::PitchTrackAnalysis analysis;
+    NoControl control;
+    juce::String why;
+    if (harlune::runPitchAnalysis (*reader, analysis, control, why) != harlune::PitchAnalysisStatus::completed)
+    {
+        std::fprintf (stderr, "harlune-analyse: analysis failed: %s\n", why.toRawUTF8());
+        return 1;
+    }
+
+    const double frameRate = analysis.analysisRate / analysis.hopSize;
+    const double binToHz = analysis.analysisRate / analysis.frameSize;
+
+    juce::String pitchCsv ("time,f0\n");
+    for (size_t k = 0; k < analysis.pitch.size(); ++k)
+    {
+        const double f0 = analysis.voiced[k] ? analysis.pitch[k] * binToHz : 0.0;
+        pitchCsv << juce::String ((double) k / frameRate, 6) << "," << juce::String (f0, 3) << "\n";
+    }
+
+    juce::String notesCsv ("onset,offset,midi\n");
+    for (const auto& note : analysis.notes)
+    {
+        std::vector<double> midi;
+        for (int k = std::max (note.start, 0); k < note.end && k < (int) analysis.pitch.size(); ++k)
+            if (analysis.voiced[(size_t) k])
+                midi.push_back (69.0 + 12.0 * std::log2 (analysis.pitch[(size_t) k] * binToHz / 440.0));
+        if (midi.empty() || midi.size() * 2 <= (size_t) (note.end - note.start))
+            continue;
+        std::sort (midi.begin(), midi.end());
+        const auto m = midi.size();
+        const double median = m % 2 == 1 ? midi[m / 2] : (midi[m / 2 - 1] + midi[m / 2]) / 2.0;
+        notesCsv << juce::String (note.start / frameRate, 6) << "," << juce::String (note.end / frameRate, 6) << ","
+                 << juce::String (median, 4) << "\n";
+    }
+
+    return writeFile (argv[2], pitchCsv) && writeFile (argv[3], notesCsv) ? 0 : 1;
+}

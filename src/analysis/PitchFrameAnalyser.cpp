@@ -1,0 +1,212 @@
+#include "analysis/PitchFrameAnalyser.h"
+
+#include "analysis/NoteSegmentation.h"
+#include "foundation/Rounding.h"
+#include "foundation/SignalHelpers.h"
+#include "platform/FftSetup.h"
+#include "platform/VectorOps.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace harlune
+{
+
+PitchFrameAnalyser::PitchFrameAnalyser (const AnalysisParameters& parameters)
+    : p (parameters),
+      dft (FftSetup::forLength (parameters.dftSize)),
+      fft (FftSetup::forLength (parameters.frameSize))
+{
+    if (dft == nullptr || fft == nullptr)
+        throw std::invalid_argument ("unsupported analysis frame size");
+
+    const auto n = (size_t) p.frameSize, m = (size_t) p.dftSize, lags = (size_t) p.maxLag;
+    energy.resize (n + 1);
+    for (auto* v : { &padRe, &padIm, &dftRe, &dftIm, &acRe, &acIm })
+        v->resize (m);
+    for (auto* v : { &clipped, &windowed, &zeros, &specRe, &specIm, &logSpectrum, &cepRe, &cepIm, &magnitudes, &unscaled, &smoothed })
+        v->resize (n);
+    window = makeHannWindow (p.frameSize, false);
+    difference.resize (lags);
+    normalised.resize (lags);
+}
+
+float PitchFrameAnalyser::clipSample (float x, float t) noexcept
+{
+    if (x > t)
+        x -= t;
+    if (std::abs (x) < t)
+        x = 0.0f;
+    if (x < -t)
+        x += t;
+    return x;
+}
+
+void PitchFrameAnalyser::computeNormalisedDifference (const float* filtered)
+{
+    const int n = p.frameSize, half = n / 2;
+    const float t = 0.2f * std::min (vec::maximumMagnitude (filtered, half), vec::maximumMagnitude (filtered + half, n - half));
+    for (int i = 0; i < n; ++i)
+        clipped[(size_t) i] = clipSample (filtered[i], t);
+
+    energy[0] = 0.0f;
+    for (int i = 0; i < n; ++i)
+        energy[(size_t) i + 1] = energy[(size_t) i] + clipped[(size_t) i] * clipped[(size_t) i];
+
+    // Autocorrelation through the zero-padded transform (unnormalised: dftSize times).
+    std::copy (clipped.begin(), clipped.end(), padRe.begin());
+    std::fill (padRe.begin() + n, padRe.end(), 0.0f);
+    std::fill (padIm.begin(), padIm.end(), 0.0f);
+    dft->forward (padRe.data(), padIm.data(), dftRe.data(), dftIm.data());
+    vec::squaredMagnitude (dftRe.data(), dftIm.data(), dftRe.data(), p.dftSize);
+    vec::clear (dftIm.data(), p.dftSize);
+    dft->inverse (dftRe.data(), dftIm.data(), acRe.data(), acIm.data());
+
+    const float scale = 2.0f / (float) p.dftSize;
+    for (int tau = 0; tau < p.maxLag; ++tau)
+        difference[(size_t) tau] = energy[(size_t) (n - 1 - tau)] + energy[(size_t) n] - energy[(size_t) tau]
+                                   - acRe[(size_t) tau] * scale;
+    vec::addScalar (difference.data(), 2.0f * std::abs (difference[0]), difference.data(), p.maxLag);
+
+    normalised[0] = 1.0f;
+    float running = 0.0f;
+    for (int tau = 1; tau < p.maxLag; ++tau)
+    {
+        running += difference[(size_t) tau];
+        normalised[(size_t) tau] = (float) tau * difference[(size_t) tau] / running;
+    }
+}
+
+std::vector<LagCandidate> PitchFrameAnalyser::findLagCandidates (const std::vector<float>& d, int32_t minLag, int32_t maxLag)
+{
+    std::vector<LagCandidate> list;
+    for (int32_t lag = minLag; lag <= maxLag - 2; ++lag)
+        if (d[(size_t) lag - 1] >= d[(size_t) lag] && d[(size_t) lag] < d[(size_t) lag + 1])
+            list.push_back ({ lag, d[(size_t) lag] });
+
+    for (auto b = (std::ptrdiff_t) list.size() - 1; b >= 1; --b)
+    {
+        if ((size_t) b >= list.size())
+            continue;
+        const auto& first = list[(size_t) b - 1];
+        const auto& second = list[(size_t) b];
+        if (second.lag - first.lag >= 10)
+            continue;
+        const float limit = 1.1f * (d[(size_t) first.lag] + d[(size_t) second.lag]) / 2.0f;
+        bool rises = false;
+        for (int32_t tau = first.lag; tau <= second.lag && ! rises; ++tau)
+            rises = d[(size_t) tau] > limit;
+        if (! rises)
+            list.erase (list.begin() + b);
+    }
+    return list;
+}
+
+void PitchFrameAnalyser::computeSpectra (const float* raw)
+{
+    const int n = p.frameSize;
+    vec::multiply (raw, window.data(), windowed.data(), n);
+    fft->forward (windowed.data(), zeros.data(), specRe.data(), specIm.data());
+    vec::magnitude (specRe.data(), specIm.data(), magnitudes.data(), n);
+    for (int k = 0; k < n; ++k)
+        if (std::isinf (magnitudes[(size_t) k]))
+            magnitudes[(size_t) k] = (float) std::hypot ((double) specRe[(size_t) k], (double) specIm[(size_t) k]);
+    std::copy (magnitudes.begin(), magnitudes.end(), unscaled.begin());
+    if (p.magnitudeScale != 1.0f)
+        vec::multiplyScalar (magnitudes.data(), p.magnitudeScale, magnitudes.data(), n);
+
+    // Log spectrum and its cepstrally smoothed form.
+    // The spectrum of a real frame is symmetric (|X[k]| = |X[N - k]|): the logarithm is taken
+    // of bins 0 .. N/2 and mirrored, which halves the cost of this step.
+    const int halfPlusOne = n / 2 + 1;
+    vec::addScalar (magnitudes.data(), 0.000000001f, logSpectrum.data(), halfPlusOne);
+    vec::log10 (logSpectrum.data(), logSpectrum.data(), halfPlusOne);
+    for (int k = halfPlusOne; k < n; ++k)
+        logSpectrum[(size_t) k] = logSpectrum[(size_t) (n - k)];
+    fft->inverse (logSpectrum.data(), zeros.data(), cepRe.data(), cepIm.data());
+    cepRe[0] *= 0.5f;
+    cepIm[0] *= 0.5f;
+    const int q = p.lifterLength;
+    vec::multiplyScalar (cepRe.data(), 1.0f / (float) n, cepRe.data(), q);
+    vec::multiplyScalar (cepIm.data(), 1.0f / (float) n, cepIm.data(), q);
+    vec::clear (cepRe.data() + q, n - q);
+    vec::clear (cepIm.data() + q, n - q);
+    fft->forward (cepRe.data(), cepIm.data(), smoothed.data(), specIm.data());
+}
+
+void PitchFrameAnalyser::analyseFrame (const float* raw, const float* filtered, PitchAnalysisState& state)
+{
+    const int n = p.frameSize, hop = p.hopSize;
+
+    // Window statistics over the central 2 x hop samples.
+    const float* centre = raw + n / 2 - hop;
+    const int count = 2 * hop;
+    const float peak = vec::maximumMagnitude (centre, count);
+    const float mean = vec::sum (centre, count) / (float) count;
+    int crossings = 1;
+    for (int i = 1; i < count; ++i)
+        if ((centre[i] > mean) != (centre[i - 1] > mean))
+            ++crossings;
+    const float crossingRate = (float) crossings / (float) p.crossingRateDivisor;
+
+    computeNormalisedDifference (filtered);
+    auto candidates = findLagCandidates (normalised, p.minLag, p.maxLag);
+    float g = vec::minimum (normalised.data(), p.maxLag);
+    if (std::isnan (g))
+        g = 1.0f;
+
+    computeSpectra (raw);
+    const float low = vec::sum (magnitudes.data(), 400);
+    const float high = vec::sum (magnitudes.data() + 400, p.highBandEnd - 400);
+    const float bandRatio = high / (low + 0.000001f);
+
+    float peakBin = -std::numeric_limits<float>::infinity(), binSum = 0.0f;
+    for (int k = 2; k < 1600; ++k)
+    {
+        const float m = magnitudes[(size_t) k] + 0.1f;
+        peakBin = std::max (peakBin, m);
+        binSum += m;
+    }
+    const float spectralPeakRatio = peakBin / (binSum / 1600.0f);
+
+    // Candidate features.
+    std::vector<std::vector<float>> features;
+    features.reserve (candidates.size());
+    float runningMin = std::numeric_limits<float>::max();
+    int32_t start = 0;
+    const float* lg = logSpectrum.data();
+    constexpr float ratios[] = { 0.25f, 0.5f, 1.0f, 1.5f, 2.0f, 2.5f, 3.0f, 4.0f };
+
+    for (size_t c = 0; c < candidates.size(); ++c)
+    {
+        const auto [lag, v] = candidates[c];
+        std::vector<float> f ((size_t) candidateFeatureCount);
+        f[0] = v - g;
+        if (lag - 8 > start)
+            runningMin = std::min (runningMin, vec::minimum (normalised.data() + start, lag - 8 - start));
+        f[1] = v - runningMin;
+        start = lag - 8;
+
+        const float b = (float) n / (float) lag;
+        for (size_t r = 0; r < 8; ++r)
+            f[2 + r] = 2.0f * smoothed[(size_t) roundHalfAwayFromZero (ratios[r] * b)];
+
+        const int i0 = roundHalfAwayFromZero (b);
+        f[10] = pearsonCorrelation (lg + i0, lg, 200 - i0);
+        f[11] = (float) c;
+        features.push_back (std::move (f));
+    }
+
+    state.framePeak.push_back (peak);
+    state.frameCrossingRate.push_back (crossingRate);
+    state.frameLevel.push_back (peak);
+    state.lagCandidates.push_back (std::move (candidates));
+    state.candidateFeatures.push_back (std::move (features));
+    state.minNormalisedDifference.push_back (g);
+    state.voicingFeatures.push_back ({ peak, crossingRate, bandRatio, g, spectralPeakRatio });
+    ++state.frameCount;
+}
+
+} // namespace harlune

@@ -1,0 +1,63 @@
+#pragma once
+
+// The first pass's per-frame work: window statistics, the centre-clipped low-passed frame, the
+// normalised difference function with its lag candidates, the spectral and cepstral features
+// of the raw frame and of every candidate. Its work buffers and transform set-ups are made once
+// and reused for every frame.
+//
+// Threads: one analysis job's worker; an instance is never shared.
+
+#include "analysis/AnalysisParameters.h"
+#include "analysis/PitchAnalysisState.h"
+
+#include <vector>
+
+namespace harlune
+{
+
+class FftSetup;
+
+class PitchFrameAnalyser
+{
+public:
+    explicit PitchFrameAnalyser (const AnalysisParameters& parameters);
+
+    /** Analyses one frame: raw and filtered each hold the frame's N analysis samples. Appends
+        the frame's measurements, candidates and features to the state. */
+    void analyseFrame (const float* raw, const float* filtered, PitchAnalysisState& state);
+
+    /** The windowed N-point magnitude spectrum of the last raw frame, before the high-rate
+        scaling (N values). */
+    const float* unscaledMagnitudes() const noexcept { return unscaled.data(); }
+
+    /** The normalised difference function of the last frame (maxLag values). */
+    const std::vector<float>& normalisedDifference() const noexcept { return normalised; }
+
+    /** The candidate lags of a normalised difference function: local minima from minLag to
+        maxLag - 2, then pruned (a later minimum fewer than 10 lags after an earlier one, with
+        no rise above 1.1 times their mean between them, is dropped). */
+    static std::vector<LagCandidate> findLagCandidates (const std::vector<float>& normalised, int32_t minLag, int32_t maxLag);
+
+    /** Centre clipping of the low-passed frame at level t, in three steps. */
+    static float clipSample (float x, float t) noexcept;
+
+private:
+    void computeNormalisedDifference (const float* filtered);
+    void computeSpectra (const float* raw);
+
+    AnalysisParameters p;
+    const FftSetup* dft = nullptr;     // dftSize points, for the autocorrelation
+    const FftSetup* fft = nullptr;     // N points
+
+    std::vector<float> energy;                          // N + 1
+    std::vector<float> padRe, padIm, dftRe, dftIm;      // dftSize
+    std::vector<float> acRe, acIm;                      // dftSize
+    std::vector<float> clipped;                         // N
+    std::vector<float> difference, normalised;          // maxLag
+    std::vector<float> windowed, zeros, specRe, specIm; // N
+    std::vector<float> logSpectrum, cepRe, cepIm;       // N
+    std::vector<float> magnitudes, unscaled, smoothed;  // N
+    std::vector<float> window;                          // N, periodic Hann
+};
+
+} // namespace harlune

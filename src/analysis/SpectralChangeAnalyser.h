@@ -1,0 +1,59 @@
+#pragma once
+
+// The change-curve workspace: per frame, the band magnitude spectrum of the long frame
+// (bins 20 to 199) and the mean log level of a short frame around the centre. From these the
+// change curves of note segmentation are made.
+//
+// The long frame is the whole raw frame under the periodic Hann window of N points: exactly
+// the spectrum that the first pass takes of every frame. The job therefore hands that spectrum
+// over (addFrame) instead of transforming the frame a second time; analyseFrame transforms it
+// itself.
+//
+// Threads: one analysis job's worker; an instance is never shared.
+
+#include "analysis/AnalysisParameters.h"
+
+#include <vector>
+
+namespace harlune
+{
+
+class FftSetup;
+
+class SpectralChangeAnalyser
+{
+public:
+    explicit SpectralChangeAnalyser (const AnalysisParameters& parameters);
+
+    /** Measures one raw frame of N samples and keeps its band spectrum and level. */
+    void analyseFrame (const float* raw);
+
+    /** The same, with the frame's N-point windowed magnitude spectrum already at hand (only its
+        bins 20 to 199 are read). */
+    void addFrame (const float* raw, const float* longFrameMagnitudes);
+
+    const std::vector<std::vector<float>>& getBandSpectra() const noexcept { return bandSpectra; }
+    const std::vector<float>& getLevels() const noexcept { return levels; }
+
+    static constexpr int firstBandBin = 20;
+    static constexpr int bandEndBin = 200;
+    static constexpr int shortFirstBin = 3;
+
+private:
+    struct Transform
+    {
+        int length = 0;
+        const FftSetup* setup = nullptr;
+        std::vector<float> window, windowed, zeros, re, im;
+        void prepare (int length);
+        void run (const float* samples);
+    };
+
+    int frameSize;
+    int shortBinEnd;
+    Transform longFrame, shortFrame;
+    std::vector<std::vector<float>> bandSpectra;
+    std::vector<float> levels;
+};
+
+} // namespace harlune

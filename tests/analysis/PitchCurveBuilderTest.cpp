@@ -1,0 +1,125 @@
+// Period refinement, voicing clean-up by note range, and the pitch curve.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "analysis/PitchCurveBuilder.h"
+
+#include <cmath>
+
+namespace harlune
+{
+namespace
+{
+using namespace pitch_curve;
+
+std::vector<float> sawtooth (int length, double period)
+{
+    std::vector<float> x ((size_t) length);
+    for (int i = 0; i < length; ++i)
+        x[(size_t) i] = (float) std::fmod (i / period, 1.0) - 0.5f;
+    return x;
+}
+
+TEST (PitchCurveBuilder, PeriodSearchStaysWithinItsRadius)
+{
+    const auto x104 = sawtooth (4096, 104.0);
+    EXPECT_EQ (refinePeriod (x104.data(), 2048, 100.0f, 8), 104);
+    EXPECT_EQ (refinePeriod (x104.data(), 2048, 100.4f, 8), 104);    // the lag is rounded first
+
+    const auto x120 = sawtooth (4096, 120.0);   // outside 92 .. 108: the nearest edge wins
+    EXPECT_EQ (refinePeriod (x120.data(), 2048, 100.0f, 8), 108);
+    EXPECT_EQ (refinePeriod (x120.data(), 2048, 100.0f, 16), 116);
+}
+
+TEST (PitchCurveBuilder, MeanPeriodsAndUnvoicedRuns)
+{
+    EXPECT_THAT (meanPeriods ({ { 100, 102 }, {}, { 99 } }), testing::ElementsAre (101.0f, -1.0f, 99.0f));
+    const std::vector<bool> voiced { false, true, true, false, false, true, false };
+    EXPECT_THAT (unvoicedRuns (voiced), testing::ElementsAre (std::pair (0, 1), std::pair (3, 5), std::pair (6, 6)));
+}
+
+TEST (PitchCurveBuilder, NoteOfLag)
+{
+    EXPECT_EQ (noteOfLag (44100.0, 100.0f), 69);     // 441 Hz
+    EXPECT_EQ (noteOfLag (44100.0, 200.0f), 57);
+    EXPECT_EQ (noteOfLag (48000.0, 48000.0f / 261.63f), 60);
+}
+
+// Lags that sound the given MIDI notes at 44100 Hz.
+float lagOfNote (double note)
+{
+    return (float) (44100.0 / (440.0 * std::pow (2.0, (note - 69.0) / 12.0)));
+}
+
+TEST (PitchCurveBuilder, VoicingEdgesOutsideTheSungRangeAreTrimmed)
+{
+    // 100 voiced frames on note 60, whose first 3 and last 3 frames sit on note 72 (an octave
+    // error at the edges), between unvoiced frames. The walks start at the unvoiced run's own
+    // frames, so those after the voiced stretch carry note 72 too.
+    const int n = 110;
+    std::vector<bool> voiced (n, false);
+    std::vector<float> lags (n, lagOfNote (60)), score (n, 0.6f);
+    for (int j = 5; j < 105; ++j)
+        voiced[(size_t) j] = true;
+    for (int j : { 5, 6, 7, 102, 103, 104, 105, 106, 107, 108, 109 })
+        lags[(size_t) j] = lagOfNote (72);
+
+    auto trimmed = voiced;
+    trimVoicing (trimmed, lags, score, 44100.0);
+    for (int j = 0; j < n; ++j)
+        EXPECT_EQ (trimmed[(size_t) j], j >= 8 && j < 102) << j;
+
+    // A score above 0.85 protects a frame and stops the walk.
+    score[104] = 0.9f;
+    trimmed = voiced;
+    trimVoicing (trimmed, lags, score, 44100.0);
+    EXPECT_TRUE (trimmed[104]);
+    EXPECT_TRUE (trimmed[103]);
+}
+
+TEST (PitchCurveBuilder, NoTrimmingWhenNoNoteHasEnoughFrames)
+{
+    // Four voiced notes of 20 frames each: no note has 51 frames, the span is more than three
+    // notes, so nothing is trimmed.
+    const int n = 90;
+    std::vector<bool> voiced (n, false);
+    std::vector<float> lags (n, lagOfNote (60)), score (n, 0.6f);
+    for (int j = 5; j < 85; ++j)
+    {
+        voiced[(size_t) j] = true;
+        lags[(size_t) j] = lagOfNote (60 + 2 * ((j - 5) / 20));
+    }
+    auto trimmed = voiced;
+    trimVoicing (trimmed, lags, score, 44100.0);
+    EXPECT_EQ (trimmed, voiced);
+}
+
+TEST (PitchCurveBuilder, PitchCurveFromPeriods)
+{
+    // All unvoiced: every frame takes the last frame's period.
+    const auto flat = buildPitchCurve ({ 90.0f, 95.0f, -1.0f, 100.0f }, std::vector<bool> (4, false), 4096);
+    EXPECT_THAT (flat, testing::Each (testing::FloatEq (40.96f)));
+
+    // A period above N gives a value below 1 bin: stored as 1.0.
+    const auto low = buildPitchCurve ({ 5000.0f, 5000.0f }, { true, true }, 4096);
+    EXPECT_THAT (low, testing::Each (testing::FloatEq (1.0f)));
+
+    // A gap inside voiced frames takes the run's first value, then its second from the middle.
+    std::vector<bool> voiced (40, true);
+    std::vector<float> p (40, 100.0f);
+    for (int j = 10; j < 20; ++j)
+        voiced[(size_t) j] = false, p[(size_t) j] = -1.0f;
+    p[10] = 120.0f;
+    for (int j = 20; j < 40; ++j)
+        p[(size_t) j] = 80.0f;
+    const auto curve = buildPitchCurve (p, voiced, 4096);
+    ASSERT_EQ (curve.size(), 40u);
+    for (float v : curve)
+        EXPECT_TRUE (std::isfinite (v) && v >= 1.0f);
+    EXPECT_NEAR (curve[2], 40.96f, 0.05f);
+    EXPECT_NEAR (curve[37], 51.2f, 0.05f);
+}
+
+} // namespace
+} // namespace harlune
