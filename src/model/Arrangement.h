@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -130,6 +131,8 @@ public:
 private:
     enum class NoteCurveEdit { pitch, slopeIn, slopeOut, vibrato, formants, amplitude };
     void applyParameterEdit (NoteCurveEdit edit, const NoteSelection& selection, bool commit, int32_t clipId, float value);
+
+    void editHarmonyRanges (int voice, bool commit, float start, float end, const std::function<void (TimeRanges&)>& change);
 
     void applyRecord (const EditRecord& record, bool isUndo, bool firstOfStep);
     void applyCurveRecord (const EditRecord& record, bool isUndo);

@@ -422,7 +422,7 @@ std::vector<float> Arrangement::copyHarmonyVoiceTimeline (const std::vector<Time
     return flatten (ranges[(size_t) voice]);
 }
 
-void Arrangement::removeHarmonyRange (int voice, bool commit, float a, float b)
+void Arrangement::editHarmonyRanges (int voice, bool commit, float a, float b, const std::function<void (TimeRanges&)>& change)
 {
     if (voice < 0 || voice >= (int) harmonyRanges.size())
         return;
@@ -443,25 +443,9 @@ void Arrangement::removeHarmonyRange (int voice, bool commit, float a, float b)
     record.valueBefore = a;
     record.valueAfter = b;
 
+    // Every range edit starts again from the committed ranges.
     working = committed;
-    for (size_t i = working.size(); i-- > 0;)
-    {
-        const auto [c, d] = working[i];
-        if (! (std::min (b, d) > std::max (a, c)))
-            continue;
-
-        if (a <= c && b >= d)
-            working.erase (working.begin() + (std::ptrdiff_t) i);
-        else if (a > c && b < d)
-        {
-            working[i] = { c, a };
-            working.emplace_back (b, d);
-        }
-        else if (a > c)
-            working[i] = { c, a };
-        else
-            working[i] = { b, d };
-    }
+    change (working);
     normaliseRanges (working);
 
     if (commit)
@@ -472,37 +456,33 @@ void Arrangement::removeHarmonyRange (int voice, bool commit, float a, float b)
     }
 }
 
+void Arrangement::removeHarmonyRange (int voice, bool commit, float a, float b)
+{
+    editHarmonyRanges (voice, commit, a, b, [a, b] (TimeRanges& working) {
+        for (size_t i = working.size(); i-- > 0;)
+        {
+            const auto [c, d] = working[i];
+            if (! (std::min (b, d) > std::max (a, c)))
+                continue;
+
+            if (a <= c && b >= d)
+                working.erase (working.begin() + (std::ptrdiff_t) i);
+            else if (a > c && b < d)
+            {
+                working[i] = { c, a };
+                working.emplace_back (b, d);
+            }
+            else if (a > c)
+                working[i] = { c, a };
+            else
+                working[i] = { b, d };
+        }
+    });
+}
+
 void Arrangement::addHarmonyRange (int voice, bool commit, float a, float b)
 {
-    if (voice < 0 || voice >= (int) harmonyRanges.size())
-        return;
-
-    std::unique_ptr<juce::ScopedLock> lock;
-    if (commit)
-        lock = std::make_unique<juce::ScopedLock> (owner.getDocumentLock());
-    if ((int) workingHarmonyRanges.size() < (int) harmonyRanges.size())
-        workingHarmonyRanges.resize (harmonyRanges.size());
-
-    auto& committed = harmonyRanges[(size_t) voice];
-    auto& working = workingHarmonyRanges[(size_t) voice];
-
-    EditRecord record;
-    record.kind = editHarmonyTimeline;
-    record.index = voice;
-    record.before = flatten (committed);
-    record.valueBefore = a;
-    record.valueAfter = b;
-
-    working = committed;
-    working.emplace_back (a, b);
-    normaliseRanges (working);
-
-    if (commit)
-    {
-        committed = working;
-        record.after = flatten (committed);
-        pushUndoStep ({ record }, -1);
-    }
+    editHarmonyRanges (voice, commit, a, b, [a, b] (TimeRanges& working) { working.emplace_back (a, b); });
 }
 
 //==================================================================================================
