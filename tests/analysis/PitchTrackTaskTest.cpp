@@ -1,30 +1,17 @@
 #include "analysis/PitchTrackTask.h"
+#include "foundation/PoolTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <set>
-#include <thread>
 
 namespace harlune
 {
 namespace
 {
 
-bool waitUntil (const std::function<bool()>& condition, int timeoutMs = 10000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
-    while (! condition())
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
-    return true;
-}
+using test::waitUntil;
 
 /** A reader of silence with a given length that counts its destructions. */
 struct CountedReader : juce::AudioFormatReader
@@ -62,11 +49,7 @@ struct FakeJob : PitchTrackJobBase
     JobStatus runJob() override
     {
         started = true;
-        {
-            std::unique_lock<std::mutex> l (mutex);
-            while (! mayFinish && ! shouldExit())
-                condition.wait_for (l, std::chrono::milliseconds (1));
-        }
+        gate.wait ([this] { return shouldExit(); });
         if (shouldExit())
             return jobHasFinished;
 
@@ -79,13 +62,11 @@ struct FakeJob : PitchTrackJobBase
 
     void finish (float resultMarker = 1.0f)
     {
-        { const std::lock_guard<std::mutex> l (mutex); marker = resultMarker; mayFinish = true; }
-        condition.notify_all();
+        marker = resultMarker;   // published to the worker by the gate's lock
+        gate.open();
     }
 
-    std::mutex mutex;
-    std::condition_variable condition;
-    bool mayFinish = false;
+    test::Gate gate;
     float marker = 0.0f;
     std::atomic<bool> started { false };
     std::atomic<int>& destroyed;
