@@ -271,24 +271,24 @@ int32_t SimulatedHost::getEventCount (ContentReaderRef readerRef)
                                                                : reader.barSignatures.size());
 }
 
-HostTempoEntry SimulatedHost::getTempoEntry (ContentReaderRef readerRef, int32_t index)
+template <typename Event>
+Event SimulatedHost::eventAt (ContentReaderRef readerRef, std::vector<Event> ContentReader::*events, int32_t index)
 {
     const juce::ScopedLock sl (lock);
     auto it = contentReaders.find (readerRef);
-    jassert (it != contentReaders.end() && index >= 0 && (size_t) index < it->second->tempoEntries.size());
-    if (it == contentReaders.end() || index < 0 || (size_t) index >= it->second->tempoEntries.size())
-        return {};
-    return it->second->tempoEntries[(size_t) index];
+    const bool valid = it != contentReaders.end() && index >= 0 && (size_t) index < ((*it->second).*events).size();
+    jassert (valid);
+    return valid ? ((*it->second).*events)[(size_t) index] : Event {};
+}
+
+HostTempoEntry SimulatedHost::getTempoEntry (ContentReaderRef readerRef, int32_t index)
+{
+    return eventAt (readerRef, &ContentReader::tempoEntries, index);
 }
 
 HostBarSignature SimulatedHost::getBarSignature (ContentReaderRef readerRef, int32_t index)
 {
-    const juce::ScopedLock sl (lock);
-    auto it = contentReaders.find (readerRef);
-    jassert (it != contentReaders.end() && index >= 0 && (size_t) index < it->second->barSignatures.size());
-    if (it == contentReaders.end() || index < 0 || (size_t) index >= it->second->barSignatures.size())
-        return {};
-    return it->second->barSignatures[(size_t) index];
+    return eventAt (readerRef, &ContentReader::barSignatures, index);
 }
 
 void SimulatedHost::destroyContentReader (ContentReaderRef readerRef)

@@ -142,6 +142,8 @@ private:
 
     const SourceData* findSource (const HostAudioSource& source) const;
     ContextData* findContext (const HostMusicalContext& context);
+    template <typename Event>
+    Event eventAt (ContentReaderRef reader, std::vector<Event> ContentReader::*events, int32_t index);
     void addPlaybackRequest (PlaybackRequestRecord record);
 
     mutable juce::CriticalSection lock;
