@@ -74,10 +74,11 @@ void BM_PitchAnalysisPerMinute (benchmark::State& state)
     for (auto _ : state)
     {
         MemoryReader reader (audio, 44100.0);
-        PitchTrackAnalysis analysis;
+        PitchTrackResult analysis;
+        analysis.reader = &reader;
         NoControl control;
         juce::String why;
-        runPitchAnalysis (reader, analysis, control, why);
+        runPitchAnalysis (analysis, control, why);
         benchmark::DoNotOptimize (analysis.pitch.data());
     }
 }

@@ -54,10 +54,11 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    harlune::PitchTrackAnalysis analysis;
+    harlune::PitchTrackResult analysis;
+    analysis.reader = reader.get();
     NoControl control;
     juce::String why;
-    if (harlune::runPitchAnalysis (*reader, analysis, control, why) != harlune::PitchAnalysisStatus::completed)
+    if (harlune::runPitchAnalysis (analysis, control, why) != harlune::PitchAnalysisStatus::completed)
     {
         std::fprintf (stderr, "harlune-analyse: analysis failed: %s\n", why.toRawUTF8());
         return 1;

@@ -4,6 +4,8 @@
 // decisions of the decision stage and the periods measured by the third pass. One per job,
 // touched only by the pool worker that runs the job.
 
+#include "model/FrameRange.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -32,14 +34,6 @@ inline constexpr int candidateFeatureCount = 12;
 
 struct PitchAnalysisState
 {
-    /** An inclusive range of frames. */
-    struct FrameSpan
-    {
-        int32_t first = 0;
-        int32_t last = 0;
-        bool operator== (const FrameSpan&) const = default;
-    };
-
     int32_t frameSize = 4096;
     int32_t hopSize = 256;
     int32_t maxLag = 800;
@@ -51,7 +45,7 @@ struct PitchAnalysisState
     std::vector<float> frameLevel;
     std::vector<bool> voiced;
     std::vector<bool> silentFrames;
-    std::vector<FrameSpan> sibilantRanges;
+    std::vector<FrameRange> sibilantRanges;
     std::vector<VoicingFeatures> voicingFeatures;
     std::vector<float> voicingScore;
     std::vector<std::vector<LagCandidate>> lagCandidates;

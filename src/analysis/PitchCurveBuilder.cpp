@@ -1,6 +1,7 @@
 #include "analysis/PitchCurveBuilder.h"
 
 #include "analysis/CurveSmoothing.h"
+#include "analysis/NoteSegmentation.h"
 #include "analysis/PitchTrackChooser.h"
 #include "foundation/Rounding.h"
 
@@ -58,23 +59,7 @@ std::vector<std::pair<int32_t, int32_t>> unvoicedRuns (const std::vector<bool>& 
     std::vector<bool> unvoiced (voiced.size());
     for (size_t j = 0; j < voiced.size(); ++j)
         unvoiced[j] = ! voiced[j];
-
-    std::vector<std::pair<int32_t, int32_t>> runs;
-    const auto n = (int32_t) unvoiced.size();
-    for (int32_t j = 0; j < n;)
-    {
-        if (! unvoiced[(size_t) j])
-        {
-            ++j;
-            continue;
-        }
-        int32_t end = j;
-        while (end < n && unvoiced[(size_t) end])
-            ++end;
-        runs.emplace_back (j, end < n ? end : n - 1);
-        j = end;
-    }
-    return runs;
+    return note_segmentation::flagRuns (unvoiced);
 }
 
 int32_t noteOfLag (double analysisRate, float lag) noexcept

@@ -102,7 +102,7 @@ std::vector<bool> findSilentFrames (const std::vector<float>& framePeak, const s
     return silent;
 }
 
-std::vector<PitchAnalysisState::FrameSpan> findSibilantRanges (const std::vector<float>& framePeak,
+std::vector<FrameRange> findSibilantRanges (const std::vector<float>& framePeak,
                                                                const std::vector<float>& frameLevel,
                                                                const std::vector<bool>& voiced)
 {
@@ -153,7 +153,7 @@ std::vector<PitchAnalysisState::FrameSpan> findSibilantRanges (const std::vector
         j = end;
     }
 
-    std::vector<PitchAnalysisState::FrameSpan> ranges;
+    std::vector<FrameRange> ranges;
     for (int32_t j = 0; j < n;)
     {
         if (! a[(size_t) j])

@@ -26,7 +26,7 @@ namespace pitch_choice
 
     /** Inclusive ranges of unvoiced audible frames, grown along falling levels, gaps of up to
         4 frames bridged, each range starting one frame early. */
-    std::vector<PitchAnalysisState::FrameSpan> findSibilantRanges (const std::vector<float>& framePeak,
+    std::vector<FrameRange> findSibilantRanges (const std::vector<float>& framePeak,
                                                                    const std::vector<float>& frameLevel,
                                                                    const std::vector<bool>& voiced);
 

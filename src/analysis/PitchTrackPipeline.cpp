@@ -124,7 +124,7 @@ namespace
     class Analysis
     {
     public:
-        Analysis (juce::AudioFormatReader& source, PitchTrackAnalysis& out, PitchAnalysisControl& c)
+        Analysis (juce::AudioFormatReader& source, PitchTrackResult& out, PitchAnalysisControl& c)
             : reader (source), result (out), control (c),
               p (AnalysisParameters::forSourceRate (source.sampleRate))
         {
@@ -133,7 +133,7 @@ namespace
         void run()
         {
             checkStop();
-            result = {};
+            clearAnalysisFields (result);
             result.analysisRate = p.analysisRate;
             result.frameSize = p.frameSize;
             result.hopSize = p.hopSize;
@@ -263,7 +263,7 @@ namespace
         }
 
         juce::AudioFormatReader& reader;
-        PitchTrackAnalysis& result;
+        PitchTrackResult& result;
         PitchAnalysisControl& control;
         const AnalysisParameters p;
         juce::int64 nSamples = 0;
@@ -275,17 +275,35 @@ namespace
     };
 }
 
-PitchAnalysisStatus runPitchAnalysis (juce::AudioFormatReader& reader, PitchTrackAnalysis& analysis,
-                                      PitchAnalysisControl& control, juce::String& why)
+void clearAnalysisFields (PitchTrackResult& r)
 {
+    r.analysisRate = 0.0;
+    r.frameSize = r.hopSize = r.frameOverhang = 0;
+    r.pitch.clear();
+    r.voiced.clear();
+    r.silentFrames.clear();
+    r.sibilantRanges.clear();
+    r.crossingRate.clear();
+    r.framePeak.clear();
+    r.frameLevel.clear();
+    r.notes.clear();
+    r.boundaryScore.clear();
+    r.channelsDiffer = false;
+}
+
+PitchAnalysisStatus runPitchAnalysis (PitchTrackResult& result, PitchAnalysisControl& control, juce::String& why)
+{
+    auto& analysis = result;
     try
     {
-        Analysis (reader, analysis, control).run();
+        if (result.reader == nullptr)
+            throw ReadFailed { "there is no audio to analyse" };
+        Analysis (*result.reader, result, control).run();
         return PitchAnalysisStatus::completed;
     }
     catch (const Stopped&)
     {
-        analysis = {};
+        clearAnalysisFields (analysis);
         return PitchAnalysisStatus::stopped;
     }
     catch (const ReadFailed& failure)
@@ -300,7 +318,7 @@ PitchAnalysisStatus runPitchAnalysis (juce::AudioFormatReader& reader, PitchTrac
     {
         why = "the analysis failed";
     }
-    analysis = {};
+    clearAnalysisFields (analysis);
     return PitchAnalysisStatus::failed;
 }
 

@@ -5,8 +5,7 @@
 // decision stage between them, the pitch curve and note segmentation. It knows nothing of the
 // pool: the job supplies the stop check and takes the progress.
 
-#include "analysis/PitchAnalysisState.h"
-#include "foundation/NoteRange.h"
+#include "analysis/PitchTrackResult.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -15,26 +14,6 @@
 
 namespace harlune
 {
-
-/** What one finished analysis gives: the fields the job copies into its result. */
-struct PitchTrackAnalysis
-{
-    double analysisRate = 0.0;
-    int32_t frameSize = 0;
-    int32_t hopSize = 0;
-    int32_t frameOverhang = 0;
-    bool channelsDiffer = false;
-
-    std::vector<float> pitch;            // per frame, in bins of N: Hz = value x rate / N
-    std::vector<bool> voiced;
-    std::vector<bool> silentFrames;
-    std::vector<PitchAnalysisState::FrameSpan> sibilantRanges;
-    std::vector<float> crossingRate;
-    std::vector<float> framePeak;
-    std::vector<float> frameLevel;
-    std::vector<NoteRange> notes;
-    std::vector<float> boundaryScore;
-};
 
 /** How the caller steers a running analysis. Called on the analysing thread. */
 class PitchAnalysisControl
@@ -52,9 +31,14 @@ enum class PitchAnalysisStatus
     failed       // the audio could not be read or was not finite: nothing is to be stored
 };
 
-/** Runs the analysis of reader's audio into analysis. On failure, why is set to a short text.
-    Never throws: a failed allocation or a bad source ends as failed. */
-PitchAnalysisStatus runPitchAnalysis (juce::AudioFormatReader& reader, PitchTrackAnalysis& analysis,
-                                      PitchAnalysisControl& control, juce::String& why);
+/** Analyses the audio of result's reader into result's analysis fields (rate, sizes, overhang,
+    curves, notes, boundary score, channelsDiffer); its request fields stay as they are. Unless
+    the analysis completes, the analysis fields are left empty, and on failure why is set to a
+    short text. Never throws: a missing reader, a failed read, audio that is not finite or a
+    failed allocation end as failed. */
+PitchAnalysisStatus runPitchAnalysis (PitchTrackResult& result, PitchAnalysisControl& control, juce::String& why);
+
+/** Empties the analysis fields of a result, keeping its request fields. */
+void clearAnalysisFields (PitchTrackResult& result);
 
 } // namespace harlune

@@ -11,7 +11,7 @@ namespace harlune
 namespace
 {
 using namespace pitch_choice;
-using Span = PitchAnalysisState::FrameSpan;
+using Span = FrameRange;
 
 std::vector<bool> flags (const std::string& pattern)
 {

@@ -29,15 +29,18 @@ struct RecordingControl final : PitchAnalysisControl
     double lastProgress = 0.0;
 };
 
-PitchAnalysisStatus analyse (std::vector<std::vector<float>> channels, double rate, PitchTrackAnalysis& out,
+PitchAnalysisStatus analyse (std::vector<std::vector<float>> channels, double rate, PitchTrackResult& out,
                              RecordingControl& control)
 {
     test::MemoryAudioReader reader (std::move (channels), rate);
     juce::String why;
-    return runPitchAnalysis (reader, out, control, why);
+    out.reader = &reader;
+    const auto status = runPitchAnalysis (out, control, why);
+    out.reader = nullptr;
+    return status;
 }
 
-void expectValid (const PitchTrackAnalysis& a)
+void expectValid (const PitchTrackResult& a)
 {
     const auto n = a.framePeak.size();
     EXPECT_EQ (a.pitch.size(), n);
@@ -67,7 +70,7 @@ class SungLine : public testing::TestWithParam<double>
 TEST_P (SungLine, YieldsItsThreeNotesAndAnAccuratePitch)
 {
     const double rate = GetParam();
-    PitchTrackAnalysis a;
+    PitchTrackResult a;
     RecordingControl control;
     ASSERT_EQ (analyse ({ test::sungLine (line, rate, 2.9) }, rate, a, control), PitchAnalysisStatus::completed);
     expectValid (a);
@@ -140,7 +143,7 @@ TEST (PitchTrackPipeline, DifficultAudioCompletesWithAValidResult)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        PitchTrackAnalysis a;
+        PitchTrackResult a;
         RecordingControl control;
         ASSERT_EQ (analyse ({ c.samples }, 44100.0, a, control), PitchAnalysisStatus::completed);
         EXPECT_EQ (a.framePeak.size(), c.frames);
@@ -150,19 +153,19 @@ TEST (PitchTrackPipeline, DifficultAudioCompletesWithAValidResult)
     // A reader without a rate or without channels analyses as empty audio.
     for (double rate : { 0.0, -1.0 })
     {
-        PitchTrackAnalysis a;
+        PitchTrackResult a;
         RecordingControl control;
         EXPECT_EQ (analyse ({ std::vector<float> (1000, 0.1f) }, rate, a, control), PitchAnalysisStatus::completed);
         EXPECT_TRUE (a.pitch.empty());
     }
     {
-        PitchTrackAnalysis a;
+        PitchTrackResult a;
         RecordingControl control;
         EXPECT_EQ (analyse ({}, 44100.0, a, control), PitchAnalysisStatus::completed);
         EXPECT_TRUE (a.pitch.empty());
     }
 
-    PitchTrackAnalysis empty;
+    PitchTrackResult empty;
     RecordingControl control;
     analyse ({ {} }, 44100.0, empty, control);
     EXPECT_TRUE (empty.notes.empty());
@@ -172,7 +175,7 @@ TEST (PitchTrackPipeline, DifficultAudioCompletesWithAValidResult)
 
 TEST (PitchTrackPipeline, SilenceIsUnvoicedAndSilent)
 {
-    PitchTrackAnalysis a;
+    PitchTrackResult a;
     RecordingControl control;
     ASSERT_EQ (analyse ({ std::vector<float> (44100, 0.0f) }, 44100.0, a, control), PitchAnalysisStatus::completed);
     EXPECT_THAT (a.voiced, testing::Each (false));
@@ -188,7 +191,7 @@ TEST (PitchTrackPipeline, BadAudioFailsWithoutAResult)
 
     for (auto* samples : { &withNaN, &withInf })
     {
-        PitchTrackAnalysis a;
+        PitchTrackResult a;
         RecordingControl control;
         EXPECT_EQ (analyse ({ *samples }, 44100.0, a, control), PitchAnalysisStatus::failed);
         EXPECT_TRUE (a.pitch.empty());
@@ -197,10 +200,16 @@ TEST (PitchTrackPipeline, BadAudioFailsWithoutAResult)
 
     test::MemoryAudioReader failing ({ std::vector<float> (20000, 0.1f) }, 44100.0);
     failing.failReads = true;
-    PitchTrackAnalysis a;
+    PitchTrackResult a;
     RecordingControl control;
     juce::String why;
-    EXPECT_EQ (runPitchAnalysis (failing, a, control, why), PitchAnalysisStatus::failed);
+    a.reader = &failing;
+    EXPECT_EQ (runPitchAnalysis (a, control, why), PitchAnalysisStatus::failed);
+    EXPECT_FALSE (why.isEmpty());
+
+    PitchTrackResult noReader;
+    why = {};
+    EXPECT_EQ (runPitchAnalysis (noReader, control, why), PitchAnalysisStatus::failed);
     EXPECT_FALSE (why.isEmpty());
 }
 
@@ -208,7 +217,7 @@ TEST (PitchTrackPipeline, StopEndsWithoutAResult)
 {
     for (int stopAfter : { 0, 5, 60 })
     {
-        PitchTrackAnalysis a;
+        PitchTrackResult a;
         RecordingControl control;
         control.stopAfter = stopAfter;
         EXPECT_EQ (analyse ({ std::vector<float> (44100, 0.1f) }, 44100.0, a, control), PitchAnalysisStatus::stopped);
@@ -220,7 +229,7 @@ TEST (PitchTrackPipeline, StopEndsWithoutAResult)
 TEST (PitchTrackPipeline, StereoChannelsThatDifferAreNoticed)
 {
     const auto left = test::sungLine (line, 44100.0, 1.0);
-    PitchTrackAnalysis same, differ;
+    PitchTrackResult same, differ;
     RecordingControl c1, c2;
     ASSERT_EQ (analyse ({ left, left }, 44100.0, same, c1), PitchAnalysisStatus::completed);
     ASSERT_EQ (analyse ({ left, std::vector<float> (left.size(), 0.0f) }, 44100.0, differ, c2), PitchAnalysisStatus::completed);

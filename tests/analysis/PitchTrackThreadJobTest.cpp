@@ -1,0 +1,90 @@
+// The analysis job on the real pool and task: a host source's analysis is cached with its
+// notes and reported to the host document; audio that is not finite is never cached.
+
+#include <gtest/gtest.h>
+
+#include "analysis/PitchTrackTask.h"
+#include "analysis/PitchTrackThreadJob.h"
+#include "model/AnalysisProgressReports.h"
+#include "platform/HostNotificationQueue.h"
+#include "MemoryAudioReader.h"
+#include "SyntheticVoice.h"
+
+#include <chrono>
+#include <thread>
+
+namespace harlune
+{
+namespace
+{
+
+bool waitUntil (const std::function<bool()>& condition)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+    while (! condition())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+    return true;
+}
+
+class PitchTrackThreadJobTest : public testing::Test
+{
+protected:
+    // Queues the analysis of a host audio source (the job owns its reader).
+    void queueHostSource (const std::string& key, std::vector<float> samples)
+    {
+        PitchTrackResult request;
+        request.reader = new test::MemoryAudioReader ({ std::move (samples) }, 44100.0);
+        request.araAudioSource = &source;
+        request.araDocumentController = &reports;
+        request.sourceKey = key;
+        PitchTrackTask::queueAnalysis (request);
+        PitchTrackTask::startPendingJobs();
+    }
+
+    void collectFinishedJobs()
+    {
+        ASSERT_TRUE (waitUntil ([&] { task.timerCallback(); return task.getNumJobs() == 0; }));
+    }
+
+    GlobalThreadPool pool { 2 };
+    PitchTrackTask task { &PitchTrackThreadJob::make, {} };
+    HostNotificationQueue queue { nullptr };
+    AnalysisProgressReports reports { queue };
+    HostAudioSource source;
+};
+
+TEST_F (PitchTrackThreadJobTest, StoresTheFinishedAnalysis)
+{
+    const std::vector<test::SungNote> line { { 220.0, 0.2, 0.6 }, { 261.63, 0.9, 0.6 } };
+    queueHostSource ("source-1", test::sungLine (line, 44100.0, 1.7));
+
+    ASSERT_TRUE (waitUntil ([] { return PitchTrackTask::hasCachedResult ("source-1"); }));
+    const auto result = PitchTrackTask::getCachedResult ("source-1");
+    EXPECT_EQ (result.reader, nullptr);     // a host source's cached result carries no reader
+    EXPECT_EQ (result.analysisRate, 44100.0);
+    EXPECT_EQ (result.frameSize, 4096);
+    EXPECT_EQ (result.pitch.size(), (size_t) std::ceil (1.7 * 44100 / 256));
+    EXPECT_GE (result.notes.size(), 2u);
+    EXPECT_EQ (result.boundaryScore.size(), result.pitch.size() - 4);
+
+    collectFinishedJobs();
+    EXPECT_EQ (reports.getLastProgress (source), 1.0f);   // completed
+}
+
+TEST_F (PitchTrackThreadJobTest, AudioThatIsNotFiniteIsNeverCached)
+{
+    std::vector<float> samples (30000, 0.2f);
+    samples[12345] = std::numeric_limits<float>::quiet_NaN();
+    queueHostSource ("source-2", samples);
+
+    collectFinishedJobs();
+    EXPECT_FALSE (PitchTrackTask::hasCachedResult ("source-2"));
+    EXPECT_EQ (reports.getLastProgress (source), 1.0f);   // the host is still told it ended
+}
+
+} // namespace
+} // namespace harlune
