@@ -176,8 +176,13 @@ int32_t analyseTrackNotes (SourceBuildingContext& context, const PitchTrackResul
 
     auto record = buildTrackAnalysis (result, reference, arrangement, id);
     auto* filed = record.get();
-    arrangement.insertSource (id, std::move (record));
-    arrangement.updateMaxSourceAmplitude();
+    {
+        // The render threads walk the source map under the document lock: a new entry goes in
+        // under it too, even though no clip refers to it yet.
+        const juce::ScopedLock documentLock (arrangement.getEditor().getDocumentLock());
+        arrangement.insertSource (id, std::move (record));
+        arrangement.updateMaxSourceAmplitude();
+    }
 
     // The registry shares the record with a host-bound document, which does not own its sources;
     // a document that owns them keeps sole ownership.

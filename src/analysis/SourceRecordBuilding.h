@@ -43,8 +43,8 @@ std::unique_ptr<TrackAnalysis> buildTrackAnalysis (const PitchTrackResult& resul
     host key and names, detects the document's key and returns the new source id. The source is not
     placed on the timeline.
 
-    Threads: message thread, with neither the playback lock nor the document lock held; no clip
-    refers to the record until it is complete. */
+    Threads: message thread, with neither the playback lock nor the document lock held; the
+    complete record enters the source map under the document lock. */
 int32_t analyseTrackNotes (SourceBuildingContext& context, const PitchTrackResult& result, uint64_t hostKey,
                            const juce::String& sourceName, const juce::String& sourceKeyText);
 
