@@ -174,13 +174,16 @@ TrackAnalysis::TrackAnalysis (Arrangement* o, juce::InputStream& input) : owner 
     baseFrameTimes = frameTimes;
     baseFrameLengths = frameLengths;
     baseTransitions = transitions;
+
+    // The fade curves are as long as the stored fade regions and the colours index the curves
+    // with the stored note frames: only a sound record gets them.
+    const bool sound = validate().isEmpty();
     fadeCurves.reserve (transitions.size());
     for (const auto& t : transitions)
-        fadeCurves.push_back (makeFadeCurves (t));
+        fadeCurves.push_back (sound ? makeFadeCurves (t) : FadeCurves {});
 
     pitchColour.assign (rawPitch.size(), 1.0f);
-    // The colours index the curves with the stored note frames: only a sound record gets them.
-    if (validate().isEmpty())
+    if (sound)
         updatePitchColours();
 
     baseOvertoneMagnitudes = overtoneMagnitudes;

@@ -13,8 +13,12 @@ namespace harlune
 FadeCurves makeFadeCurves (const NoteTransition& t)
 {
     FadeCurves curves;
-    const int a = t.fadeInEnd - t.fadeInStart;
-    const int b = t.fadeOutEnd - t.fadeOutStart;
+    // Regions longer than any curve can be (only a damaged record has them) give no curve.
+    constexpr int64_t longest = 1 << 28;
+    const auto inLength = (int64_t) t.fadeInEnd - (int64_t) t.fadeInStart;
+    const auto outLength = (int64_t) t.fadeOutEnd - (int64_t) t.fadeOutStart;
+    const int a = inLength <= longest ? (int) inLength : 0;
+    const int b = outLength <= longest ? (int) outLength : 0;
 
     if (a > 0)
     {

@@ -278,6 +278,7 @@ TEST_F (TrackAnalysisStream, DamagedRecordsAreRefused)
         { "inverted note", [] (TrackAnalysis& a) { a.notes[0] = { 2, 1, 60.0f, true, true }; } },
         { "negative transition frame", [] (TrackAnalysis& a) { a.transitions[0].fadeInStart = -1; } },
         { "transition beyond the frames", [] (TrackAnalysis& a) { a.transitions[0].coreEnd = 99; } },
+        { "huge fade region", [] (TrackAnalysis& a) { a.transitions[0].fadeOutEnd = 0x6d000000; } },
         { "more transitions than notes", [] (TrackAnalysis& a) { a.transitions.push_back ({}); } },
         { "pitch curve of the wrong length", [] (TrackAnalysis& a) { a.pitch.push_back (1.0f); } },
         { "voicing of the wrong length", [] (TrackAnalysis& a) { a.voiced.pop_back(); } },
