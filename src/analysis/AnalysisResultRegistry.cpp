@@ -1,0 +1,126 @@
+#include "analysis/AnalysisResultRegistry.h"
+
+#include <algorithm>
+
+namespace harlune
+{
+
+namespace
+{
+    std::unique_ptr<AnalysisResultRegistry>& registryInstance()
+    {
+        static std::unique_ptr<AnalysisResultRegistry> instance;
+        return instance;
+    }
+}
+
+AnalysisResultRegistry* AnalysisResultRegistry::getInstance() noexcept
+{
+    return registryInstance().get();
+}
+
+AnalysisResultRegistry& AnalysisResultRegistry::createInstance()
+{
+    auto& instance = registryInstance();
+    if (instance == nullptr)
+        instance = std::make_unique<AnalysisResultRegistry>();
+    return *instance;
+}
+
+void AnalysisResultRegistry::deleteInstance()
+{
+    registryInstance().reset();
+}
+
+void AnalysisResultRegistry::queueAnalysisResult (uint64_t hostKey, EditorHandle editor, TrackAnalysis* record)
+{
+    std::shared_ptr<TrackAnalysis> owned (record);
+    pendingRecords.push_back ({ hostKey, editor, owned, -1 });
+    if (owned != nullptr)
+        editorHolds.emplace (editor, owned);
+
+    // A kept record of another track's document may be the one that document shows: dropping
+    // it from the list frees it only once no editor holds it.
+    for (auto i = keptRecords.size(); i-- > 0;)
+        if (keptRecords[i].hostKey == hostKey)
+            keptRecords.erase (keptRecords.begin() + (std::ptrdiff_t) i);
+}
+
+void AnalysisResultRegistry::discardPendingRecord (const TrackAnalysis* record)
+{
+    pendingRecords.erase (std::remove_if (pendingRecords.begin(), pendingRecords.end(),
+                                          [record] (const PendingRecord& p) { return p.record.get() == record; }),
+                          pendingRecords.end());
+}
+
+void AnalysisResultRegistry::releaseRecord (EditorHandle editor, const TrackAnalysis* record)
+{
+    const auto [first, last] = editorHolds.equal_range (editor);
+    for (auto it = first; it != last;)
+        it = it->second.get() == record ? editorHolds.erase (it) : std::next (it);
+}
+
+void AnalysisResultRegistry::releaseEditor (EditorHandle editor)
+{
+    editorHolds.erase (editor);
+}
+
+void AnalysisResultRegistry::keepPendingRecords (const std::function<int32_t (EditorHandle)>& regionSequenceOf)
+{
+    for (auto& p : pendingRecords)
+        keptRecords.push_back ({ p.hostKey, p.editor, std::move (p.record),
+                                 regionSequenceOf != nullptr ? regionSequenceOf (p.editor) : -1, -1 });
+    pendingRecords.clear();
+}
+
+void AnalysisResultRegistry::addRestoredData (uint64_t hostKey, int32_t regionSequence, juce::MemoryBlock data)
+{
+    restoredData.push_back ({ hostKey, regionSequence, std::move (data) });
+}
+
+const AnalysisResultRegistry::RestoredData* AnalysisResultRegistry::findRestoredData (uint64_t hostKey,
+                                                                                     int32_t regionSequence) const
+{
+    const RestoredData* onlyOne = nullptr;
+    int count = 0;
+    for (const auto& r : restoredData)
+    {
+        if (r.hostKey != hostKey)
+            continue;
+        if (++count == 1)
+            onlyOne = &r;
+    }
+
+    if (count == 1)
+        return onlyOne;
+
+    for (const auto& r : restoredData)
+        if (r.hostKey == hostKey && r.regionSequence == regionSequence)
+            return &r;
+
+    return nullptr;
+}
+
+void AnalysisResultRegistry::removeRestoredData (const RestoredData* entry)
+{
+    for (auto it = restoredData.begin(); it != restoredData.end(); ++it)
+    {
+        if (&*it == entry)
+        {
+            restoredData.erase (it);
+            return;
+        }
+    }
+}
+
+bool queueAnalysisResult (uint64_t hostKey, AnalysisResultRegistry::EditorHandle editor, TrackAnalysis* record)
+{
+    auto* registry = AnalysisResultRegistry::getInstance();
+    if (registry == nullptr)
+        return false;
+
+    registry->queueAnalysisResult (hostKey, editor, record);
+    return true;
+}
+
+} // namespace harlune

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "analysis/SideBarServices.h"
+#include "analysis/TrackPanelServices.h"
+
+#include <string>
+#include <vector>
+
+namespace harlune::test
+{
+
+/** A side bar that records what the analysis asks of it. */
+class FakeSideBar : public SideBarServices
+{
+public:
+    void setBpmText (double bpm) override { bpmTexts.push_back (juce::String::formatted ("%.2f", bpm)); }
+    int64_t getScale() const override { return scale; }
+    void selectScaleNoteItem (int itemId) override
+    {
+        scaleNoteItem = itemId;
+        if (scaleItem > 0)
+            scale = packScaleSelection (scaleNoteItem - 1, scaleItem - 1);
+    }
+    void selectScaleItem (int itemId) override
+    {
+        scaleItem = itemId;
+        if (scaleNoteItem > 0)
+            scale = packScaleSelection (scaleNoteItem - 1, scaleItem - 1);
+    }
+    void enableDetectedScalesButton() override { ++buttonEnables; }
+    juce::String getReferenceFrequencyText() const override { return referenceText; }
+
+    int64_t scale = -1;
+    int scaleNoteItem = 0;
+    int scaleItem = 0;
+    int buttonEnables = 0;
+    juce::String referenceText { "440" };
+    std::vector<juce::String> bpmTexts;
+};
+
+/** A track panel that records the calls it gets. */
+class FakeTrackPanel : public TrackPanelServices
+{
+public:
+    void arrangementChanged (bool a, bool b, bool c) override { changes.push_back ({ a, b, c }); }
+    void scrollToTimeAndMeanPitch (float time, bool vertical) override { scrolls.push_back ({ time, vertical }); }
+    void updateSize() override { ++sizeUpdates; }
+
+    struct Change { bool a, b, c; };
+    struct Scroll { float time; bool vertical; };
+    std::vector<Change> changes;
+    std::vector<Scroll> scrolls;
+    int sizeUpdates = 0;
+};
+
+} // namespace harlune::test
