@@ -42,11 +42,13 @@ public:
 
     // TrackSourceIntakeEditor
     AnalysisEditor& getAnalysisEditor() override { return *this; }
-    bool isHostBound() const override { return false; }
+    HostTrackBinding* getHostTrackBinding() override { return nullptr; }
     void hideUndoHistory() override {}
     void commandStatusChanged() override {}
     void keepReader (std::unique_ptr<juce::AudioFormatReader> reader) override { readers.push_back (std::move (reader)); }
     void grabFocusIfShowing() override {}
+    void lockTrackPlayers() override {}
+    void unlockTrackPlayers() override {}
 
     // ClipBuildingEditor
     juce::CriticalSection& getPlaybackLock() override { return playbackLock; }
