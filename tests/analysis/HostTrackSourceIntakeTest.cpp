@@ -268,6 +268,13 @@ TEST_F (HostIntakeTest, RegionsBecomeClipsOnceTheirAnalysisIsInAndTheirAudioRead
     a.editor.processTrackSource();
     EXPECT_EQ (a.editor.arrangement.clips.size(), 2u);
     EXPECT_EQ (a.track.editorNotifications, 2);
+
+    // The requested analysis arrives: its region gets a clip of its own source.
+    const int32_t requestedSource = analyse (a.editor, hostObjectKey (requested.audioModification), 50);
+    a.editor.processTrackSource();
+    ASSERT_EQ (a.editor.arrangement.clips.size(), 3u);
+    EXPECT_EQ (a.editor.arrangement.getClip (2)->sourceId, requestedSource);
+    EXPECT_TRUE (a.track.waiting.empty());
 }
 
 TEST (RegionPlaybackRate, StretchedRegionsPlayTheReadablePartOfTheirRange)
