@@ -14,7 +14,7 @@ namespace harlune
 /** An audio source the editor has asked to be analysed and not yet taken in. */
 struct PendingTrackSource
 {
-    uint64_t hostKey = 0;       // the host's audio modification; 0 for a file
+    uint64_t hostKey = 0;       // the host's audio modification (hostObjectKey); 0 for a file
     juce::String name;          // display name in a host document; empty for a file
     juce::String sourceKey;     // the analysis cache key: the file path or the host's persistent id
 };
