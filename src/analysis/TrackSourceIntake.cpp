@@ -1,6 +1,7 @@
 #include "analysis/TrackSourceIntake.h"
 
 #include "analysis/PitchTrackTask.h"
+#include "platform/HostModelUpdates.h"
 
 #include <algorithm>
 
@@ -10,8 +11,9 @@ namespace harlune
 namespace
 {
     // The content-update flags with which the host is told that a region's notes changed and
-    // nothing else did (the host's own value: only its notes scope is not marked unchanged).
-    constexpr uint32_t notesChangedFlags = 29;
+    // nothing else did: every scope but the notes is marked unchanged (29).
+    constexpr uint32_t notesChangedFlags = HostContentUnchanged::nothingChanged & ~HostContentUnchanged::notes;
+    static_assert (notesChangedFlags == 29);
 
     void takeInFileSources (TrackSourceIntakeContext& context)
     {
