@@ -10,13 +10,13 @@ namespace harlune
 // Scope flags of a content change: each set bit says that part of the content did NOT change.
 namespace HostContentUnchanged
 {
-    constexpr uint32_t notes = 1u << 0;
-    constexpr uint32_t tempo = 1u << 1;
-    constexpr uint32_t signatures = 1u << 2;
-    constexpr uint32_t tuning = 1u << 3;
-    constexpr uint32_t harmonies = 1u << 4;
+    constexpr uint32_t signal = 1u << 0;
+    constexpr uint32_t notes = 1u << 1;
+    constexpr uint32_t tempo = 1u << 2;
+    constexpr uint32_t signatures = 1u << 3;
+    constexpr uint32_t tuning = 1u << 4;
 
-    constexpr uint32_t nothingChanged = notes | tempo | signatures | tuning | harmonies; // 31
+    constexpr uint32_t nothingChanged = signal | notes | tempo | signatures | tuning; // 31
     constexpr uint32_t everythingChanged = 0;
 }
 

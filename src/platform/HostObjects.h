@@ -52,6 +52,7 @@ struct HostAudioModification
 
 struct HostRegionSequence
 {
+    // Absent when the host gave no name or one that is not valid UTF-8 (see hostTextFromUtf8).
     std::optional<juce::String> name;
     int32_t orderIndex = 0;
     std::optional<HostColour> colour;
@@ -72,6 +73,7 @@ struct HostPlaybackRegion
     bool timeStretchEnabled = false;
     bool contentBasedFadeAtHead = false;
     bool contentBasedFadeAtTail = false;
+    // Absent when the host gave no name or one that is not valid UTF-8 (see hostTextFromUtf8).
     std::optional<juce::String> name;
 };
 

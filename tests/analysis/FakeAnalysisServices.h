@@ -3,6 +3,7 @@
 #include "analysis/SideBarServices.h"
 #include "analysis/TrackPanelServices.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,12 @@ public:
 class FakeTrackPanel : public TrackPanelServices
 {
 public:
-    void arrangementChanged (bool a, bool b, bool c) override { changes.push_back ({ a, b, c }); }
+    void arrangementChanged (bool a, bool b, bool c) override
+    {
+        changes.push_back ({ a, b, c });
+        if (onArrangementChanged)
+            onArrangementChanged();
+    }
     void scrollToTimeAndMeanPitch (float time, bool vertical) override { scrolls.push_back ({ time, vertical }); }
     void updateSize() override { ++sizeUpdates; }
 
@@ -51,6 +57,7 @@ public:
     std::vector<Change> changes;
     std::vector<Scroll> scrolls;
     int sizeUpdates = 0;
+    std::function<void()> onArrangementChanged;
 };
 
 } // namespace harlune::test

@@ -3,12 +3,9 @@
 
 #include "analysis/TrackSourceIntake.h"
 
-#include "analysis/PitchTrackTask.h"
 #include "analysis/PitchTrackThreadJob.h"
-#include "FakeAnalysisServices.h"
-#include "MemoryAudioReader.h"
+#include "IntakeTestEditor.h"
 #include "SyntheticVoice.h"
-#include "model/FakeDocumentEditor.h"
 
 #include <gtest/gtest.h>
 
@@ -20,77 +17,7 @@ namespace harlune
 namespace
 {
 
-/** The editor shell's part in the intake: it owns the document and the intake's state and hands
-    its intake call to processTrackSource. */
-class IntakeTestEditor : public AnalysisEditor, public TrackSourceIntakeEditor, public ClipBuildingEditor
-{
-public:
-    IntakeTestEditor() { component.setSize (400, 300); }
-
-    // AnalysisEditor
-    juce::Component& getEditorComponent() override { return component; }
-    bool isWaitingForSource (const juce::String& key) const override
-    {
-        return std::any_of (pending.begin(), pending.end(), [&] (const PendingTrackSource& p) { return p.sourceKey == key; });
-    }
-    void processTrackSource() override
-    {
-        TrackSourceIntakeContext context { sources, clipState, *this, *this, pending, 0 };
-        harlune::processTrackSource (context);
-        ++intakes;
-    }
-
-    // TrackSourceIntakeEditor
-    AnalysisEditor& getAnalysisEditor() override { return *this; }
-    bool isHostBound() const override { return false; }
-    void hideUndoHistory() override {}
-    void commandStatusChanged() override {}
-    void keepReader (std::unique_ptr<juce::AudioFormatReader> reader) override { readers.push_back (std::move (reader)); }
-    void grabFocusIfShowing() override {}
-
-    // ClipBuildingEditor
-    juce::CriticalSection& getPlaybackLock() override { return playbackLock; }
-    juce::CriticalSection& getDocumentLock() override { return document.getDocumentLock(); }
-    const std::vector<std::pair<float, float>>& getCoveredRangesCopy() const override { return ranges; }
-    void coverRange (float, float) override {}
-    void syncTrackPlayer (int32_t) override {}
-    void copyTrackPlayer (int32_t, int32_t) override {}
-    void updateAllClips() override {}
-    void createTrackPlayer (int32_t id, const AudioSourceEntry& entry, const TrackAnalysis&) override
-    {
-        playerReaders[id] = entry.reader;
-    }
-    void resetStandalonePlayback() override {}
-    void prepareTrackRendering() override {}
-    void refreshOtherEditors() override {}
-
-    void openFile (const juce::String& path, std::vector<float> samples)
-    {
-        PitchTrackResult request;
-        request.reader = new test::MemoryAudioReader ({ std::move (samples) }, 44100.0);
-        request.sourceKey = path;
-        request.editor = this;
-        pending.push_back ({ 0, {}, path });
-        PitchTrackTask::queueAnalysis (request);
-        PitchTrackTask::startPendingJobs();
-    }
-
-    juce::Component component;
-    test::FakeDocumentEditor document;
-    Arrangement arrangement { document };
-    EditorSourceMaps maps;
-    DetectedScales scales;
-    test::FakeSideBar sideBar;
-    test::FakeTrackPanel panel;
-    SourceBuildingContext sources { arrangement, maps, scales, sideBar, panel, this };
-    ClipBuildingState clipState { {}, &maps.sourceKeyMap };
-    std::vector<PendingTrackSource> pending;
-    std::vector<std::unique_ptr<juce::AudioFormatReader>> readers;
-    std::map<int32_t, juce::AudioFormatReader*> playerReaders;
-    juce::CriticalSection playbackLock;
-    std::vector<std::pair<float, float>> ranges;
-    int intakes = 0;
-};
+using test::IntakeTestEditor;
 
 bool waitUntil (const std::function<bool()>& condition)
 {
