@@ -66,22 +66,13 @@ void SpectralEngine::synthesizeFrame (float* output, int outputLength, bool form
     std::fill (output, output + 4 * N, 0.0f);
 
     const int mb = std::min ({ bandsInSlot[0], bandsInSlot[1], bandsInSlot[2] });
-    const int cur = (historySlot + 2) % 3, oldest = (cur + 1) % 3, previous = (cur + 2) % 3;
-
     for (int i = 0; i < mb; ++i)
     {
-        const int L = bandHop (i);
-        const float* re[3] = { historyReal.data() + historyIndex (oldest, i), historyReal.data() + historyIndex (previous, i),
-                               historyReal.data() + historyIndex (cur, i) };
-        const float* im[3] = { historyImag.data() + historyIndex (oldest, i), historyImag.data() + historyIndex (previous, i),
-                               historyImag.data() + historyIndex (cur, i) };
-        float* phase = bandPhase.data() + bandRateIndex (i);
-        float* magnitude = bandMagnitude.data() + bandRateIndex (i);
         // The assembled band's real part goes through the magnitude array, its imaginary part
         // through a scratch array.
-        overlapAddHistory (re, im, L, magnitude, trackMagnitude.data());
-        unwrappedPhase (magnitude, trackMagnitude.data(), phase, L + 1);
-        spectral::magnitude (magnitude, trackMagnitude.data(), magnitude, L + 1);
+        float* magnitude = bandMagnitude.data() + bandRateIndex (i);
+        assembleBand (i, magnitude, trackMagnitude.data());
+        spectral::polar (magnitude, trackMagnitude.data(), bandPhase.data() + bandRateIndex (i), magnitude, bandHop (i) + 1);
     }
 
     const float meanSpacing = (spacingInSlot[0] + spacingInSlot[1] + spacingInSlot[2]) / 3.0f;
@@ -326,9 +317,7 @@ void SpectralEngine::synthesizeFrame (float* output, int outputLength, bool form
         for (int h = 0; c > 0 && h < harmonicsInSlot[(size_t) os]; ++h)
         {
             const float* phaseIn = phaseTrack.data() + trackIndex (h, os);
-            float* magIn = magnitudeTrack.data() + trackIndex (h, os);
-            float* phaseNow = oscillator.data();
-
+            const float* magIn = magnitudeTrack.data() + trackIndex (h, os);
             const bool corrected = lock || h < 5;
             const bool faded = ! corrected && (lockPrev || lockNext);
             if (corrected || faded)
@@ -366,17 +355,7 @@ void SpectralEngine::synthesizeFrame (float* output, int outputLength, bool form
                         for (int t = std::max (0, c - H); t < c; ++t)
                             correction[(size_t) t] *= crossfadeWindow[(size_t) (t - (c - H))];
                 }
-
-                for (int t = 0; t < c; ++t)
-                    phaseNow[t] = phaseIn[t] + correction[(size_t) t] + phaseOffset;
             }
-            else
-            {
-                for (int t = 0; t < c; ++t)
-                    phaseNow[t] = phaseIn[t] + phaseOffset;
-            }
-
-            spectral::cos (phaseNow, phaseNow, c);
 
             // Join the magnitude smoothly to both neighbouring slots.
             const float* pairOs = magnitudePair.data() + ((size_t) h * (size_t) slotCount + (size_t) os) * 2;
@@ -385,8 +364,7 @@ void SpectralEngine::synthesizeFrame (float* output, int outputLength, bool form
             const float from = (pe + pairOs[0]) * 0.5f - pairOs[0];
             const float to = (ns + pairOs[1]) * 0.5f - pairOs[1];
             const float slope = (to - from) / (float) c;
-            for (int t = 0; t < c; ++t)
-                output[t] += phaseNow[t] * (magIn[t] + from + (float) t * slope);
+            spectral::addOscillator (phaseIn, corrected || faded ? correction.data() : nullptr, phaseOffset, magIn, from, slope, output, c);
         }
 
         // Slot bookkeeping

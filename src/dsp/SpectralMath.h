@@ -1,13 +1,15 @@
 #pragma once
 
 #include <cmath>
+#include <vector>
 
-/** Small array functions of the spectral engine that the platform vector layer computes with
-    the scalar library calls: phase (atan2), cosine, sine-with-cosine and modulus, four lanes at
-    a time with SSE2 (plain code elsewhere). Absolute error below 3e-7 for the phase, and for
-    sine and cosine of arguments of a few thousand radians (as far as the engine's phases
-    reach), which is what its single-precision phase arithmetic needs. No state, no allocation,
-    any thread. */
+/** The array kernels of the spectral engine: phase (atan2), cosine, sine-with-cosine, modulus,
+    the unwrapped polar form, the oscillator that adds one harmonic to the output, and the
+    direct evaluation of band signals from their bins. They are written once and compiled for
+    SSE2 (four lanes) and for AVX2 with FMA (eight lanes); the processor's best is chosen once
+    at run time. Absolute error below 3e-7 for the phase, and for sine and cosine of arguments
+    of a few thousand radians (as far as the engine's phases reach), which is what its
+    single-precision phase arithmetic needs. No state, no allocation, any thread. */
 namespace harlune::spectral
 {
 
@@ -31,5 +33,42 @@ void sinCos (const float* in, float* sinOut, float* cosOut, int n) noexcept;
 
 /** out[i] = sqrt (re[i]^2 + im[i]^2). */
 void magnitude (const float* re, const float* im, float* out, int n) noexcept;
+
+/** phaseOut[i] = atan2 (im[i], re[i]) unwrapped upwards only: 2 pi for every i' <= i whose raw
+    phase is more than pi below the raw phase of i' - 1. magnitudeOut (may be null) receives
+    the modulus. Outputs must not overlap the inputs. */
+void polar (const float* re, const float* im, float* phaseOut, float* magnitudeOut, int n) noexcept;
+
+/** output[t] += cos (phase[t] + correction[t] + phaseOffset) * (magnitude[t] + from + t * slope)
+    for t < n: one harmonic added to the output. correction may be null (no correction). */
+void addOscillator (const float* phase, const float* correction, float phaseOffset, const float* magnitude, float from, float slope,
+                    float* output, int n) noexcept;
+
+/** Tables for evaluating the centre samples of a band's inverse transform of size `size`
+    directly from its few non-zero bins, for bands of that size: the unit phasors
+    e^(2 pi i k / size), the grid e^(2 pi i j b / size) for j < gridRows bins and b <
+    gridColumns samples of a block, and the band window (padded with zeros by gridColumns).
+    Blocks are blockLength samples long; the last block of a range may be longer, by less than
+    one register tile, so that no block is left with a handful of samples. */
+struct BandGrid
+{
+    static constexpr int gridRows = 64;
+    static constexpr int blockLength = 128;
+    static constexpr int gridColumns = blockLength + 16;
+
+    BandGrid (int size, int centreStart, const std::vector<float>& bandWindow);
+
+    int size = 0, centreStart = 0;
+    std::vector<float> unitRe, unitIm, gridRe, gridIm, window;
+};
+
+/** out[i] = window[first + i] * sum over bins j < bins of scale * X[lo + j] *
+    e^(2 pi i (lo + j) (centreStart + first + i) / size), for i < count: samples first ..
+    first + count - 1 of the band [lo, lo + bins) of the spectrum X (bins and X as split real and
+    imaginary arrays, indexed by bin). The same values as the windowed centre of the band's
+    inverse transform, within float rounding; bins <= 0 gives zeros. first + count must not
+    exceed twice the band's hop. */
+void evaluateBand (const BandGrid& grid, const float* binsRe, const float* binsIm, float scale, int lo, int bins, int first, int count,
+                   float* outRe, float* outIm) noexcept;
 
 } // namespace harlune::spectral
