@@ -74,12 +74,27 @@ void runHops (benchmark::State& state, const Config& c, Part part, bool direct, 
     state.counters["realtime"] = benchmark::Counter ((double) state.iterations() * c.hop / c.rate, benchmark::Counter::kIsRate);
 }
 
+// Every band signal of one frame (2 L samples each), as the accessor for checks evaluates them:
+// the band evaluation alone.
+void bandSignals (benchmark::State& state, const Config& c, bool direct)
+{
+    SpectralEngine engine (c.frame, c.hop, c.bands, 10.0f, 60.0f);
+    engine.setUseDirectBandEvaluation (direct);
+    const auto input = makeInput (c, 10.0f);
+    engine.analyseBands (input.data(), false, 10.0f);
+    for (auto _ : state)
+        for (int k = 0; k < engine.getBandCount(); ++k)
+            benchmark::DoNotOptimize (engine.getLastBandReal (k));
+}
+
 void standardHop (benchmark::State& s) { runHops (s, standard, Part::wholeHop, true, 1.0f); }
 void standardHopShifted (benchmark::State& s) { runHops (s, standard, Part::wholeHop, true, 0.8909f); }
 void standardHopVoice (benchmark::State& s) { runHops (s, standard, Part::wholeHop, true, 1.0f, 147.0f / 44100.0f * 4096.0f); }
 void standardInputFrame (benchmark::State& s) { runHops (s, standard, Part::inputFrame, true, 1.0f); }
 void standardBands (benchmark::State& s) { runHops (s, standard, Part::bands, true, 1.0f); }
 void standardBandsByTransform (benchmark::State& s) { runHops (s, standard, Part::bands, false, 1.0f); }
+void standardBandSignals (benchmark::State& s) { bandSignals (s, standard, true); }
+void standardBandSignalsByTransform (benchmark::State& s) { bandSignals (s, standard, false); }
 void highRateHop (benchmark::State& s) { runHops (s, highRate, Part::wholeHop, true, 1.0f); }
 void highRateBands (benchmark::State& s) { runHops (s, highRate, Part::bands, true, 1.0f); }
 
@@ -91,5 +106,7 @@ BENCHMARK (standardHopVoice)->Name ("SpectralEngine/standard/hop_147Hz_150bands"
 BENCHMARK (standardInputFrame)->Name ("SpectralEngine/standard/analyseInputFrame")->Unit (benchmark::kMicrosecond);
 BENCHMARK (standardBands)->Name ("SpectralEngine/standard/analyseBands")->Unit (benchmark::kMicrosecond);
 BENCHMARK (standardBandsByTransform)->Name ("SpectralEngine/standard/analyseBands_plainTransforms")->Unit (benchmark::kMicrosecond);
+BENCHMARK (standardBandSignals)->Name ("SpectralEngine/standard/bandSignals")->Unit (benchmark::kMicrosecond);
+BENCHMARK (standardBandSignalsByTransform)->Name ("SpectralEngine/standard/bandSignals_plainTransforms")->Unit (benchmark::kMicrosecond);
 BENCHMARK (highRateHop)->Name ("SpectralEngine/highRate/hop")->Unit (benchmark::kMicrosecond);
 BENCHMARK (highRateBands)->Name ("SpectralEngine/highRate/analyseBands")->Unit (benchmark::kMicrosecond);
