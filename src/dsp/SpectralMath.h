@@ -59,7 +59,7 @@ struct BandGrid
     BandGrid (int size, int centreStart, const std::vector<float>& bandWindow);
 
     int size = 0, centreStart = 0;
-    std::vector<float> unitRe, unitIm, gridRe, gridIm, gridSum, window; // gridSum = gridRe + gridIm
+    std::vector<float> unitRe, unitIm, gridRe, gridIm, window;
 };
 
 /** out[i] = window[first + i] * sum over bins j < bins of scale * X[lo + j] *
