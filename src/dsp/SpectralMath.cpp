@@ -1,6 +1,7 @@
 #include "dsp/SpectralMath.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -55,42 +56,92 @@ constexpr int gridRows = BandGrid::gridRows, blockLength = BandGrid::blockLength
  #undef HARLUNE_LANES
 } // namespace avx2
  #pragma GCC pop_options
+
+ #pragma GCC push_options
+ #pragma GCC target("avx512f,avx512dq,avx512bw,avx512vl,avx2,fma")
+namespace avx512
+{
+constexpr int gridRows = BandGrid::gridRows, blockLength = BandGrid::blockLength, gridColumns = BandGrid::gridColumns;
+ #define HARLUNE_LANES 16
+ #include "dsp/SpectralMathLanes.inl"
+ #undef HARLUNE_LANES
+} // namespace avx512
+ #pragma GCC pop_options
 #endif
 
 struct Kernels
 {
-    decltype (&baseline::phase) phase = baseline::phase;
-    decltype (&baseline::cos) cos = baseline::cos;
-    decltype (&baseline::sinCos) sinCos = baseline::sinCos;
-    decltype (&baseline::magnitude) magnitude = baseline::magnitude;
-    decltype (&baseline::polar) polar = baseline::polar;
-    decltype (&baseline::addOscillator) addOscillator = baseline::addOscillator;
-    decltype (&baseline::evaluateBand) evaluateBand = baseline::evaluateBand;
-
-    Kernels() noexcept
-    {
-#if HARLUNE_SPECTRAL_AVX2
-        __builtin_cpu_init();
-        if (__builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"))
-        {
-            phase = avx2::phase;
-            cos = avx2::cos;
-            sinCos = avx2::sinCos;
-            magnitude = avx2::magnitude;
-            polar = avx2::polar;
-            addOscillator = avx2::addOscillator;
-            evaluateBand = avx2::evaluateBand;
-        }
-#endif
-    }
+    KernelLevel level;
+    decltype (&baseline::phase) phase;
+    decltype (&baseline::cos) cos;
+    decltype (&baseline::sinCos) sinCos;
+    decltype (&baseline::magnitude) magnitude;
+    decltype (&baseline::polar) polar;
+    decltype (&baseline::addOscillator) addOscillator;
+    decltype (&baseline::evaluateBand) evaluateBand;
 };
+
+#define HARLUNE_KERNEL_TABLE(level, ns) \
+    Kernels { level, ns::phase, ns::cos, ns::sinCos, ns::magnitude, ns::polar, ns::addOscillator, ns::evaluateBand }
+
+const Kernels baselineKernels = HARLUNE_KERNEL_TABLE (KernelLevel::sse2, baseline);
+#if HARLUNE_SPECTRAL_AVX2
+const Kernels avx2Kernels = HARLUNE_KERNEL_TABLE (KernelLevel::avx2, avx2);
+const Kernels avx512Kernels = HARLUNE_KERNEL_TABLE (KernelLevel::avx512, avx512);
+#endif
+#undef HARLUNE_KERNEL_TABLE
+
+const Kernels* tableFor (KernelLevel level) noexcept
+{
+#if HARLUNE_SPECTRAL_AVX2
+    __builtin_cpu_init();
+    const bool hasAvx2 = __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+    const bool hasAvx512 = hasAvx2 && __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512dq")
+                           && __builtin_cpu_supports ("avx512bw") && __builtin_cpu_supports ("avx512vl");
+    if (level == KernelLevel::avx512)
+        return hasAvx512 ? &avx512Kernels : nullptr;
+    if (level == KernelLevel::avx2)
+        return hasAvx2 ? &avx2Kernels : nullptr;
+#endif
+    return level == KernelLevel::sse2 ? &baselineKernels : nullptr;
+}
+
+const Kernels* bestTable() noexcept
+{
+    for (const auto level : { KernelLevel::avx512, KernelLevel::avx2 })
+        if (const auto* table = tableFor (level))
+            return table;
+    return &baselineKernels;
+}
+
+std::atomic<const Kernels*>& currentTable() noexcept
+{
+    static std::atomic<const Kernels*> current { bestTable() };
+    return current;
+}
 
 const Kernels& kernels() noexcept
 {
-    static const Kernels chosen;
-    return chosen;
+    return *currentTable().load (std::memory_order_relaxed);
 }
 } // namespace
+
+std::vector<KernelLevel> availableKernelLevels()
+{
+    std::vector<KernelLevel> levels;
+    for (const auto level : { KernelLevel::sse2, KernelLevel::avx2, KernelLevel::avx512 })
+        if (tableFor (level) != nullptr)
+            levels.push_back (level);
+    return levels;
+}
+
+KernelLevel getKernelLevel() noexcept { return kernels().level; }
+
+void setKernelLevel (KernelLevel level) noexcept
+{
+    if (const auto* table = tableFor (level))
+        currentTable().store (table, std::memory_order_relaxed);
+}
 
 void phase (const float* re, const float* im, float* out, int n) noexcept { kernels().phase (re, im, out, n); }
 

@@ -6,12 +6,30 @@
 /** The array kernels of the spectral engine: phase (atan2), cosine, sine-with-cosine, modulus,
     the unwrapped polar form, the oscillator that adds one harmonic to the output, and the
     direct evaluation of band signals from their bins. They are written once and compiled for
-    SSE2 (four lanes) and for AVX2 with FMA (eight lanes); the processor's best is chosen once
-    at run time. Absolute error below 3e-7 for the phase, and for sine and cosine of arguments
-    of a few thousand radians (as far as the engine's phases reach), which is what its
-    single-precision phase arithmetic needs. No state, no allocation, any thread. */
+    SSE2 (four lanes), AVX2 with FMA (eight lanes) and AVX-512 (sixteen lanes); the processor's
+    best is chosen at the first call. Absolute error below 3e-7 for the phase, and for sine and
+    cosine of arguments of a few thousand radians (as far as the engine's phases reach), which
+    is what its single-precision phase arithmetic needs. No state, no allocation, any thread
+    (but see setKernelLevel). */
 namespace harlune::spectral
 {
+
+/** The instruction sets the kernels are compiled for. */
+enum class KernelLevel
+{
+    sse2,
+    avx2,
+    avx512
+};
+
+/** The levels this processor runs, lowest first; the last is the one chosen by default. */
+std::vector<KernelLevel> availableKernelLevels();
+
+KernelLevel getKernelLevel() noexcept;
+
+/** Makes every later kernel call use the given level, if this processor runs it (for checks and
+    measurements of each level). Not to be called while kernels run on other threads. */
+void setKernelLevel (KernelLevel level) noexcept;
 
 constexpr float pi = 3.14159265358979323846f;
 constexpr float twoPi = 6.28318530717958647692f;
@@ -54,7 +72,7 @@ struct BandGrid
 {
     static constexpr int gridRows = 64;
     static constexpr int blockLength = 128;
-    static constexpr int gridColumns = blockLength + 16;
+    static constexpr int gridColumns = blockLength + 32;
 
     BandGrid (int size, int centreStart, const std::vector<float>& bandWindow);
 

@@ -1,15 +1,36 @@
-// The spectral engine's vector kernels, written once on GCC vector types and compiled twice by
-// SpectralMath.cpp: with HARLUNE_LANES 4 for the SSE2 baseline and with HARLUNE_LANES 8 inside
-// an AVX2 + FMA target region, chosen at run time. Included only there, inside a namespace of its
-// own; needs <immintrin.h> and <cstring>.
+// The spectral engine's vector kernels, written once on GCC vector types and compiled three
+// times by SpectralMath.cpp: with HARLUNE_LANES 4 for the SSE2 baseline, 8 inside an AVX2 + FMA
+// target region and 16 inside an AVX-512 one, chosen at run time. Only the few lines below that
+// depend on the width differ. Included only there, inside a namespace of its own; needs
+// <immintrin.h> and <cstring>.
 
-#if HARLUNE_LANES == 8
+#if HARLUNE_LANES == 16
+using V = float __attribute__ ((vector_size (64)));
+using VI = int __attribute__ ((vector_size (64)));
+// (The masked form: the plain one trips a false uninitialised-use warning in GCC 12.)
+inline V squareRoot (V a) noexcept { return _mm512_maskz_sqrt_ps ((__mmask16) 0xffff, a); }
+inline V splat (float x) noexcept { return _mm512_set1_ps (x); }
+inline V fmadd (V a, V b, V c) noexcept { return _mm512_fmadd_ps (a, b, c); }
+// Lane i takes lane i - s of x, or 0 below s (index 16 is a lane of the zero vector).
+inline VI prefixSum (VI x) noexcept
+{
+    x += __builtin_shuffle (x, VI {}, VI { 16, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14 });
+    x += __builtin_shuffle (x, VI {}, VI { 16, 16, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13 });
+    x += __builtin_shuffle (x, VI {}, VI { 16, 16, 16, 16, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 });
+    return x + __builtin_shuffle (x, VI {}, VI { 16, 16, 16, 16, 16, 16, 16, 16, 0, 1, 2, 3, 4, 5, 6, 7 });
+}
+// Lane 0 takes the last lane of before, lane i > 0 lane i - 1 of x.
+inline V previousLanes (V before, V x) noexcept
+{
+    return __builtin_shuffle (before, x, VI { 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30 });
+}
+#elif HARLUNE_LANES == 8
 using V = float __attribute__ ((vector_size (32)));
 using VI = int __attribute__ ((vector_size (32)));
 inline V squareRoot (V a) noexcept { return _mm256_sqrt_ps (a); }
 inline V splat (float x) noexcept { return _mm256_set1_ps (x); }
 inline V fmadd (V a, V b, V c) noexcept { return _mm256_fmadd_ps (a, b, c); }
-// Lane i takes lane i - s of x, or 0 below s.
+// Lane i takes lane i - s of x, or 0 below s (index 8 is a lane of the zero vector).
 inline VI shiftUp1 (VI x) noexcept { return __builtin_shuffle (x, VI {}, VI { 8, 0, 1, 2, 3, 4, 5, 6 }); }
 inline VI shiftUp2 (VI x) noexcept { return __builtin_shuffle (x, VI {}, VI { 8, 8, 0, 1, 2, 3, 4, 5 }); }
 inline VI shiftUp4 (VI x) noexcept { return __builtin_shuffle (x, VI {}, VI { 8, 8, 8, 8, 0, 1, 2, 3 }); }

@@ -202,6 +202,30 @@ TEST (SpectralEngineTest, SynthesisFromDirectBandsMatchesThePlainTransforms)
     EXPECT_LT (worst / peak, 1e-4);
 }
 
+/** Every instruction set's kernels give the same sound, within float rounding. */
+TEST (SpectralEngineTest, EveryKernelLevelGivesTheSameOutput)
+{
+    const auto input = test::makeVowel ({ .f0 = 175.0, .seconds = 0.3 });
+    const test::ShiftOptions shift { .f0 = 175.0, .semitones = 2.0 };
+    const auto levels = spectral::availableKernelLevels();
+    SpectralEngine engine (N, H, 200, 10.0f, 60.0f);
+    const auto reference = test::runEngine (engine, input, shift); // the default, best level
+    for (const auto level : levels)
+    {
+        spectral::setKernelLevel (level);
+        const auto output = test::runEngine (engine, input, shift);
+        double peak = 0.0, worst = 0.0;
+        for (size_t i = 0; i < output.size(); ++i)
+        {
+            peak = std::max (peak, (double) std::abs (reference[i]));
+            worst = std::max (worst, (double) std::abs (output[i] - reference[i]));
+        }
+        EXPECT_GT (peak, 0.1);
+        EXPECT_LT (worst / peak, 1e-4) << "kernel level " << (int) level;
+    }
+    spectral::setKernelLevel (levels.back());
+}
+
 /** The analysis calls of one frame share its spectrum, but only for the same samples: a frame
     changed in place between the calls is analysed afresh. */
 TEST (SpectralEngineTest, BandsFollowTheInputEvenWhenChangedInPlace)
