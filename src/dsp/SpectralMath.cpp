@@ -24,12 +24,14 @@ BandGrid::BandGrid (int size_, int centreStart_, const std::vector<float>& bandW
     }
     gridRe.resize ((size_t) (gridRows * gridColumns));
     gridIm.resize ((size_t) (gridRows * gridColumns));
+    gridSum.resize ((size_t) (gridRows * gridColumns));
     for (int j = 0; j < gridRows; ++j)
         for (int b = 0; b < gridColumns; ++b)
         {
             const auto k = (size_t) ((j * b) & (size - 1));
             gridRe[(size_t) (j * gridColumns + b)] = unitRe[k];
             gridIm[(size_t) (j * gridColumns + b)] = unitIm[k];
+            gridSum[(size_t) (j * gridColumns + b)] = unitRe[k] + unitIm[k];
         }
     window = bandWindow;
     window.resize (bandWindow.size() + (size_t) gridColumns, 0.0f);

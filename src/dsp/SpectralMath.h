@@ -77,7 +77,7 @@ struct BandGrid
     BandGrid (int size, int centreStart, const std::vector<float>& bandWindow);
 
     int size = 0, centreStart = 0;
-    std::vector<float> unitRe, unitIm, gridRe, gridIm, window;
+    std::vector<float> unitRe, unitIm, gridRe, gridIm, gridSum, window; // gridSum = gridRe + gridIm
 };
 
 /** out[i] = window[first + i] * sum over bins j < bins of scale * X[lo + j] *

@@ -246,33 +246,30 @@ void addOscillator (const float* phaseIn, const float* correction, float phaseOf
 
 constexpr int tileLength = 2 * lanes; // samples per register tile: two vectors
 
-// The tile at column b0 of sum over j < bins of c[j] * grid[j][b], in eight independent
-// accumulator chains (enough to keep both FMA units busy), all in registers. (Three real
-// products per complex one measured slower here: the extra grid loads cost more than the
-// saved multiplications.)
-inline void accumulateTile (const float* cRe, const float* cIm, int bins, const BandGrid& grid, int b0, V& re0, V& im0, V& re1,
-                            V& im1) noexcept
+// The tile at column b0 of sum over j < bins of c[j] * grid[j][b], with three real products per
+// complex one: re = sum cr gr - sum ci gi, im = sum (cr + ci) (gr + gi) - sum cr gr - sum ci gi.
+// Every grid vector is used once, straight from memory; six independent accumulator chains.
+inline void accumulateTile (const float* cRe, const float* cIm, const float* cSum, int bins, const BandGrid& grid, int b0, V& re0,
+                            V& im0, V& re1, V& im1) noexcept
 {
-    V rr0 {}, ii0 {}, ri0 {}, ir0 {}, rr1 {}, ii1 {}, ri1 {}, ir1 {};
+    V rr0 {}, ii0 {}, ss0 {}, rr1 {}, ii1 {}, ss1 {};
     const float* gr = grid.gridRe.data() + b0;
     const float* gi = grid.gridIm.data() + b0;
-    for (int j = 0; j < bins; ++j, gr += gridColumns, gi += gridColumns)
+    const float* gs = grid.gridSum.data() + b0;
+    for (int j = 0; j < bins; ++j, gr += gridColumns, gi += gridColumns, gs += gridColumns)
     {
-        const V zr = splat (cRe[j]), zi = splat (cIm[j]);
-        const V g0 = load (gr), g1 = load (gi), g2 = load (gr + lanes), g3 = load (gi + lanes);
-        rr0 = fmadd (zr, g0, rr0);
-        ii0 = fmadd (zi, g1, ii0);
-        ri0 = fmadd (zr, g1, ri0);
-        ir0 = fmadd (zi, g0, ir0);
-        rr1 = fmadd (zr, g2, rr1);
-        ii1 = fmadd (zi, g3, ii1);
-        ri1 = fmadd (zr, g3, ri1);
-        ir1 = fmadd (zi, g2, ir1);
+        const V zr = splat (cRe[j]), zi = splat (cIm[j]), zs = splat (cSum[j]);
+        rr0 = fmadd (zr, load (gr), rr0);
+        ii0 = fmadd (zi, load (gi), ii0);
+        ss0 = fmadd (zs, load (gs), ss0);
+        rr1 = fmadd (zr, load (gr + lanes), rr1);
+        ii1 = fmadd (zi, load (gi + lanes), ii1);
+        ss1 = fmadd (zs, load (gs + lanes), ss1);
     }
     re0 = rr0 - ii0;
-    im0 = ri0 + ir0;
+    im0 = ss0 - rr0 - ii0;
     re1 = rr1 - ii1;
-    im1 = ri1 + ir1;
+    im1 = ss1 - rr1 - ii1;
 }
 
 void evaluateBand (const BandGrid& grid, const float* binsRe, const float* binsIm, float scale, int lo, int bins, int first, int count,
@@ -289,7 +286,7 @@ void evaluateBand (const BandGrid& grid, const float* binsRe, const float* binsI
         for (int i = 0; i < count; ++i)
             outRe[i] = outIm[i] = 0.0f;
 
-    float cRe[gridRows], cIm[gridRows], qRe[gridColumns], qIm[gridColumns];
+    float cRe[gridRows], cIm[gridRows], cSum[gridRows], qRe[gridColumns], qIm[gridColumns];
     for (int chunk = 0; chunk < bins; chunk += gridRows)
     {
         const int chunkLo = lo + chunk, chunkBins = std::min (gridRows, bins - chunk);
@@ -321,6 +318,7 @@ void evaluateBand (const BandGrid& grid, const float* binsRe, const float* binsI
                 const float xr = binsRe[chunkLo + j] * scale, xi = binsIm[chunkLo + j] * scale;
                 cRe[j] = xr * unitRe[k] - xi * unitIm[k];
                 cIm[j] = xr * unitIm[k] + xi * unitRe[k];
+                cSum[j] = cRe[j] + cIm[j];
             }
 
             // Turn by q, apply the window and store (or add, for later chunks) `used` samples.
@@ -335,7 +333,7 @@ void evaluateBand (const BandGrid& grid, const float* binsRe, const float* binsI
             for (int b0 = 0; b0 < blockCount; b0 += tileLength)
             {
                 V re0, im0, re1, im1;
-                accumulateTile (cRe, cIm, chunkBins, grid, b0, re0, im0, re1, im1);
+                accumulateTile (cRe, cIm, cSum, chunkBins, grid, b0, re0, im0, re1, im1);
                 finish (re0, im0, b0);
                 if (b0 + lanes < blockCount)
                     finish (re1, im1, b0 + lanes);
