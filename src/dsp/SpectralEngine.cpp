@@ -123,8 +123,6 @@ SpectralEngine::SpectralEngine (int frameSize_, int hopSize_, int maxBands_, flo
     errorSin.assign ((size_t) N, 0.0f);
     errorCos.assign ((size_t) N, 0.0f);
     correction.assign ((size_t) N, 0.0f);
-    otherReal.assign ((size_t) (H + 1), 0.0f);
-    otherImag.assign ((size_t) (H + 1), 0.0f);
     thetaScratch.assign ((size_t) (N + 1), 0.0f);
 
     setHarmonicFftSizes (minSpacing, maxSpacing);
@@ -205,7 +203,7 @@ void SpectralEngine::probeLastBand (int band) const
     std::fill (probeImag.begin(), probeImag.end(), 0.0f);
     if (band < bandsInSlot[slot])
         bandSignal (slotBinsReal (slot), slotBinsImag (slot), 1.0f, slotEdges (slot)[band], slotEdges (slot)[band + 1],
-                    bandFftSizes[(size_t) band], 0, 2 * L, probeReal.data(), probeImag.data());
+                    bandFftSizes[(size_t) band], 0, 2 * L, false, probeReal.data(), probeImag.data());
     probedBand = band;
 }
 
@@ -230,20 +228,20 @@ void SpectralEngine::computeSpectrum (const float* input, bool doubleLength)
 }
 
 void SpectralEngine::bandSignal (const float* binsRe, const float* binsIm, float scale, int lo, int hi, int size, int first, int count,
-                                 float* outRe, float* outIm) const
+                                 bool addToOutput, float* outRe, float* outIm) const
 {
     // An inverse transform of size `size` takes only the first `size` bins.
     lo = std::clamp (lo, 0, halfSize);
     hi = std::clamp (hi, lo, std::min (halfSize, size));
 
     if (useDirectBands)
-        spectral::evaluateBand (*bandGrids.at (size), binsRe, binsIm, scale, lo, hi - lo, first, count, outRe, outIm);
+        spectral::evaluateBand (*bandGrids.at (size), binsRe, binsIm, scale, lo, hi - lo, first, count, addToOutput, outRe, outIm);
     else
-        bandSignalByTransform (binsRe, binsIm, scale, lo, hi, size, first, count, outRe, outIm);
+        bandSignalByTransform (binsRe, binsIm, scale, lo, hi, size, first, count, addToOutput, outRe, outIm);
 }
 
 void SpectralEngine::bandSignalByTransform (const float* binsRe, const float* binsIm, float scale, int lo, int hi, int size, int first,
-                                            int count, float* outRe, float* outIm) const
+                                            int count, bool addToOutput, float* outRe, float* outIm) const
 {
     std::fill (bandSpectrumReal.begin(), bandSpectrumReal.begin() + size, 0.0f);
     std::fill (bandSpectrumImag.begin(), bandSpectrumImag.begin() + size, 0.0f);
@@ -258,10 +256,12 @@ void SpectralEngine::bandSignalByTransform (const float* binsRe, const float* bi
     const int L = hopSize * size / frameSize;
     const float* window = bandWindows.at (size).data();
     const int start = size / 2 - L;
-    for (int i = first; i < first + count; ++i)
+    for (int i = 0; i < count; ++i)
     {
-        *outRe++ = bandTimeReal[(size_t) (start + i)] * window[i];
-        *outIm++ = bandTimeImag[(size_t) (start + i)] * window[i];
+        const float re = bandTimeReal[(size_t) (start + first + i)] * window[first + i];
+        const float im = bandTimeImag[(size_t) (start + first + i)] * window[first + i];
+        outRe[i] = addToOutput ? outRe[i] + re : re;
+        outIm[i] = addToOutput ? outIm[i] + im : im;
     }
 }
 
@@ -273,20 +273,14 @@ void SpectralEngine::assembleBand (int band, float* re, float* im)
     // (whose first sample carries the band window's 0).
     const int L = bandHop (band), h = L / 2, size = bandFftSizes[(size_t) band];
     const int cur = (historySlot + 2) % 3, oldest = (cur + 1) % 3, previous = (cur + 2) % 3;
-    const auto signal = [&] (int slot, int first, int count, float* outRe, float* outIm)
+    const auto signal = [&] (int slot, int first, int count, bool addToOutput, float* outRe, float* outIm)
     {
         bandSignal (slotBinsReal (slot), slotBinsImag (slot), 1.0f, slotEdges (slot)[band], slotEdges (slot)[band + 1], size, first, count,
-                    outRe, outIm);
+                    addToOutput, outRe, outIm);
     };
-    signal (previous, h, L + 1, re, im);
-    signal (oldest, L + h, h, otherReal.data(), otherImag.data());
-    otherReal[(size_t) h] = otherImag[(size_t) h] = 0.0f;
-    signal (cur, 1, h, otherReal.data() + h + 1, otherImag.data() + h + 1);
-    for (int i = 0; i <= L; ++i)
-    {
-        re[i] += otherReal[(size_t) i];
-        im[i] += otherImag[(size_t) i];
-    }
+    signal (previous, h, L + 1, false, re, im);
+    signal (oldest, L + h, h, true, re, im);
+    signal (cur, 1, h, true, re + h + 1, im + h + 1);
 }
 
 void SpectralEngine::overlapAddHistory (const float* const* re, const float* const* im, int L, float* outRe, float* outIm) const
@@ -324,7 +318,7 @@ const float* SpectralEngine::analyseInputFrame (const float* input, int outputLe
     const int hi = validSpacing ? (int) std::lround (1.5f * spacing) : 0;
     float* fundRe = fundamentalReal.data() + (size_t) historySlot * (size_t) (2 * H);
     float* fundIm = fundamentalImag.data() + (size_t) historySlot * (size_t) (2 * H);
-    bandSignal (spectrumReal.data(), spectrumImag.data(), bandScale, lo, hi, frameSize, 0, 2 * H, fundRe, fundIm);
+    bandSignal (spectrumReal.data(), spectrumImag.data(), bandScale, lo, hi, frameSize, 0, 2 * H, false, fundRe, fundIm);
 
     if (warmUpFrames <= 1)
     {

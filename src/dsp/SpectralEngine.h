@@ -97,10 +97,10 @@ public:
 
 private:
     void computeSpectrum (const float* input, bool doubleLength);
-    void bandSignal (const float* binsRe, const float* binsIm, float scale, int lo, int hi, int size, int first, int count, float* outRe,
-                     float* outIm) const;
+    void bandSignal (const float* binsRe, const float* binsIm, float scale, int lo, int hi, int size, int first, int count,
+                     bool addToOutput, float* outRe, float* outIm) const;
     void bandSignalByTransform (const float* binsRe, const float* binsIm, float scale, int lo, int hi, int size, int first, int count,
-                                float* outRe, float* outIm) const;
+                                bool addToOutput, float* outRe, float* outIm) const;
     void assembleBand (int band, float* re, float* im);
     void overlapAddHistory (const float* const* re, const float* const* im, int L, float* outRe, float* outIm) const;
     void probeLastBand (int band) const;
@@ -179,7 +179,6 @@ private:
     // Synthesis scratch
     std::vector<float> trackPhase, trackMagnitude, doubledPhase, doubledMagnitude; // H + 1 (2H + 2 for doubled)
     std::vector<float> phaseError, errorSin, errorCos, correction, thetaScratch;
-    std::vector<float> otherReal, otherImag;              // H + 1: the two outer frames' share of a band
 
     const float* slotBinsReal (int slot) const noexcept { return binsReal.data() + (size_t) slot * (size_t) halfSize; }
     const float* slotBinsImag (int slot) const noexcept { return binsImag.data() + (size_t) slot * (size_t) halfSize; }

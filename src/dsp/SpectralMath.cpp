@@ -165,9 +165,9 @@ void addOscillator (const float* phaseIn, const float* correction, float phaseOf
 }
 
 void evaluateBand (const BandGrid& grid, const float* binsRe, const float* binsIm, float scale, int lo, int bins, int first, int count,
-                   float* outRe, float* outIm) noexcept
+                   bool addToOutput, float* outRe, float* outIm) noexcept
 {
-    kernels().evaluateBand (grid, binsRe, binsIm, scale, lo, bins, first, count, outRe, outIm);
+    kernels().evaluateBand (grid, binsRe, binsIm, scale, lo, bins, first, count, addToOutput, outRe, outIm);
 }
 
 } // namespace harlune::spectral

@@ -84,9 +84,10 @@ struct BandGrid
     e^(2 pi i (lo + j) (centreStart + first + i) / size), for i < count: samples first ..
     first + count - 1 of the band [lo, lo + bins) of the spectrum X (bins and X as split real and
     imaginary arrays, indexed by bin). The same values as the windowed centre of the band's
-    inverse transform, within float rounding; bins <= 0 gives zeros. first + count must not
-    exceed twice the band's hop. */
+    inverse transform, within float rounding; bins <= 0 gives zeros. With addToOutput the
+    values are added to out (out[i] + value) instead. first + count must not exceed twice the
+    band's hop. */
 void evaluateBand (const BandGrid& grid, const float* binsRe, const float* binsIm, float scale, int lo, int bins, int first, int count,
-                   float* outRe, float* outIm) noexcept;
+                   bool addToOutput, float* outRe, float* outIm) noexcept;
 
 } // namespace harlune::spectral

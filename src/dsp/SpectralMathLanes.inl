@@ -273,7 +273,7 @@ inline void accumulateTile (const float* cRe, const float* cIm, const float* cSu
 }
 
 void evaluateBand (const BandGrid& grid, const float* binsRe, const float* binsIm, float scale, int lo, int bins, int first, int count,
-                   float* outRe, float* outIm) noexcept
+                   bool addToOutput, float* outRe, float* outIm) noexcept
 {
     static_assert (tileLength <= gridColumns - blockLength, "a block may overhang by up to one tile");
     const int mask = grid.size - 1;
@@ -282,7 +282,7 @@ void evaluateBand (const BandGrid& grid, const float* binsRe, const float* binsI
     const float* window = grid.window.data() + first;
     const int columns = std::min (gridColumns, (count + tileLength - 1) / tileLength * tileLength);
 
-    if (bins <= 0)
+    if (bins <= 0 && ! addToOutput)
         for (int i = 0; i < count; ++i)
             outRe[i] = outIm[i] = 0.0f;
 
@@ -327,8 +327,9 @@ void evaluateBand (const BandGrid& grid, const float* binsRe, const float* binsI
                 const int m = blockStart + b, used = std::min (lanes, blockCount - b);
                 const V qr = load (qRe + b), qi = load (qIm + b), w = load (window + m);
                 const V outR = (re * qr - im * qi) * w, outI = (re * qi + im * qr) * w;
-                storePart (outRe + m, chunk == 0 ? outR : loadPart (outRe + m, used) + outR, used);
-                storePart (outIm + m, chunk == 0 ? outI : loadPart (outIm + m, used) + outI, used);
+                const bool add = addToOutput || chunk > 0;
+                storePart (outRe + m, add ? loadPart (outRe + m, used) + outR : outR, used);
+                storePart (outIm + m, add ? loadPart (outIm + m, used) + outI : outI, used);
             };
             for (int b0 = 0; b0 < blockCount; b0 += tileLength)
             {
