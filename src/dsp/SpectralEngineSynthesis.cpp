@@ -116,14 +116,16 @@ void SpectralEngine::synthesizeFrame (float* output, int outputLength, bool form
             const float kp = (float) k * p;
             int Leff;
             float* ph = trackPhase.data();
-            float* mag = trackMagnitude.data();
+            // The magnitude is the band's own where it needs no change, else built in scratch.
+            const float* mag = trackMagnitude.data();
+            float* magScratch = trackMagnitude.data();
 
             if (lo == hi)
             {
                 Leff = bandHop (lo);
                 const float* srcMag = bandMagnitude.data() + bandRateIndex (lo);
                 const float* srcPh = bandPhase.data() + bandRateIndex (lo);
-                std::copy (srcMag, srcMag + Leff + 1, mag);
+                mag = srcMag;
                 if (k == 0 || lo == 0)
                     std::fill (ph, ph + Leff + 1, 0.0f);
                 else
@@ -138,7 +140,7 @@ void SpectralEngine::synthesizeFrame (float* output, int outputLength, bool form
                 Leff = bandHop (hi);
                 const float* srcMag = bandMagnitude.data() + bandRateIndex (hi);
                 const float* srcPh = bandPhase.data() + bandRateIndex (hi);
-                std::copy (srcMag, srcMag + Leff + 1, mag);
+                mag = srcMag;
                 for (int j = 0; j <= Leff; ++j)
                     ph[j] = srcPh[j] * kp;
             }
@@ -172,10 +174,10 @@ void SpectralEngine::synthesizeFrame (float* output, int outputLength, bool form
                     const float mLo = wLo * (magLo[j] + magLo[j + 1]) * 0.5f;
                     const float mHi = wHi * (magHi[j] + magHi[j + 1]) * 0.5f;
                     const float m = mLo + mHi + 1.0e-12f;
-                    mag[j] = m;
+                    magScratch[j] = m;
                     ph[j + 1] = ph[j] + (mLo / m) * (phLo[j + 1] - phLo[j]) * multLo + (mHi / m) * (phHi[j + 1] - phHi[j]) * multHi;
                 }
-                mag[Lhi] = wHi * magHi[Lhi] + wLo * magLo[Lhi];
+                magScratch[Lhi] = wHi * magHi[Lhi] + wLo * magLo[Lhi];
                 Leff = Lhi;
             }
             else
@@ -203,7 +205,7 @@ void SpectralEngine::synthesizeFrame (float* output, int outputLength, bool form
                 for (int j = 0; j <= Leff; ++j)
                 {
                     ph[j] = srcPh[j] * multiplier;
-                    mag[j] = srcMag[j] * gain;
+                    magScratch[j] = srcMag[j] * gain;
                 }
             }
 
