@@ -19,6 +19,22 @@ using test::twoPiD;
 
 constexpr int N = 4096, H = 256;
 
+double peakOf (const std::vector<float>& x)
+{
+    double peak = 0.0;
+    for (const float v : x)
+        peak = std::max (peak, (double) std::abs (v));
+    return peak;
+}
+
+double largestDifference (const std::vector<float>& a, const std::vector<float>& b)
+{
+    double worst = 0.0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        worst = std::max (worst, (double) std::abs (a[i] - b[i]));
+    return worst;
+}
+
 /** Runs one full frame (the three calls) at input position start, output length = hop. */
 const float* runFrame (SpectralEngine& engine, const std::vector<float>& input, size_t start, float spacing, bool restart,
                        std::vector<float>& block, int* alignment = nullptr, bool lock = false)
@@ -191,15 +207,8 @@ TEST (SpectralEngineTest, SynthesisFromDirectBandsMatchesThePlainTransforms)
     const test::ShiftOptions shift { .f0 = 131.0, .semitones = -3.0, .vibratoDepthCents = 30.0 };
     const auto a = test::runEngine (direct, input, shift);
     const auto b = test::runEngine (plain, input, shift);
-
-    double peak = 0.0, worst = 0.0;
-    for (size_t i = 0; i < a.size(); ++i)
-    {
-        peak = std::max (peak, (double) std::abs (b[i]));
-        worst = std::max (worst, (double) std::abs (a[i] - b[i]));
-    }
-    EXPECT_GT (peak, 0.1);
-    EXPECT_LT (worst / peak, 1e-4);
+    EXPECT_GT (peakOf (b), 0.1);
+    EXPECT_LT (largestDifference (a, b) / peakOf (b), 1e-4);
 }
 
 /** Every instruction set's kernels give the same sound, within float rounding. */
@@ -214,14 +223,8 @@ TEST (SpectralEngineTest, EveryKernelLevelGivesTheSameOutput)
     {
         spectral::setKernelLevel (level);
         const auto output = test::runEngine (engine, input, shift);
-        double peak = 0.0, worst = 0.0;
-        for (size_t i = 0; i < output.size(); ++i)
-        {
-            peak = std::max (peak, (double) std::abs (reference[i]));
-            worst = std::max (worst, (double) std::abs (output[i] - reference[i]));
-        }
-        EXPECT_GT (peak, 0.1);
-        EXPECT_LT (worst / peak, 1e-4) << "kernel level " << (int) level;
+        EXPECT_GT (peakOf (reference), 0.1);
+        EXPECT_LT (largestDifference (output, reference) / peakOf (reference), 1e-4) << "kernel level " << (int) level;
     }
     spectral::setKernelLevel (levels.back());
 }
