@@ -102,6 +102,7 @@ SpectralEngine::SpectralEngine (int frameSize_, int hopSize_, int maxBands_, flo
     usedBand.assign ((size_t) maxBands, 0);
     bandPhase.assign ((size_t) maxBands * (size_t) (H + 1), 0.0f);
     bandMagnitude.assign ((size_t) maxBands * (size_t) (H + 1), 0.0f);
+    bandPeak.assign ((size_t) maxBands, 0.0f);
     trackSlotCapacity = (size_t) maxBands * (size_t) ((trackCapacity + 15) / 16 * 16);
     trackStrideOfSlot.assign ((size_t) slotCount, (trackCapacity + 15) / 16 * 16);
     phaseTrack.assign ((size_t) slotCount * trackSlotCapacity, 0.0f);

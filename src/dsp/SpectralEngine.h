@@ -165,6 +165,7 @@ private:
     std::vector<float> storedPhase;
     std::vector<char> usedBand;
     std::vector<float> bandPhase, bandMagnitude;          // maxBands x (H + 1)
+    std::vector<float> bandPeak;                          // maxBands: largest magnitude of the first L samples
     // Tracks of one slot lie together, harmonic after harmonic, at a stride that follows the
     // slot's output length, so that a frame's tracks are one contiguous stretch of memory.
     std::vector<float> phaseTrack, magnitudeTrack;        // slotCount x maxBands x (stride <= trackCapacity rounded up)

@@ -73,6 +73,7 @@ void SpectralEngine::synthesizeFrame (float* output, int outputLength, bool form
         float* magnitude = bandMagnitude.data() + bandRateIndex (i);
         assembleBand (i, magnitude, trackMagnitude.data());
         spectral::polar (magnitude, trackMagnitude.data(), bandPhase.data() + bandRateIndex (i), magnitude, bandHop (i) + 1);
+        bandPeak[(size_t) i] = spectral::largest (magnitude, bandHop (i));
     }
 
     const float meanSpacing = (spacingInSlot[0] + spacingInSlot[1] + spacingInSlot[2]) / 3.0f;
@@ -191,12 +192,7 @@ void SpectralEngine::synthesizeFrame (float* output, int outputLength, bool form
                     attenuation = 0.5f;
                 }
                 Leff = bandHop (nearest);
-                const auto maxOf = [this] (int band)
-                {
-                    const float* m = bandMagnitude.data() + bandRateIndex (band);
-                    return *std::max_element (m, m + bandHop (band));
-                };
-                const float maxLo = maxOf (lo), maxHi = maxOf (hi);
+                const float maxLo = bandPeak[(size_t) lo], maxHi = bandPeak[(size_t) hi];
                 const float maxNear = nearest == lo ? maxLo : maxHi;
                 const float e = std::max (1.0e-7f, 0.01f * maxNear);
                 const float gain = (maxLo * wLo + maxHi * wHi + e) / (e + maxNear) * attenuation;

@@ -78,13 +78,14 @@ struct Kernels
     decltype (&baseline::cos) cos;
     decltype (&baseline::sinCos) sinCos;
     decltype (&baseline::magnitude) magnitude;
+    decltype (&baseline::largest) largest;
     decltype (&baseline::polar) polar;
     decltype (&baseline::addOscillator) addOscillator;
     decltype (&baseline::evaluateBand) evaluateBand;
 };
 
 #define HARLUNE_KERNEL_TABLE(level, ns) \
-    Kernels { level, ns::phase, ns::cos, ns::sinCos, ns::magnitude, ns::polar, ns::addOscillator, ns::evaluateBand }
+    Kernels { level, ns::phase, ns::cos, ns::sinCos, ns::magnitude, ns::largest, ns::polar, ns::addOscillator, ns::evaluateBand }
 
 const Kernels baselineKernels = HARLUNE_KERNEL_TABLE (KernelLevel::sse2, baseline);
 #if HARLUNE_SPECTRAL_AVX2
@@ -152,6 +153,8 @@ void cos (const float* in, float* out, int n) noexcept { kernels().cos (in, out,
 void sinCos (const float* in, float* sinOut, float* cosOut, int n) noexcept { kernels().sinCos (in, sinOut, cosOut, n); }
 
 void magnitude (const float* re, const float* im, float* out, int n) noexcept { kernels().magnitude (re, im, out, n); }
+
+float largest (const float* x, int n) noexcept { return kernels().largest (x, n); }
 
 void polar (const float* re, const float* im, float* phaseOut, float* magnitudeOut, int n) noexcept
 {

@@ -52,9 +52,13 @@ void sinCos (const float* in, float* sinOut, float* cosOut, int n) noexcept;
 /** out[i] = sqrt (re[i]^2 + im[i]^2). */
 void magnitude (const float* re, const float* im, float* out, int n) noexcept;
 
+/** The largest of x[0 .. n-1] (NaNs are not expected); -infinity for n <= 0. */
+float largest (const float* x, int n) noexcept;
+
 /** phaseOut[i] = atan2 (im[i], re[i]) unwrapped upwards only: 2 pi for every i' <= i whose raw
     phase is more than pi below the raw phase of i' - 1. magnitudeOut (may be null) receives
-    the modulus. Outputs must not overlap the inputs. */
+    the modulus. magnitudeOut may be re or im (the work goes element by element); otherwise
+    outputs must not overlap the inputs. */
 void polar (const float* re, const float* im, float* phaseOut, float* magnitudeOut, int n) noexcept;
 
 /** output[t] += cos (phase[t] + correction[t] + phaseOffset) * (magnitude[t] + from + t * slope)

@@ -195,6 +195,23 @@ void magnitude (const float* re, const float* im, float* out, int n) noexcept
                    });
 }
 
+float largest (const float* x, int n) noexcept
+{
+    V best = splat (-__builtin_inff());
+    forEachVector (n,
+                   [&] (int i, int count)
+                   {
+                       V v = loadPart (x + i, count);
+                       for (int u = count; u < lanes; ++u)
+                           v[u] = -__builtin_inff();
+                       best = v > best ? v : best;
+                   });
+    float result = best[0];
+    for (int u = 1; u < lanes; ++u)
+        result = best[u] > result ? best[u] : result;
+    return result;
+}
+
 void polar (const float* re, const float* im, float* phaseOut, float* magnitudeOut, int n) noexcept
 {
     // A drop of more than pi from the previous raw phase adds a turn; the turns so far are a

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -87,6 +88,8 @@ TEST (SpectralMathTest, EveryKernelLevelMatchesTheLibrary)
                 ASSERT_NEAR (c[(size_t) i], std::cos ((double) x[(size_t) i]), 3e-7) << x[(size_t) i];
                 ASSERT_NEAR (out[(size_t) i], std::hypot ((double) re[(size_t) i], (double) im[(size_t) i]), 2e-7) << i;
             }
+            for (const int count : { 1, 5, 16, 37, n })
+                ASSERT_EQ (spectral::largest (x.data(), count), *std::max_element (x.begin(), x.begin() + count)) << count;
         });
 }
 
