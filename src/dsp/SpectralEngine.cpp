@@ -121,6 +121,7 @@ SpectralEngine::SpectralEngine (int frameSize_, int hopSize_, int maxBands_, flo
     doubledPhase.assign ((size_t) (H + 1), 0.0f);
     doubledMagnitude.assign ((size_t) (H + 1), 0.0f);
     phaseError.assign ((size_t) N, 0.0f);
+    bandOneAtErrors.assign ((size_t) N, 0.0f);
     errorSin.assign ((size_t) N, 0.0f);
     errorCos.assign ((size_t) N, 0.0f);
     correction.assign ((size_t) N, 0.0f);

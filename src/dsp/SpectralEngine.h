@@ -180,6 +180,7 @@ private:
     // Synthesis scratch
     std::vector<float> trackPhase, trackMagnitude, doubledPhase, doubledMagnitude; // H + 1 (2H + 2 for doubled)
     std::vector<float> phaseError, errorSin, errorCos, correction, thetaScratch;
+    std::vector<float> bandOneAtErrors;                   // band 1's phase at the error positions of a frame
 
     const float* slotBinsReal (int slot) const noexcept { return binsReal.data() + (size_t) slot * (size_t) halfSize; }
     const float* slotBinsImag (int slot) const noexcept { return binsImag.data() + (size_t) slot * (size_t) halfSize; }

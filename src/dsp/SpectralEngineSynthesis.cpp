@@ -98,6 +98,17 @@ void SpectralEngine::synthesizeFrame (float* output, int outputLength, bool form
         std::fill (usedBand.begin(), usedBand.end(), 0);
 
         const bool renormalise = renormaliseCounter >= renormalisePeriod;
+
+        // Band 1's phase at the error positions, the same for every harmonic.
+        const bool hasBandOne = mb > 1;
+        if (hasBandOne)
+        {
+            const float positionStepOne = 1.0f / (float) (H / bandHop (1) * q);
+            for (int i = 0; i < errorsPerFrame; ++i)
+                bandOneAtErrors[(size_t) i] = bandPhaseAt (1, (float) (i * E) * positionStepOne);
+        }
+        else
+            std::fill (bandOneAtErrors.begin(), bandOneAtErrors.begin() + errorsPerFrame, 0.0f);
         trackStrideOfSlot[(size_t) currentSlot] = (outputLength + 1 + 15) / 16 * 16;
         int highest = -1;
 
@@ -249,16 +260,16 @@ void SpectralEngine::synthesizeFrame (float* output, int outputLength, bool form
             // 7. Phase error against the input's harmonic relations, every E output samples
             int refBand = k < 7 ? k : (int) std::lround (kp);
             refBand = std::clamp (refBand, 0, mb - 1);
-            const float positionStepRef = 1.0f / (float) (H / bandHop (refBand) * q);
-            const bool hasBandOne = mb > 1;
-            const float positionStepOne = hasBandOne ? 1.0f / (float) (H / bandHop (1) * q) : 0.0f;
+            const int refRate = H / bandHop (refBand) * q; // output samples per band sample
+            const float positionStepRef = 1.0f / (float) refRate;
+            const float* refPhase = bandPhase.data() + bandRateIndex (refBand);
             const float kf = (float) k, mf = (float) refBand;
             for (int i = 0; i < errorsPerFrame; ++i)
             {
                 const int t = i * E;
-                const float phiM = bandPhaseAt (refBand, (float) t * positionStepRef);
-                const float phi1 = hasBandOne ? bandPhaseAt (1, (float) t * positionStepOne) : 0.0f;
-                phaseError[(size_t) i] = (phiM - mf * phi1) - (phaseOut[t] - kf * phaseTrajectory[t]);
+                // At one output sample per band sample the positions fall on band samples.
+                const float phiM = refRate == 1 ? refPhase[t] : bandPhaseAt (refBand, (float) t * positionStepRef);
+                phaseError[(size_t) i] = (phiM - mf * bandOneAtErrors[(size_t) i]) - (phaseOut[t] - kf * phaseTrajectory[t]);
             }
 
             // 8. Renormalise the running sums
