@@ -1,10 +1,9 @@
 #include "dsp/SpectralEngine.h"
 
-#include "dsp/BandKernels.h"
-#include "dsp/SpectralMath.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 namespace harlune
@@ -13,10 +12,6 @@ namespace harlune
 namespace
 {
 constexpr double twoPi = 6.283185307179586476925286766559;
-
-// Bands at most this many bins wide are evaluated directly at their centre samples; wider ones
-// (only the last band, or spacings below the engine's minimum) go through the inverse transform.
-constexpr int maxDirectBins = 64;
 
 std::vector<float> periodicHann (int n)
 {
@@ -28,16 +23,6 @@ std::vector<float> periodicHann (int n)
 
 bool isPowerOfTwo (int n) { return n > 0 && (n & (n - 1)) == 0; }
 } // namespace
-
-/** Tables for evaluating the 2L centre samples of a band's inverse transform of size s
-    directly from its few non-zero bins: unit phasors e^(2 pi i k / s) and, for every bin offset
-    j below maxDirectBins and centre sample m, e^(2 pi i j m / s). */
-struct SpectralEngine::BandTables
-{
-    int size = 0, centreStart = 0, count = 0;
-    std::vector<float> unitReal, unitImag;   // size entries
-    std::vector<float> gridReal, gridImag;   // maxDirectBins x count
-};
 
 SpectralEngine::SpectralEngine (int frameSize_, int hopSize_, int maxBands_, float minSpacing, float maxSpacing)
     : frameSize (frameSize_), hopSize (hopSize_), maxBands (maxBands_)
@@ -78,32 +63,9 @@ SpectralEngine::SpectralEngine (int frameSize_, int hopSize_, int maxBands_, flo
             for (int i = 0; i < 2 * L; ++i)
                 window[(size_t) i] = shortHann[(size_t) i] / longHann[(size_t) (s / 2 - L + i)];
         }
-        bandWindows[s] = std::move (window);
-
         if (L > 0)
-        {
-            auto tables = std::make_unique<BandTables>();
-            tables->size = s;
-            tables->centreStart = s / 2 - L;
-            tables->count = 2 * L;
-            tables->unitReal.resize ((size_t) s);
-            tables->unitImag.resize ((size_t) s);
-            for (int k = 0; k < s; ++k)
-            {
-                tables->unitReal[(size_t) k] = (float) std::cos (twoPi * k / s);
-                tables->unitImag[(size_t) k] = (float) std::sin (twoPi * k / s);
-            }
-            tables->gridReal.resize ((size_t) (maxDirectBins * 2 * L));
-            tables->gridImag.resize ((size_t) (maxDirectBins * 2 * L));
-            for (int j = 0; j < maxDirectBins; ++j)
-                for (int m = 0; m < 2 * L; ++m)
-                {
-                    const int k = (j * m) % s;
-                    tables->gridReal[(size_t) (j * 2 * L + m)] = tables->unitReal[(size_t) k];
-                    tables->gridImag[(size_t) (j * 2 * L + m)] = tables->unitImag[(size_t) k];
-                }
-            bandTables[s] = std::move (tables);
-        }
+            bandGrids[s] = std::make_unique<spectral::BandGrid> (s, s / 2 - L, window);
+        bandWindows[s] = std::move (window);
     }
 
     inputReal.assign ((size_t) (2 * N), 0.0f);
@@ -114,18 +76,18 @@ SpectralEngine::SpectralEngine (int frameSize_, int hopSize_, int maxBands_, flo
     bandSpectrumImag.assign ((size_t) N, 0.0f);
     bandTimeReal.assign ((size_t) N, 0.0f);
     bandTimeImag.assign ((size_t) N, 0.0f);
-    directAccReal.assign ((size_t) (2 * H), 0.0f);
-    directAccImag.assign ((size_t) (2 * H), 0.0f);
-    directCoefReal.assign ((size_t) maxDirectBins, 0.0f);
-    directCoefImag.assign ((size_t) maxDirectBins, 0.0f);
+    spectrumInput.assign ((size_t) (2 * N), 0.0f);
+    probeReal.assign ((size_t) (2 * H), 0.0f);
+    probeImag.assign ((size_t) (2 * H), 0.0f);
 
     bandFftSizes.assign ((size_t) maxBands, N);
     bandEdges.reserve ((size_t) maxBands + 2);
 
     fundamentalReal.assign ((size_t) (3 * 2 * H), 0.0f);
     fundamentalImag.assign ((size_t) (3 * 2 * H), 0.0f);
-    historyReal.assign ((size_t) 3 * (size_t) maxBands * (size_t) (2 * H), 0.0f);
-    historyImag.assign ((size_t) 3 * (size_t) maxBands * (size_t) (2 * H), 0.0f);
+    binsReal.assign ((size_t) (3 * halfSize), 0.0f);
+    binsImag.assign ((size_t) (3 * halfSize), 0.0f);
+    edgesOfSlot.assign ((size_t) (3 * (maxBands + 2)), 0);
 
     fundamentalPhase.assign ((size_t) (H + 1), 0.0f);
     inputTrajectory.assign ((size_t) (N + 1), 0.0f);
@@ -140,6 +102,7 @@ SpectralEngine::SpectralEngine (int frameSize_, int hopSize_, int maxBands_, flo
     usedBand.assign ((size_t) maxBands, 0);
     bandPhase.assign ((size_t) maxBands * (size_t) (H + 1), 0.0f);
     bandMagnitude.assign ((size_t) maxBands * (size_t) (H + 1), 0.0f);
+    bandPeak.assign ((size_t) maxBands, 0.0f);
     trackSlotCapacity = (size_t) maxBands * (size_t) ((trackCapacity + 15) / 16 * 16);
     trackStrideOfSlot.assign ((size_t) slotCount, (trackCapacity + 15) / 16 * 16);
     phaseTrack.assign ((size_t) slotCount * trackSlotCapacity, 0.0f);
@@ -158,11 +121,10 @@ SpectralEngine::SpectralEngine (int frameSize_, int hopSize_, int maxBands_, flo
     doubledPhase.assign ((size_t) (H + 1), 0.0f);
     doubledMagnitude.assign ((size_t) (H + 1), 0.0f);
     phaseError.assign ((size_t) N, 0.0f);
+    bandOneAtErrors.assign ((size_t) N, 0.0f);
     errorSin.assign ((size_t) N, 0.0f);
     errorCos.assign ((size_t) N, 0.0f);
     correction.assign ((size_t) N, 0.0f);
-    magnitudeRamp.assign ((size_t) N, 0.0f);
-    oscillator.assign ((size_t) (N + 1), 0.0f);
     thetaScratch.assign ((size_t) (N + 1), 0.0f);
 
     setHarmonicFftSizes (minSpacing, maxSpacing);
@@ -193,8 +155,10 @@ void SpectralEngine::reset()
     if (! dirty)
         return;
 
-    std::fill (historyReal.begin(), historyReal.end(), 0.0f);
-    std::fill (historyImag.begin(), historyImag.end(), 0.0f);
+    std::fill (binsReal.begin(), binsReal.end(), 0.0f);
+    std::fill (binsImag.begin(), binsImag.end(), 0.0f);
+    std::fill (edgesOfSlot.begin(), edgesOfSlot.end(), 0);
+    probedBand = -1;
     inputPhaseAnchor = outputPhaseAnchor = 0.0f;
     warmUpFrames = 0;
     renormaliseCounter = 0;
@@ -221,48 +185,72 @@ void SpectralEngine::reset()
 
 const float* SpectralEngine::getLastBandReal (int k) const noexcept
 {
-    return historyReal.data() + historyIndex ((historySlot + 2) % 3, k);
+    probeLastBand (k);
+    return probeReal.data();
 }
 
 const float* SpectralEngine::getLastBandImag (int k) const noexcept
 {
-    return historyImag.data() + historyIndex ((historySlot + 2) % 3, k);
+    probeLastBand (k);
+    return probeImag.data();
+}
+
+void SpectralEngine::probeLastBand (int band) const
+{
+    if (band == probedBand)
+        return;
+    const int slot = (historySlot + 2) % 3;
+    const int L = bandHop (band);
+    std::fill (probeReal.begin(), probeReal.end(), 0.0f);
+    std::fill (probeImag.begin(), probeImag.end(), 0.0f);
+    if (band < bandsInSlot[slot])
+        bandSignal (slotBinsReal (slot), slotBinsImag (slot), 1.0f, slotEdges (slot)[band], slotEdges (slot)[band + 1],
+                    bandFftSizes[(size_t) band], 0, 2 * L, false, probeReal.data(), probeImag.data());
+    probedBand = band;
 }
 
 //==============================================================================
 void SpectralEngine::computeSpectrum (const float* input, bool doubleLength)
 {
     const int length = doubleLength ? 2 * frameSize : frameSize;
-    const float* window = doubleLength ? doubleAnalysisWindow.data() : analysisWindow.data();
+    bandScale = doubleLength ? 0.5f / (float) halfSize : 1.0f / (float) halfSize;
 
+    // The calls of one frame pass the same input: its spectrum is already there.
+    if (length == spectrumInputLength && std::memcmp (spectrumInput.data(), input, sizeof (float) * (size_t) length) == 0)
+        return;
+    std::memcpy (spectrumInput.data(), input, sizeof (float) * (size_t) length);
+    spectrumInputLength = length;
+
+    const float* window = doubleLength ? doubleAnalysisWindow.data() : analysisWindow.data();
     for (int i = 0; i < length; ++i)
         inputReal[(size_t) i] = input[i] * window[i];
     std::fill (inputImag.begin(), inputImag.begin() + length, 0.0f);
 
     (doubleLength ? transform2N : transformN)->forward (inputReal.data(), inputImag.data(), spectrumReal.data(), spectrumImag.data());
-    bandScale = doubleLength ? 0.5f / (float) halfSize : 1.0f / (float) halfSize;
 }
 
-void SpectralEngine::extractBand (int lo, int hi, int size, float* destRe, float* destIm)
+void SpectralEngine::bandSignal (const float* binsRe, const float* binsIm, float scale, int lo, int hi, int size, int first, int count,
+                                 bool addToOutput, float* outRe, float* outIm) const
 {
+    // An inverse transform of size `size` takes only the first `size` bins.
     lo = std::clamp (lo, 0, halfSize);
     hi = std::clamp (hi, lo, std::min (halfSize, size));
 
-    const auto tables = bandTables.find (size);
-    if (useDirectBands && tables != bandTables.end() && hi - lo <= maxDirectBins)
-        extractBandDirect (lo, hi, *tables->second, destRe, destIm);
+    if (useDirectBands)
+        spectral::evaluateBand (*bandGrids.at (size), binsRe, binsIm, scale, lo, hi - lo, first, count, addToOutput, outRe, outIm);
     else
-        extractBandByTransform (lo, hi, size, destRe, destIm);
+        bandSignalByTransform (binsRe, binsIm, scale, lo, hi, size, first, count, addToOutput, outRe, outIm);
 }
 
-void SpectralEngine::extractBandByTransform (int lo, int hi, int size, float* destRe, float* destIm)
+void SpectralEngine::bandSignalByTransform (const float* binsRe, const float* binsIm, float scale, int lo, int hi, int size, int first,
+                                            int count, bool addToOutput, float* outRe, float* outIm) const
 {
     std::fill (bandSpectrumReal.begin(), bandSpectrumReal.begin() + size, 0.0f);
     std::fill (bandSpectrumImag.begin(), bandSpectrumImag.begin() + size, 0.0f);
     for (int b = lo; b < hi; ++b)
     {
-        bandSpectrumReal[(size_t) b] = spectrumReal[(size_t) b] * bandScale;
-        bandSpectrumImag[(size_t) b] = spectrumImag[(size_t) b] * bandScale;
+        bandSpectrumReal[(size_t) b] = binsRe[b] * scale;
+        bandSpectrumImag[(size_t) b] = binsIm[b] * scale;
     }
 
     bandTransforms.at (size)->inverse (bandSpectrumReal.data(), bandSpectrumImag.data(), bandTimeReal.data(), bandTimeImag.data());
@@ -270,44 +258,31 @@ void SpectralEngine::extractBandByTransform (int lo, int hi, int size, float* de
     const int L = hopSize * size / frameSize;
     const float* window = bandWindows.at (size).data();
     const int start = size / 2 - L;
-    for (int i = 0; i < 2 * L; ++i)
+    for (int i = 0; i < count; ++i)
     {
-        destRe[i] = bandTimeReal[(size_t) (start + i)] * window[i];
-        destIm[i] = bandTimeImag[(size_t) (start + i)] * window[i];
+        const float re = bandTimeReal[(size_t) (start + first + i)] * window[first + i];
+        const float im = bandTimeImag[(size_t) (start + first + i)] * window[first + i];
+        outRe[i] = addToOutput ? outRe[i] + re : re;
+        outIm[i] = addToOutput ? outIm[i] + im : im;
     }
 }
 
-void SpectralEngine::extractBandDirect (int lo, int hi, const BandTables& tables, float* destRe, float* destIm)
+void SpectralEngine::assembleBand (int band, float* re, float* im)
 {
-    // x[c + m] = sum over bins b of X[b] e^(2 pi i b (c + m) / s)
-    //          = e^(2 pi i lo (c + m) / s) * sum over j of (X[lo + j] e^(2 pi i j c / s)) e^(2 pi i j m / s)
-    const int s = tables.size, count = tables.count, c = tables.centreStart, mask = s - 1;
-    const int bins = hi - lo;
-    const float* window = bandWindows.at (s).data();
-
-    if (bins <= 0)
+    // The overlap-add of the three frames' band signals around the previous frame's centre
+    // (see overlapAddHistory), each evaluated only where it is used: the previous frame over
+    // its centre hop, the oldest over the first half, the current one over the second half
+    // (whose first sample carries the band window's 0).
+    const int L = bandHop (band), h = L / 2, size = bandFftSizes[(size_t) band];
+    const int cur = (historySlot + 2) % 3, oldest = (cur + 1) % 3, previous = (cur + 2) % 3;
+    const auto signal = [&] (int slot, int first, int count, bool addToOutput, float* outRe, float* outIm)
     {
-        std::fill (destRe, destRe + count, 0.0f);
-        std::fill (destIm, destIm + count, 0.0f);
-        return;
-    }
-
-    for (int j = 0; j < bins; ++j)
-    {
-        const int k = (j * c) & mask;
-        const float xr = spectrumReal[(size_t) (lo + j)] * bandScale, xi = spectrumImag[(size_t) (lo + j)] * bandScale;
-        const float ur = tables.unitReal[(size_t) k], ui = tables.unitImag[(size_t) k];
-        directCoefReal[(size_t) j] = xr * ur - xi * ui;
-        directCoefImag[(size_t) j] = xr * ui + xi * ur;
-    }
-
-    float* accRe = directAccReal.data();
-    float* accIm = directAccImag.data();
-    spectral::accumulateBinRows (directCoefReal.data(), directCoefImag.data(), bins, tables.gridReal.data(), tables.gridImag.data(),
-                                 count, accRe, accIm);
-
-    spectral::modulateAndWindow (accRe, accIm, count, tables.unitReal.data(), tables.unitImag.data(), mask,
-                                 (int) (((long long) lo * c) & mask), lo & mask, window, destRe, destIm);
+        bandSignal (slotBinsReal (slot), slotBinsImag (slot), 1.0f, slotEdges (slot)[band], slotEdges (slot)[band + 1], size, first, count,
+                    addToOutput, outRe, outIm);
+    };
+    signal (previous, h, L + 1, false, re, im);
+    signal (oldest, L + h, h, true, re, im);
+    signal (cur, 1, h, true, re + h + 1, im + h + 1);
 }
 
 void SpectralEngine::overlapAddHistory (const float* const* re, const float* const* im, int L, float* outRe, float* outIm) const
@@ -331,23 +306,6 @@ void SpectralEngine::overlapAddHistory (const float* const* re, const float* con
     }
 }
 
-void SpectralEngine::unwrappedPhase (const float* re, const float* im, float* phaseOut, int count) const
-{
-    spectral::phase (re, im, phaseOut, count);
-
-    // Unwrapped upwards only: a drop of more than pi adds a turn.
-    float offset = 0.0f;
-    float previousRaw = phaseOut[0];
-    for (int i = 1; i < count; ++i)
-    {
-        const float raw = phaseOut[i];
-        if (raw < previousRaw - spectral::pi)
-            offset += spectral::twoPi;
-        previousRaw = raw;
-        phaseOut[i] = raw + offset;
-    }
-}
-
 //==============================================================================
 const float* SpectralEngine::analyseInputFrame (const float* input, int outputLength, bool restartPhase, bool doubleLength,
                                                 int* alignmentOut, float spacing, float pitchRatio, float frequencyFactor)
@@ -362,7 +320,7 @@ const float* SpectralEngine::analyseInputFrame (const float* input, int outputLe
     const int hi = validSpacing ? (int) std::lround (1.5f * spacing) : 0;
     float* fundRe = fundamentalReal.data() + (size_t) historySlot * (size_t) (2 * H);
     float* fundIm = fundamentalImag.data() + (size_t) historySlot * (size_t) (2 * H);
-    extractBand (lo, hi, frameSize, fundRe, fundIm);
+    bandSignal (spectrumReal.data(), spectrumImag.data(), bandScale, lo, hi, frameSize, 0, 2 * H, false, fundRe, fundIm);
 
     if (warmUpFrames <= 1)
     {
@@ -380,7 +338,7 @@ const float* SpectralEngine::analyseInputFrame (const float* input, int outputLe
                            fundamentalImag.data() + (size_t) previous * (size_t) (2 * H),
                            fundamentalImag.data() + (size_t) cur * (size_t) (2 * H) };
     overlapAddHistory (re, im, H, assembledReal.data(), assembledImag.data());
-    unwrappedPhase (assembledReal.data(), assembledImag.data(), fundamentalPhase.data(), H + 1);
+    spectral::polar (assembledReal.data(), assembledImag.data(), fundamentalPhase.data(), nullptr, H + 1);
 
     // Stretch the hop's phase to the output length.
     const int q = outputLength / H;
@@ -440,7 +398,6 @@ const float* SpectralEngine::analyseInputFrame (const float* input, int outputLe
 void SpectralEngine::analyseBands (const float* input, bool doubleLength, float spacing)
 {
     computeSpectrum (input, doubleLength);
-    spectrumReal[0] *= 0.5f;
 
     int n = 0;
     if (spacing > 0.0f && std::isfinite (spacing))
@@ -453,14 +410,21 @@ void SpectralEngine::analyseBands (const float* input, bool doubleLength, float 
             bandEdges.push_back (std::clamp ((int) std::lround (((float) i + 0.5f) * spacing), bandEdges.back(), halfSize));
     bandEdges.push_back (halfSize);
 
-    const int bands = (int) bandEdges.size() - 1;
-    for (int k = 0; k < bands; ++k)
-        extractBand (bandEdges[(size_t) k], bandEdges[(size_t) (k + 1)], bandFftSizes[(size_t) k],
-                     historyReal.data() + historyIndex (historySlot, k), historyImag.data() + historyIndex (historySlot, k));
+    // The bands tile [0, halfSize): keep those bins, scaled, with bin 0's real part halved.
+    float* re = binsReal.data() + (size_t) historySlot * (size_t) halfSize;
+    float* im = binsImag.data() + (size_t) historySlot * (size_t) halfSize;
+    for (int b = 0; b < halfSize; ++b)
+    {
+        re[b] = spectrumReal[(size_t) b] * bandScale;
+        im[b] = spectrumImag[(size_t) b] * bandScale;
+    }
+    re[0] = spectrumReal[0] * 0.5f * bandScale;
+    std::copy (bandEdges.begin(), bandEdges.end(), edgesOfSlot.begin() + (ptrdiff_t) historySlot * (maxBands + 2));
 
-    bandsInSlot[historySlot] = bands;
+    bandsInSlot[historySlot] = (int) bandEdges.size() - 1;
     spacingInSlot[historySlot] = spacing;
     historySlot = (historySlot + 1) % 3;
+    probedBand = -1;
 }
 
 } // namespace harlune

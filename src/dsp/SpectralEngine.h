@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/FftTransform.h"
+#include "dsp/SpectralMath.h"
 
 #include <map>
 #include <memory>
@@ -77,12 +78,14 @@ public:
     /** Transform size of band k (0 <= k < maxBands). */
     int getBandFftSize (int k) const noexcept { return bandFftSizes[(size_t) k]; }
 
-    /** Sets whether bands use the direct evaluation of the centre samples (the default) or the
-        plain inverse transform; both give the same values within float rounding. */
+    /** Sets whether band signals come from the direct evaluation of the samples that are used
+        (the default) or from the plain inverse transform of each band; both give the same
+        values within float rounding. */
     void setUseDirectBandEvaluation (bool shouldUse) noexcept { useDirectBands = shouldUse; }
 
-    /** The band signal stored by the last analyseBands for band k (2 L_k complex samples), for
-        checks of the band extraction. */
+    /** The band signal of band k in the frame of the last analyseBands (2 L_k complex
+        samples), for checks of the band extraction. Computed on demand, valid until the next
+        call of any kind on the engine. */
     const float* getLastBandReal (int k) const noexcept;
     const float* getLastBandImag (int k) const noexcept;
 
@@ -93,14 +96,14 @@ public:
     int getCurrentSlot() const noexcept { return currentSlot; }
 
 private:
-    struct BandTables;
-
     void computeSpectrum (const float* input, bool doubleLength);
-    void extractBand (int lo, int hi, int size, float* destRe, float* destIm);
-    void extractBandByTransform (int lo, int hi, int size, float* destRe, float* destIm);
-    void extractBandDirect (int lo, int hi, const BandTables& tables, float* destRe, float* destIm);
+    void bandSignal (const float* binsRe, const float* binsIm, float scale, int lo, int hi, int size, int first, int count,
+                     bool addToOutput, float* outRe, float* outIm) const;
+    void bandSignalByTransform (const float* binsRe, const float* binsIm, float scale, int lo, int hi, int size, int first, int count,
+                                bool addToOutput, float* outRe, float* outIm) const;
+    void assembleBand (int band, float* re, float* im);
     void overlapAddHistory (const float* const* re, const float* const* im, int L, float* outRe, float* outIm) const;
-    void unwrappedPhase (const float* re, const float* im, float* phaseOut, int count) const;
+    void probeLastBand (int band) const;
 
     // Synthesis helpers (SpectralEngineSynthesis.cpp)
     float formantCorrection (int k, float meanSpacing, float spacingScale, const std::vector<float>& A, const float* D) const;
@@ -125,19 +128,29 @@ private:
     // Transforms and work arrays
     std::unique_ptr<FftTransform> transformN, transform2N;
     std::map<int, std::unique_ptr<FftTransform>> bandTransforms;
-    std::map<int, std::unique_ptr<BandTables>> bandTables;
+    std::map<int, std::unique_ptr<spectral::BandGrid>> bandGrids;
     std::vector<float> inputReal, inputImag, spectrumReal, spectrumImag;
-    std::vector<float> bandSpectrumReal, bandSpectrumImag, bandTimeReal, bandTimeImag;
-    std::vector<float> directAccReal, directAccImag, directCoefReal, directCoefImag;
+    // The windowed spectrum is kept for the input it was computed from: the analysis calls of
+    // one frame share it.
+    std::vector<float> spectrumInput;
+    int spectrumInputLength = 0;
     float bandScale = 0.0f;
+    // Scratch of the plain transform path and of the band probe (used by const accessors).
+    mutable std::vector<float> bandSpectrumReal, bandSpectrumImag, bandTimeReal, bandTimeImag;
+    mutable std::vector<float> probeReal, probeImag;
+    mutable int probedBand = -1;
 
     std::vector<int> bandFftSizes;
     std::vector<int> bandEdges; // rebuilt per frame, capacity reserved
 
-    // Three-frame history: [slot][band] arrays of 2H, and the fundamental [slot]
+    // Three-frame history. Bands are kept as the spectrum's scaled bins below halfSize and the
+    // frame's band edges: every band sample is used once, by one synthesis, so the band signals
+    // are evaluated there, only at the samples that the overlap-add uses. The fundamental is
+    // kept as its windowed signal.
     int historySlot = 0;
     std::vector<float> fundamentalReal, fundamentalImag; // 3 x 2H
-    std::vector<float> historyReal, historyImag;         // 3 x maxBands x 2H
+    std::vector<float> binsReal, binsImag;               // 3 x halfSize
+    std::vector<int> edgesOfSlot;                        // 3 x (maxBands + 2)
     int bandsInSlot[3] = {};
     float spacingInSlot[3] = {};
 
@@ -152,6 +165,7 @@ private:
     std::vector<float> storedPhase;
     std::vector<char> usedBand;
     std::vector<float> bandPhase, bandMagnitude;          // maxBands x (H + 1)
+    std::vector<float> bandPeak;                          // maxBands: largest magnitude of the first L samples
     // Tracks of one slot lie together, harmonic after harmonic, at a stride that follows the
     // slot's output length, so that a frame's tracks are one contiguous stretch of memory.
     std::vector<float> phaseTrack, magnitudeTrack;        // slotCount x maxBands x (stride <= trackCapacity rounded up)
@@ -165,9 +179,12 @@ private:
 
     // Synthesis scratch
     std::vector<float> trackPhase, trackMagnitude, doubledPhase, doubledMagnitude; // H + 1 (2H + 2 for doubled)
-    std::vector<float> phaseError, errorSin, errorCos, correction, magnitudeRamp, oscillator, thetaScratch;
+    std::vector<float> phaseError, errorSin, errorCos, correction, thetaScratch;
+    std::vector<float> bandOneAtErrors;                   // band 1's phase at the error positions of a frame
 
-    size_t historyIndex (int slot, int band) const noexcept { return ((size_t) slot * (size_t) maxBands + (size_t) band) * (size_t) (2 * hopSize); }
+    const float* slotBinsReal (int slot) const noexcept { return binsReal.data() + (size_t) slot * (size_t) halfSize; }
+    const float* slotBinsImag (int slot) const noexcept { return binsImag.data() + (size_t) slot * (size_t) halfSize; }
+    const int* slotEdges (int slot) const noexcept { return edgesOfSlot.data() + (size_t) slot * (size_t) (maxBands + 2); }
     size_t trackIndex (int harmonic, int slot) const noexcept
     {
         return (size_t) slot * trackSlotCapacity + (size_t) harmonic * (size_t) trackStrideOfSlot[(size_t) slot];

@@ -66,22 +66,14 @@ void SpectralEngine::synthesizeFrame (float* output, int outputLength, bool form
     std::fill (output, output + 4 * N, 0.0f);
 
     const int mb = std::min ({ bandsInSlot[0], bandsInSlot[1], bandsInSlot[2] });
-    const int cur = (historySlot + 2) % 3, oldest = (cur + 1) % 3, previous = (cur + 2) % 3;
-
     for (int i = 0; i < mb; ++i)
     {
-        const int L = bandHop (i);
-        const float* re[3] = { historyReal.data() + historyIndex (oldest, i), historyReal.data() + historyIndex (previous, i),
-                               historyReal.data() + historyIndex (cur, i) };
-        const float* im[3] = { historyImag.data() + historyIndex (oldest, i), historyImag.data() + historyIndex (previous, i),
-                               historyImag.data() + historyIndex (cur, i) };
-        float* phase = bandPhase.data() + bandRateIndex (i);
-        float* magnitude = bandMagnitude.data() + bandRateIndex (i);
         // The assembled band's real part goes through the magnitude array, its imaginary part
         // through a scratch array.
-        overlapAddHistory (re, im, L, magnitude, trackMagnitude.data());
-        unwrappedPhase (magnitude, trackMagnitude.data(), phase, L + 1);
-        spectral::magnitude (magnitude, trackMagnitude.data(), magnitude, L + 1);
+        float* magnitude = bandMagnitude.data() + bandRateIndex (i);
+        assembleBand (i, magnitude, trackMagnitude.data());
+        spectral::polar (magnitude, trackMagnitude.data(), bandPhase.data() + bandRateIndex (i), magnitude, bandHop (i) + 1);
+        bandPeak[(size_t) i] = spectral::largest (magnitude, bandHop (i));
     }
 
     const float meanSpacing = (spacingInSlot[0] + spacingInSlot[1] + spacingInSlot[2]) / 3.0f;
@@ -106,6 +98,17 @@ void SpectralEngine::synthesizeFrame (float* output, int outputLength, bool form
         std::fill (usedBand.begin(), usedBand.end(), 0);
 
         const bool renormalise = renormaliseCounter >= renormalisePeriod;
+
+        // Band 1's phase at the error positions, the same for every harmonic.
+        const bool hasBandOne = mb > 1;
+        if (hasBandOne)
+        {
+            const float positionStepOne = 1.0f / (float) (H / bandHop (1) * q);
+            for (int i = 0; i < errorsPerFrame; ++i)
+                bandOneAtErrors[(size_t) i] = bandPhaseAt (1, (float) (i * E) * positionStepOne);
+        }
+        else
+            std::fill (bandOneAtErrors.begin(), bandOneAtErrors.begin() + errorsPerFrame, 0.0f);
         trackStrideOfSlot[(size_t) currentSlot] = (outputLength + 1 + 15) / 16 * 16;
         int highest = -1;
 
@@ -125,14 +128,16 @@ void SpectralEngine::synthesizeFrame (float* output, int outputLength, bool form
             const float kp = (float) k * p;
             int Leff;
             float* ph = trackPhase.data();
-            float* mag = trackMagnitude.data();
+            // The magnitude is the band's own where it needs no change, else built in scratch.
+            const float* mag = trackMagnitude.data();
+            float* magScratch = trackMagnitude.data();
 
             if (lo == hi)
             {
                 Leff = bandHop (lo);
                 const float* srcMag = bandMagnitude.data() + bandRateIndex (lo);
                 const float* srcPh = bandPhase.data() + bandRateIndex (lo);
-                std::copy (srcMag, srcMag + Leff + 1, mag);
+                mag = srcMag;
                 if (k == 0 || lo == 0)
                     std::fill (ph, ph + Leff + 1, 0.0f);
                 else
@@ -147,7 +152,7 @@ void SpectralEngine::synthesizeFrame (float* output, int outputLength, bool form
                 Leff = bandHop (hi);
                 const float* srcMag = bandMagnitude.data() + bandRateIndex (hi);
                 const float* srcPh = bandPhase.data() + bandRateIndex (hi);
-                std::copy (srcMag, srcMag + Leff + 1, mag);
+                mag = srcMag;
                 for (int j = 0; j <= Leff; ++j)
                     ph[j] = srcPh[j] * kp;
             }
@@ -181,10 +186,10 @@ void SpectralEngine::synthesizeFrame (float* output, int outputLength, bool form
                     const float mLo = wLo * (magLo[j] + magLo[j + 1]) * 0.5f;
                     const float mHi = wHi * (magHi[j] + magHi[j + 1]) * 0.5f;
                     const float m = mLo + mHi + 1.0e-12f;
-                    mag[j] = m;
+                    magScratch[j] = m;
                     ph[j + 1] = ph[j] + (mLo / m) * (phLo[j + 1] - phLo[j]) * multLo + (mHi / m) * (phHi[j + 1] - phHi[j]) * multHi;
                 }
-                mag[Lhi] = wHi * magHi[Lhi] + wLo * magLo[Lhi];
+                magScratch[Lhi] = wHi * magHi[Lhi] + wLo * magLo[Lhi];
                 Leff = Lhi;
             }
             else
@@ -198,12 +203,7 @@ void SpectralEngine::synthesizeFrame (float* output, int outputLength, bool form
                     attenuation = 0.5f;
                 }
                 Leff = bandHop (nearest);
-                const auto maxOf = [this] (int band)
-                {
-                    const float* m = bandMagnitude.data() + bandRateIndex (band);
-                    return *std::max_element (m, m + bandHop (band));
-                };
-                const float maxLo = maxOf (lo), maxHi = maxOf (hi);
+                const float maxLo = bandPeak[(size_t) lo], maxHi = bandPeak[(size_t) hi];
                 const float maxNear = nearest == lo ? maxLo : maxHi;
                 const float e = std::max (1.0e-7f, 0.01f * maxNear);
                 const float gain = (maxLo * wLo + maxHi * wHi + e) / (e + maxNear) * attenuation;
@@ -212,7 +212,7 @@ void SpectralEngine::synthesizeFrame (float* output, int outputLength, bool form
                 for (int j = 0; j <= Leff; ++j)
                 {
                     ph[j] = srcPh[j] * multiplier;
-                    mag[j] = srcMag[j] * gain;
+                    magScratch[j] = srcMag[j] * gain;
                 }
             }
 
@@ -260,16 +260,16 @@ void SpectralEngine::synthesizeFrame (float* output, int outputLength, bool form
             // 7. Phase error against the input's harmonic relations, every E output samples
             int refBand = k < 7 ? k : (int) std::lround (kp);
             refBand = std::clamp (refBand, 0, mb - 1);
-            const float positionStepRef = 1.0f / (float) (H / bandHop (refBand) * q);
-            const bool hasBandOne = mb > 1;
-            const float positionStepOne = hasBandOne ? 1.0f / (float) (H / bandHop (1) * q) : 0.0f;
+            const int refRate = H / bandHop (refBand) * q; // output samples per band sample
+            const float positionStepRef = 1.0f / (float) refRate;
+            const float* refPhase = bandPhase.data() + bandRateIndex (refBand);
             const float kf = (float) k, mf = (float) refBand;
             for (int i = 0; i < errorsPerFrame; ++i)
             {
                 const int t = i * E;
-                const float phiM = bandPhaseAt (refBand, (float) t * positionStepRef);
-                const float phi1 = hasBandOne ? bandPhaseAt (1, (float) t * positionStepOne) : 0.0f;
-                phaseError[(size_t) i] = (phiM - mf * phi1) - (phaseOut[t] - kf * phaseTrajectory[t]);
+                // At one output sample per band sample the positions fall on band samples.
+                const float phiM = refRate == 1 ? refPhase[t] : bandPhaseAt (refBand, (float) t * positionStepRef);
+                phaseError[(size_t) i] = (phiM - mf * bandOneAtErrors[(size_t) i]) - (phaseOut[t] - kf * phaseTrajectory[t]);
             }
 
             // 8. Renormalise the running sums
@@ -326,9 +326,7 @@ void SpectralEngine::synthesizeFrame (float* output, int outputLength, bool form
         for (int h = 0; c > 0 && h < harmonicsInSlot[(size_t) os]; ++h)
         {
             const float* phaseIn = phaseTrack.data() + trackIndex (h, os);
-            float* magIn = magnitudeTrack.data() + trackIndex (h, os);
-            float* phaseNow = oscillator.data();
-
+            const float* magIn = magnitudeTrack.data() + trackIndex (h, os);
             const bool corrected = lock || h < 5;
             const bool faded = ! corrected && (lockPrev || lockNext);
             if (corrected || faded)
@@ -366,17 +364,7 @@ void SpectralEngine::synthesizeFrame (float* output, int outputLength, bool form
                         for (int t = std::max (0, c - H); t < c; ++t)
                             correction[(size_t) t] *= crossfadeWindow[(size_t) (t - (c - H))];
                 }
-
-                for (int t = 0; t < c; ++t)
-                    phaseNow[t] = phaseIn[t] + correction[(size_t) t] + phaseOffset;
             }
-            else
-            {
-                for (int t = 0; t < c; ++t)
-                    phaseNow[t] = phaseIn[t] + phaseOffset;
-            }
-
-            spectral::cos (phaseNow, phaseNow, c);
 
             // Join the magnitude smoothly to both neighbouring slots.
             const float* pairOs = magnitudePair.data() + ((size_t) h * (size_t) slotCount + (size_t) os) * 2;
@@ -385,8 +373,7 @@ void SpectralEngine::synthesizeFrame (float* output, int outputLength, bool form
             const float from = (pe + pairOs[0]) * 0.5f - pairOs[0];
             const float to = (ns + pairOs[1]) * 0.5f - pairOs[1];
             const float slope = (to - from) / (float) c;
-            for (int t = 0; t < c; ++t)
-                output[t] += phaseNow[t] * (magIn[t] + from + (float) t * slope);
+            spectral::addOscillator (phaseIn, corrected || faded ? correction.data() : nullptr, phaseOffset, magIn, from, slope, output, c);
         }
 
         // Slot bookkeeping

@@ -19,6 +19,22 @@ using test::twoPiD;
 
 constexpr int N = 4096, H = 256;
 
+double peakOf (const std::vector<float>& x)
+{
+    double peak = 0.0;
+    for (const float v : x)
+        peak = std::max (peak, (double) std::abs (v));
+    return peak;
+}
+
+double largestDifference (const std::vector<float>& a, const std::vector<float>& b)
+{
+    double worst = 0.0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        worst = std::max (worst, (double) std::abs (a[i] - b[i]));
+    return worst;
+}
+
 /** Runs one full frame (the three calls) at input position start, output length = hop. */
 const float* runFrame (SpectralEngine& engine, const std::vector<float>& input, size_t start, float spacing, bool restart,
                        std::vector<float>& block, int* alignment = nullptr, bool lock = false)
@@ -178,6 +194,62 @@ TEST (SpectralEngineTest, DirectBandEvaluationMatchesTheInverseTransform)
             EXPECT_LT (worst / peak, 2e-5) << "f0 " << f0 << " band " << k;
         }
     }
+}
+
+/** Synthesis evaluates each frame's band signals only at the samples that the overlap-add
+    uses; the output must match an engine that takes them from the plain inverse transforms. */
+TEST (SpectralEngineTest, SynthesisFromDirectBandsMatchesThePlainTransforms)
+{
+    SpectralEngine direct (N, H, 200, 10.0f, 60.0f);
+    SpectralEngine plain (N, H, 200, 10.0f, 60.0f);
+    plain.setUseDirectBandEvaluation (false);
+    const auto input = test::makeVowel ({ .f0 = 131.0, .seconds = 0.35, .vibratoDepthCents = 30.0 });
+    const test::ShiftOptions shift { .f0 = 131.0, .semitones = -3.0, .vibratoDepthCents = 30.0 };
+    const auto a = test::runEngine (direct, input, shift);
+    const auto b = test::runEngine (plain, input, shift);
+    EXPECT_GT (peakOf (b), 0.1);
+    EXPECT_LT (largestDifference (a, b) / peakOf (b), 1e-4);
+}
+
+/** Every instruction set's kernels give the same sound, within float rounding. */
+TEST (SpectralEngineTest, EveryKernelLevelGivesTheSameOutput)
+{
+    const auto input = test::makeVowel ({ .f0 = 175.0, .seconds = 0.3 });
+    const test::ShiftOptions shift { .f0 = 175.0, .semitones = 2.0 };
+    const auto levels = spectral::availableKernelLevels();
+    SpectralEngine engine (N, H, 200, 10.0f, 60.0f);
+    const auto reference = test::runEngine (engine, input, shift); // the default, best level
+    for (const auto level : levels)
+    {
+        spectral::setKernelLevel (level);
+        const auto output = test::runEngine (engine, input, shift);
+        EXPECT_GT (peakOf (reference), 0.1);
+        EXPECT_LT (largestDifference (output, reference) / peakOf (reference), 1e-4) << "kernel level " << (int) level;
+    }
+    spectral::setKernelLevel (levels.back());
+}
+
+/** The analysis calls of one frame share its spectrum, but only for the same samples: a frame
+    changed in place between the calls is analysed afresh. */
+TEST (SpectralEngineTest, BandsFollowTheInputEvenWhenChangedInPlace)
+{
+    const float spacing = (float) (200.0 / sampleRate * N);
+    auto input = test::makeVowel ({ .f0 = 200.0, .seconds = 0.2 });
+    auto changed = test::makeVowel ({ .f0 = 200.0, .seconds = 0.2, .seed = 9 });
+
+    SpectralEngine engine (N, H, 200, 10.0f, 60.0f), fresh (N, H, 200, 10.0f, 60.0f);
+    int alignment = 0;
+    engine.analyseInputFrame (input.data(), H, false, false, &alignment, spacing, 1.0f, 1.0f);
+    std::copy (changed.begin(), changed.end(), input.begin());
+    engine.analyseBands (input.data(), false, spacing);
+    fresh.analyseBands (changed.data(), false, spacing);
+
+    for (const int k : { 1, 3, 20 })
+        for (int i = 0; i < 2 * H; ++i)
+        {
+            ASSERT_EQ (engine.getLastBandReal (k)[i], fresh.getLastBandReal (k)[i]) << "band " << k << " sample " << i;
+            ASSERT_EQ (engine.getLastBandImag (k)[i], fresh.getLastBandImag (k)[i]) << "band " << k << " sample " << i;
+        }
 }
 
 /** A stationary sinusoid of amplitude A gives a band signal of magnitude A, also over a frame
