@@ -1,10 +1,13 @@
 #include "platform/VectorOps.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
-// Plain loops that the compiler vectorises; the transcendental ones call the C library.
+// Plain loops that the compiler vectorises; the transcendental ones call the C library, except
+// log10, which has a vectorisable form of its own.
 namespace harlune::vec
 {
 
@@ -74,10 +77,90 @@ void abs (const float* a, float* out, int n) noexcept
         out[i] = std::fabs (a[i]);
 }
 
+namespace
+{
+    std::uint32_t bitsOf (float x) noexcept
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &x, sizeof bits);
+        return bits;
+    }
+
+    float floatOf (std::uint32_t bits) noexcept
+    {
+        float x;
+        std::memcpy (&x, &bits, sizeof x);
+        return x;
+    }
+
+    // Positive, finite and normal: the numbers that log10Normal handles.
+    bool isPositiveNormal (std::uint32_t bits) noexcept
+    {
+        return bits - 0x00800000u < 0x7f000000u;
+    }
+
+    // log10 of a positive normal float, after the single-precision logarithm of the Cephes
+    // library: x = m 2^e with m in [sqrt (1/2), sqrt (2)), a polynomial for log (1 + f), and
+    // log10 (e) and log10 (2) split into a short and a long part so that the sums stay exact.
+    // Within two units in the last place of the correctly rounded value. Branch-free, so that
+    // loops over it run as vector code.
+    float log10Normal (float x) noexcept
+    {
+        const std::uint32_t bits = bitsOf (x);
+        int e = (int) (bits >> 23) - 126;                         // x = m 2^e, m in [0.5, 1)
+        const float m = floatOf ((bits & 0x007fffffu) | 0x3f000000u);
+        const bool low = m < 0.707106781186547524f;
+        e = low ? e - 1 : e;
+        const float f = low ? m + m - 1.0f : m - 1.0f;
+
+        const float z = f * f;
+        float p = 7.0376836292e-2f;
+        p = p * f - 1.1514610310e-1f;
+        p = p * f + 1.1676998740e-1f;
+        p = p * f - 1.2420140846e-1f;
+        p = p * f + 1.4249322787e-1f;
+        p = p * f - 1.6668057665e-1f;
+        p = p * f + 2.0000714765e-1f;
+        p = p * f - 2.4999993993e-1f;
+        p = p * f + 3.3333331174e-1f;
+        float y = f * (z * p);
+        y = y - 0.5f * z;
+
+        constexpr float log10eShort = 4.3359375e-1f, log10eLong = 7.00731903251827651129e-4f;
+        constexpr float log10of2Short = 3.0078125e-1f, log10of2Long = 2.48745663981195213739e-4f;
+        const float fe = (float) e;
+        float r = (f + y) * log10eLong;
+        r += y * log10eShort;
+        r += f * log10eShort;
+        r += fe * log10of2Long;
+        r += fe * log10of2Short;
+        return r;
+    }
+}
+
+// Blocks of positive normal numbers run through the branch-free form; a block that holds
+// anything else (zero, negative, subnormal, infinite, NaN) has those elements redone by the
+// C library, so the special values come out exactly as std::log10 gives them.
 void log10 (const float* a, float* out, int n) noexcept
 {
-    for (int i = 0; i < n; ++i)
-        out[i] = std::log10 (a[i]);
+    constexpr int block = 64;
+    float in[block];
+    for (int start = 0; start < n; start += block)
+    {
+        const int count = std::min (block, n - start);
+        std::memcpy (in, a + start, sizeof (float) * (size_t) count);   // out may be a
+
+        std::uint32_t special = 0;
+        for (int i = 0; i < count; ++i)
+        {
+            special |= isPositiveNormal (bitsOf (in[i])) ? 0u : 1u;
+            out[start + i] = log10Normal (in[i]);
+        }
+        if (special != 0)
+            for (int i = 0; i < count; ++i)
+                if (! isPositiveNormal (bitsOf (in[i])))
+                    out[start + i] = std::log10 (in[i]);
+    }
 }
 
 void ramp (float start, float step, float* out, int n) noexcept
@@ -152,39 +235,90 @@ float dot (const float* a, const float* b, int n) noexcept
     return total;
 }
 
-// std::fmin and std::fmax return the other operand when one is NaN; starting from NaN, the
-// result stays NaN only when every element is NaN.
+namespace
+{
+    // NaN-aware extremes in lanes: a comparison with NaN is false, so a NaN element never
+    // replaces a lane's value, and each lane also records whether it saw a number at all. The
+    // lanes are independent, so the loop runs as vector code; the extreme itself is exact, so
+    // the lane order does not change the result.
+    constexpr int lanes = 8;
+
+    template <typename Better, typename Map>
+    float extreme (const float* a, int n, float start, Better better, Map map) noexcept
+    {
+        float lane[lanes];
+        int seen[lanes];
+        for (int k = 0; k < lanes; ++k)
+        {
+            lane[k] = start;
+            seen[k] = 0;
+        }
+
+        int i = 0;
+        for (; i + lanes <= n; i += lanes)
+            for (int k = 0; k < lanes; ++k)
+            {
+                const float x = map (a[i + k]);
+                lane[k] = better (x, lane[k]) ? x : lane[k];
+                seen[k] |= x == x ? 1 : 0;
+            }
+        for (int k = 0; i < n; ++i, ++k)
+        {
+            const float x = map (a[i]);
+            lane[k] = better (x, lane[k]) ? x : lane[k];
+            seen[k] |= x == x ? 1 : 0;
+        }
+
+        float result = start;
+        int any = 0;
+        for (int k = 0; k < lanes; ++k)
+        {
+            result = better (lane[k], result) ? lane[k] : result;
+            any |= seen[k];
+        }
+        return any != 0 ? result : std::numeric_limits<float>::quiet_NaN();
+    }
+
+    struct Less
+    {
+        bool operator() (float x, float y) const noexcept { return x < y; }
+    };
+
+    struct Greater
+    {
+        bool operator() (float x, float y) const noexcept { return x > y; }
+    };
+
+    struct Same
+    {
+        float operator() (float x) const noexcept { return x; }
+    };
+
+    struct Magnitude
+    {
+        float operator() (float x) const noexcept { return std::fabs (x); }
+    };
+}
+
 float minimum (const float* a, int n) noexcept
 {
     if (n <= 0)
         return std::numeric_limits<float>::infinity();
-
-    float result = std::numeric_limits<float>::quiet_NaN();
-    for (int i = 0; i < n; ++i)
-        result = std::fmin (result, a[i]);
-    return result;
+    return extreme (a, n, std::numeric_limits<float>::infinity(), Less {}, Same {});
 }
 
 float maximum (const float* a, int n) noexcept
 {
     if (n <= 0)
         return -std::numeric_limits<float>::infinity();
-
-    float result = std::numeric_limits<float>::quiet_NaN();
-    for (int i = 0; i < n; ++i)
-        result = std::fmax (result, a[i]);
-    return result;
+    return extreme (a, n, -std::numeric_limits<float>::infinity(), Greater {}, Same {});
 }
 
 float maximumMagnitude (const float* a, int n) noexcept
 {
     if (n <= 0)
         return 0.0f;
-
-    float result = std::numeric_limits<float>::quiet_NaN();
-    for (int i = 0; i < n; ++i)
-        result = std::fmax (result, std::fabs (a[i]));
-    return result;
+    return extreme (a, n, -std::numeric_limits<float>::infinity(), Greater {}, Magnitude {});
 }
 
 } // namespace harlune::vec

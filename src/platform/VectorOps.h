@@ -31,7 +31,8 @@ void clear (float* out, int n) noexcept;
 void fill (float* out, float value, int n) noexcept;
 /** out = |a| */
 void abs (const float* a, float* out, int n) noexcept;
-/** out = log10 (a) */
+/** out = log10 (a), within two units in the last place of the correctly rounded value; zero,
+    negative, subnormal, infinite and NaN elements give exactly what std::log10 gives. */
 void log10 (const float* a, float* out, int n) noexcept;
 /** out[i] = start + i * step */
 void ramp (float start, float step, float* out, int n) noexcept;
