@@ -23,11 +23,18 @@ PitchFrameAnalyser::PitchFrameAnalyser (const AnalysisParameters& parameters)
         throw std::invalid_argument ("unsupported analysis frame size");
 
     const auto n = (size_t) p.frameSize, m = (size_t) p.dftSize, lags = (size_t) p.maxLag;
+    const auto bins = n / 2 + 1, dftBins = m / 2 + 1;
     energy.resize (n + 1);
-    for (auto* v : { &padRe, &padIm, &dftRe, &dftIm, &acRe, &acIm })
-        v->resize (m);
-    for (auto* v : { &clipped, &windowed, &zeros, &specRe, &specIm, &logSpectrum, &cepRe, &cepIm, &magnitudes, &unscaled, &smoothed })
+    padded.assign (m, 0.0f);
+    autocorrelation.resize (m);
+    for (auto* v : { &dftRe, &dftIm, &power, &dftZeros })
+        v->assign (dftBins, 0.0f);
+    windowed.resize (n);
+    cepstrum.resize (n);
+    for (auto* v : { &magnitudes, &unscaled })
         v->resize (n);
+    for (auto* v : { &specRe, &specIm, &logSpectrum, &zeros, &smoothed, &smoothedIm })
+        v->assign (bins, 0.0f);
     window = makeHannWindow (p.frameSize, false);
     difference.resize (lags);
     normalised.resize (lags);
@@ -48,26 +55,26 @@ void PitchFrameAnalyser::computeNormalisedDifference (const float* filtered)
 {
     const int n = p.frameSize, half = n / 2;
     const float t = 0.2f * std::min (vec::maximumMagnitude (filtered, half), vec::maximumMagnitude (filtered + half, n - half));
+    float* y = padded.data();   // samples n .. dftSize - 1 stay zero
     for (int i = 0; i < n; ++i)
-        clipped[(size_t) i] = clipSample (filtered[i], t);
+        y[i] = clipSample (filtered[i], t);
 
     energy[0] = 0.0f;
     for (int i = 0; i < n; ++i)
-        energy[(size_t) i + 1] = energy[(size_t) i] + clipped[(size_t) i] * clipped[(size_t) i];
+        energy[(size_t) i + 1] = energy[(size_t) i] + y[i] * y[i];
 
-    // Autocorrelation through the zero-padded transform (unnormalised: dftSize times).
-    std::copy (clipped.begin(), clipped.end(), padRe.begin());
-    std::fill (padRe.begin() + n, padRe.end(), 0.0f);
-    std::fill (padIm.begin(), padIm.end(), 0.0f);
-    dft->forward (padRe.data(), padIm.data(), dftRe.data(), dftIm.data());
-    vec::squaredMagnitude (dftRe.data(), dftIm.data(), dftRe.data(), p.dftSize);
-    vec::clear (dftIm.data(), p.dftSize);
-    dft->inverse (dftRe.data(), dftIm.data(), acRe.data(), acIm.data());
+    // Autocorrelation through the zero-padded transform (unnormalised: dftSize times). The
+    // frame is real, so its power spectrum is real and even, and the inverse of that is the
+    // real autocorrelation: half-spectrum real transforms do both steps.
+    dft->forwardReal (y, dftRe.data(), dftIm.data());
+    vec::squaredMagnitude (dftRe.data(), dftIm.data(), power.data(), (int) power.size());
+    dft->inverseReal (power.data(), dftZeros.data(), autocorrelation.data());
+    const float* acRe = autocorrelation.data();
 
     const float scale = 2.0f / (float) p.dftSize;
     for (int tau = 0; tau < p.maxLag; ++tau)
         difference[(size_t) tau] = energy[(size_t) (n - 1 - tau)] + energy[(size_t) n] - energy[(size_t) tau]
-                                   - acRe[(size_t) tau] * scale;
+                                   - acRe[tau] * scale;
     vec::addScalar (difference.data(), 2.0f * std::abs (difference[0]), difference.data(), p.maxLag);
 
     normalised[0] = 1.0f;
@@ -106,34 +113,32 @@ std::vector<LagCandidate> PitchFrameAnalyser::findLagCandidates (const std::vect
 
 void PitchFrameAnalyser::computeSpectra (const float* raw)
 {
-    const int n = p.frameSize;
+    const int n = p.frameSize, bins = n / 2 + 1;
     vec::multiply (raw, window.data(), windowed.data(), n);
-    fft->forward (windowed.data(), zeros.data(), specRe.data(), specIm.data());
-    vec::magnitude (specRe.data(), specIm.data(), magnitudes.data(), n);
-    for (int k = 0; k < n; ++k)
+    fft->forwardReal (windowed.data(), specRe.data(), specIm.data());
+    vec::magnitude (specRe.data(), specIm.data(), magnitudes.data(), bins);
+    for (int k = 0; k < bins; ++k)
         if (std::isinf (magnitudes[(size_t) k]))
             magnitudes[(size_t) k] = (float) std::hypot ((double) specRe[(size_t) k], (double) specIm[(size_t) k]);
+    // The spectrum of a real frame is conjugate-symmetric: |X[N - k]| = |X[k]|.
+    for (int k = bins; k < n; ++k)
+        magnitudes[(size_t) k] = magnitudes[(size_t) (n - k)];
     std::copy (magnitudes.begin(), magnitudes.end(), unscaled.begin());
     if (p.magnitudeScale != 1.0f)
         vec::multiplyScalar (magnitudes.data(), p.magnitudeScale, magnitudes.data(), n);
 
-    // Log spectrum and its cepstrally smoothed form.
-    // The spectrum of a real frame is symmetric (|X[k]| = |X[N - k]|): the logarithm is taken
-    // of bins 0 .. N/2 and mirrored, which halves the cost of this step.
-    const int halfPlusOne = n / 2 + 1;
-    vec::addScalar (magnitudes.data(), 0.000000001f, logSpectrum.data(), halfPlusOne);
-    vec::log10 (logSpectrum.data(), logSpectrum.data(), halfPlusOne);
-    for (int k = halfPlusOne; k < n; ++k)
-        logSpectrum[(size_t) k] = logSpectrum[(size_t) (n - k)];
-    fft->inverse (logSpectrum.data(), zeros.data(), cepRe.data(), cepIm.data());
-    cepRe[0] *= 0.5f;
-    cepIm[0] *= 0.5f;
+    // Log spectrum and its cepstrally smoothed form. The log spectrum is real and even, so its
+    // inverse transform, the cepstrum, is real: a half-spectrum inverse gives it. The liftered
+    // cepstrum is real too, and S is the real part of its spectrum below N / 2, where the
+    // features read it.
+    vec::addScalar (magnitudes.data(), 0.000000001f, logSpectrum.data(), bins);
+    vec::log10 (logSpectrum.data(), logSpectrum.data(), bins);
+    fft->inverseReal (logSpectrum.data(), zeros.data(), cepstrum.data());
+    cepstrum[0] *= 0.5f;
     const int q = p.lifterLength;
-    vec::multiplyScalar (cepRe.data(), 1.0f / (float) n, cepRe.data(), q);
-    vec::multiplyScalar (cepIm.data(), 1.0f / (float) n, cepIm.data(), q);
-    vec::clear (cepRe.data() + q, n - q);
-    vec::clear (cepIm.data() + q, n - q);
-    fft->forward (cepRe.data(), cepIm.data(), smoothed.data(), specIm.data());
+    vec::multiplyScalar (cepstrum.data(), 1.0f / (float) n, cepstrum.data(), q);
+    vec::clear (cepstrum.data() + q, n - q);
+    fft->forwardReal (cepstrum.data(), smoothed.data(), smoothedIm.data());
 }
 
 void PitchFrameAnalyser::analyseFrame (const float* raw, const float* filtered, PitchAnalysisState& state)

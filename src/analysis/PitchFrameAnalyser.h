@@ -9,6 +9,7 @@
 
 #include "analysis/AnalysisParameters.h"
 #include "analysis/PitchAnalysisState.h"
+#include "platform/FftBuffer.h"
 
 #include <vector>
 
@@ -49,14 +50,20 @@ private:
     const FftSetup* dft = nullptr;     // dftSize points, for the autocorrelation
     const FftSetup* fft = nullptr;     // N points
 
+    // Every transform here has a real input, so only the first half of each spectrum (bins
+    // 0 .. L/2) is computed and kept; the arrays the transforms read are FftBuffers, which
+    // the transforms use where they lie.
     std::vector<float> energy;                          // N + 1
-    std::vector<float> padRe, padIm, dftRe, dftIm;      // dftSize
-    std::vector<float> acRe, acIm;                      // dftSize
-    std::vector<float> clipped;                         // N
+    FftBuffer padded;                                   // dftSize: the clipped frame, then zeros
+    std::vector<float> dftRe, dftIm, power, dftZeros;   // dftSize / 2 + 1
+    FftBuffer autocorrelation;                          // dftSize
     std::vector<float> difference, normalised;          // maxLag
-    std::vector<float> windowed, zeros, specRe, specIm; // N
-    std::vector<float> logSpectrum, cepRe, cepIm;       // N
-    std::vector<float> magnitudes, unscaled, smoothed;  // N
+    FftBuffer windowed;                                 // N
+    std::vector<float> specRe, specIm;                  // N / 2 + 1
+    std::vector<float> magnitudes, unscaled;            // N
+    std::vector<float> logSpectrum, zeros;              // N / 2 + 1
+    FftBuffer cepstrum;                                 // N
+    std::vector<float> smoothed, smoothedIm;            // N / 2 + 1
     std::vector<float> window;                          // N, periodic Hann
 };
 

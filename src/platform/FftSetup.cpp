@@ -4,6 +4,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -36,26 +38,50 @@ namespace
         void operator() (fftwf_complex* p) const noexcept { fftwf_free (p); }
     };
 
-    // The calling thread's interleaved work area, SIMD-aligned by fftwf_malloc, large enough
-    // for every supported length.
-    fftwf_complex* threadWorkArea()
+    // The calling thread's two work areas, SIMD-aligned by fftwf_malloc, each large enough for
+    // a complex transform of every supported length: the transforms run out of place from the
+    // first into the second.
+    struct WorkArea
+    {
+        fftwf_complex* first = nullptr;
+        fftwf_complex* second = nullptr;
+    };
+
+    // False when the work area cannot be allocated (out of memory for 256 KB): the transform
+    // then leaves its output untouched.
+    bool getThreadWorkArea (WorkArea& work) noexcept
     {
         thread_local std::unique_ptr<fftwf_complex, FftwDeleter> area;
         if (area == nullptr)
+            area.reset (fftwf_alloc_complex (2 * (size_t) maximumLength));
+        if (area == nullptr)
         {
-            area.reset (fftwf_alloc_complex ((size_t) maximumLength));
-            if (area == nullptr)
-                throw std::bad_alloc();
+            jassertfalse;
+            return false;
         }
-        return area.get();
+        work = { area.get(), area.get() + maximumLength };
+        return true;
     }
 
-    fftwf_plan makePlan (int n, fftwf_complex* buffer, int sign)
+    template <typename Plan>
+    Plan checked (Plan plan, int n)
     {
-        auto* plan = fftwf_plan_dft_1d (n, buffer, buffer, sign, plannerFlags);
         if (plan == nullptr)
             throw std::runtime_error ("FFTW could not plan a transform of length " + std::to_string (n));
         return plan;
+    }
+
+    // Zero or minus zero.
+    bool allZero (const float* x, int n) noexcept
+    {
+        std::uint32_t bits = 0;
+        for (int i = 0; i < n; ++i)
+        {
+            std::uint32_t b;
+            std::memcpy (&b, x + i, sizeof b);
+            bits |= b << 1;
+        }
+        return bits == 0;
     }
 }
 
@@ -64,6 +90,11 @@ bool FftSetup::isSupportedLength (int length) noexcept
     if (length == 5120 || length == 10240)
         return true;
     return length >= 32 && length <= maximumLength && juce::isPowerOfTwo (length);
+}
+
+bool FftSetup::isAligned (const float* data) noexcept
+{
+    return fftwf_alignment_of (const_cast<float*> (data)) == 0;
 }
 
 const FftSetup* FftSetup::forLength (int length)
@@ -82,62 +113,165 @@ const FftSetup* FftSetup::forLength (int length)
     return setup;
 }
 
-// Called with the planner mutex held. Plans are made in place on an aligned buffer, which is
-// what every execution passes them (the thread's work area).
+// Called with the planner mutex held. Plans are made out of place on aligned buffers, as every
+// execution passes them arrays of the same alignment (the work areas, or aligned caller
+// arrays for the real transforms). The real-to-complex plan keeps its input, since it may be
+// the caller's; the complex-to-real one may overwrite its input, which is always a work area.
 FftSetup::FftSetup (int n) : length (n)
 {
-    std::unique_ptr<fftwf_complex, FftwDeleter> buffer (fftwf_alloc_complex ((size_t) n));
-    if (buffer == nullptr)
+    std::unique_ptr<fftwf_complex, FftwDeleter> a (fftwf_alloc_complex ((size_t) n)), b (fftwf_alloc_complex ((size_t) n));
+    if (a == nullptr || b == nullptr)
         throw std::bad_alloc();
 
-    forwardPlan = makePlan (n, buffer.get(), FFTW_FORWARD);
-    inversePlan = makePlan (n, buffer.get(), FFTW_BACKWARD);
+    forwardPlan = checked (fftwf_plan_dft_1d (n, a.get(), b.get(), FFTW_FORWARD, plannerFlags), n);
+    inversePlan = checked (fftwf_plan_dft_1d (n, a.get(), b.get(), FFTW_BACKWARD, plannerFlags), n);
+    auto* real = reinterpret_cast<float*> (a.get());
+    forwardRealPlan = checked (fftwf_plan_dft_r2c_1d (n, real, b.get(), plannerFlags | FFTW_PRESERVE_INPUT), n);
+    inverseRealPlan = checked (fftwf_plan_dft_c2r_1d (n, b.get(), real, plannerFlags | FFTW_DESTROY_INPUT), n);
 }
 
 FftSetup::~FftSetup()
 {
     const std::lock_guard<std::mutex> lock (plannerMutex());
-    fftwf_destroy_plan (static_cast<fftwf_plan> (forwardPlan));
-    fftwf_destroy_plan (static_cast<fftwf_plan> (inversePlan));
+    for (auto* plan : { forwardPlan, inversePlan, forwardRealPlan, inverseRealPlan })
+        fftwf_destroy_plan (static_cast<fftwf_plan> (plan));
 }
 
-void FftSetup::execute (void* plan, const float* inRe, const float* inIm, float* outRe, float* outIm) const noexcept
+void FftSetup::executeComplex (void* plan, const float* inRe, const float* inIm, float* outRe, float* outIm) const noexcept
 {
-    fftwf_complex* work = nullptr;
-    try
-    {
-        work = threadWorkArea();
-    }
-    catch (...)
-    {
-        jassertfalse; // out of memory for a 128 KB work area: leave the output untouched
+    WorkArea work;
+    if (! getThreadWorkArea (work))
         return;
-    }
 
-    auto* interleaved = reinterpret_cast<float*> (work);
+    auto* interleaved = reinterpret_cast<float*> (work.first);
     for (int i = 0; i < length; ++i)
     {
         interleaved[2 * i] = inRe[i];
         interleaved[2 * i + 1] = inIm[i];
     }
 
-    fftwf_execute_dft (static_cast<fftwf_plan> (plan), work, work);
+    fftwf_execute_dft (static_cast<fftwf_plan> (plan), work.first, work.second);
 
+    const auto* result = reinterpret_cast<const float*> (work.second);
     for (int i = 0; i < length; ++i)
     {
-        outRe[i] = interleaved[2 * i];
-        outIm[i] = interleaved[2 * i + 1];
+        outRe[i] = result[2 * i];
+        outIm[i] = result[2 * i + 1];
     }
+}
+
+// The spectrum (length / 2 + 1 interleaved bins) of in, into the work area's second half.
+void FftSetup::forwardRealToWork (const float* in, float* work, float* spectrum) const noexcept
+{
+    if (! isAligned (in))
+    {
+        std::memcpy (work, in, sizeof (float) * (size_t) length);
+        in = work;
+    }
+    fftwf_execute_dft_r2c (static_cast<fftwf_plan> (forwardRealPlan), const_cast<float*> (in),
+                           reinterpret_cast<fftwf_complex*> (spectrum));
+}
+
+// The samples of a half spectrum, gathered into work: straight into out when it is aligned,
+// else into samples and copied.
+void FftSetup::inverseRealFromWork (const float* inRe, const float* inIm, float* out, float* work, float* samples) const noexcept
+{
+    const int bins = length / 2 + 1;
+    for (int k = 0; k < bins; ++k)
+    {
+        work[2 * k] = inRe[k];
+        work[2 * k + 1] = inIm[k];
+    }
+    work[1] = 0.0f;
+    work[2 * (bins - 1) + 1] = 0.0f;
+
+    float* target = isAligned (out) ? out : samples;
+    fftwf_execute_dft_c2r (static_cast<fftwf_plan> (inverseRealPlan), reinterpret_cast<fftwf_complex*> (work), target);
+    if (target != out)
+        std::memcpy (out, target, sizeof (float) * (size_t) length);
+}
+
+bool FftSetup::isConjugateSymmetric (const float* re, const float* im) const noexcept
+{
+    const int half = length / 2;
+    if (im[0] != 0.0f || im[half] != 0.0f)
+        return false;
+    for (int k = 1; k < half; ++k)
+        if (re[k] != re[length - k] || im[k] != -im[length - k])
+            return false;
+    return true;
 }
 
 void FftSetup::forward (const float* inRe, const float* inIm, float* outRe, float* outIm) const noexcept
 {
-    execute (forwardPlan, inRe, inIm, outRe, outIm);
+    if (! allZero (inIm, length))
+    {
+        executeComplex (forwardPlan, inRe, inIm, outRe, outIm);
+        return;
+    }
+
+    WorkArea work;
+    if (! getThreadWorkArea (work))
+        return;
+
+    // The spectrum of a real signal: bins above length / 2 are the conjugates of those below.
+    auto* spectrum = reinterpret_cast<float*> (work.second);
+    forwardRealToWork (inRe, reinterpret_cast<float*> (work.first), spectrum);
+    const int half = length / 2;
+    for (int k = 0; k <= half; ++k)
+    {
+        outRe[k] = spectrum[2 * k];
+        outIm[k] = spectrum[2 * k + 1];
+    }
+    outIm[0] = outIm[half] = 0.0f;
+    for (int k = half + 1; k < length; ++k)
+    {
+        outRe[k] = spectrum[2 * (length - k)];
+        outIm[k] = -spectrum[2 * (length - k) + 1];
+    }
 }
 
 void FftSetup::inverse (const float* inRe, const float* inIm, float* outRe, float* outIm) const noexcept
 {
-    execute (inversePlan, inRe, inIm, outRe, outIm);
+    if (! isConjugateSymmetric (inRe, inIm))
+    {
+        executeComplex (inversePlan, inRe, inIm, outRe, outIm);
+        return;
+    }
+
+    WorkArea work;
+    if (! getThreadWorkArea (work))
+        return;
+
+    // The half spectrum is gathered before anything is written, so outRe may be inRe.
+    inverseRealFromWork (inRe, inIm, outRe, reinterpret_cast<float*> (work.first), reinterpret_cast<float*> (work.second));
+    std::memset (outIm, 0, sizeof (float) * (size_t) length);
+}
+
+void FftSetup::forwardReal (const float* in, float* outRe, float* outIm) const noexcept
+{
+    WorkArea work;
+    if (! getThreadWorkArea (work))
+        return;
+
+    const auto* spectrum = reinterpret_cast<const float*> (work.second);
+    forwardRealToWork (in, reinterpret_cast<float*> (work.first), reinterpret_cast<float*> (work.second));
+    const int half = length / 2;
+    for (int k = 0; k <= half; ++k)
+    {
+        outRe[k] = spectrum[2 * k];
+        outIm[k] = spectrum[2 * k + 1];
+    }
+    outIm[0] = outIm[half] = 0.0f;
+}
+
+void FftSetup::inverseReal (const float* inRe, const float* inIm, float* out) const noexcept
+{
+    WorkArea work;
+    if (! getThreadWorkArea (work))
+        return;
+
+    inverseRealFromWork (inRe, inIm, out, reinterpret_cast<float*> (work.first), reinterpret_cast<float*> (work.second));
 }
 
 } // namespace harlune

@@ -109,9 +109,9 @@ namespace
         const std::uint32_t bits = bitsOf (x);
         int e = (int) (bits >> 23) - 126;                         // x = m 2^e, m in [0.5, 1)
         const float m = floatOf ((bits & 0x007fffffu) | 0x3f000000u);
-        const bool low = m < 0.707106781186547524f;
-        e = low ? e - 1 : e;
-        const float f = low ? m + m - 1.0f : m - 1.0f;
+        const int low = m < 0.707106781186547524f ? 1 : 0;    // then m 2^e = (2 m) 2^(e - 1)
+        e -= low;
+        const float f = m * (float) (1 + low) - 1.0f;
 
         const float z = f * f;
         float p = 7.0376836292e-2f;
@@ -153,7 +153,7 @@ void log10 (const float* a, float* out, int n) noexcept
         std::uint32_t special = 0;
         for (int i = 0; i < count; ++i)
         {
-            special |= isPositiveNormal (bitsOf (in[i])) ? 0u : 1u;
+            special |= (std::uint32_t) ! isPositiveNormal (bitsOf (in[i]));
             out[start + i] = log10Normal (in[i]);
         }
         if (special != 0)
