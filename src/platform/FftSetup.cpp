@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -191,15 +192,51 @@ void FftSetup::inverseRealFromWork (const float* inRe, const float* inIm, float*
         std::memcpy (out, target, sizeof (float) * (size_t) length);
 }
 
+// Compared in blocks without an early exit inside a block, so that each block runs as vector
+// code; a spectrum that is not symmetric usually fails in the first block.
 bool FftSetup::isConjugateSymmetric (const float* re, const float* im) const noexcept
 {
     const int half = length / 2;
     if (im[0] != 0.0f || im[half] != 0.0f)
         return false;
-    for (int k = 1; k < half; ++k)
-        if (re[k] != re[length - k] || im[k] != -im[length - k])
+    constexpr int block = 64;
+    for (int start = 1; start < half; start += block)
+    {
+        const int end = std::min (start + block, half);
+        int differ = 0;
+        for (int k = start; k < end; ++k)
+            differ |= (re[k] != re[length - k]) | (im[k] != -im[length - k]);
+        if (differ != 0)
             return false;
+    }
     return true;
+}
+
+namespace
+{
+    // Bins half + 1 .. length - 1 of a real signal's spectrum from bins 1 .. half - 1.
+    void mirrorConjugates (float* re, float* im, int length) noexcept
+    {
+        const int half = length / 2;
+        float* __restrict upperRe = re + half + 1;
+        float* __restrict upperIm = im + half + 1;
+        const float* __restrict lowerRe = re;
+        const float* __restrict lowerIm = im;
+        for (int i = 0; i < half - 1; ++i)
+        {
+            upperRe[i] = lowerRe[half - 1 - i];
+            upperIm[i] = -lowerIm[half - 1 - i];
+        }
+    }
+
+    void deinterleave (const float* __restrict interleaved, float* __restrict re, float* __restrict im, int count) noexcept
+    {
+        for (int k = 0; k < count; ++k)
+        {
+            re[k] = interleaved[2 * k];
+            im[k] = interleaved[2 * k + 1];
+        }
+    }
 }
 
 void FftSetup::forward (const float* inRe, const float* inIm, float* outRe, float* outIm) const noexcept
@@ -218,17 +255,9 @@ void FftSetup::forward (const float* inRe, const float* inIm, float* outRe, floa
     auto* spectrum = reinterpret_cast<float*> (work.second);
     forwardRealToWork (inRe, reinterpret_cast<float*> (work.first), spectrum);
     const int half = length / 2;
-    for (int k = 0; k <= half; ++k)
-    {
-        outRe[k] = spectrum[2 * k];
-        outIm[k] = spectrum[2 * k + 1];
-    }
+    deinterleave (spectrum, outRe, outIm, half + 1);
     outIm[0] = outIm[half] = 0.0f;
-    for (int k = half + 1; k < length; ++k)
-    {
-        outRe[k] = spectrum[2 * (length - k)];
-        outIm[k] = -spectrum[2 * (length - k) + 1];
-    }
+    mirrorConjugates (outRe, outIm, length);
 }
 
 void FftSetup::inverse (const float* inRe, const float* inIm, float* outRe, float* outIm) const noexcept
@@ -257,11 +286,7 @@ void FftSetup::forwardReal (const float* in, float* outRe, float* outIm) const n
     const auto* spectrum = reinterpret_cast<const float*> (work.second);
     forwardRealToWork (in, reinterpret_cast<float*> (work.first), reinterpret_cast<float*> (work.second));
     const int half = length / 2;
-    for (int k = 0; k <= half; ++k)
-    {
-        outRe[k] = spectrum[2 * k];
-        outIm[k] = spectrum[2 * k + 1];
-    }
+    deinterleave (spectrum, outRe, outIm, half + 1);
     outIm[0] = outIm[half] = 0.0f;
 }
 
