@@ -40,15 +40,31 @@ PitchFrameAnalyser::PitchFrameAnalyser (const AnalysisParameters& parameters)
     normalised.resize (lags);
 }
 
+// Selects instead of branches: the steps depend on the signal, so branches would be
+// mispredicted all the time, and selects let the frame loop run as vector code.
 float PitchFrameAnalyser::clipSample (float x, float t) noexcept
 {
-    if (x > t)
-        x -= t;
-    if (std::abs (x) < t)
-        x = 0.0f;
-    if (x < -t)
-        x += t;
+    x = x > t ? x - t : x;
+    x = std::abs (x) < t ? 0.0f : x;
+    x = x < -t ? x + t : x;
     return x;
+}
+
+namespace
+{
+    // Sum of squares in eight interleaved partial sums (vector code), added pairwise.
+    float sumOfSquares (const float* y, int n) noexcept
+    {
+        constexpr int lanes = 8;
+        float part[lanes] = {};
+        int i = 0;
+        for (; i + lanes <= n; i += lanes)
+            for (int k = 0; k < lanes; ++k)
+                part[k] += y[i + k] * y[i + k];
+        for (int k = 0; i < n; ++i, ++k)
+            part[k] += y[i] * y[i];
+        return ((part[0] + part[1]) + (part[2] + part[3])) + ((part[4] + part[5]) + (part[6] + part[7]));
+    }
 }
 
 void PitchFrameAnalyser::computeNormalisedDifference (const float* filtered)
@@ -59,9 +75,17 @@ void PitchFrameAnalyser::computeNormalisedDifference (const float* filtered)
     for (int i = 0; i < n; ++i)
         y[i] = clipSample (filtered[i], t);
 
-    energy[0] = 0.0f;
-    for (int i = 0; i < n; ++i)
-        energy[(size_t) i + 1] = energy[(size_t) i] + y[i] * y[i];
+    // Cumulative energy E[i] = y[0]^2 + ... + y[i-1]^2. The difference function reads it only
+    // at i <= maxLag and i >= N - maxLag, so the samples between are summed in one piece.
+    const int lags = p.maxLag;
+    float* e = energy.data();
+    e[0] = 0.0f;
+    for (int i = 0; i < lags; ++i)
+        e[i + 1] = e[i] + y[i] * y[i];
+    const int top = n - lags;
+    e[top] = e[lags] + sumOfSquares (y + lags, top - lags);
+    for (int i = top; i < n; ++i)
+        e[i + 1] = e[i] + y[i] * y[i];
 
     // Autocorrelation through the zero-padded transform (unnormalised: dftSize times). The
     // frame is real, so its power spectrum is real and even, and the inverse of that is the

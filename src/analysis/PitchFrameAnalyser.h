@@ -53,7 +53,7 @@ private:
     // Every transform here has a real input, so only the first half of each spectrum (bins
     // 0 .. L/2) is computed and kept; the arrays the transforms read are FftBuffers, which
     // the transforms use where they lie.
-    std::vector<float> energy;                          // N + 1
+    std::vector<float> energy;                          // N + 1, filled where read
     FftBuffer padded;                                   // dftSize: the clipped frame, then zeros
     std::vector<float> dftRe, dftIm, power, dftZeros;   // dftSize / 2 + 1
     FftBuffer autocorrelation;                          // dftSize
