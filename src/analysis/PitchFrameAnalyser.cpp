@@ -41,12 +41,13 @@ PitchFrameAnalyser::PitchFrameAnalyser (const AnalysisParameters& parameters)
 }
 
 // Selects instead of branches: the steps depend on the signal, so branches would be
-// mispredicted all the time, and selects let the frame loop run as vector code.
+// mispredicted all the time. The comparisons are written on differences, a form the compiler
+// turns into vector code (x > t itself it keeps as a branch). For finite x and t.
 float PitchFrameAnalyser::clipSample (float x, float t) noexcept
 {
-    x = x > t ? x - t : x;
+    x -= x - t > 0.0f ? t : 0.0f;       // x > t (a difference of floats is 0 only when they are equal)
     x = std::abs (x) < t ? 0.0f : x;
-    x = x < -t ? x + t : x;
+    x += x + t < 0.0f ? t : -0.0f;      // x < -t; adding -0 keeps every value, the sign of zero too
     return x;
 }
 
@@ -187,17 +188,14 @@ void PitchFrameAnalyser::analyseFrame (const float* raw, const float* filtered, 
         g = 1.0f;
 
     computeSpectra (raw);
-    const float low = vec::sum (magnitudes.data(), 400);
-    const float high = vec::sum (magnitudes.data() + 400, p.highBandEnd - 400);
+    // Sums in lanes (vector code; only the rounding differs from sums in bin order). The
+    // largest m[k] = |X[k]| + 0.1 is the largest |X[k]| plus 0.1, since rounding is monotonic.
+    const float low = vec::sumInLanes (magnitudes.data(), 400);
+    const float high = vec::sumInLanes (magnitudes.data() + 400, p.highBandEnd - 400);
     const float bandRatio = high / (low + 0.000001f);
 
-    float peakBin = -std::numeric_limits<float>::infinity(), binSum = 0.0f;
-    for (int k = 2; k < 1600; ++k)
-    {
-        const float m = magnitudes[(size_t) k] + 0.1f;
-        peakBin = std::max (peakBin, m);
-        binSum += m;
-    }
+    const float peakBin = vec::maximum (magnitudes.data() + 2, 1598) + 0.1f;
+    const float binSum = vec::sumInLanesWithOffset (magnitudes.data() + 2, 0.1f, 1598);
     const float spectralPeakRatio = peakBin / (binSum / 1600.0f);
 
     // Candidate features.

@@ -227,6 +227,24 @@ float sum (const float* a, int n) noexcept
     return total;
 }
 
+float sumInLanesWithOffset (const float* a, float scalar, int n) noexcept
+{
+    constexpr int parts = 8;
+    float part[parts] = {};
+    int i = 0;
+    for (; i + parts <= n; i += parts)
+        for (int k = 0; k < parts; ++k)
+            part[k] += a[i + k] + scalar;
+    for (int k = 0; i < n; ++i, ++k)
+        part[k] += a[i] + scalar;
+    return ((part[0] + part[1]) + (part[2] + part[3])) + ((part[4] + part[5]) + (part[6] + part[7]));
+}
+
+float sumInLanes (const float* a, int n) noexcept
+{
+    return sumInLanesWithOffset (a, 0.0f, n);
+}
+
 float dot (const float* a, const float* b, int n) noexcept
 {
     float total = 0.0f;

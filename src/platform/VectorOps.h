@@ -51,6 +51,12 @@ void phase (const float* re, const float* im, float* out, int n) noexcept;
 
 /** Sum of the elements, accumulated in index order in single precision; 0 for n <= 0. */
 float sum (const float* a, int n) noexcept;
+/** Sum of the elements in eight interleaved partial sums (elements i, i + 8, ... in part
+    i mod 8), added pairwise at the end: vector speed, with a rounding error no larger than that
+    of sum(), but not its exact bits. 0 for n <= 0. */
+float sumInLanes (const float* a, int n) noexcept;
+/** Sum of a[i] + scalar, accumulated as sumInLanes does. */
+float sumInLanesWithOffset (const float* a, float scalar, int n) noexcept;
 /** Sum of a[i] * b[i], accumulated in index order; 0 for n <= 0. */
 float dot (const float* a, const float* b, int n) noexcept;
 
