@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -16,6 +17,15 @@
 
 namespace harlune
 {
+
+// The calling thread's two work areas, SIMD-aligned by fftwf_malloc, each large enough for a
+// complex transform of every supported length: the transforms run out of place from the first
+// into the second.
+struct FftSetup::WorkArea
+{
+    fftwf_complex* first = nullptr;
+    fftwf_complex* second = nullptr;
+};
 
 namespace
 {
@@ -39,18 +49,9 @@ namespace
         void operator() (fftwf_complex* p) const noexcept { fftwf_free (p); }
     };
 
-    // The calling thread's two work areas, SIMD-aligned by fftwf_malloc, each large enough for
-    // a complex transform of every supported length: the transforms run out of place from the
-    // first into the second.
-    struct WorkArea
-    {
-        fftwf_complex* first = nullptr;
-        fftwf_complex* second = nullptr;
-    };
-
     // False when the work area cannot be allocated (out of memory for 256 KB): the transform
     // then leaves its output untouched.
-    bool getThreadWorkArea (WorkArea& work) noexcept
+    bool getThreadWorkArea (FftSetup::WorkArea& work) noexcept
     {
         thread_local std::unique_ptr<fftwf_complex, FftwDeleter> area;
         if (area == nullptr)
@@ -84,6 +85,79 @@ namespace
         }
         return bits == 0;
     }
+
+    // Bins half + 1 .. length - 1 of a real signal's spectrum from bins 1 .. half - 1.
+    void mirrorConjugates (float* re, float* im, int length) noexcept
+    {
+        const int half = length / 2;
+        float* __restrict upperRe = re + half + 1;
+        float* __restrict upperIm = im + half + 1;
+        const float* __restrict lowerRe = re;
+        const float* __restrict lowerIm = im;
+        for (int i = 0; i < half - 1; ++i)
+        {
+            upperRe[i] = lowerRe[half - 1 - i];
+            upperIm[i] = -lowerIm[half - 1 - i];
+        }
+    }
+
+    void deinterleave (const float* __restrict interleaved, float* __restrict re, float* __restrict im, int count) noexcept
+    {
+        for (int k = 0; k < count; ++k)
+        {
+            re[k] = interleaved[2 * k];
+            im[k] = interleaved[2 * k + 1];
+        }
+    }
+
+    void interleave (const float* __restrict re, const float* __restrict im, float* __restrict interleaved, int count) noexcept
+    {
+        for (int k = 0; k < count; ++k)
+        {
+            interleaved[2 * k] = re[k];
+            interleaved[2 * k + 1] = im[k];
+        }
+    }
+
+    // to[k] = from[count - k] for k = 1 .. count - 1.
+    void reverseFrom (const float* __restrict from, float* __restrict to, int count) noexcept
+    {
+        for (int k = 1; k < count; ++k)
+            to[k] = from[count - k];
+    }
+
+    // Bins k = 1 .. M - 1 of a real transform from the half-length spectrum Z (zr, zi) and its
+    // reverse (Z[M - k] in cr, ci): X[k] = E[k] + W^k O[k].
+    void untangleForward (const float* __restrict zr, const float* __restrict zi, const float* __restrict cr,
+                          const float* __restrict ci, const float* __restrict wr, const float* __restrict wi,
+                          float* __restrict re, float* __restrict im, int half) noexcept
+    {
+        for (int k = 1; k < half; ++k)
+        {
+            const float a = zr[k], b = zi[k], c = cr[k], d = ci[k];
+            const float evenRe = 0.5f * (a + c), evenIm = 0.5f * (b - d);
+            const float oddRe = 0.5f * (b + d), oddIm = -0.5f * (a - c);
+            re[k] = evenRe + (wr[k] * oddRe - wi[k] * oddIm);
+            im[k] = evenIm + (wr[k] * oddIm + wi[k] * oddRe);
+        }
+    }
+
+    // 2 Z[k] = (X[k] + conj X[M - k]) + i (X[k] - conj X[M - k]) conj (W^k), k = 1 .. M - 1, with
+    // X[M - k] given in cr, ci.
+    void tangleInverse (const float* __restrict xr, const float* __restrict xi, const float* __restrict cr,
+                        const float* __restrict ci, const float* __restrict wr, const float* __restrict wi,
+                        float* __restrict zr, float* __restrict zi, int half) noexcept
+    {
+        for (int k = 1; k < half; ++k)
+        {
+            const float a = xr[k], b = xi[k], c = cr[k], d = ci[k];
+            const float sumRe = a + c, sumIm = b - d, diffRe = a - c, diffIm = b + d;
+            const float twRe = wr[k], twIm = -wi[k];
+            const float tr = diffRe * twRe - diffIm * twIm, ti = diffRe * twIm + diffIm * twRe;
+            zr[k] = sumRe - ti;
+            zi[k] = sumIm + tr;
+        }
+    }
 }
 
 bool FftSetup::isSupportedLength (int length) noexcept
@@ -116,8 +190,7 @@ const FftSetup* FftSetup::forLength (int length)
 
 // Called with the planner mutex held. Plans are made out of place on aligned buffers, as every
 // execution passes them arrays of the same alignment (the work areas, or aligned caller
-// arrays for the real transforms). The real-to-complex plan keeps its input, since it may be
-// the caller's; the complex-to-real one may overwrite its input, which is always a work area.
+// arrays for the real transforms). Out-of-place complex plans keep their input.
 FftSetup::FftSetup (int n) : length (n)
 {
     std::unique_ptr<fftwf_complex, FftwDeleter> a (fftwf_alloc_complex ((size_t) n)), b (fftwf_alloc_complex ((size_t) n));
@@ -126,15 +199,24 @@ FftSetup::FftSetup (int n) : length (n)
 
     forwardPlan = checked (fftwf_plan_dft_1d (n, a.get(), b.get(), FFTW_FORWARD, plannerFlags), n);
     inversePlan = checked (fftwf_plan_dft_1d (n, a.get(), b.get(), FFTW_BACKWARD, plannerFlags), n);
-    auto* real = reinterpret_cast<float*> (a.get());
-    forwardRealPlan = checked (fftwf_plan_dft_r2c_1d (n, real, b.get(), plannerFlags | FFTW_PRESERVE_INPUT), n);
-    inverseRealPlan = checked (fftwf_plan_dft_c2r_1d (n, b.get(), real, plannerFlags | FFTW_DESTROY_INPUT), n);
+    const int half = n / 2;
+    halfForwardPlan = checked (fftwf_plan_dft_1d (half, a.get(), b.get(), FFTW_FORWARD, plannerFlags), half);
+    halfInversePlan = checked (fftwf_plan_dft_1d (half, a.get(), b.get(), FFTW_BACKWARD, plannerFlags), half);
+
+    twiddleRe.resize ((size_t) half + 1);
+    twiddleIm.resize ((size_t) half + 1);
+    for (int k = 0; k <= half; ++k)
+    {
+        const double angle = 2.0 * 3.141592653589793 * (double) k / (double) n;
+        twiddleRe[(size_t) k] = (float) std::cos (angle);
+        twiddleIm[(size_t) k] = (float) -std::sin (angle);
+    }
 }
 
 FftSetup::~FftSetup()
 {
     const std::lock_guard<std::mutex> lock (plannerMutex());
-    for (auto* plan : { forwardPlan, inversePlan, forwardRealPlan, inverseRealPlan })
+    for (auto* plan : { forwardPlan, inversePlan, halfForwardPlan, halfInversePlan })
         fftwf_destroy_plan (static_cast<fftwf_plan> (plan));
 }
 
@@ -161,33 +243,63 @@ void FftSetup::executeComplex (void* plan, const float* inRe, const float* inIm,
     }
 }
 
-// The spectrum (length / 2 + 1 interleaved bins) of in, into the work area's second half.
-void FftSetup::forwardRealToWork (const float* in, float* work, float* spectrum) const noexcept
+// Real transforms of length L = 2 M as complex transforms of length M (the usual packing):
+// z[j] = x[2 j] + i x[2 j + 1] has the spectrum Z[k] = E[k] + i O[k], E and O the spectra of the
+// even and odd samples, and X[k] = E[k] + W^k O[k] with W = e^(-2 pi i / L). The half-length
+// transforms run in FFTW's vector code; the untangling passes below are plain loops over split
+// arrays (the reversed bins copied out first), which the compiler turns into vector code.
+
+// Bins 0 .. M of in into outRe, outIm. In place (outRe the same array as in) is fine: in has
+// been read completely before the first bin is written. The first work area holds, one after
+// another, Z split into real and imaginary parts and their reverses (4 M floats, at most
+// the area's size).
+void FftSetup::realForward (const float* in, float* outRe, float* outIm, const WorkArea& work) const noexcept
 {
+    const int half = length / 2, stride = half;
+    auto* scratch = reinterpret_cast<float*> (work.first);
     if (! isAligned (in))
     {
-        std::memcpy (work, in, sizeof (float) * (size_t) length);
-        in = work;
+        std::memcpy (scratch, in, sizeof (float) * (size_t) length);
+        in = scratch;
     }
-    fftwf_execute_dft_r2c (static_cast<fftwf_plan> (forwardRealPlan), const_cast<float*> (in),
-                           reinterpret_cast<fftwf_complex*> (spectrum));
+    fftwf_execute_dft (static_cast<fftwf_plan> (halfForwardPlan), reinterpret_cast<fftwf_complex*> (const_cast<float*> (in)),
+                       work.second);
+
+    float* zr = scratch;
+    float* zi = scratch + stride;
+    float* cr = scratch + 2 * stride;
+    float* ci = scratch + 3 * stride;
+    deinterleave (reinterpret_cast<const float*> (work.second), zr, zi, half);
+    reverseFrom (zr, cr, half);
+    reverseFrom (zi, ci, half);
+    untangleForward (zr, zi, cr, ci, twiddleRe.data(), twiddleIm.data(), outRe, outIm, half);
+
+    const float z0r = zr[0], z0i = zi[0];
+    outRe[0] = z0r + z0i;
+    outIm[0] = 0.0f;
+    outRe[half] = z0r - z0i;
+    outIm[half] = 0.0f;
 }
 
-// The samples of a half spectrum, gathered into work: straight into out when it is aligned,
-// else into samples and copied.
-void FftSetup::inverseRealFromWork (const float* inRe, const float* inIm, float* out, float* work, float* samples) const noexcept
+// The L samples of bins 0 .. M; the imaginary parts of bins 0 and M count as zero. The
+// spectrum is packed into the work areas before anything is written, so out may be inRe.
+void FftSetup::realInverse (const float* inRe, const float* inIm, float* out, const WorkArea& work) const noexcept
 {
-    const int bins = length / 2 + 1;
-    for (int k = 0; k < bins; ++k)
-    {
-        work[2 * k] = inRe[k];
-        work[2 * k + 1] = inIm[k];
-    }
-    work[1] = 0.0f;
-    work[2 * (bins - 1) + 1] = 0.0f;
+    const int half = length / 2, stride = half;
+    auto* scratch = reinterpret_cast<float*> (work.second);
+    float* zr = scratch;
+    float* zi = scratch + stride;
+    float* cr = scratch + 2 * stride;
+    float* ci = scratch + 3 * stride;
+    reverseFrom (inRe, cr, half);
+    reverseFrom (inIm, ci, half);
+    tangleInverse (inRe, inIm, cr, ci, twiddleRe.data(), twiddleIm.data(), zr, zi, half);
+    zr[0] = inRe[0] + inRe[half];
+    zi[0] = inRe[0] - inRe[half];
 
-    float* target = isAligned (out) ? out : samples;
-    fftwf_execute_dft_c2r (static_cast<fftwf_plan> (inverseRealPlan), reinterpret_cast<fftwf_complex*> (work), target);
+    interleave (zr, zi, reinterpret_cast<float*> (work.first), half);
+    float* target = isAligned (out) ? out : scratch;
+    fftwf_execute_dft (static_cast<fftwf_plan> (halfInversePlan), work.first, reinterpret_cast<fftwf_complex*> (target));
     if (target != out)
         std::memcpy (out, target, sizeof (float) * (size_t) length);
 }
@@ -212,33 +324,6 @@ bool FftSetup::isConjugateSymmetric (const float* re, const float* im) const noe
     return true;
 }
 
-namespace
-{
-    // Bins half + 1 .. length - 1 of a real signal's spectrum from bins 1 .. half - 1.
-    void mirrorConjugates (float* re, float* im, int length) noexcept
-    {
-        const int half = length / 2;
-        float* __restrict upperRe = re + half + 1;
-        float* __restrict upperIm = im + half + 1;
-        const float* __restrict lowerRe = re;
-        const float* __restrict lowerIm = im;
-        for (int i = 0; i < half - 1; ++i)
-        {
-            upperRe[i] = lowerRe[half - 1 - i];
-            upperIm[i] = -lowerIm[half - 1 - i];
-        }
-    }
-
-    void deinterleave (const float* __restrict interleaved, float* __restrict re, float* __restrict im, int count) noexcept
-    {
-        for (int k = 0; k < count; ++k)
-        {
-            re[k] = interleaved[2 * k];
-            im[k] = interleaved[2 * k + 1];
-        }
-    }
-}
-
 void FftSetup::forward (const float* inRe, const float* inIm, float* outRe, float* outIm) const noexcept
 {
     if (! allZero (inIm, length))
@@ -252,11 +337,7 @@ void FftSetup::forward (const float* inRe, const float* inIm, float* outRe, floa
         return;
 
     // The spectrum of a real signal: bins above length / 2 are the conjugates of those below.
-    auto* spectrum = reinterpret_cast<float*> (work.second);
-    forwardRealToWork (inRe, reinterpret_cast<float*> (work.first), spectrum);
-    const int half = length / 2;
-    deinterleave (spectrum, outRe, outIm, half + 1);
-    outIm[0] = outIm[half] = 0.0f;
+    realForward (inRe, outRe, outIm, work);
     mirrorConjugates (outRe, outIm, length);
 }
 
@@ -272,31 +353,22 @@ void FftSetup::inverse (const float* inRe, const float* inIm, float* outRe, floa
     if (! getThreadWorkArea (work))
         return;
 
-    // The half spectrum is gathered before anything is written, so outRe may be inRe.
-    inverseRealFromWork (inRe, inIm, outRe, reinterpret_cast<float*> (work.first), reinterpret_cast<float*> (work.second));
+    realInverse (inRe, inIm, outRe, work);
     std::memset (outIm, 0, sizeof (float) * (size_t) length);
 }
 
 void FftSetup::forwardReal (const float* in, float* outRe, float* outIm) const noexcept
 {
     WorkArea work;
-    if (! getThreadWorkArea (work))
-        return;
-
-    const auto* spectrum = reinterpret_cast<const float*> (work.second);
-    forwardRealToWork (in, reinterpret_cast<float*> (work.first), reinterpret_cast<float*> (work.second));
-    const int half = length / 2;
-    deinterleave (spectrum, outRe, outIm, half + 1);
-    outIm[0] = outIm[half] = 0.0f;
+    if (getThreadWorkArea (work))
+        realForward (in, outRe, outIm, work);
 }
 
 void FftSetup::inverseReal (const float* inRe, const float* inIm, float* out) const noexcept
 {
     WorkArea work;
-    if (! getThreadWorkArea (work))
-        return;
-
-    inverseRealFromWork (inRe, inIm, out, reinterpret_cast<float*> (work.first), reinterpret_cast<float*> (work.second));
+    if (getThreadWorkArea (work))
+        realInverse (inRe, inIm, out, work);
 }
 
 } // namespace harlune

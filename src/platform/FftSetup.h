@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 namespace harlune
 {
 
@@ -72,18 +74,22 @@ public:
     FftSetup (const FftSetup&) = delete;
     FftSetup& operator= (const FftSetup&) = delete;
 
+    /** The calling thread's scratch arrays (an implementation detail). */
+    struct WorkArea;
+
 private:
     explicit FftSetup (int length);
     void executeComplex (void* plan, const float* inRe, const float* inIm, float* outRe, float* outIm) const noexcept;
-    void forwardRealToWork (const float* in, float* work, float* spectrum) const noexcept;
-    void inverseRealFromWork (const float* inRe, const float* inIm, float* out, float* work, float* samples) const noexcept;
+    void realForward (const float* in, float* outRe, float* outIm, const WorkArea& work) const noexcept;
+    void realInverse (const float* inRe, const float* inIm, float* out, const WorkArea& work) const noexcept;
     bool isConjugateSymmetric (const float* re, const float* im) const noexcept;
 
     int length = 0;
     void* forwardPlan = nullptr;
     void* inversePlan = nullptr;
-    void* forwardRealPlan = nullptr;
-    void* inverseRealPlan = nullptr;
+    void* halfForwardPlan = nullptr;     // complex, length / 2 points, for the real transforms
+    void* halfInversePlan = nullptr;
+    std::vector<float> twiddleRe, twiddleIm;   // e^(-2 pi i k / length), k = 0 .. length / 2
 };
 
 } // namespace harlune

@@ -255,22 +255,20 @@ float dot (const float* a, const float* b, int n) noexcept
 
 namespace
 {
-    // NaN-aware extremes in lanes: a comparison with NaN is false, so a NaN element never
-    // replaces a lane's value, and each lane also records whether it saw a number at all. The
-    // lanes are independent, so the loop runs as vector code; the extreme itself is exact, so
-    // the lane order does not change the result.
+    // NaN-aware extremes in lanes. A lane takes x when better (x, lane): x - lane > 0 for the
+    // maximum, lane - x > 0 for the minimum. That is false when x is NaN, so NaN elements are
+    // skipped; it is written on a difference because the compiler turns that form, unlike
+    // x > lane, into vector code. The lanes are independent, and the extreme itself is exact,
+    // so the lane order does not change the result. Only when nothing beat the start value
+    // is the array looked at again, to tell all-NaN apart from a run of infinities.
     constexpr int lanes = 8;
 
     template <typename Better, typename Map>
     float extreme (const float* a, int n, float start, Better better, Map map) noexcept
     {
         float lane[lanes];
-        int seen[lanes];
         for (int k = 0; k < lanes; ++k)
-        {
             lane[k] = start;
-            seen[k] = 0;
-        }
 
         int i = 0;
         for (; i + lanes <= n; i += lanes)
@@ -278,33 +276,32 @@ namespace
             {
                 const float x = map (a[i + k]);
                 lane[k] = better (x, lane[k]) ? x : lane[k];
-                seen[k] |= x == x ? 1 : 0;
             }
         for (int k = 0; i < n; ++i, ++k)
         {
             const float x = map (a[i]);
             lane[k] = better (x, lane[k]) ? x : lane[k];
-            seen[k] |= x == x ? 1 : 0;
         }
 
         float result = start;
-        int any = 0;
         for (int k = 0; k < lanes; ++k)
-        {
             result = better (lane[k], result) ? lane[k] : result;
-            any |= seen[k];
-        }
-        return any != 0 ? result : std::numeric_limits<float>::quiet_NaN();
+        if (result != start)
+            return result;
+        for (int k = 0; k < n; ++k)
+            if (! std::isnan (a[k]))
+                return start;
+        return std::numeric_limits<float>::quiet_NaN();
     }
 
     struct Less
     {
-        bool operator() (float x, float y) const noexcept { return x < y; }
+        bool operator() (float x, float y) const noexcept { return y - x > 0.0f; }
     };
 
     struct Greater
     {
-        bool operator() (float x, float y) const noexcept { return x > y; }
+        bool operator() (float x, float y) const noexcept { return x - y > 0.0f; }
     };
 
     struct Same

@@ -280,6 +280,25 @@ TEST (FftSetup, NearlySymmetricSpectrumKeepsItsImaginaryOutput)
 }
 
 // The real transforms give the same bits wherever their arrays lie.
+TEST (FftSetup, RealRoundTripAtEveryLength)
+{
+    for (int n : allLengths)
+    {
+        SCOPED_TRACE (n);
+        const auto x = randomSignal (n, 31u + (unsigned) n);
+        const auto* fft = FftSetup::forLength (n);
+        std::vector<float> re ((size_t) n / 2 + 1), im ((size_t) n / 2 + 1), back ((size_t) n);
+        fft->forwardReal (x.re.data(), re.data(), im.data());
+        fft->inverseReal (re.data(), im.data(), back.data());
+
+        std::vector<double> scaled ((size_t) n), zeros ((size_t) n, 0.0);
+        for (size_t i = 0; i < (size_t) n; ++i)
+            scaled[i] = (double) n * x.re[i];
+        const std::vector<float> noImaginary ((size_t) n, 0.0f);
+        EXPECT_LE (relativeError (scaled, zeros, back.data(), noImaginary.data()), 1e-5);
+    }
+}
+
 TEST (FftSetup, RealTransformsDoNotDependOnAlignment)
 {
     for (int n : { 1024, 5120 })
