@@ -141,6 +141,30 @@ TEST (VectorOps, MinimumAndMaximumSkipNaN)
     EXPECT_EQ (vec::maximumMagnitude (allNaN.data(), 0), 0.0f);
 }
 
+// Sums in lanes differ from the ordered sum only in rounding: both stay within a few units of
+// the exact (double) sum, at every length around the lane width.
+TEST (VectorOps, SumInLanesIsTheSumUpToRounding)
+{
+    std::mt19937 rng (8);
+    std::uniform_real_distribution<float> value (0.0f, 2.0f);
+    for (int n : { 0, 1, 7, 8, 9, 400, 1598, 4099 })
+    {
+        std::vector<float> a ((size_t) n);
+        double exact = 0.0, exactWithOffset = 0.0;
+        for (auto& v : a)
+        {
+            v = value (rng);
+            exact += v;
+            exactWithOffset += (double) (v + 0.1f);
+        }
+        const double bound = 1e-6 * std::max (1.0, exact);
+        EXPECT_NEAR (vec::sumInLanes (a.data(), n), exact, bound) << n;
+        EXPECT_NEAR (vec::sumInLanesWithOffset (a.data(), 0.1f, n), exactWithOffset, bound) << n;
+    }
+    const std::vector<float> ones (17, 1.0f);
+    EXPECT_EQ (vec::sumInLanes (ones.data(), 17), 17.0f);
+}
+
 // The vectorised log10 against the double-precision logarithm, over the whole range of
 // positive normal floats and the magnitudes the analysis takes it of; special values exactly as
 // the C library gives them, also where they share a block with ordinary numbers, and in place.
