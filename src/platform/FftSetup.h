@@ -26,6 +26,11 @@ namespace harlune
     L/2 are taken as zero) and gives the L real samples. Input and output arrays must not
     overlap.
 
+    A real transform of length L runs as a complex transform of length L/2 on the samples taken
+    in pairs (even samples as real parts, odd ones as imaginary parts), untangled into the half
+    spectrum by a vectorised pass of our own: faster than FFTW's own real transforms with the
+    estimated plans used here (bench/FftBench.cpp).
+
     FFTW's new-array execute only accepts arrays laid out like the ones a plan was made for. So
     split arrays are gathered into an interleaved work area of the calling thread, transformed
     there and scattered back; a real array with FFTW's SIMD alignment (isAligned(), true for
