@@ -151,6 +151,11 @@ void PitchFrameAnalyser::computeSpectra (const float* raw)
     std::copy (magnitudes.begin(), magnitudes.end(), unscaled.begin());
     if (p.magnitudeScale != 1.0f)
         vec::multiplyScalar (magnitudes.data(), p.magnitudeScale, magnitudes.data(), n);
+}
+
+void PitchFrameAnalyser::computeCepstralSpectrum()
+{
+    const int n = p.frameSize, bins = n / 2 + 1;
 
     // Log spectrum and its cepstrally smoothed form. The log spectrum is real and even, so its
     // inverse transform, the cepstrum, is real: a half-spectrum inverse gives it. The liftered
@@ -187,7 +192,10 @@ void PitchFrameAnalyser::analyseFrame (const float* raw, const float* filtered, 
     if (std::isnan (g))
         g = 1.0f;
 
+    // The log spectrum and its smoothed form are read only by the candidates' features.
     computeSpectra (raw);
+    if (! candidates.empty())
+        computeCepstralSpectrum();
     // Sums in lanes (vector code; only the rounding differs from sums in bin order). The
     // largest m[k] = |X[k]| + 0.1 is the largest |X[k]| plus 0.1, since rounding is monotonic.
     const float low = vec::sumInLanes (magnitudes.data(), 400);

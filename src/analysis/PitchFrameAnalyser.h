@@ -45,6 +45,7 @@ public:
 private:
     void computeNormalisedDifference (const float* filtered);
     void computeSpectra (const float* raw);
+    void computeCepstralSpectrum();
 
     AnalysisParameters p;
     const FftSetup* dft = nullptr;     // dftSize points, for the autocorrelation
