@@ -119,22 +119,14 @@ namespace
         }
     }
 
-    // to[k] = from[count - k] for k = 1 .. count - 1.
-    void reverseFrom (const float* __restrict from, float* __restrict to, int count) noexcept
-    {
-        for (int k = 1; k < count; ++k)
-            to[k] = from[count - k];
-    }
-
-    // Bins k = 1 .. M - 1 of a real transform from the half-length spectrum Z (zr, zi) and its
-    // reverse (Z[M - k] in cr, ci): X[k] = E[k] + W^k O[k].
-    void untangleForward (const float* __restrict zr, const float* __restrict zi, const float* __restrict cr,
-                          const float* __restrict ci, const float* __restrict wr, const float* __restrict wi,
-                          float* __restrict re, float* __restrict im, int half) noexcept
+    // Bins k = 1 .. M - 1 of a real transform from the half-length spectrum Z (zr, zi):
+    // X[k] = E[k] + W^k O[k] with E[k] = (Z[k] + conj Z[M - k]) / 2, O[k] = (Z[k] - conj Z[M - k]) / 2i.
+    void untangleForward (const float* __restrict zr, const float* __restrict zi, const float* __restrict wr,
+                          const float* __restrict wi, float* __restrict re, float* __restrict im, int half) noexcept
     {
         for (int k = 1; k < half; ++k)
         {
-            const float a = zr[k], b = zi[k], c = cr[k], d = ci[k];
+            const float a = zr[k], b = zi[k], c = zr[half - k], d = zi[half - k];
             const float evenRe = 0.5f * (a + c), evenIm = 0.5f * (b - d);
             const float oddRe = 0.5f * (b + d), oddIm = -0.5f * (a - c);
             re[k] = evenRe + (wr[k] * oddRe - wi[k] * oddIm);
@@ -142,15 +134,13 @@ namespace
         }
     }
 
-    // 2 Z[k] = (X[k] + conj X[M - k]) + i (X[k] - conj X[M - k]) conj (W^k), k = 1 .. M - 1, with
-    // X[M - k] given in cr, ci.
-    void tangleInverse (const float* __restrict xr, const float* __restrict xi, const float* __restrict cr,
-                        const float* __restrict ci, const float* __restrict wr, const float* __restrict wi,
-                        float* __restrict zr, float* __restrict zi, int half) noexcept
+    // 2 Z[k] = (X[k] + conj X[M - k]) + i (X[k] - conj X[M - k]) conj (W^k), k = 1 .. M - 1.
+    void tangleInverse (const float* __restrict xr, const float* __restrict xi, const float* __restrict wr,
+                        const float* __restrict wi, float* __restrict zr, float* __restrict zi, int half) noexcept
     {
         for (int k = 1; k < half; ++k)
         {
-            const float a = xr[k], b = xi[k], c = cr[k], d = ci[k];
+            const float a = xr[k], b = xi[k], c = xr[half - k], d = xi[half - k];
             const float sumRe = a + c, sumIm = b - d, diffRe = a - c, diffIm = b + d;
             const float twRe = wr[k], twIm = -wi[k];
             const float tr = diffRe * twRe - diffIm * twIm, ti = diffRe * twIm + diffIm * twRe;
@@ -247,15 +237,14 @@ void FftSetup::executeComplex (void* plan, const float* inRe, const float* inIm,
 // z[j] = x[2 j] + i x[2 j + 1] has the spectrum Z[k] = E[k] + i O[k], E and O the spectra of the
 // even and odd samples, and X[k] = E[k] + W^k O[k] with W = e^(-2 pi i / L). The half-length
 // transforms run in FFTW's vector code; the untangling passes below are plain loops over split
-// arrays (the reversed bins copied out first), which the compiler turns into vector code.
+// arrays, which the compiler turns into vector code.
 
 // Bins 0 .. M of in into outRe, outIm. In place (outRe the same array as in) is fine: in has
-// been read completely before the first bin is written. The first work area holds, one after
-// another, Z split into real and imaginary parts and their reverses (4 M floats, at most
-// the area's size).
+// been read completely before the first bin is written. The first work area holds Z split into
+// real and imaginary parts.
 void FftSetup::realForward (const float* in, float* outRe, float* outIm, const WorkArea& work) const noexcept
 {
-    const int half = length / 2, stride = half;
+    const int half = length / 2;
     auto* scratch = reinterpret_cast<float*> (work.first);
     if (! isAligned (in))
     {
@@ -266,13 +255,9 @@ void FftSetup::realForward (const float* in, float* outRe, float* outIm, const W
                        work.second);
 
     float* zr = scratch;
-    float* zi = scratch + stride;
-    float* cr = scratch + 2 * stride;
-    float* ci = scratch + 3 * stride;
+    float* zi = scratch + half;
     deinterleave (reinterpret_cast<const float*> (work.second), zr, zi, half);
-    reverseFrom (zr, cr, half);
-    reverseFrom (zi, ci, half);
-    untangleForward (zr, zi, cr, ci, twiddleRe.data(), twiddleIm.data(), outRe, outIm, half);
+    untangleForward (zr, zi, twiddleRe.data(), twiddleIm.data(), outRe, outIm, half);
 
     const float z0r = zr[0], z0i = zi[0];
     outRe[0] = z0r + z0i;
@@ -285,15 +270,11 @@ void FftSetup::realForward (const float* in, float* outRe, float* outIm, const W
 // spectrum is packed into the work areas before anything is written, so out may be inRe.
 void FftSetup::realInverse (const float* inRe, const float* inIm, float* out, const WorkArea& work) const noexcept
 {
-    const int half = length / 2, stride = half;
+    const int half = length / 2;
     auto* scratch = reinterpret_cast<float*> (work.second);
     float* zr = scratch;
-    float* zi = scratch + stride;
-    float* cr = scratch + 2 * stride;
-    float* ci = scratch + 3 * stride;
-    reverseFrom (inRe, cr, half);
-    reverseFrom (inIm, ci, half);
-    tangleInverse (inRe, inIm, cr, ci, twiddleRe.data(), twiddleIm.data(), zr, zi, half);
+    float* zi = scratch + half;
+    tangleInverse (inRe, inIm, twiddleRe.data(), twiddleIm.data(), zr, zi, half);
     zr[0] = inRe[0] + inRe[half];
     zi[0] = inRe[0] - inRe[half];
 
