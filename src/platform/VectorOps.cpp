@@ -272,11 +272,13 @@ namespace
 
         int i = 0;
         for (; i + lanes <= n; i += lanes)
+        {
+            float x[lanes];
             for (int k = 0; k < lanes; ++k)
-            {
-                const float x = map (a[i + k]);
-                lane[k] = better (x, lane[k]) ? x : lane[k];
-            }
+                x[k] = map (a[i + k]);
+            for (int k = 0; k < lanes; ++k)
+                lane[k] = better (x[k], lane[k]) ? x[k] : lane[k];
+        }
         for (int k = 0; i < n; ++i, ++k)
         {
             const float x = map (a[i]);
