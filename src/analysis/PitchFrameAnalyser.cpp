@@ -37,6 +37,7 @@ PitchFrameAnalyser::PitchFrameAnalyser (const AnalysisParameters& parameters)
         v->assign (bins, 0.0f);
     window = makeHannWindow (p.frameSize, false);
     difference.resize (lags);
+    cumulativeDifference.resize (lags);
     normalised.resize (lags);
 }
 
@@ -102,13 +103,14 @@ void PitchFrameAnalyser::computeNormalisedDifference (const float* filtered)
                                    - acRe[tau] * scale;
     vec::addScalar (difference.data(), 2.0f * std::abs (difference[0]), difference.data(), p.maxLag);
 
-    normalised[0] = 1.0f;
-    float running = 0.0f;
+    // The running sums first (a chain of additions), then the divisions (vector code).
+    float* running = cumulativeDifference.data();
+    running[0] = 0.0f;
     for (int tau = 1; tau < p.maxLag; ++tau)
-    {
-        running += difference[(size_t) tau];
-        normalised[(size_t) tau] = (float) tau * difference[(size_t) tau] / running;
-    }
+        running[tau] = running[tau - 1] + difference[(size_t) tau];
+    normalised[0] = 1.0f;
+    for (int tau = 1; tau < p.maxLag; ++tau)
+        normalised[(size_t) tau] = (float) tau * difference[(size_t) tau] / running[tau];
 }
 
 std::vector<LagCandidate> PitchFrameAnalyser::findLagCandidates (const std::vector<float>& d, int32_t minLag, int32_t maxLag)
@@ -148,9 +150,11 @@ void PitchFrameAnalyser::computeSpectra (const float* raw)
     // The spectrum of a real frame is conjugate-symmetric: |X[N - k]| = |X[k]|.
     for (int k = bins; k < n; ++k)
         magnitudes[(size_t) k] = magnitudes[(size_t) (n - k)];
-    std::copy (magnitudes.begin(), magnitudes.end(), unscaled.begin());
     if (p.magnitudeScale != 1.0f)
+    {
+        std::copy (magnitudes.begin(), magnitudes.end(), unscaled.begin());
         vec::multiplyScalar (magnitudes.data(), p.magnitudeScale, magnitudes.data(), n);
+    }
 }
 
 void PitchFrameAnalyser::computeCepstralSpectrum()

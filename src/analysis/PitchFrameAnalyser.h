@@ -29,7 +29,10 @@ public:
 
     /** The windowed N-point magnitude spectrum of the last raw frame, before the high-rate
         scaling (N values). */
-    const float* unscaledMagnitudes() const noexcept { return unscaled.data(); }
+    const float* unscaledMagnitudes() const noexcept
+    {
+        return (p.magnitudeScale != 1.0f ? unscaled : magnitudes).data();   // a copy only when scaled
+    }
 
     /** The normalised difference function of the last frame (maxLag values). */
     const std::vector<float>& normalisedDifference() const noexcept { return normalised; }
@@ -58,7 +61,7 @@ private:
     FftBuffer padded;                                   // dftSize: the clipped frame, then zeros
     std::vector<float> dftRe, dftIm, power, dftZeros;   // dftSize / 2 + 1
     FftBuffer autocorrelation;                          // dftSize
-    std::vector<float> difference, normalised;          // maxLag
+    std::vector<float> difference, cumulativeDifference, normalised;   // maxLag
     FftBuffer windowed;                                 // N
     std::vector<float> specRe, specIm;                  // N / 2 + 1
     std::vector<float> magnitudes, unscaled;            // N
