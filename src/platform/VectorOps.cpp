@@ -205,9 +205,19 @@ void sinCos (const float* a, float* sinOut, float* cosOut, int n) noexcept
     }
 }
 
+// std::sqrt keeps the compiler from vector code (it may have to set errno); the SSE2 square
+// root is correctly rounded too, so both give the same bits.
 void magnitude (const float* re, const float* im, float* out, int n) noexcept
 {
-    for (int i = 0; i < n; ++i)
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 r = _mm_loadu_ps (re + i), m = _mm_loadu_ps (im + i);
+        _mm_storeu_ps (out + i, _mm_sqrt_ps (_mm_add_ps (_mm_mul_ps (r, r), _mm_mul_ps (m, m))));
+    }
+#endif
+    for (; i < n; ++i)
         out[i] = std::sqrt (re[i] * re[i] + im[i] * im[i]);
 }
 

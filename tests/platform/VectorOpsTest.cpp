@@ -141,6 +141,27 @@ TEST (VectorOps, MinimumAndMaximumSkipNaN)
     EXPECT_EQ (vec::maximumMagnitude (allNaN.data(), 0), 0.0f);
 }
 
+// The magnitude runs four lanes at a time, with a scalar tail: the same bits as the plain
+// formula everywhere.
+TEST (VectorOps, MagnitudeEqualsThePlainFormula)
+{
+    std::mt19937 rng (2);
+    std::uniform_real_distribution<float> value (-1e3f, 1e3f);
+    std::vector<float> re (37), im (37), out (37);
+    for (size_t i = 0; i < re.size(); ++i)
+        re[i] = value (rng), im[i] = value (rng);
+    re[5] = nan;
+    vec::magnitude (re.data(), im.data(), out.data(), 37);
+    for (size_t i = 0; i < re.size(); ++i)
+    {
+        const float plain = std::sqrt (re[i] * re[i] + im[i] * im[i]);
+        if (std::isnan (plain))
+            EXPECT_TRUE (std::isnan (out[i])) << i;
+        else
+            EXPECT_EQ (out[i], plain) << i;
+    }
+}
+
 // Sums in lanes differ from the ordered sum only in rounding: both stay within a few units of
 // the exact (double) sum, at every length around the lane width.
 TEST (VectorOps, SumInLanesIsTheSumUpToRounding)
