@@ -12,9 +12,9 @@ compares the result with the item's truth, frame by frame:
   voiced pitch accuracy voiced truth frames that are also estimated voiced and within 50 cents
   voicing recall        voiced truth frames estimated voiced
   voicing false alarm   unvoiced truth frames estimated voiced
-  gross error rate      voiced truth frames whose pitch is more than 50 cents off
-  octave error rate     voiced truth frames whose pitch is an octave off (within 50 cents of
-                        +-1200 cents)
+  gross error rate      frames voiced in truth and estimate whose pitch is more than 50 cents off
+  octave error rate     frames voiced in truth and estimate whose pitch is an octave off
+                        (within 50 cents of +-1200 cents)
   note onset F-measure  notes whose onset lies within 50 ms of a true onset, matched one to one
 
 The frame figures are given twice: over every frame, and over the frames whose true f0 lies in
@@ -71,7 +71,7 @@ def lag_range_hz(sample_rate):
 
 def new_counts():
     return dict(voiced=0, unvoiced=0, pitch_ok=0, chroma_ok=0, voiced_pitch_ok=0, recalled=0, false_alarm=0,
-                gross=0, octave=0)
+                gross=0, octave=0, octave_any=0)
 
 
 def count_frame(counts, true_f0, estimated_f0, curve_f0):
@@ -80,18 +80,17 @@ def count_frame(counts, true_f0, estimated_f0, curve_f0):
         counts["voiced"] += 1
         difference = cents(curve_f0, true_f0) if curve_f0 > 0 else 1e9
         folded = (difference + 600) % 1200 - 600
-        if abs(difference) <= 50:
-            counts["pitch_ok"] += 1
-        else:
-            counts["gross"] += 1
-        if abs(folded) <= 50:
-            counts["chroma_ok"] += 1
-            if abs(difference) > 600:
-                counts["octave"] += 1
+        octave = abs(folded) <= 50 and abs(difference) > 600
+        counts["pitch_ok"] += abs(difference) <= 50
+        counts["chroma_ok"] += abs(folded) <= 50
+        counts["octave_any"] += octave
         if estimated_f0 > 0:
             counts["recalled"] += 1
             if abs(cents(estimated_f0, true_f0)) <= 50:
                 counts["voiced_pitch_ok"] += 1
+            else:
+                counts["gross"] += 1
+            counts["octave"] += octave
     else:
         counts["unvoiced"] += 1
         if estimated_f0 > 0:
@@ -108,8 +107,9 @@ def print_frame_figures(title, counts):
     print("  voiced pitch accuracy %.2f %%" % share("voiced_pitch_ok", "voiced"))
     print("  voicing recall        %.2f %%" % share("recalled", "voiced"))
     print("  voicing false alarm   %.2f %%" % share("false_alarm", "unvoiced"))
-    print("  gross error rate      %.2f %%" % share("gross", "voiced"))
-    print("  octave error rate     %.2f %%" % share("octave", "voiced"))
+    print("  gross error rate      %.2f %%" % share("gross", "recalled"))
+    print("  octave error rate     %.2f %%" % share("octave", "recalled"))
+    print("  octave errors, any voicing %.2f %% of the voiced truth frames" % share("octave_any", "voiced"))
 
 
 def read_curve(path):
