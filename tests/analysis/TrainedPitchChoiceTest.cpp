@@ -1,7 +1,6 @@
 // The trained candidate and context networks through the whole analysis: steady voiced tones
-// with the traps that mislead a plain deepest-minimum rule (a weak or missing fundamental, a
-// dominant second harmonic) and tones at both ends of the tracker's range must come out at
-// their fundamental, not an octave off.
+// with octave traps (a weak or missing fundamental, a dominant second harmonic) and tones near
+// both ends of the tracker's range must come out at their fundamental, not an octave off.
 
 #include <gtest/gtest.h>
 
