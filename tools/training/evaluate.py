@@ -19,7 +19,8 @@ compares the result with the item's truth, frame by frame:
 
 A voicing breakdown follows: the share of voiced truth frames (in the lag range) estimated
 unvoiced and of unvoiced truth frames estimated voiced, by item kind, by rate and by what the
-item was given (breath noise by its voice-to-noise ratio, none), each split by the frame's
+item was given (breath noise by its voice-to-noise ratio, none; breath bursts between notes or
+none), each split by the frame's
 distance to the nearest truth voicing edge.
 
 The frame figures are given twice: over every frame, and over the frames whose true f0 lies in
@@ -241,7 +242,11 @@ def main():
         true_f0s = np.array([float(row["f0"]) for row in truth[:frames]])
         estimated_voiced = np.array([float(row["f0"]) > 0 for row in estimate[:frames]], dtype=bool)
         row = manifest[item]
-        add_voicing(voicing, ("all", "kind " + row["kind"], "rate %d" % rates[item], condition_of(row)),
+        bursts = row.get("bursts")
+        groups = ["all", "kind " + row["kind"], "rate %d" % rates[item], condition_of(row)]
+        if bursts is not None:
+            groups.append("breath bursts" if "b" in bursts else "no breath bursts")
+        add_voicing(voicing, groups,
                     true_f0s > 0, estimated_voiced, (true_f0s >= low) & (true_f0s <= high), edge_distances(true_f0s > 0))
 
         true_onsets = [float(row["onset"]) for row in read_rows(base + ".notes.csv")]
