@@ -1,4 +1,4 @@
-// harlune-features IN.wav OUT.features
+// harlune-features IN.wav OUT.features [OUT.voicing.csv]
 //
 // Runs the whole pitch analysis on an audio file and writes what its candidate and context
 // networks saw, for training them (tools/training/train_networks.py reads the file). The
@@ -15,6 +15,10 @@
 //   rows     m rows of 25 float32: frame index, candidate index, lag, then the 22 inputs of
 //            the context network (the first 12 are the candidate network's inputs)
 // Frame k is analysis frame k, centred on analysis sample k x hop - hop / 2.
+//
+// OUT.voicing.csv (optional): one row per frame with the voicing network's five inputs, its
+// output and the voiced flag after the short-run clean-up:
+//   frame,peak,crossingRate,bandRatio,minNormalisedDifference,spectralPeakRatio,score,voiced
 
 #include "analysis/PitchTrackChooser.h"
 #include "analysis/PitchTrackPipeline.h"
@@ -23,6 +27,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -47,9 +52,16 @@ struct Collector final : PitchChoiceObserver
         maxLag = state.maxLag;
         frames.clear();
         rows.clear();
+        voicing.clear();
         for (size_t f = 0; f < firstPassLags.size(); ++f)
         {
             const auto count = f < state.lagCandidates.size() ? state.lagCandidates[f].size() : 0;
+            if (f < state.voicingFeatures.size())
+            {
+                const auto& v = state.voicingFeatures[f];
+                voicing.insert (voicing.end(), { v.peak, v.crossingRate, v.bandRatio, v.minNormalisedDifference,
+                                                 v.spectralPeakRatio, state.voicingScore[f], state.voiced[f] ? 1.0f : 0.0f });
+            }
             frames.insert (frames.end(), { state.voiced[f] ? 1.0f : 0.0f, state.voicingScore[f], firstPassLags[f], (float) count, 0.0f, 0.0f });
             for (size_t j = 0; j < count; ++j)
             {
@@ -63,8 +75,25 @@ struct Collector final : PitchChoiceObserver
 
     bool seen = false;
     int32_t frameSize = 0, maxLag = 0;
-    std::vector<float> frames, rows;
+    std::vector<float> frames, rows, voicing;
 };
+
+constexpr int voicingValues = 7;
+
+bool writeVoicing (const char* path, const Collector& c)
+{
+    std::ofstream out (path);
+    out << "frame,peak,crossingRate,bandRatio,minNormalisedDifference,spectralPeakRatio,score,voiced\n";
+    out.precision (9);
+    for (size_t k = 0; (k + 1) * voicingValues <= c.voicing.size(); ++k)
+    {
+        out << k;
+        for (int i = 0; i < voicingValues; ++i)
+            out << ',' << c.voicing[k * voicingValues + (size_t) i];
+        out << '\n';
+    }
+    return (bool) out;
+}
 
 bool writeFeatures (const char* path, Collector& c, const PitchTrackResult& analysis)
 {
@@ -93,9 +122,9 @@ bool writeFeatures (const char* path, Collector& c, const PitchTrackResult& anal
 
 int main (int argc, char** argv)
 {
-    if (argc != 3)
+    if (argc != 3 && argc != 4)
     {
-        std::fprintf (stderr, "usage: harlune-features IN.wav OUT.features\n");
+        std::fprintf (stderr, "usage: harlune-features IN.wav OUT.features [OUT.voicing.csv]\n");
         return 2;
     }
 
@@ -125,6 +154,11 @@ int main (int argc, char** argv)
     if (! writeFeatures (argv[2], collector, analysis))
     {
         std::fprintf (stderr, "harlune-features: cannot write %s\n", argv[2]);
+        return 1;
+    }
+    if (argc == 4 && ! writeVoicing (argv[3], collector))
+    {
+        std::fprintf (stderr, "harlune-features: cannot write %s\n", argv[3]);
         return 1;
     }
     return 0;

@@ -17,6 +17,12 @@ compares the result with the item's truth, frame by frame:
                         (within 50 cents of +-1200 cents)
   note onset F-measure  notes whose onset lies within 50 ms of a true onset, matched one to one
 
+A voicing breakdown follows: the share of voiced truth frames (in the lag range) estimated
+unvoiced and of unvoiced truth frames estimated voiced, by item kind, by rate and by what the
+item was given (breath noise by its voice-to-noise ratio, none; breath bursts between notes or
+none), each split by the frame's
+distance to the nearest truth voicing edge.
+
 The frame figures are given twice: over every frame, and over the frames whose true f0 lies in
 the range that the tracker's lags can represent (analysis rate / (maxLag - 2) to analysis rate /
 minLag: about 55 to 882 Hz at 44100 Hz, 60 to 960 Hz at 48000 and 96000 Hz); a voiced frame
@@ -61,9 +67,21 @@ def onset_matches(estimated, truth, tolerance=0.05):
     return hits
 
 
+def analysis_rate_for(sample_rate):
+    """The job's analysis rate for a source rate."""
+    r = int(sample_rate)
+    if r in (44100, 48000, 88200, 96000):
+        return r
+    if r < 44100:
+        return 44100
+    if r == 176400:
+        return 88200
+    return 48000 if r <= 96000 else 96000
+
+
 def lag_range_hz(sample_rate):
     """The f0 range that the analysis lags can stand for at this source rate."""
-    analysis_rate = sample_rate if sample_rate in (44100, 48000, 88200, 96000) else 48000
+    analysis_rate = analysis_rate_for(sample_rate)
     high = analysis_rate > 60000
     min_lag, max_lag = (100, 1600) if high else (50, 800)
     return analysis_rate / (max_lag - 2), analysis_rate / min_lag
@@ -112,6 +130,59 @@ def print_frame_figures(title, counts):
     print("  octave errors, any voicing %.2f %% of the voiced truth frames" % share("octave_any", "voiced"))
 
 
+EDGE_BANDS = ((0, 2), (3, 8), (9, 20), (21, None))
+
+
+def edge_distances(true_voiced):
+    """Per frame, the distance in frames to the nearest change of the truth voicing (a frame
+    next to a change is 0 away); a very large number when the voicing never changes."""
+    n = len(true_voiced)
+    changes = np.nonzero(true_voiced[1:] != true_voiced[:-1])[0]
+    if n == 0 or len(changes) == 0:
+        return np.full(n, 1 << 30)
+    frames = np.arange(n)
+    # change c lies between frames c and c + 1
+    after = np.searchsorted(changes, frames)                 # first change at or after frame
+    nearest = np.full(n, 1 << 30)
+    has_after = after < len(changes)
+    nearest[has_after] = changes[after[has_after]] - frames[has_after]
+    has_before = after > 0
+    before = frames[has_before] - changes[after[has_before] - 1] - 1
+    nearest[has_before] = np.minimum(nearest[has_before], before)
+    return nearest
+
+
+def condition_of(row):
+    snr = row.get("breath_snr_db", "")
+    if snr == "":
+        return "no breath noise" if "breath_snr_db" in row else "conditions not recorded"
+    snr = float(snr)
+    return "breath noise >= 15 dB" if snr >= 15 else ("breath noise 5-15 dB" if snr >= 5 else "breath noise < 5 dB")
+
+
+def add_voicing(table, groups, true_voiced, estimated_voiced, in_range, distance):
+    for group in groups:
+        cells = table.setdefault(group, [[0, 0, 0, 0] for _ in EDGE_BANDS])
+        for band, (low, high) in enumerate(EDGE_BANDS):
+            near = (distance >= low) & (distance <= (high if high is not None else 1 << 30))
+            voiced = near & true_voiced & in_range
+            unvoiced = near & ~true_voiced
+            cells[band][0] += int(voiced.sum())
+            cells[band][1] += int((voiced & ~estimated_voiced).sum())
+            cells[band][2] += int(unvoiced.sum())
+            cells[band][3] += int((unvoiced & estimated_voiced).sum())
+
+
+def print_voicing(table):
+    bands = ["%d-%s" % (low, high if high is not None else "") for low, high in EDGE_BANDS]
+    print("voicing by group: missed voiced % | false alarm % (frames), by distance to a truth voicing edge")
+    print("  %-24s %s | %s" % ("", " ".join("%15s" % b for b in bands), " ".join("%15s" % b for b in bands)))
+    for group, cells in table.items():
+        misses = " ".join("%6.2f (%6d)" % (100.0 * c[1] / max(1, c[0]), c[0]) for c in cells)
+        alarms = " ".join("%6.2f (%6d)" % (100.0 * c[3] / max(1, c[2]), c[2]) for c in cells)
+        print("  %-24s %s | %s" % (group, misses, alarms))
+
+
 def read_curve(path):
     """The pitch curve in Hz of every frame, from a harlune-features file."""
     raw = np.fromfile(path, dtype="<i4")
@@ -137,7 +208,9 @@ def main():
     os.makedirs(work, exist_ok=True)
     every, in_range = new_counts(), new_counts()
     notes = dict(notes_true=0, notes_estimated=0, onset_hits=0)
-    rates = {row["item"]: int(row["rate"]) for row in read_rows(os.path.join(arguments.corpus_dir, "manifest.csv"))}
+    manifest = {row["item"]: row for row in read_rows(os.path.join(arguments.corpus_dir, "manifest.csv"))}
+    rates = {item: int(row["rate"]) for item, row in manifest.items()}
+    voicing = {}
 
     part_dir = os.path.join(arguments.corpus_dir, arguments.part)
     items = sorted(name[:-4] for name in os.listdir(part_dir) if name.endswith(".wav"))
@@ -165,6 +238,17 @@ def main():
             if true_f0 <= 0 or low <= true_f0 <= high:
                 count_frame(in_range, true_f0, estimated_f0, float(curve_f0))
 
+        frames = min(len(truth), len(estimate))
+        true_f0s = np.array([float(row["f0"]) for row in truth[:frames]])
+        estimated_voiced = np.array([float(row["f0"]) > 0 for row in estimate[:frames]], dtype=bool)
+        row = manifest[item]
+        bursts = row.get("bursts")
+        groups = ["all", "kind " + row["kind"], "rate %d" % rates[item], condition_of(row)]
+        if bursts is not None:
+            groups.append("breath bursts" if "b" in bursts else "no breath bursts")
+        add_voicing(voicing, groups,
+                    true_f0s > 0, estimated_voiced, (true_f0s >= low) & (true_f0s <= high), edge_distances(true_f0s > 0))
+
         true_onsets = [float(row["onset"]) for row in read_rows(base + ".notes.csv")]
         estimated_onsets = [float(row["onset"]) for row in read_rows(notes_csv)]
         notes["notes_true"] += len(true_onsets)
@@ -180,6 +264,7 @@ def main():
     print_frame_figures("every frame:", every)
     print_frame_figures("frames in the lag range:", in_range)
     print("note onset F-measure    %.3f (precision %.3f, recall %.3f)" % (f_measure, precision, recall))
+    print_voicing(dict(sorted(voicing.items(), key=lambda entry: (entry[0] != "all", entry[0]))))
 
 
 if __name__ == "__main__":

@@ -21,7 +21,10 @@ f0 in Hz, 0 where the voice is silent or unvoiced.
   make_corpus.py OUT_DIR [--items N] [--seed S] [--held-out-share 0.2]
 
 writes OUT_DIR/{train,heldout}/<item>.wav, <item>.frames.csv (frame,time,f0) and
-<item>.notes.csv (onset,offset,midi), and OUT_DIR/manifest.csv.
+<item>.notes.csv (onset,offset,midi), and OUT_DIR/manifest.csv (item, part, kind, rate, seconds,
+and what the item was given: the voice-to-breath-noise ratio in dB over the voiced samples, the
+room noise level in dB of full scale, the unvoiced events as letters s, h (sh) and b (breath);
+empty where the item has none).
 """
 
 import argparse
@@ -67,6 +70,10 @@ class Item:
         self.notes = []          # (onset s, offset s, midi)
         self.f0 = None           # per-sample f0, 0 where unvoiced
         self.audio = None
+        # What the item was given, for breaking the evaluation down (no effect on the signal):
+        self.breath_snr_db = None    # voice-to-breath-noise ratio over the voiced samples
+        self.room_noise_db = None    # room noise level (dB of full scale, rms)
+        self.bursts = ""             # unvoiced events, one letter each: s, h (sh), b (breath)
 
     # --- f0 plan -------------------------------------------------------------------------
     def plan(self):
@@ -160,7 +167,11 @@ class Item:
         out *= envelope * rng.uniform(0.1, 0.9)
         if self.kind == "breathy" or rng.random() < 0.2:
             noise = rng.standard_normal(n) * (0.5 + 0.5 * np.sin(phase)) * rng.uniform(0.02, 0.1)
-            out += signal.lfilter([1, -0.9], [1], noise) * envelope
+            noise = signal.lfilter([1, -0.9], [1], noise) * envelope
+            if voiced.any():
+                self.breath_snr_db = 10 * math.log10(max(1e-30, np.mean(out[voiced] ** 2))
+                                                     / max(1e-30, np.mean(noise[voiced] ** 2)))
+            out += noise
         self.audio = out
 
     def add_unvoiced_events(self):
@@ -193,12 +204,14 @@ class Item:
             else:              # breath: low, soft
                 sos = signal.butter(2, [300, 2500], "bandpass", fs=rate, output="sos")
             burst = signal.sosfilt(sos, burst)
+            self.bursts += "shb"[kind]
             burst *= np.hanning(length) * rng.uniform(0.02, 0.3) / max(1e-9, np.max(np.abs(burst)))
             self.audio[position:position + length] += burst
         # Room noise.
         if rng.random() < 0.5:
             noise = signal.lfilter([1], [1, -0.95], rng.standard_normal(n))
-            noise *= 10 ** (rng.uniform(-60, -35) / 20) / max(1e-9, np.std(noise))
+            self.room_noise_db = rng.uniform(-60, -35)
+            noise *= 10 ** (self.room_noise_db / 20) / max(1e-9, np.std(noise))
             self.audio += noise
         peak = np.max(np.abs(self.audio))
         if peak > 0.99:
@@ -245,7 +258,7 @@ def main():
 
     with open(os.path.join(arguments.out_dir, "manifest.csv"), "w", newline="") as manifest_file:
         manifest = csv.writer(manifest_file)
-        manifest.writerow(["item", "part", "kind", "rate", "seconds"])
+        manifest.writerow(["item", "part", "kind", "rate", "seconds", "breath_snr_db", "room_noise_db", "bursts"])
         for index in range(arguments.items):
             # One generator per item, so that any item can be rebuilt alone from the seed.
             rng = np.random.default_rng([arguments.seed, index])
@@ -271,7 +284,9 @@ def main():
                 writer.writerow(["onset", "offset", "midi"])
                 for onset, offset, midi in item.notes:
                     writer.writerow(["%.6f" % onset, "%.6f" % offset, "%.3f" % midi])
-            manifest.writerow([name, part, kind, rate, "%.3f" % item.duration])
+            manifest.writerow([name, part, kind, rate, "%.3f" % item.duration,
+                               "" if item.breath_snr_db is None else "%.1f" % item.breath_snr_db,
+                               "" if item.room_noise_db is None else "%.1f" % item.room_noise_db, item.bursts])
 
 
 if __name__ == "__main__":
