@@ -1,6 +1,8 @@
-// Forward + inverse transforms on our FFT layer against the framework's built-in FFT, and the
-// FFTW planner flags behind our layer's choice (planning cost and execution speed).
+// Forward + inverse transforms on our FFT layer (complex, real, and complex on a real signal)
+// against the framework's built-in FFT, and the FFTW planner flags behind our layer's choice
+// (planning cost and execution speed).
 
+#include "platform/FftBuffer.h"
 #include "platform/FftSetup.h"
 
 #include <benchmark/benchmark.h>
@@ -110,9 +112,48 @@ namespace
                 b->Args ({ n, (long) flags });
         b->ArgNames ({ "n", "flags" });
     }
+
+    // The real-input pair: half spectra, as the pitch analysis uses them.
+    void harluneRealForwardInverse (benchmark::State& state)
+    {
+        const int n = (int) state.range (0);
+        const auto* fft = harlune::FftSetup::forLength (n);
+        harlune::FftBuffer x ((size_t) n), out ((size_t) n);
+        std::vector<float> re ((size_t) n / 2 + 1), im ((size_t) n / 2 + 1);
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] = (float) std::sin (0.01 * (double) i);
+
+        for (auto _ : state)
+        {
+            fft->forwardReal (x.data(), re.data(), im.data());
+            fft->inverseReal (re.data(), im.data(), out.data());
+            benchmark::DoNotOptimize (out.data());
+            benchmark::ClobberMemory();
+        }
+    }
+
+    // A complex pair on a real signal (zero imaginary part), which runs as the real pair.
+    void harluneForwardInverseOfRealSignal (benchmark::State& state)
+    {
+        const int n = (int) state.range (0);
+        const auto* fft = harlune::FftSetup::forLength (n);
+        std::vector<float> re ((size_t) n), im ((size_t) n, 0.0f), sRe ((size_t) n), sIm ((size_t) n), oRe ((size_t) n), oIm ((size_t) n);
+        for (size_t i = 0; i < re.size(); ++i)
+            re[i] = (float) std::sin (0.01 * (double) i);
+
+        for (auto _ : state)
+        {
+            fft->forward (re.data(), im.data(), sRe.data(), sIm.data());
+            fft->inverse (sRe.data(), sIm.data(), oRe.data(), oIm.data());
+            benchmark::DoNotOptimize (oRe.data());
+            benchmark::ClobberMemory();
+        }
+    }
 }
 
 BENCHMARK (harluneForwardInverse)->Arg (1024)->Arg (4096)->Arg (5120)->Unit (benchmark::kMicrosecond);
+BENCHMARK (harluneRealForwardInverse)->Arg (1024)->Arg (4096)->Arg (5120)->Unit (benchmark::kMicrosecond);
+BENCHMARK (harluneForwardInverseOfRealSignal)->Arg (1024)->Arg (4096)->Arg (5120)->Unit (benchmark::kMicrosecond);
 BENCHMARK (juceForwardInverse)->Arg (1024)->Arg (4096)->Unit (benchmark::kMicrosecond);
 BENCHMARK (fftwPlanning)->Apply (flagArguments)->Unit (benchmark::kMillisecond)->Iterations (3);
 BENCHMARK (fftwExecution)->Apply (flagArguments)->Unit (benchmark::kMicrosecond);

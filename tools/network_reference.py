@@ -1,10 +1,17 @@
 #!/usr/bin/env python3
-"""Reference outputs of the voicing and boundary networks, computed independently of the C++
-tables (plain Python, double precision, logistic written as 1 / (1 + exp(-z))). The printed
-values are the expectations of tests/analysis/DecisionNetworksTest.cpp."""
+"""Reference outputs of the analysis networks, computed independently of the C++ code (plain
+Python, double precision, logistic written as 1 / (1 + exp(-z))). The voicing and boundary
+weights are written out here; the trained candidate and context tables are read from their
+header files (src/analysis/CandidateNetworkWeights.h, ContextNetworkWeights.h), so after a new
+training run this script prints the new expectations. The printed values are the expectations
+of tests/analysis/DecisionNetworksTest.cpp."""
 
 import math
+import os
+import re
 import struct
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 VOICING_HIDDEN = [
     # w0..w4, bias
@@ -70,6 +77,55 @@ BOUNDARY_CASES = [
     (0.01, -0.01, 2.0, 0.05, 0.05, True),
 ]
 
+def read_two_layer_table(name, inputs, units):
+    """The values of a generated table, in its order: first layer weights (unit by unit) and
+    biases, second layer weights and biases, output weights and bias."""
+    with open(os.path.join(ROOT, "src", "analysis", name)) as header:
+        text = header.read()
+    body = text[text.index("inline constexpr"):]
+    values = [float(v) for v in re.findall(r"[-+]?\d+\.?\d*(?:[eE][-+]?\d+)?(?=f)", body)]
+    expected = units * (inputs + 1) + units * (units + 1) + units + 1
+    if len(values) != expected:
+        raise ValueError("%s holds %d values, not %d" % (name, len(values), expected))
+    at = 0
+
+    def take(count):
+        nonlocal at
+        chunk = values[at:at + count]
+        at += count
+        return chunk
+
+    w1 = [take(inputs) for _ in range(units)]
+    b1 = take(units)
+    w2 = [take(units) for _ in range(units)]
+    b2 = take(units)
+    w3 = take(units)
+    b3 = take(1)[0]
+    return w1, b1, w2, b2, w3, b3
+
+
+def two_layer(table, x):
+    w1, b1, w2, b2, w3, b3 = table
+    h1 = [logistic(b + sum(w * f32(v) for w, v in zip(row, x))) for row, b in zip(w1, b1)]
+    h2 = [logistic(b + sum(w * v for w, v in zip(row, h1))) for row, b in zip(w2, b2)]
+    return b3 + sum(w * v for w, v in zip(w3, h2))
+
+
+# Candidate features: depth below the frame's minimum, depth below the lower lags, eight
+# doubled log-spectrum samples, spectral self-correlation, candidate index.
+CANDIDATE_CASES = [
+    (0.0, -0.4, -1.2, -0.8, 0.6, -0.9, 0.4, -1.1, 0.2, -0.3, 0.7, 0.0),
+    (0.35, 0.1, -1.2, 0.6, 0.4, 0.2, -0.2, -0.6, -0.9, -1.4, 0.2, 3.0),
+    (0.05, 0.02, -9.0, -9.0, -9.0, -9.0, -9.0, -9.0, -9.0, -9.0, 0.0, 1.0),
+]
+# Context inputs: the candidate features, then disagreement back and ahead at 20 .. 300 frames.
+CONTEXT_CASES = [
+    CANDIDATE_CASES[0] + (0.0,) * 10,
+    CANDIDATE_CASES[0] + (1.0, 1.0, 1.0, 0.0, 1.0, 1.0, 0.0, 0.5, 0.5, 1.0),
+    CANDIDATE_CASES[1] + (0.02, 0.0, 0.03, 0.05, 0.5, 0.0, 1.0, 1.0, 0.1, 0.2),
+]
+
+
 if __name__ == "__main__":
     print("voicing:")
     for case in VOICING_CASES:
@@ -77,3 +133,19 @@ if __name__ == "__main__":
     print("boundary (spectral change, level change, pitch fl., level fl., level, voiced):")
     for case in BOUNDARY_CASES:
         print("  %r -> %.9f" % (case, boundary(*case)))
+    # The trained tables' cases, as the test's initialisers.
+    def literal(v):
+        text = "%g" % v
+        return text + ("f" if "." in text or "e" in text else ".0f")
+
+    def initialiser(case, value):
+        return "        { { %s }, %.9f }," % (", ".join(literal(v) for v in case), value)
+
+    candidate = read_two_layer_table("CandidateNetworkWeights.h", 12, 12)
+    print("candidate:")
+    for case in CANDIDATE_CASES:
+        print(initialiser(case, two_layer(candidate, case)))
+    context = read_two_layer_table("ContextNetworkWeights.h", 22, 22)
+    print("context:")
+    for case in CONTEXT_CASES:
+        print(initialiser(case, two_layer(context, case)))

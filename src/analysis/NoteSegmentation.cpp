@@ -10,38 +10,98 @@
 namespace harlune
 {
 
+namespace
+{
+    // The sums of a correlation, in double precision, each taken as four interleaved partial
+    // sums (elements i, i + 4, i + 8, ... in part i mod 4) so that the loop runs as vector
+    // code; the parts are added at the end.
+    struct CorrelationSums
+    {
+        double x = 0, y = 0, xx = 0, yy = 0, xy = 0;
+    };
+
+    constexpr int parts = 4;
+
+    CorrelationSums correlationSums (const float* x, const float* y, int n) noexcept
+    {
+        double sx[parts] = {}, sy[parts] = {}, sxx[parts] = {}, syy[parts] = {}, sxy[parts] = {};
+        int i = 0;
+        for (; i + parts <= n; i += parts)
+            for (int k = 0; k < parts; ++k)
+            {
+                const double a = x[i + k], b = y[i + k];
+                sx[k] += a;
+                sy[k] += b;
+                sxx[k] += a * a;
+                syy[k] += b * b;
+                sxy[k] += a * b;
+            }
+        for (int k = 0; i < n; ++i, ++k)
+        {
+            const double a = x[i], b = y[i];
+            sx[k] += a;
+            sy[k] += b;
+            sxx[k] += a * a;
+            syy[k] += b * b;
+            sxy[k] += a * b;
+        }
+        auto total = [] (const double* s) { return (s[0] + s[1]) + (s[2] + s[3]); };
+        return { total (sx), total (sy), total (sxx), total (syy), total (sxy) };
+    }
+
+    // The cross sum alone, for pairs whose own sums are known.
+    double crossSum (const float* x, const float* y, int n) noexcept
+    {
+        double sxy[parts] = {};
+        int i = 0;
+        for (; i + parts <= n; i += parts)
+            for (int k = 0; k < parts; ++k)
+                sxy[k] += (double) x[i + k] * (double) y[i + k];
+        for (int k = 0; i < n; ++i, ++k)
+            sxy[k] += (double) x[i] * (double) y[i];
+        return (sxy[0] + sxy[1]) + (sxy[2] + sxy[3]);
+    }
+
+    float correlationOf (const CorrelationSums& s, int n) noexcept
+    {
+        const double denominator = std::sqrt ((n * s.xx - s.x * s.x) * (n * s.yy - s.y * s.y));
+        if (! (denominator > 1e-16))
+            return 0.0f;
+        return (float) ((n * s.xy - s.x * s.y) / denominator);
+    }
+}
+
 float pearsonCorrelation (const float* x, const float* y, int n) noexcept
 {
-    double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
-    for (int i = 0; i < n; ++i)
-    {
-        const double a = x[i], b = y[i];
-        sx += a;
-        sy += b;
-        sxx += a * a;
-        syy += b * b;
-        sxy += a * b;
-    }
-    const double denominator = std::sqrt ((n * sxx - sx * sx) * (n * syy - sy * sy));
-    if (! (denominator > 1e-16))
-        return 0.0f;
-    return (float) ((n * sxy - sx * sy) / denominator);
+    return correlationOf (correlationSums (x, y, n), n);
 }
 
 namespace note_segmentation
 {
 
+// Each band spectrum's own sums are taken once; per pair of frames only the cross sum is.
 std::vector<float> spectralSimilarity (const std::vector<std::vector<float>>& bandSpectra)
 {
     const size_t frames = bandSpectra.size();
+    std::vector<CorrelationSums> own (frames);
+    for (size_t i = 0; i < frames; ++i)
+        own[i] = correlationSums (bandSpectra[i].data(), bandSpectra[i].data(), (int) bandSpectra[i].size());
+
     std::vector<float> similarity (frames, 0.0f);
     for (size_t i = 0; i < frames; ++i)
     {
         float best = 0.0f;
         for (size_t j = i + 14; j < i + 40 && j < frames; ++j)
         {
-            const auto n = (int) std::min (bandSpectra[i].size(), bandSpectra[j].size());
-            best = std::max (best, pearsonCorrelation (bandSpectra[i].data(), bandSpectra[j].data(), n));
+            const auto& x = bandSpectra[i];
+            const auto& y = bandSpectra[j];
+            float r;
+            if (x.size() == y.size())
+                r = correlationOf ({ own[i].x, own[j].x, own[i].xx, own[j].xx, crossSum (x.data(), y.data(), (int) x.size()) },
+                                   (int) x.size());
+            else
+                r = pearsonCorrelation (x.data(), y.data(), (int) std::min (x.size(), y.size()));
+            best = std::max (best, r);
         }
         similarity[i] = best;
     }

@@ -10,39 +10,41 @@ namespace harlune
 
 OverlapAddFftProcessor::OverlapAddFftProcessor (float cutoffToUse, int tapsToUse, int frameLengthToUse, int hopToUse)
     : cutoff (cutoffToUse), taps (tapsToUse), frameLength (frameLengthToUse), hop (hopToUse),
-      kernelTransform (VdspFft::forLength (frameLengthToUse)),
-      forwardTransform (VdspFft::forLength (frameLengthToUse)),
-      inverseTransform (VdspFft::forLength (frameLengthToUse)),
+      transform (FftSetup::forLength (frameLengthToUse)),
       outputScale (1.0f / (float) ((frameLengthToUse / hopToUse) * (frameLengthToUse / 2))),
       response ((size_t) frameLengthToUse),
-      windowedRe ((size_t) frameLengthToUse), windowedIm ((size_t) frameLengthToUse),
-      spectrumRe ((size_t) frameLengthToUse), spectrumIm ((size_t) frameLengthToUse),
-      filteredRe ((size_t) frameLengthToUse), filteredIm ((size_t) frameLengthToUse),
-      outputRe ((size_t) frameLengthToUse), outputIm ((size_t) frameLengthToUse),
+      windowed ((size_t) frameLengthToUse),
+      spectrumRe ((size_t) (frameLengthToUse / 2 + 1)), spectrumIm ((size_t) (frameLengthToUse / 2 + 1)),
+      output ((size_t) frameLengthToUse),
       window (makeHannWindow (frameLengthToUse, false)),
       overlapCount (frameLengthToUse / hopToUse),
       ringSize (2 * (frameLengthToUse / hopToUse)),
       ring ((size_t) (2 * (frameLengthToUse / hopToUse)), std::vector<float> ((size_t) hopToUse, 0.0f))
 {
-    jassert (kernelTransform.isValid() && kernelTransform.kind == VdspFft::kindFft);
+    jassert (transform != nullptr && juce::isPowerOfTwo (frameLength));
     jassert (hop > 0 && frameLength % hop == 0);
     jassert (taps >= 2 && taps <= frameLength);
 
-    // The kernel at the start of an N-point frame; its squared spectrum is the response.
+    // The kernel at the start of an N-point frame; its squared spectrum is the response, even
+    // like the spectrum of every real signal: bin k equals bin N - k.
     const auto kernel = makeLowPassKernel (taps, cutoff);
-    std::vector<float> frameRe ((size_t) frameLength, 0.0f), frameIm ((size_t) frameLength, 0.0f);
-    std::copy_n (kernel.begin(), std::min ((size_t) frameLength, kernel.size()), frameRe.begin());
-    kernelTransform.forward (frameRe.data(), frameIm.data(), spectrumRe.data(), spectrumIm.data());
-    vec::squaredMagnitude (spectrumRe.data(), spectrumIm.data(), response.data(), frameLength);
+    std::fill (windowed.begin(), windowed.end(), 0.0f);
+    std::copy_n (kernel.begin(), std::min ((size_t) frameLength, kernel.size()), windowed.begin());
+    const int bins = frameLength / 2 + 1;
+    transform->forwardReal (windowed.data(), spectrumRe.data(), spectrumIm.data());
+    vec::squaredMagnitude (spectrumRe.data(), spectrumIm.data(), response.data(), bins);
+    for (int k = bins; k < frameLength; ++k)
+        response[(size_t) k] = response[(size_t) (frameLength - k)];
 }
 
 void OverlapAddFftProcessor::process (const float* input)
 {
-    vec::multiply (input, window.data(), windowedRe.data(), frameLength);
-    forwardTransform.forward (windowedRe.data(), windowedIm.data(), spectrumRe.data(), spectrumIm.data());
-    vec::multiply (spectrumRe.data(), response.data(), filteredRe.data(), frameLength);
-    vec::multiply (spectrumIm.data(), response.data(), filteredIm.data(), frameLength);
-    inverseTransform.inverse (filteredRe.data(), filteredIm.data(), outputRe.data(), outputIm.data());
+    const int bins = frameLength / 2 + 1;
+    vec::multiply (input, window.data(), windowed.data(), frameLength);
+    transform->forwardReal (windowed.data(), spectrumRe.data(), spectrumIm.data());
+    vec::multiply (spectrumRe.data(), response.data(), spectrumRe.data(), bins);
+    vec::multiply (spectrumIm.data(), response.data(), spectrumIm.data(), bins);
+    transform->inverseReal (spectrumRe.data(), spectrumIm.data(), output.data());
 
     for (int i = 0; i < overlapCount; ++i)
     {
@@ -50,7 +52,7 @@ void OverlapAddFftProcessor::process (const float* input)
         if (i == overlapCount - 1)
             vec::clear (slot.data(), hop);
 
-        float* segment = outputRe.data() + (size_t) i * (size_t) hop;
+        float* segment = output.data() + (size_t) i * (size_t) hop;
         vec::multiplyScalar (segment, outputScale, segment, hop);
         vec::add (slot.data(), segment, slot.data(), hop);
     }

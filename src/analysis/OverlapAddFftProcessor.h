@@ -1,6 +1,7 @@
 #pragma once
 
-#include "foundation/VdspFft.h"
+#include "platform/FftBuffer.h"
+#include "platform/FftSetup.h"
 
 #include <cstddef>
 #include <vector>
@@ -16,6 +17,9 @@ namespace harlune
     cutoff), so the filter acts like running that kernel forwards and backwards (zero phase).
     After N / hop priming windows every call finishes one hop: the ring buffer at the previous
     ring position.
+
+    The window and the response are real and even, so each window runs through the real
+    transforms on the half spectrum (bins 0 .. N/2).
 
     Threads: one owner thread at a time. process() allocates nothing. */
 class OverlapAddFftProcessor
@@ -50,13 +54,12 @@ private:
     int taps;
     int frameLength;
     int hop;
-    VdspFft kernelTransform, forwardTransform, inverseTransform;
+    const FftSetup* transform;
     float outputScale;
     std::vector<float> response;
-    std::vector<float> windowedRe, windowedIm;
+    FftBuffer windowed;
     std::vector<float> spectrumRe, spectrumIm;
-    std::vector<float> filteredRe, filteredIm;
-    std::vector<float> outputRe, outputIm;
+    FftBuffer output;
     std::vector<float> window;
     int overlapCount;
     int ringSize;

@@ -13,25 +13,60 @@
 namespace harlune::pitch_curve
 {
 
+namespace
+{
+    // The search one offset after another, as plainly stated; for searches wider than the
+    // side-by-side form below holds.
+    int32_t refinePeriodByOffset (const float* a, int32_t p0, int32_t radius) noexcept
+    {
+        int32_t best = p0;
+        float bestSum = std::numeric_limits<float>::infinity();
+        for (int32_t d = -radius; d <= radius; ++d)
+        {
+            const float* b = a + p0 + d;
+            float sum = 0.0f;
+            for (int32_t j = 0; j < p0; ++j)
+                sum += std::abs (a[j] - b[j]);
+            if (sum < bestSum)
+            {
+                bestSum = sum;
+                best = p0 + d;
+            }
+        }
+        return best;
+    }
+}
+
+// All offsets advance together, sample by sample: each offset's sum still adds its terms in
+// the order j = 0, 1, ..., so every sum (and the choice) is exactly that of the search one
+// offset after another, but the offsets run side by side as vector code.
 int32_t refinePeriod (const float* x, int32_t position, float lag, int32_t radius) noexcept
 {
     const int32_t p0 = roundHalfAwayFromZero (lag);
     const float* a = x + position;
+    constexpr int32_t maximumWidth = 64;
+    const int32_t width = 2 * radius + 1;
+    if (width > maximumWidth || radius < 0)
+        return refinePeriodByOffset (a, p0, radius);
+
+    float sums[maximumWidth] = {};
+    const float* b = a + p0 - radius;   // b[j + k] pairs with a[j] for offset k - radius
+    for (int32_t j = 0; j < p0; ++j)
+    {
+        const float aj = a[j];
+        const float* bj = b + j;
+        for (int32_t k = 0; k < width; ++k)
+            sums[k] += std::abs (aj - bj[k]);
+    }
+
     int32_t best = p0;
     float bestSum = std::numeric_limits<float>::infinity();
-
-    for (int32_t d = -radius; d <= radius; ++d)
-    {
-        const float* b = a + p0 + d;
-        float sum = 0.0f;
-        for (int32_t j = 0; j < p0; ++j)
-            sum += std::abs (a[j] - b[j]);
-        if (sum < bestSum)
+    for (int32_t k = 0; k < width; ++k)
+        if (sums[k] < bestSum)
         {
-            bestSum = sum;
-            best = p0 + d;
+            bestSum = sums[k];
+            best = p0 - radius + k;
         }
-    }
     return best;
 }
 

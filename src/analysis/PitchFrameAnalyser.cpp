@@ -23,60 +23,94 @@ PitchFrameAnalyser::PitchFrameAnalyser (const AnalysisParameters& parameters)
         throw std::invalid_argument ("unsupported analysis frame size");
 
     const auto n = (size_t) p.frameSize, m = (size_t) p.dftSize, lags = (size_t) p.maxLag;
+    const auto bins = n / 2 + 1, dftBins = m / 2 + 1;
     energy.resize (n + 1);
-    for (auto* v : { &padRe, &padIm, &dftRe, &dftIm, &acRe, &acIm })
-        v->resize (m);
-    for (auto* v : { &clipped, &windowed, &zeros, &specRe, &specIm, &logSpectrum, &cepRe, &cepIm, &magnitudes, &unscaled, &smoothed })
+    padded.assign (m, 0.0f);
+    autocorrelation.resize (m);
+    for (auto* v : { &dftRe, &dftIm, &power, &dftZeros })
+        v->assign (dftBins, 0.0f);
+    windowed.resize (n);
+    cepstrum.resize (n);
+    for (auto* v : { &magnitudes, &unscaled })
         v->resize (n);
+    for (auto* v : { &specRe, &specIm, &logSpectrum, &zeros, &smoothed, &smoothedIm })
+        v->assign (bins, 0.0f);
     window = makeHannWindow (p.frameSize, false);
     difference.resize (lags);
+    cumulativeDifference.resize (lags);
     normalised.resize (lags);
 }
 
+// Selects instead of branches: the steps depend on the signal, so branches would be
+// mispredicted all the time. The comparisons are written on differences, a form the compiler
+// turns into vector code (x > t itself it keeps as a branch). For finite x and t.
 float PitchFrameAnalyser::clipSample (float x, float t) noexcept
 {
-    if (x > t)
-        x -= t;
-    if (std::abs (x) < t)
-        x = 0.0f;
-    if (x < -t)
-        x += t;
+    x -= x - t > 0.0f ? t : 0.0f;       // x > t (a difference of floats is 0 only when they are equal)
+    x = std::abs (x) < t ? 0.0f : x;
+    x += x + t < 0.0f ? t : -0.0f;      // x < -t; adding -0 keeps every value, the sign of zero too
     return x;
+}
+
+namespace
+{
+    // Sum of squares in eight interleaved partial sums (vector code), added pairwise.
+    float sumOfSquares (const float* y, int n) noexcept
+    {
+        constexpr int lanes = 8;
+        float part[lanes] = {};
+        int i = 0;
+        for (; i + lanes <= n; i += lanes)
+            for (int k = 0; k < lanes; ++k)
+                part[k] += y[i + k] * y[i + k];
+        for (int k = 0; i < n; ++i, ++k)
+            part[k] += y[i] * y[i];
+        return ((part[0] + part[1]) + (part[2] + part[3])) + ((part[4] + part[5]) + (part[6] + part[7]));
+    }
 }
 
 void PitchFrameAnalyser::computeNormalisedDifference (const float* filtered)
 {
     const int n = p.frameSize, half = n / 2;
     const float t = 0.2f * std::min (vec::maximumMagnitude (filtered, half), vec::maximumMagnitude (filtered + half, n - half));
+    float* y = padded.data();   // samples n .. dftSize - 1 stay zero
     for (int i = 0; i < n; ++i)
-        clipped[(size_t) i] = clipSample (filtered[i], t);
+        y[i] = clipSample (filtered[i], t);
 
-    energy[0] = 0.0f;
-    for (int i = 0; i < n; ++i)
-        energy[(size_t) i + 1] = energy[(size_t) i] + clipped[(size_t) i] * clipped[(size_t) i];
+    // Cumulative energy E[i] = y[0]^2 + ... + y[i-1]^2. The difference function reads it only
+    // at i <= maxLag and i >= N - maxLag, so the samples between are summed in one piece.
+    const int lags = p.maxLag;
+    float* e = energy.data();
+    e[0] = 0.0f;
+    for (int i = 0; i < lags; ++i)
+        e[i + 1] = e[i] + y[i] * y[i];
+    const int top = n - lags;
+    e[top] = e[lags] + sumOfSquares (y + lags, top - lags);
+    for (int i = top; i < n; ++i)
+        e[i + 1] = e[i] + y[i] * y[i];
 
-    // Autocorrelation through the zero-padded transform (unnormalised: dftSize times).
-    std::copy (clipped.begin(), clipped.end(), padRe.begin());
-    std::fill (padRe.begin() + n, padRe.end(), 0.0f);
-    std::fill (padIm.begin(), padIm.end(), 0.0f);
-    dft->forward (padRe.data(), padIm.data(), dftRe.data(), dftIm.data());
-    vec::squaredMagnitude (dftRe.data(), dftIm.data(), dftRe.data(), p.dftSize);
-    vec::clear (dftIm.data(), p.dftSize);
-    dft->inverse (dftRe.data(), dftIm.data(), acRe.data(), acIm.data());
+    // Autocorrelation through the zero-padded transform (unnormalised: dftSize times). The
+    // frame is real, so its power spectrum is real and even, and the inverse of that is the
+    // real autocorrelation: half-spectrum real transforms do both steps.
+    dft->forwardReal (y, dftRe.data(), dftIm.data());
+    vec::squaredMagnitude (dftRe.data(), dftIm.data(), power.data(), (int) power.size());
+    dft->inverseReal (power.data(), dftZeros.data(), autocorrelation.data());
+    const float* acRe = autocorrelation.data();
 
     const float scale = 2.0f / (float) p.dftSize;
     for (int tau = 0; tau < p.maxLag; ++tau)
         difference[(size_t) tau] = energy[(size_t) (n - 1 - tau)] + energy[(size_t) n] - energy[(size_t) tau]
-                                   - acRe[(size_t) tau] * scale;
+                                   - acRe[tau] * scale;
     vec::addScalar (difference.data(), 2.0f * std::abs (difference[0]), difference.data(), p.maxLag);
 
-    normalised[0] = 1.0f;
-    float running = 0.0f;
+    // The running sums first (a chain of additions), then the divisions (vector code).
+    float* running = cumulativeDifference.data();
+    running[0] = 0.0f;
     for (int tau = 1; tau < p.maxLag; ++tau)
-    {
-        running += difference[(size_t) tau];
-        normalised[(size_t) tau] = (float) tau * difference[(size_t) tau] / running;
-    }
+        running[tau] = running[tau - 1] + difference[(size_t) tau];
+    normalised[0] = 1.0f;
+    for (int tau = 1; tau < p.maxLag; ++tau)
+        normalised[(size_t) tau] = (float) tau * difference[(size_t) tau] / running[tau];
 }
 
 std::vector<LagCandidate> PitchFrameAnalyser::findLagCandidates (const std::vector<float>& d, int32_t minLag, int32_t maxLag)
@@ -106,34 +140,39 @@ std::vector<LagCandidate> PitchFrameAnalyser::findLagCandidates (const std::vect
 
 void PitchFrameAnalyser::computeSpectra (const float* raw)
 {
-    const int n = p.frameSize;
+    const int n = p.frameSize, bins = n / 2 + 1;
     vec::multiply (raw, window.data(), windowed.data(), n);
-    fft->forward (windowed.data(), zeros.data(), specRe.data(), specIm.data());
-    vec::magnitude (specRe.data(), specIm.data(), magnitudes.data(), n);
-    for (int k = 0; k < n; ++k)
+    fft->forwardReal (windowed.data(), specRe.data(), specIm.data());
+    vec::magnitude (specRe.data(), specIm.data(), magnitudes.data(), bins);
+    for (int k = 0; k < bins; ++k)
         if (std::isinf (magnitudes[(size_t) k]))
             magnitudes[(size_t) k] = (float) std::hypot ((double) specRe[(size_t) k], (double) specIm[(size_t) k]);
-    std::copy (magnitudes.begin(), magnitudes.end(), unscaled.begin());
+    // The spectrum of a real frame is conjugate-symmetric: |X[N - k]| = |X[k]|.
+    for (int k = bins; k < n; ++k)
+        magnitudes[(size_t) k] = magnitudes[(size_t) (n - k)];
     if (p.magnitudeScale != 1.0f)
+    {
+        std::copy (magnitudes.begin(), magnitudes.end(), unscaled.begin());
         vec::multiplyScalar (magnitudes.data(), p.magnitudeScale, magnitudes.data(), n);
+    }
+}
 
-    // Log spectrum and its cepstrally smoothed form.
-    // The spectrum of a real frame is symmetric (|X[k]| = |X[N - k]|): the logarithm is taken
-    // of bins 0 .. N/2 and mirrored, which halves the cost of this step.
-    const int halfPlusOne = n / 2 + 1;
-    vec::addScalar (magnitudes.data(), 0.000000001f, logSpectrum.data(), halfPlusOne);
-    vec::log10 (logSpectrum.data(), logSpectrum.data(), halfPlusOne);
-    for (int k = halfPlusOne; k < n; ++k)
-        logSpectrum[(size_t) k] = logSpectrum[(size_t) (n - k)];
-    fft->inverse (logSpectrum.data(), zeros.data(), cepRe.data(), cepIm.data());
-    cepRe[0] *= 0.5f;
-    cepIm[0] *= 0.5f;
+void PitchFrameAnalyser::computeCepstralSpectrum()
+{
+    const int n = p.frameSize, bins = n / 2 + 1;
+
+    // Log spectrum and its cepstrally smoothed form. The log spectrum is real and even, so its
+    // inverse transform, the cepstrum, is real: a half-spectrum inverse gives it. The liftered
+    // cepstrum is real too, and S is the real part of its spectrum below N / 2, where the
+    // features read it.
+    vec::addScalar (magnitudes.data(), 0.000000001f, logSpectrum.data(), bins);
+    vec::log10 (logSpectrum.data(), logSpectrum.data(), bins);
+    fft->inverseReal (logSpectrum.data(), zeros.data(), cepstrum.data());
+    cepstrum[0] *= 0.5f;
     const int q = p.lifterLength;
-    vec::multiplyScalar (cepRe.data(), 1.0f / (float) n, cepRe.data(), q);
-    vec::multiplyScalar (cepIm.data(), 1.0f / (float) n, cepIm.data(), q);
-    vec::clear (cepRe.data() + q, n - q);
-    vec::clear (cepIm.data() + q, n - q);
-    fft->forward (cepRe.data(), cepIm.data(), smoothed.data(), specIm.data());
+    vec::multiplyScalar (cepstrum.data(), 1.0f / (float) n, cepstrum.data(), q);
+    vec::clear (cepstrum.data() + q, n - q);
+    fft->forwardReal (cepstrum.data(), smoothed.data(), smoothedIm.data());
 }
 
 void PitchFrameAnalyser::analyseFrame (const float* raw, const float* filtered, PitchAnalysisState& state)
@@ -157,18 +196,18 @@ void PitchFrameAnalyser::analyseFrame (const float* raw, const float* filtered, 
     if (std::isnan (g))
         g = 1.0f;
 
+    // The log spectrum and its smoothed form are read only by the candidates' features.
     computeSpectra (raw);
-    const float low = vec::sum (magnitudes.data(), 400);
-    const float high = vec::sum (magnitudes.data() + 400, p.highBandEnd - 400);
+    if (! candidates.empty())
+        computeCepstralSpectrum();
+    // Sums in lanes (vector code; only the rounding differs from sums in bin order). The
+    // largest m[k] = |X[k]| + 0.1 is the largest |X[k]| plus 0.1, since rounding is monotonic.
+    const float low = vec::sumInLanes (magnitudes.data(), 400);
+    const float high = vec::sumInLanes (magnitudes.data() + 400, p.highBandEnd - 400);
     const float bandRatio = high / (low + 0.000001f);
 
-    float peakBin = -std::numeric_limits<float>::infinity(), binSum = 0.0f;
-    for (int k = 2; k < 1600; ++k)
-    {
-        const float m = magnitudes[(size_t) k] + 0.1f;
-        peakBin = std::max (peakBin, m);
-        binSum += m;
-    }
+    const float peakBin = vec::maximum (magnitudes.data() + 2, 1598) + 0.1f;
+    const float binSum = vec::sumInLanesWithOffset (magnitudes.data() + 2, 0.1f, 1598);
     const float spectralPeakRatio = peakBin / (binSum / 1600.0f);
 
     // Candidate features.

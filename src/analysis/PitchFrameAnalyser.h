@@ -9,6 +9,7 @@
 
 #include "analysis/AnalysisParameters.h"
 #include "analysis/PitchAnalysisState.h"
+#include "platform/FftBuffer.h"
 
 #include <vector>
 
@@ -28,7 +29,10 @@ public:
 
     /** The windowed N-point magnitude spectrum of the last raw frame, before the high-rate
         scaling (N values). */
-    const float* unscaledMagnitudes() const noexcept { return unscaled.data(); }
+    const float* unscaledMagnitudes() const noexcept
+    {
+        return (p.magnitudeScale != 1.0f ? unscaled : magnitudes).data();   // a copy only when scaled
+    }
 
     /** The normalised difference function of the last frame (maxLag values). */
     const std::vector<float>& normalisedDifference() const noexcept { return normalised; }
@@ -44,19 +48,26 @@ public:
 private:
     void computeNormalisedDifference (const float* filtered);
     void computeSpectra (const float* raw);
+    void computeCepstralSpectrum();
 
     AnalysisParameters p;
     const FftSetup* dft = nullptr;     // dftSize points, for the autocorrelation
     const FftSetup* fft = nullptr;     // N points
 
-    std::vector<float> energy;                          // N + 1
-    std::vector<float> padRe, padIm, dftRe, dftIm;      // dftSize
-    std::vector<float> acRe, acIm;                      // dftSize
-    std::vector<float> clipped;                         // N
-    std::vector<float> difference, normalised;          // maxLag
-    std::vector<float> windowed, zeros, specRe, specIm; // N
-    std::vector<float> logSpectrum, cepRe, cepIm;       // N
-    std::vector<float> magnitudes, unscaled, smoothed;  // N
+    // Every transform here has a real input, so only the first half of each spectrum (bins
+    // 0 .. L/2) is computed and kept; the arrays the transforms read are FftBuffers, which
+    // the transforms use where they lie.
+    std::vector<float> energy;                          // N + 1, filled where read
+    FftBuffer padded;                                   // dftSize: the clipped frame, then zeros
+    std::vector<float> dftRe, dftIm, power, dftZeros;   // dftSize / 2 + 1
+    FftBuffer autocorrelation;                          // dftSize
+    std::vector<float> difference, cumulativeDifference, normalised;   // maxLag
+    FftBuffer windowed;                                 // N
+    std::vector<float> specRe, specIm;                  // N / 2 + 1
+    std::vector<float> magnitudes, unscaled;            // N
+    std::vector<float> logSpectrum, zeros;              // N / 2 + 1
+    FftBuffer cepstrum;                                 // N
+    std::vector<float> smoothed, smoothedIm;            // N / 2 + 1
     std::vector<float> window;                          // N, periodic Hann
 };
 

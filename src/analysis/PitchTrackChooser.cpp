@@ -50,6 +50,8 @@ namespace
         return best;
     }
 
+    thread_local PitchChoiceObserver* currentObserver = nullptr;
+
     float agreement (float firstPassLag, float lag)
     {
         const float ratio = lag > firstPassLag ? lag / firstPassLag : firstPassLag / lag;
@@ -170,36 +172,40 @@ std::vector<FrameRange> findSibilantRanges (const std::vector<float>& framePeak,
     return ranges;
 }
 
+std::array<float, contextInputCount> contextInputs (const PitchAnalysisState& state,
+                                                    const std::vector<float>& firstPassLags,
+                                                    size_t f, size_t j)
+{
+    constexpr int32_t distances[] = { 20, 40, 80, 150, 300 };
+    const auto n = (int32_t) firstPassLags.size();
+    const auto frame = (int32_t) f;
+
+    std::array<float, contextInputCount> inputs {};
+    const auto& features = state.candidateFeatures[f][j];
+    std::copy (features.begin(), features.begin() + candidateFeatureCount, inputs.begin());
+
+    const auto c = (float) state.lagCandidates[f][j].lag;
+    size_t next = candidateFeatureCount;
+    for (int32_t d : distances)
+    {
+        const int32_t b = frame - d < 0 ? 0 : (state.voiced[(size_t) (frame - d)] ? frame - d : frame);
+        const int32_t g = frame + d >= n ? n - 1 : (state.voiced[(size_t) (frame + d)] ? frame + d : frame);
+        inputs[next++] = agreement (firstPassLags[(size_t) b], c);
+        inputs[next++] = agreement (firstPassLags[(size_t) g], c);
+    }
+    return inputs;
+}
+
 std::vector<std::vector<float>> computeContextScores (const PitchAnalysisState& state,
                                                       const std::vector<float>& firstPassLags)
 {
-    const auto n = (int32_t) firstPassLags.size();
     std::vector<std::vector<float>> scores (state.lagCandidates.size());
-    constexpr int32_t distances[] = { 20, 40, 80, 150, 300 };
-
     for (size_t f = 0; f < state.lagCandidates.size(); ++f)
     {
-        const auto& candidates = state.lagCandidates[f];
-        scores[f].reserve (candidates.size());
-        const auto frame = (int32_t) f;
-
-        for (size_t j = 0; j < candidates.size(); ++j)
-        {
-            std::array<float, 22> inputs {};
-            const auto& features = state.candidateFeatures[f][j];
-            std::copy (features.begin(), features.begin() + candidateFeatureCount, inputs.begin());
-
-            const auto c = (float) candidates[j].lag;
-            size_t next = candidateFeatureCount;
-            for (int32_t d : distances)
-            {
-                int32_t b = frame - d < 0 ? 0 : (state.voiced[(size_t) (frame - d)] ? frame - d : frame);
-                int32_t g = frame + d >= n ? n - 1 : (state.voiced[(size_t) (frame + d)] ? frame + d : frame);
-                inputs[next++] = agreement (firstPassLags[(size_t) b], c);
-                inputs[next++] = agreement (firstPassLags[(size_t) g], c);
-            }
-            scores[f].push_back (contextNetworkWeights.evaluate (inputs.data()));
-        }
+        const auto count = state.lagCandidates[f].size();
+        scores[f].reserve (count);
+        for (size_t j = 0; j < count; ++j)
+            scores[f].push_back (contextNetworkWeights.evaluate (contextInputs (state, firstPassLags, f, j).data()));
     }
     return scores;
 }
@@ -347,6 +353,17 @@ void fillLagGapsAndOutliers (std::vector<float>& lags, float noLag)
 
 } // namespace pitch_choice
 
+ScopedPitchChoiceObserver::ScopedPitchChoiceObserver (PitchChoiceObserver& observer)
+    : previous (currentObserver)
+{
+    currentObserver = &observer;
+}
+
+ScopedPitchChoiceObserver::~ScopedPitchChoiceObserver()
+{
+    currentObserver = previous;
+}
+
 void choosePitchTrack (PitchAnalysisState& state, std::set<int32_t>& boundaries)
 {
     using namespace pitch_choice;
@@ -386,6 +403,9 @@ void choosePitchTrack (PitchAnalysisState& state, std::set<int32_t>& boundaries)
         }
     }
     state.chosenPitch = first;
+
+    if (currentObserver != nullptr)
+        currentObserver->decisionInputs (state, first);
 
     const auto contextScores = computeContextScores (state, first);
 

@@ -6,6 +6,8 @@
 
 #include "analysis/PitchAnalysisState.h"
 
+#include <array>
+#include <cstddef>
 #include <set>
 
 namespace harlune
@@ -15,6 +17,41 @@ namespace harlune
     from the first pass's measurements, smooths frameCrossingRate in place, and adds the
     frames where the voicing changes to the boundaries. */
 void choosePitchTrack (PitchAnalysisState& state, std::set<int32_t>& boundaries);
+
+/** Number of inputs of the context network: the 12 candidate features, then the disagreement
+    with the first-pass lags 20, 40, 80, 150 and 300 frames back and ahead. */
+inline constexpr int contextInputCount = 22;
+
+/** Sees the inputs of the candidate and context networks of the analyses that run on one
+    thread, for tools that collect training data; the analysis itself never needs one.
+
+    Thread: called on the analysing thread, from inside choosePitchTrack, once per analysis
+    after the first-pass lags are known and before any track is linked. */
+class PitchChoiceObserver
+{
+public:
+    virtual ~PitchChoiceObserver() = default;
+
+    /** state holds the first pass's measurements with voiced and voicingScore decided;
+        firstPassLags are the candidate network's choices ((float) maxLag where a frame has
+        none). pitch_choice::contextInputs gives any candidate's context-network inputs. */
+    virtual void decisionInputs (const PitchAnalysisState& state, const std::vector<float>& firstPassLags) = 0;
+};
+
+/** Registers an observer for the analyses run on the constructing thread while it lives.
+    Analyses on other threads never see it. */
+class ScopedPitchChoiceObserver
+{
+public:
+    explicit ScopedPitchChoiceObserver (PitchChoiceObserver& observer);
+    ~ScopedPitchChoiceObserver();
+
+    ScopedPitchChoiceObserver (const ScopedPitchChoiceObserver&) = delete;
+    ScopedPitchChoiceObserver& operator= (const ScopedPitchChoiceObserver&) = delete;
+
+private:
+    PitchChoiceObserver* previous;
+};
 
 namespace pitch_choice
 {
@@ -29,6 +66,11 @@ namespace pitch_choice
     std::vector<FrameRange> findSibilantRanges (const std::vector<float>& framePeak,
                                                                    const std::vector<float>& frameLevel,
                                                                    const std::vector<bool>& voiced);
+
+    /** The context network's inputs for candidate j of frame f. */
+    std::array<float, contextInputCount> contextInputs (const PitchAnalysisState& state,
+                                                        const std::vector<float>& firstPassLags,
+                                                        std::size_t f, std::size_t j);
 
     /** Per-candidate context scores of one analysis (the context network's outputs). */
     std::vector<std::vector<float>> computeContextScores (const PitchAnalysisState& state,

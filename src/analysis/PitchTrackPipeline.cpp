@@ -11,6 +11,8 @@
 #include "foundation/Rounding.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <set>
@@ -26,12 +28,19 @@ namespace
         const char* why;
     };
 
+    // Whether no sample is infinite or NaN (exponent bits all set), tested without an early
+    // exit so that the loop runs as vector code.
     bool allFinite (const float* x, int n) noexcept
     {
+        constexpr std::uint32_t exponent = 0x7f800000u;
+        std::uint32_t found = 0;
         for (int i = 0; i < n; ++i)
-            if (! std::isfinite (x[i]))
-                return false;
-        return true;
+        {
+            std::uint32_t bits;
+            std::memcpy (&bits, x + i, sizeof bits);
+            found |= (std::uint32_t) ((bits & exponent) == exponent);
+        }
+        return found == 0;
     }
 
     // The 600 Hz zero-phase low-pass copy of the signal, frame by frame: R1 feeds the

@@ -4,7 +4,6 @@
 #include "platform/FftSetup.h"
 #include "platform/VectorOps.h"
 
-#include <cmath>
 #include <stdexcept>
 
 namespace harlune
@@ -16,15 +15,16 @@ void SpectralChangeAnalyser::Transform::prepare (int n)
     setup = FftSetup::forLength (n);
     if (setup == nullptr)
         throw std::invalid_argument ("unsupported frame length");
-    for (auto* v : { &windowed, &zeros, &re, &im })
-        v->assign ((size_t) n, 0.0f);
+    windowed.assign ((size_t) n, 0.0f);
+    for (auto* v : { &re, &im })
+        v->assign ((size_t) n / 2 + 1, 0.0f);
     window = makeHannWindow (n, false);
 }
 
 void SpectralChangeAnalyser::Transform::run (const float* samples)
 {
     vec::multiply (samples, window.data(), windowed.data(), length);
-    setup->forward (windowed.data(), zeros.data(), re.data(), im.data());
+    setup->forwardReal (windowed.data(), re.data(), im.data());
 }
 
 SpectralChangeAnalyser::SpectralChangeAnalyser (const AnalysisParameters& parameters)
@@ -33,24 +33,29 @@ SpectralChangeAnalyser::SpectralChangeAnalyser (const AnalysisParameters& parame
 {
     longFrame.prepare (parameters.frameSize);
     shortFrame.prepare (parameters.highRateMode ? 2048 : 1024);
+    bandMagnitudes.resize ((size_t) bandEndBin);
+    shortLevels.resize ((size_t) shortBinEnd);
 }
 
 void SpectralChangeAnalyser::analyseFrame (const float* raw)
 {
     longFrame.run (raw + frameSize / 2 - longFrame.length / 2);
-    vec::magnitude (longFrame.re.data(), longFrame.im.data(), longFrame.windowed.data(), bandEndBin);
-    addFrame (raw, longFrame.windowed.data());
+    vec::magnitude (longFrame.re.data(), longFrame.im.data(), bandMagnitudes.data(), bandEndBin);
+    addFrame (raw, bandMagnitudes.data());
 }
 
 void SpectralChangeAnalyser::addFrame (const float* raw, const float* longFrameMagnitudes)
 {
     bandSpectra.emplace_back (longFrameMagnitudes + firstBandBin, longFrameMagnitudes + bandEndBin);
 
+    // Mean of log10 (|X[b]| + 0.5) over the short frame's bins, summed in bin order.
     shortFrame.run (raw + frameSize / 2 - shortFrame.length / 2);
-    float sum = 0.0f;
-    for (int b = shortFirstBin; b < shortBinEnd; ++b)
-        sum += std::log10 (std::hypot (shortFrame.re[(size_t) b], shortFrame.im[(size_t) b]) + 0.5f);
-    levels.push_back (sum / (float) (shortBinEnd - shortFirstBin) + 0.30103f);
+    const int count = shortBinEnd - shortFirstBin;
+    float* level = shortLevels.data();
+    vec::magnitude (shortFrame.re.data() + shortFirstBin, shortFrame.im.data() + shortFirstBin, level, count);
+    vec::addScalar (level, 0.5f, level, count);
+    vec::log10 (level, level, count);
+    levels.push_back (vec::sum (level, count) / (float) count + 0.30103f);
 }
 
 } // namespace harlune

@@ -12,6 +12,7 @@
 // Threads: one analysis job's worker; an instance is never shared.
 
 #include "analysis/AnalysisParameters.h"
+#include "platform/FftBuffer.h"
 
 #include <vector>
 
@@ -40,11 +41,13 @@ public:
     static constexpr int shortFirstBin = 3;
 
 private:
+    // A windowed real-input transform: re and im hold bins 0 .. length / 2.
     struct Transform
     {
         int length = 0;
         const FftSetup* setup = nullptr;
-        std::vector<float> window, windowed, zeros, re, im;
+        std::vector<float> window, re, im;
+        FftBuffer windowed;
         void prepare (int length);
         void run (const float* samples);
     };
@@ -52,6 +55,7 @@ private:
     int frameSize;
     int shortBinEnd;
     Transform longFrame, shortFrame;
+    std::vector<float> bandMagnitudes, shortLevels;
     std::vector<std::vector<float>> bandSpectra;
     std::vector<float> levels;
 };

@@ -4,6 +4,10 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -13,6 +17,15 @@
 
 namespace harlune
 {
+
+// The calling thread's two work areas, SIMD-aligned by fftwf_malloc, each large enough for a
+// complex transform of every supported length: the transforms run out of place from the first
+// into the second.
+struct FftSetup::WorkArea
+{
+    fftwf_complex* first = nullptr;
+    fftwf_complex* second = nullptr;
+};
 
 namespace
 {
@@ -36,26 +49,104 @@ namespace
         void operator() (fftwf_complex* p) const noexcept { fftwf_free (p); }
     };
 
-    // The calling thread's interleaved work area, SIMD-aligned by fftwf_malloc, large enough
-    // for every supported length.
-    fftwf_complex* threadWorkArea()
+    // False when the work area cannot be allocated (out of memory for 256 KB): the transform
+    // then leaves its output untouched.
+    bool getThreadWorkArea (FftSetup::WorkArea& work) noexcept
     {
         thread_local std::unique_ptr<fftwf_complex, FftwDeleter> area;
         if (area == nullptr)
+            area.reset (fftwf_alloc_complex (2 * (size_t) maximumLength));
+        if (area == nullptr)
         {
-            area.reset (fftwf_alloc_complex ((size_t) maximumLength));
-            if (area == nullptr)
-                throw std::bad_alloc();
+            jassertfalse;
+            return false;
         }
-        return area.get();
+        work = { area.get(), area.get() + maximumLength };
+        return true;
     }
 
-    fftwf_plan makePlan (int n, fftwf_complex* buffer, int sign)
+    template <typename Plan>
+    Plan checked (Plan plan, int n)
     {
-        auto* plan = fftwf_plan_dft_1d (n, buffer, buffer, sign, plannerFlags);
         if (plan == nullptr)
             throw std::runtime_error ("FFTW could not plan a transform of length " + std::to_string (n));
         return plan;
+    }
+
+    // Zero or minus zero.
+    bool allZero (const float* x, int n) noexcept
+    {
+        std::uint32_t bits = 0;
+        for (int i = 0; i < n; ++i)
+        {
+            std::uint32_t b;
+            std::memcpy (&b, x + i, sizeof b);
+            bits |= b << 1;
+        }
+        return bits == 0;
+    }
+
+    // Bins half + 1 .. length - 1 of a real signal's spectrum from bins 1 .. half - 1.
+    void mirrorConjugates (float* re, float* im, int length) noexcept
+    {
+        const int half = length / 2;
+        float* __restrict upperRe = re + half + 1;
+        float* __restrict upperIm = im + half + 1;
+        const float* __restrict lowerRe = re;
+        const float* __restrict lowerIm = im;
+        for (int i = 0; i < half - 1; ++i)
+        {
+            upperRe[i] = lowerRe[half - 1 - i];
+            upperIm[i] = -lowerIm[half - 1 - i];
+        }
+    }
+
+    void deinterleave (const float* __restrict interleaved, float* __restrict re, float* __restrict im, int count) noexcept
+    {
+        for (int k = 0; k < count; ++k)
+        {
+            re[k] = interleaved[2 * k];
+            im[k] = interleaved[2 * k + 1];
+        }
+    }
+
+    void interleave (const float* __restrict re, const float* __restrict im, float* __restrict interleaved, int count) noexcept
+    {
+        for (int k = 0; k < count; ++k)
+        {
+            interleaved[2 * k] = re[k];
+            interleaved[2 * k + 1] = im[k];
+        }
+    }
+
+    // Bins k = 1 .. M - 1 of a real transform from the half-length spectrum Z (zr, zi):
+    // X[k] = E[k] + W^k O[k] with E[k] = (Z[k] + conj Z[M - k]) / 2, O[k] = (Z[k] - conj Z[M - k]) / 2i.
+    void untangleForward (const float* __restrict zr, const float* __restrict zi, const float* __restrict wr,
+                          const float* __restrict wi, float* __restrict re, float* __restrict im, int half) noexcept
+    {
+        for (int k = 1; k < half; ++k)
+        {
+            const float a = zr[k], b = zi[k], c = zr[half - k], d = zi[half - k];
+            const float evenRe = 0.5f * (a + c), evenIm = 0.5f * (b - d);
+            const float oddRe = 0.5f * (b + d), oddIm = -0.5f * (a - c);
+            re[k] = evenRe + (wr[k] * oddRe - wi[k] * oddIm);
+            im[k] = evenIm + (wr[k] * oddIm + wi[k] * oddRe);
+        }
+    }
+
+    // 2 Z[k] = (X[k] + conj X[M - k]) + i (X[k] - conj X[M - k]) conj (W^k), k = 1 .. M - 1.
+    void tangleInverse (const float* __restrict xr, const float* __restrict xi, const float* __restrict wr,
+                        const float* __restrict wi, float* __restrict zr, float* __restrict zi, int half) noexcept
+    {
+        for (int k = 1; k < half; ++k)
+        {
+            const float a = xr[k], b = xi[k], c = xr[half - k], d = xi[half - k];
+            const float sumRe = a + c, sumIm = b - d, diffRe = a - c, diffIm = b + d;
+            const float twRe = wr[k], twIm = -wi[k];
+            const float tr = diffRe * twRe - diffIm * twIm, ti = diffRe * twIm + diffIm * twRe;
+            zr[k] = sumRe - ti;
+            zi[k] = sumIm + tr;
+        }
     }
 }
 
@@ -64,6 +155,11 @@ bool FftSetup::isSupportedLength (int length) noexcept
     if (length == 5120 || length == 10240)
         return true;
     return length >= 32 && length <= maximumLength && juce::isPowerOfTwo (length);
+}
+
+bool FftSetup::isAligned (const float* data) noexcept
+{
+    return fftwf_alignment_of (const_cast<float*> (data)) == 0;
 }
 
 const FftSetup* FftSetup::forLength (int length)
@@ -82,62 +178,178 @@ const FftSetup* FftSetup::forLength (int length)
     return setup;
 }
 
-// Called with the planner mutex held. Plans are made in place on an aligned buffer, which is
-// what every execution passes them (the thread's work area).
+// Called with the planner mutex held. Plans are made out of place on aligned buffers, as every
+// execution passes them arrays of the same alignment (the work areas, or aligned caller
+// arrays for the real transforms). Out-of-place complex plans keep their input.
 FftSetup::FftSetup (int n) : length (n)
 {
-    std::unique_ptr<fftwf_complex, FftwDeleter> buffer (fftwf_alloc_complex ((size_t) n));
-    if (buffer == nullptr)
+    std::unique_ptr<fftwf_complex, FftwDeleter> a (fftwf_alloc_complex ((size_t) n)), b (fftwf_alloc_complex ((size_t) n));
+    if (a == nullptr || b == nullptr)
         throw std::bad_alloc();
 
-    forwardPlan = makePlan (n, buffer.get(), FFTW_FORWARD);
-    inversePlan = makePlan (n, buffer.get(), FFTW_BACKWARD);
+    forwardPlan = checked (fftwf_plan_dft_1d (n, a.get(), b.get(), FFTW_FORWARD, plannerFlags), n);
+    inversePlan = checked (fftwf_plan_dft_1d (n, a.get(), b.get(), FFTW_BACKWARD, plannerFlags), n);
+    const int half = n / 2;
+    halfForwardPlan = checked (fftwf_plan_dft_1d (half, a.get(), b.get(), FFTW_FORWARD, plannerFlags), half);
+    halfInversePlan = checked (fftwf_plan_dft_1d (half, a.get(), b.get(), FFTW_BACKWARD, plannerFlags), half);
+
+    twiddleRe.resize ((size_t) half + 1);
+    twiddleIm.resize ((size_t) half + 1);
+    for (int k = 0; k <= half; ++k)
+    {
+        const double angle = 2.0 * 3.141592653589793 * (double) k / (double) n;
+        twiddleRe[(size_t) k] = (float) std::cos (angle);
+        twiddleIm[(size_t) k] = (float) -std::sin (angle);
+    }
 }
 
 FftSetup::~FftSetup()
 {
     const std::lock_guard<std::mutex> lock (plannerMutex());
-    fftwf_destroy_plan (static_cast<fftwf_plan> (forwardPlan));
-    fftwf_destroy_plan (static_cast<fftwf_plan> (inversePlan));
+    for (auto* plan : { forwardPlan, inversePlan, halfForwardPlan, halfInversePlan })
+        fftwf_destroy_plan (static_cast<fftwf_plan> (plan));
 }
 
-void FftSetup::execute (void* plan, const float* inRe, const float* inIm, float* outRe, float* outIm) const noexcept
+void FftSetup::executeComplex (void* plan, const float* inRe, const float* inIm, float* outRe, float* outIm) const noexcept
 {
-    fftwf_complex* work = nullptr;
-    try
-    {
-        work = threadWorkArea();
-    }
-    catch (...)
-    {
-        jassertfalse; // out of memory for a 128 KB work area: leave the output untouched
+    WorkArea work;
+    if (! getThreadWorkArea (work))
         return;
-    }
 
-    auto* interleaved = reinterpret_cast<float*> (work);
+    auto* interleaved = reinterpret_cast<float*> (work.first);
     for (int i = 0; i < length; ++i)
     {
         interleaved[2 * i] = inRe[i];
         interleaved[2 * i + 1] = inIm[i];
     }
 
-    fftwf_execute_dft (static_cast<fftwf_plan> (plan), work, work);
+    fftwf_execute_dft (static_cast<fftwf_plan> (plan), work.first, work.second);
 
+    const auto* result = reinterpret_cast<const float*> (work.second);
     for (int i = 0; i < length; ++i)
     {
-        outRe[i] = interleaved[2 * i];
-        outIm[i] = interleaved[2 * i + 1];
+        outRe[i] = result[2 * i];
+        outIm[i] = result[2 * i + 1];
     }
+}
+
+// Real transforms of length L = 2 M as complex transforms of length M (the usual packing):
+// z[j] = x[2 j] + i x[2 j + 1] has the spectrum Z[k] = E[k] + i O[k], E and O the spectra of the
+// even and odd samples, and X[k] = E[k] + W^k O[k] with W = e^(-2 pi i / L). The half-length
+// transforms run in FFTW's vector code; the untangling passes below are plain loops over split
+// arrays, which the compiler turns into vector code.
+
+// Bins 0 .. M of in into outRe, outIm. In place (outRe the same array as in) is fine: in has
+// been read completely before the first bin is written. The first work area holds Z split into
+// real and imaginary parts.
+void FftSetup::realForward (const float* in, float* outRe, float* outIm, const WorkArea& work) const noexcept
+{
+    const int half = length / 2;
+    auto* scratch = reinterpret_cast<float*> (work.first);
+    if (! isAligned (in))
+    {
+        std::memcpy (scratch, in, sizeof (float) * (size_t) length);
+        in = scratch;
+    }
+    fftwf_execute_dft (static_cast<fftwf_plan> (halfForwardPlan), reinterpret_cast<fftwf_complex*> (const_cast<float*> (in)),
+                       work.second);
+
+    float* zr = scratch;
+    float* zi = scratch + half;
+    deinterleave (reinterpret_cast<const float*> (work.second), zr, zi, half);
+    untangleForward (zr, zi, twiddleRe.data(), twiddleIm.data(), outRe, outIm, half);
+
+    const float z0r = zr[0], z0i = zi[0];
+    outRe[0] = z0r + z0i;
+    outIm[0] = 0.0f;
+    outRe[half] = z0r - z0i;
+    outIm[half] = 0.0f;
+}
+
+// The L samples of bins 0 .. M; the imaginary parts of bins 0 and M count as zero. The
+// spectrum is packed into the work areas before anything is written, so out may be inRe.
+void FftSetup::realInverse (const float* inRe, const float* inIm, float* out, const WorkArea& work) const noexcept
+{
+    const int half = length / 2;
+    auto* scratch = reinterpret_cast<float*> (work.second);
+    float* zr = scratch;
+    float* zi = scratch + half;
+    tangleInverse (inRe, inIm, twiddleRe.data(), twiddleIm.data(), zr, zi, half);
+    zr[0] = inRe[0] + inRe[half];
+    zi[0] = inRe[0] - inRe[half];
+
+    interleave (zr, zi, reinterpret_cast<float*> (work.first), half);
+    float* target = isAligned (out) ? out : scratch;
+    fftwf_execute_dft (static_cast<fftwf_plan> (halfInversePlan), work.first, reinterpret_cast<fftwf_complex*> (target));
+    if (target != out)
+        std::memcpy (out, target, sizeof (float) * (size_t) length);
+}
+
+// Compared in blocks without an early exit inside a block, so that each block runs as vector
+// code; a spectrum that is not symmetric usually fails in the first block.
+bool FftSetup::isConjugateSymmetric (const float* re, const float* im) const noexcept
+{
+    const int half = length / 2;
+    if (im[0] != 0.0f || im[half] != 0.0f)
+        return false;
+    constexpr int block = 64;
+    for (int start = 1; start < half; start += block)
+    {
+        const int end = std::min (start + block, half);
+        int differ = 0;
+        for (int k = start; k < end; ++k)
+            differ |= (re[k] != re[length - k]) | (im[k] != -im[length - k]);
+        if (differ != 0)
+            return false;
+    }
+    return true;
 }
 
 void FftSetup::forward (const float* inRe, const float* inIm, float* outRe, float* outIm) const noexcept
 {
-    execute (forwardPlan, inRe, inIm, outRe, outIm);
+    if (! allZero (inIm, length))
+    {
+        executeComplex (forwardPlan, inRe, inIm, outRe, outIm);
+        return;
+    }
+
+    WorkArea work;
+    if (! getThreadWorkArea (work))
+        return;
+
+    // The spectrum of a real signal: bins above length / 2 are the conjugates of those below.
+    realForward (inRe, outRe, outIm, work);
+    mirrorConjugates (outRe, outIm, length);
 }
 
 void FftSetup::inverse (const float* inRe, const float* inIm, float* outRe, float* outIm) const noexcept
 {
-    execute (inversePlan, inRe, inIm, outRe, outIm);
+    if (! isConjugateSymmetric (inRe, inIm))
+    {
+        executeComplex (inversePlan, inRe, inIm, outRe, outIm);
+        return;
+    }
+
+    WorkArea work;
+    if (! getThreadWorkArea (work))
+        return;
+
+    realInverse (inRe, inIm, outRe, work);
+    std::memset (outIm, 0, sizeof (float) * (size_t) length);
+}
+
+void FftSetup::forwardReal (const float* in, float* outRe, float* outIm) const noexcept
+{
+    WorkArea work;
+    if (getThreadWorkArea (work))
+        realForward (in, outRe, outIm, work);
+}
+
+void FftSetup::inverseReal (const float* inRe, const float* inIm, float* out) const noexcept
+{
+    WorkArea work;
+    if (getThreadWorkArea (work))
+        realInverse (inRe, inIm, out, work);
 }
 
 } // namespace harlune

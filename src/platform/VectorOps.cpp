@@ -1,10 +1,17 @@
 #include "platform/VectorOps.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
-// Plain loops that the compiler vectorises; the transcendental ones call the C library.
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
+// Plain loops that the compiler vectorises; the transcendental ones call the C library, except
+// log10, which has a vectorisable form of its own.
 namespace harlune::vec
 {
 
@@ -74,10 +81,90 @@ void abs (const float* a, float* out, int n) noexcept
         out[i] = std::fabs (a[i]);
 }
 
+namespace
+{
+    std::uint32_t bitsOf (float x) noexcept
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &x, sizeof bits);
+        return bits;
+    }
+
+    float floatOf (std::uint32_t bits) noexcept
+    {
+        float x;
+        std::memcpy (&x, &bits, sizeof x);
+        return x;
+    }
+
+    // Positive, finite and normal: the numbers that log10Normal handles.
+    bool isPositiveNormal (std::uint32_t bits) noexcept
+    {
+        return bits - 0x00800000u < 0x7f000000u;
+    }
+
+    // log10 of a positive normal float, after the single-precision logarithm of the Cephes
+    // library: x = m 2^e with m in [sqrt (1/2), sqrt (2)), a polynomial for log (1 + f), and
+    // log10 (e) and log10 (2) split into a short and a long part so that the sums stay exact.
+    // Within two units in the last place of the correctly rounded value. Branch-free, so that
+    // loops over it run as vector code.
+    float log10Normal (float x) noexcept
+    {
+        const std::uint32_t bits = bitsOf (x);
+        int e = (int) (bits >> 23) - 126;                         // x = m 2^e, m in [0.5, 1)
+        const float m = floatOf ((bits & 0x007fffffu) | 0x3f000000u);
+        const int low = m < 0.707106781186547524f ? 1 : 0;    // then m 2^e = (2 m) 2^(e - 1)
+        e -= low;
+        const float f = m * (float) (1 + low) - 1.0f;
+
+        const float z = f * f;
+        float p = 7.0376836292e-2f;
+        p = p * f - 1.1514610310e-1f;
+        p = p * f + 1.1676998740e-1f;
+        p = p * f - 1.2420140846e-1f;
+        p = p * f + 1.4249322787e-1f;
+        p = p * f - 1.6668057665e-1f;
+        p = p * f + 2.0000714765e-1f;
+        p = p * f - 2.4999993993e-1f;
+        p = p * f + 3.3333331174e-1f;
+        float y = f * (z * p);
+        y = y - 0.5f * z;
+
+        constexpr float log10eShort = 4.3359375e-1f, log10eLong = 7.00731903251827651129e-4f;
+        constexpr float log10of2Short = 3.0078125e-1f, log10of2Long = 2.48745663981195213739e-4f;
+        const float fe = (float) e;
+        float r = (f + y) * log10eLong;
+        r += y * log10eShort;
+        r += f * log10eShort;
+        r += fe * log10of2Long;
+        r += fe * log10of2Short;
+        return r;
+    }
+}
+
+// Blocks of positive normal numbers run through the branch-free form; a block that holds
+// anything else (zero, negative, subnormal, infinite, NaN) has those elements redone by the
+// C library, so the special values come out exactly as std::log10 gives them.
 void log10 (const float* a, float* out, int n) noexcept
 {
-    for (int i = 0; i < n; ++i)
-        out[i] = std::log10 (a[i]);
+    constexpr int block = 64;
+    float in[block];
+    for (int start = 0; start < n; start += block)
+    {
+        const int count = std::min (block, n - start);
+        std::memcpy (in, a + start, sizeof (float) * (size_t) count);   // out may be a
+
+        std::uint32_t special = 0;
+        for (int i = 0; i < count; ++i)
+        {
+            special |= (std::uint32_t) ! isPositiveNormal (bitsOf (in[i]));
+            out[start + i] = log10Normal (in[i]);
+        }
+        if (special != 0)
+            for (int i = 0; i < count; ++i)
+                if (! isPositiveNormal (bitsOf (in[i])))
+                    out[start + i] = std::log10 (in[i]);
+    }
 }
 
 void ramp (float start, float step, float* out, int n) noexcept
@@ -118,9 +205,19 @@ void sinCos (const float* a, float* sinOut, float* cosOut, int n) noexcept
     }
 }
 
+// std::sqrt keeps the compiler from vector code (it may have to set errno); the SSE2 square
+// root is correctly rounded too, so both give the same bits.
 void magnitude (const float* re, const float* im, float* out, int n) noexcept
 {
-    for (int i = 0; i < n; ++i)
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 r = _mm_loadu_ps (re + i), m = _mm_loadu_ps (im + i);
+        _mm_storeu_ps (out + i, _mm_sqrt_ps (_mm_add_ps (_mm_mul_ps (r, r), _mm_mul_ps (m, m))));
+    }
+#endif
+    for (; i < n; ++i)
         out[i] = std::sqrt (re[i] * re[i] + im[i] * im[i]);
 }
 
@@ -144,6 +241,24 @@ float sum (const float* a, int n) noexcept
     return total;
 }
 
+float sumInLanesWithOffset (const float* a, float scalar, int n) noexcept
+{
+    constexpr int parts = 8;
+    float part[parts] = {};
+    int i = 0;
+    for (; i + parts <= n; i += parts)
+        for (int k = 0; k < parts; ++k)
+            part[k] += a[i + k] + scalar;
+    for (int k = 0; i < n; ++i, ++k)
+        part[k] += a[i] + scalar;
+    return ((part[0] + part[1]) + (part[2] + part[3])) + ((part[4] + part[5]) + (part[6] + part[7]));
+}
+
+float sumInLanes (const float* a, int n) noexcept
+{
+    return sumInLanesWithOffset (a, 0.0f, n);
+}
+
 float dot (const float* a, const float* b, int n) noexcept
 {
     float total = 0.0f;
@@ -152,39 +267,116 @@ float dot (const float* a, const float* b, int n) noexcept
     return total;
 }
 
-// std::fmin and std::fmax return the other operand when one is NaN; starting from NaN, the
-// result stays NaN only when every element is NaN.
+namespace
+{
+    // NaN-aware extremes in lanes. A lane takes x when better (x, lane): x - lane > 0 for the
+    // maximum, lane - x > 0 for the minimum. That is false when x is NaN, so NaN elements are
+    // skipped; it is written on a difference because the compiler turns that form, unlike
+    // x > lane, into vector code (on x86, SSE2 code of our own does the same comparisons on
+    // vectors of four lanes). The lanes are independent, and the extreme itself is exact,
+    // so the lane order does not change the result. Only when nothing beat the start value
+    // is the array looked at again, to tell all-NaN apart from a run of infinities.
+    constexpr int lanes = 8;
+
+    template <typename Better, typename Map>
+    float extreme (const float* a, int n, float start, Better better, Map map) noexcept
+    {
+        float lane[lanes];
+        for (int k = 0; k < lanes; ++k)
+            lane[k] = start;
+
+        int i = 0;
+#if defined(__SSE2__)
+        // The same comparisons on two vectors of four lanes.
+        __m128 low = _mm_set1_ps (start), high = low;
+        for (; i + lanes <= n; i += lanes)
+        {
+            const __m128 x0 = Map::map (_mm_loadu_ps (a + i)), x1 = Map::map (_mm_loadu_ps (a + i + 4));
+            const __m128 take0 = Better::better (x0, low), take1 = Better::better (x1, high);
+            low = _mm_or_ps (_mm_and_ps (take0, x0), _mm_andnot_ps (take0, low));
+            high = _mm_or_ps (_mm_and_ps (take1, x1), _mm_andnot_ps (take1, high));
+        }
+        _mm_storeu_ps (lane, low);
+        _mm_storeu_ps (lane + 4, high);
+#else
+        for (; i + lanes <= n; i += lanes)
+        {
+            float x[lanes];
+            for (int k = 0; k < lanes; ++k)
+                x[k] = map (a[i + k]);
+            for (int k = 0; k < lanes; ++k)
+                lane[k] = better (x[k], lane[k]) ? x[k] : lane[k];
+        }
+#endif
+        for (int k = 0; i < n; ++i, ++k)
+        {
+            const float x = map (a[i]);
+            lane[k] = better (x, lane[k]) ? x : lane[k];
+        }
+
+        float result = start;
+        for (int k = 0; k < lanes; ++k)
+            result = better (lane[k], result) ? lane[k] : result;
+        if (result != start)
+            return result;
+        for (int k = 0; k < n; ++k)
+            if (! std::isnan (a[k]))
+                return start;
+        return std::numeric_limits<float>::quiet_NaN();
+    }
+
+    struct Less
+    {
+        bool operator() (float x, float y) const noexcept { return y - x > 0.0f; }
+#if defined(__SSE2__)
+        static __m128 better (__m128 x, __m128 y) noexcept { return _mm_cmpgt_ps (_mm_sub_ps (y, x), _mm_setzero_ps()); }
+#endif
+    };
+
+    struct Greater
+    {
+        bool operator() (float x, float y) const noexcept { return x - y > 0.0f; }
+#if defined(__SSE2__)
+        static __m128 better (__m128 x, __m128 y) noexcept { return _mm_cmpgt_ps (_mm_sub_ps (x, y), _mm_setzero_ps()); }
+#endif
+    };
+
+    struct Same
+    {
+        float operator() (float x) const noexcept { return x; }
+#if defined(__SSE2__)
+        static __m128 map (__m128 x) noexcept { return x; }
+#endif
+    };
+
+    struct Magnitude
+    {
+        float operator() (float x) const noexcept { return std::fabs (x); }
+#if defined(__SSE2__)
+        static __m128 map (__m128 x) noexcept { return _mm_and_ps (x, _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff))); }
+#endif
+    };
+}
+
 float minimum (const float* a, int n) noexcept
 {
     if (n <= 0)
         return std::numeric_limits<float>::infinity();
-
-    float result = std::numeric_limits<float>::quiet_NaN();
-    for (int i = 0; i < n; ++i)
-        result = std::fmin (result, a[i]);
-    return result;
+    return extreme (a, n, std::numeric_limits<float>::infinity(), Less {}, Same {});
 }
 
 float maximum (const float* a, int n) noexcept
 {
     if (n <= 0)
         return -std::numeric_limits<float>::infinity();
-
-    float result = std::numeric_limits<float>::quiet_NaN();
-    for (int i = 0; i < n; ++i)
-        result = std::fmax (result, a[i]);
-    return result;
+    return extreme (a, n, -std::numeric_limits<float>::infinity(), Greater {}, Same {});
 }
 
 float maximumMagnitude (const float* a, int n) noexcept
 {
     if (n <= 0)
         return 0.0f;
-
-    float result = std::numeric_limits<float>::quiet_NaN();
-    for (int i = 0; i < n; ++i)
-        result = std::fmax (result, std::fabs (a[i]));
-    return result;
+    return extreme (a, n, -std::numeric_limits<float>::infinity(), Greater {}, Magnitude {});
 }
 
 } // namespace harlune::vec

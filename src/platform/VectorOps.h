@@ -31,7 +31,8 @@ void clear (float* out, int n) noexcept;
 void fill (float* out, float value, int n) noexcept;
 /** out = |a| */
 void abs (const float* a, float* out, int n) noexcept;
-/** out = log10 (a) */
+/** out = log10 (a), within two units in the last place of the correctly rounded value; zero,
+    negative, subnormal, infinite and NaN elements give exactly what std::log10 gives. */
 void log10 (const float* a, float* out, int n) noexcept;
 /** out[i] = start + i * step */
 void ramp (float start, float step, float* out, int n) noexcept;
@@ -50,6 +51,12 @@ void phase (const float* re, const float* im, float* out, int n) noexcept;
 
 /** Sum of the elements, accumulated in index order in single precision; 0 for n <= 0. */
 float sum (const float* a, int n) noexcept;
+/** Sum of the elements in eight interleaved partial sums (elements i, i + 8, ... in part
+    i mod 8), added pairwise at the end: vector speed, with a rounding error no larger than that
+    of sum(), but not its exact bits. 0 for n <= 0. */
+float sumInLanes (const float* a, int n) noexcept;
+/** Sum of a[i] + scalar, accumulated as sumInLanes does. */
+float sumInLanesWithOffset (const float* a, float scalar, int n) noexcept;
 /** Sum of a[i] * b[i], accumulated in index order; 0 for n <= 0. */
 float dot (const float* a, const float* b, int n) noexcept;
 

@@ -7,6 +7,7 @@
 #include "analysis/NoteSegmentation.h"
 
 #include <cmath>
+#include <random>
 
 namespace harlune
 {
@@ -40,6 +41,28 @@ TEST (NoteSegmentation, SpectralSimilarityLooksFourteenToThirtyNineFramesAhead)
     EXPECT_NEAR (sim[30], 1.0, 1e-5);
     EXPECT_EQ (sim[59], 0.0f);            // nothing later to compare with
     EXPECT_LT (sim[20], 1.0f - 1e-3f);    // 34..59 hold only the other spectrum
+}
+
+// The similarity takes each spectrum's own sums once and only the cross sum per pair: the same
+// as the plain correlation of every pair.
+TEST (NoteSegmentation, SpectralSimilarityEqualsThePairwiseCorrelation)
+{
+    std::mt19937 rng (9);
+    std::uniform_real_distribution<float> level (0.0f, 3.0f);
+    std::vector<std::vector<float>> spectra (70, std::vector<float> (180));
+    for (auto& spectrum : spectra)
+        for (auto& v : spectrum)
+            v = level (rng);
+    spectra[40].assign (180, 0.5f);   // flat: no spread, correlation 0
+
+    const auto sim = spectralSimilarity (spectra);
+    for (size_t i = 0; i < spectra.size(); ++i)
+    {
+        float best = 0.0f;
+        for (size_t j = i + 14; j < i + 40 && j < spectra.size(); ++j)
+            best = std::max (best, pearsonCorrelation (spectra[i].data(), spectra[j].data(), 180));
+        EXPECT_NEAR (sim[i], best, 1e-6f) << i;
+    }
 }
 
 // A score curve with peaks of the given heights at the given frames over a floor of 0.

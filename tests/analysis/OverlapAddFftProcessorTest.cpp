@@ -1,9 +1,11 @@
 #include "analysis/OverlapAddFftProcessor.h"
+#include "foundation/SignalHelpers.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
+#include <random>
 #include <vector>
 
 namespace harlune
@@ -97,6 +99,51 @@ TEST (OverlapAddFftProcessor, FinishedFrameAndClear)
     for (int s = 0; s < filter.getRingSize(); ++s)
         for (int k = 0; k < hop; ++k)
             ASSERT_EQ (filter.getRingBuffer (s)[k], 0.0f);
+}
+
+// One window through the filter equals its circular convolution, in double precision, with the
+// kernel run forwards and backwards (the kernel's circular autocorrelation), scaled for the
+// overlap: a check of the half-spectrum path against the plain arithmetic.
+TEST (OverlapAddFftProcessor, OneWindowIsTheCircularConvolutionWithTheKernelsAutocorrelation)
+{
+    constexpr int n = 256, smallHop = 32, taps = 40;
+    constexpr float cutoff = 0.1f;
+    OverlapAddFftProcessor filter (cutoff, taps, n, smallHop);
+
+    std::mt19937 random (7);
+    std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
+    std::vector<float> input ((size_t) n);
+    for (auto& x : input)
+        x = uniform (random);
+    const int first = filter.getRingPosition();
+    filter.process (input.data());
+
+    const auto window = makeHannWindow (n, false);
+    const auto kernel = makeLowPassKernel (taps, cutoff);
+    std::vector<double> padded ((size_t) n, 0.0), autocorrelation ((size_t) n, 0.0);
+    std::copy (kernel.begin(), kernel.end(), padded.begin());
+    for (int lag = 0; lag < n; ++lag)
+        for (int i = 0; i < n; ++i)
+            autocorrelation[(size_t) lag] += padded[(size_t) i] * padded[(size_t) ((i + lag) % n)];
+
+    const double scale = 1.0 / ((n / smallHop) * (n / 2));
+    double largest = 0.0, error = 0.0;
+    for (int t = 0; t < n; ++t)
+    {
+        double expected = 0.0;
+        for (int j = 0; j < n; ++j)
+        {
+            const int lag = ((t - j) % n + n) % n;
+            expected += (double) input[(size_t) j] * window[(size_t) j] * autocorrelation[(size_t) lag];
+        }
+        expected *= scale * n;
+        const auto slot = (first + t / smallHop) % filter.getRingSize();
+        const double actual = filter.getRingBuffer (slot)[t % smallHop];
+        largest = std::max (largest, std::abs (expected));
+        error = std::max (error, std::abs (actual - expected));
+    }
+    EXPECT_GT (largest, 1e-3);
+    EXPECT_LT (error, 1e-5 * largest);
 }
 
 } // namespace harlune

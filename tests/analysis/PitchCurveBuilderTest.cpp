@@ -6,6 +6,8 @@
 #include "analysis/PitchCurveBuilder.h"
 
 #include <cmath>
+#include <limits>
+#include <random>
 
 namespace harlune
 {
@@ -30,6 +32,45 @@ TEST (PitchCurveBuilder, PeriodSearchStaysWithinItsRadius)
     const auto x120 = sawtooth (4096, 120.0);   // outside 92 .. 108: the nearest edge wins
     EXPECT_EQ (refinePeriod (x120.data(), 2048, 100.0f, 8), 108);
     EXPECT_EQ (refinePeriod (x120.data(), 2048, 100.0f, 16), 116);
+}
+
+// The search runs all offsets side by side; each offset's sum keeps its order of terms, so the
+// choice is exactly that of searching one offset after another, ties included.
+TEST (PitchCurveBuilder, PeriodSearchEqualsTheSearchOneOffsetAfterAnother)
+{
+    auto plainSearch = [] (const float* x, int position, float lag, int radius) {
+        const int p0 = (int) std::lround (lag);
+        int best = p0;
+        float bestSum = std::numeric_limits<float>::infinity();
+        for (int d = -radius; d <= radius; ++d)
+        {
+            float sum = 0.0f;
+            for (int j = 0; j < p0; ++j)
+                sum += std::abs (x[position + j] - x[position + j + p0 + d]);
+            if (sum < bestSum)
+            {
+                bestSum = sum;
+                best = p0 + d;
+            }
+        }
+        return best;
+    };
+
+    std::mt19937 rng (4);
+    std::uniform_real_distribution<float> noise (-0.3f, 0.3f);
+    auto x = sawtooth (8192, 151.3);
+    for (auto& v : x)
+        v += noise (rng);
+    const std::vector<float> flat (8192, 0.25f);   // every sum equal: the most negative offset
+
+    for (int radius : { 8, 16 })
+        for (float lag : { 50.0f, 99.6f, 151.0f, 300.0f, 799.0f, 1600.0f })
+        {
+            if (radius == 8 && lag > 800.0f)
+                continue;
+            EXPECT_EQ (refinePeriod (x.data(), 4096, lag, radius), plainSearch (x.data(), 4096, lag, radius)) << lag;
+            EXPECT_EQ (refinePeriod (flat.data(), 4096, lag, radius), (int) std::lround (lag) - radius) << lag;
+        }
 }
 
 TEST (PitchCurveBuilder, MeanPeriodsAndUnvoicedRuns)

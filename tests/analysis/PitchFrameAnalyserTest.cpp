@@ -6,6 +6,8 @@
 #include "analysis/AnalysisParameters.h"
 #include "analysis/PitchFrameAnalyser.h"
 #include "analysis/SpectralChangeAnalyser.h"
+#include "foundation/Rounding.h"
+#include "foundation/SignalHelpers.h"
 
 #include <cmath>
 #include <random>
@@ -174,6 +176,184 @@ TEST (SpectralChangeAnalyser, FirstPassSpectrumGivesTheSameBandSpectrum)
 
         EXPECT_EQ (own.getBandSpectra(), handed.getBandSpectra()) << rate;
         EXPECT_EQ (own.getLevels(), handed.getLevels()) << rate;
+    }
+}
+
+} // namespace
+} // namespace harlune
+
+namespace harlune
+{
+namespace
+{
+
+// The first pass's measurements of one frame as plainly stated, in double precision and without
+// fast transforms: the autocorrelation summed directly, the spectrum and the cepstrum as plain
+// discrete Fourier sums. The analyser takes half spectra of its real transforms, clips and sums
+// in vector form and takes a fast logarithm; it must agree with this within float rounding
+// (and the rounding of its float transforms).
+struct PlainFrame
+{
+    std::vector<int> lags;
+    double g = 0.0;
+    double bandRatio = 0.0, spectralPeakRatio = 0.0;
+    std::vector<std::vector<double>> features;
+};
+
+PlainFrame plainFrame (const std::vector<float>& raw, const std::vector<float>& filtered, const AnalysisParameters& p)
+{
+    const int n = p.frameSize, half = n / 2, lags = p.maxLag;
+    auto twoPi = [n] (long long product) { return 2.0 * M_PI * (double) (product % n) / (double) n; };
+
+    float peakFirst = 0.0f, peakSecond = 0.0f;
+    for (int i = 0; i < n; ++i)
+        (i < half ? peakFirst : peakSecond) = std::max (i < half ? peakFirst : peakSecond, std::abs (filtered[(size_t) i]));
+    const float t = 0.2f * std::min (peakFirst, peakSecond);
+    std::vector<double> y ((size_t) n), energy ((size_t) n + 1, 0.0);
+    for (int i = 0; i < n; ++i)
+    {
+        y[(size_t) i] = PitchFrameAnalyser::clipSample (filtered[(size_t) i], t);
+        energy[(size_t) i + 1] = energy[(size_t) i] + y[(size_t) i] * y[(size_t) i];
+    }
+
+    std::vector<double> d ((size_t) lags);
+    for (int tau = 0; tau < lags; ++tau)
+    {
+        double r = 0.0;
+        for (int i = 0; i + tau < n; ++i)
+            r += y[(size_t) i] * y[(size_t) (i + tau)];
+        d[(size_t) tau] = energy[(size_t) (n - 1 - tau)] + energy[(size_t) n] - energy[(size_t) tau] - 2.0 * r;
+    }
+    const double raise = 2.0 * std::abs (d[0]);
+    for (auto& v : d)
+        v += raise;
+    std::vector<double> normalised ((size_t) lags, 1.0);
+    double running = 0.0;
+    for (int tau = 1; tau < lags; ++tau)
+    {
+        running += d[(size_t) tau];
+        normalised[(size_t) tau] = tau * d[(size_t) tau] / running;
+    }
+
+    PlainFrame out;
+    const std::vector<float> rounded (normalised.begin(), normalised.end());
+    const auto candidates = PitchFrameAnalyser::findLagCandidates (rounded, p.minLag, p.maxLag);
+    out.g = *std::min_element (normalised.begin(), normalised.end());
+
+    const auto window = makeHannWindow (n, false);
+    std::vector<double> magnitude ((size_t) n);
+    for (int k = 0; k <= half; ++k)
+    {
+        double re = 0.0, im = 0.0;
+        for (int j = 0; j < n; ++j)
+        {
+            const double x = (double) (raw[(size_t) j] * window[(size_t) j]);
+            re += x * std::cos (twoPi ((long long) j * k));
+            im -= x * std::sin (twoPi ((long long) j * k));
+        }
+        magnitude[(size_t) k] = std::sqrt (re * re + im * im) * p.magnitudeScale;
+        if (k > 0)
+            magnitude[(size_t) (n - k)] = magnitude[(size_t) k];
+    }
+
+    double low = 0.0, high = 0.0, peak = 0.0, sum = 0.0;
+    for (int k = 0; k < p.highBandEnd; ++k)
+        (k < 400 ? low : high) += magnitude[(size_t) k];
+    for (int k = 2; k < 1600; ++k)
+    {
+        peak = std::max (peak, magnitude[(size_t) k] + 0.1);
+        sum += magnitude[(size_t) k] + 0.1;
+    }
+    out.bandRatio = high / (low + 0.000001);
+    out.spectralPeakRatio = peak / (sum / 1600.0);
+
+    std::vector<double> logSpectrum ((size_t) n), cepstrum ((size_t) p.lifterLength);
+    for (int k = 0; k < n; ++k)
+        logSpectrum[(size_t) k] = std::log10 (magnitude[(size_t) k] + 0.000000001);
+    for (int m = 0; m < p.lifterLength; ++m)
+    {
+        double c = 0.0;
+        for (int k = 0; k < n; ++k)
+            c += logSpectrum[(size_t) k] * std::cos (twoPi ((long long) k * m));
+        cepstrum[(size_t) m] = c / n * (m == 0 ? 0.5 : 1.0);
+    }
+    auto smoothed = [&] (int k) {
+        double v = 0.0;
+        for (int m = 0; m < p.lifterLength; ++m)
+            v += cepstrum[(size_t) m] * std::cos (twoPi ((long long) k * m));
+        return v;
+    };
+
+    double runningMin = std::numeric_limits<double>::max();
+    int start = 0;
+    for (size_t c = 0; c < candidates.size(); ++c)
+    {
+        const int lag = candidates[c].lag;
+        const double v = normalised[(size_t) lag];
+        std::vector<double> f (12);
+        f[0] = v - out.g;
+        for (int tau = start; tau < lag - 8; ++tau)
+            runningMin = std::min (runningMin, normalised[(size_t) tau]);
+        f[1] = v - runningMin;
+        start = lag - 8;
+        const float b = (float) n / (float) lag;
+        const float ratios[] = { 0.25f, 0.5f, 1.0f, 1.5f, 2.0f, 2.5f, 3.0f, 4.0f };
+        for (int r = 0; r < 8; ++r)
+            f[(size_t) (2 + r)] = 2.0 * smoothed (roundHalfAwayFromZero (ratios[r] * b));
+        const int i0 = roundHalfAwayFromZero (b), count = 200 - i0;
+        double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+        for (int j = 0; j < count; ++j)
+        {
+            const double x = logSpectrum[(size_t) (j + i0)], yy = logSpectrum[(size_t) j];
+            sx += x, sy += yy, sxx += x * x, syy += yy * yy, sxy += x * yy;
+        }
+        const double spread = std::sqrt ((count * sxx - sx * sx) * (count * syy - sy * sy));
+        f[10] = spread > 1e-16 ? (count * sxy - sx * sy) / spread : 0.0;
+        f[11] = (double) c;
+        out.lags.push_back (lag);
+        out.features.push_back (f);
+    }
+    return out;
+}
+
+TEST (PitchFrameAnalyser, AgreesWithThePlainComputation)
+{
+    std::mt19937 rng (3);
+    std::normal_distribution<float> noise (0.0f, 0.05f);
+    for (double rate : { 44100.0, 96000.0 })
+    {
+        const auto p = AnalysisParameters::forSourceRate (rate);
+        // Noise keeps every bin far above the floor of float rounding, where a spectrum (and
+        // its logarithm) would measure only the arithmetic.
+        std::vector<float> tone = harmonicTone (196.0, rate, p.frameSize, 0.4);
+        std::vector<float> breathy = harmonicTone (311.0, rate, p.frameSize, 0.2);
+        for (auto& v : tone)
+            v += 0.1f * noise (rng);
+        for (auto& v : breathy)
+            v += noise (rng);
+
+        for (const std::vector<float>* frame : { &tone, &breathy })
+        {
+            SCOPED_TRACE (testing::Message() << rate << (frame == &tone ? " tone" : " breathy"));
+            PitchFrameAnalyser analyser (p);
+            PitchAnalysisState state;
+            analyser.analyseFrame (frame->data(), frame->data(), state);
+            const auto plain = plainFrame (*frame, *frame, p);
+
+            std::vector<int> lags;
+            for (const auto& c : state.lagCandidates[0])
+                lags.push_back (c.lag);
+            ASSERT_EQ (lags, plain.lags);
+            ASSERT_FALSE (lags.empty());
+
+            const auto& v = state.voicingFeatures[0];
+            EXPECT_NEAR (v.minNormalisedDifference, plain.g, 1e-4);
+            EXPECT_NEAR (v.bandRatio, plain.bandRatio, 1e-5 * plain.bandRatio);
+            EXPECT_NEAR (v.spectralPeakRatio, plain.spectralPeakRatio, 1e-5 * plain.spectralPeakRatio);
+            for (size_t c = 0; c < lags.size(); ++c)
+                for (size_t i = 0; i < 12; ++i)
+                    EXPECT_NEAR (state.candidateFeatures[0][c][i], plain.features[c][i], 2e-4) << "candidate " << c << " feature " << i;
+        }
     }
 }
 

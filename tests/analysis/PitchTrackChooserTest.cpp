@@ -6,6 +6,8 @@
 
 #include "analysis/PitchTrackChooser.h"
 
+#include <thread>
+
 namespace harlune
 {
 namespace
@@ -202,6 +204,79 @@ TEST (PitchTrackChooser, WholeStageOnASmallState)
     EXPECT_EQ (state.refinedPeriods.size(), 20u);
     EXPECT_EQ (state.frameCrossingRate.size(), 20u);
     EXPECT_EQ (state.silentFrames.size(), 20u);
+}
+
+TEST (PitchTrackChooser, ContextInputsCompareWithTheFirstPassLagsAround)
+{
+    // 400 frames, voiced but for frame 60; first-pass lag 100 everywhere but frame 0 (200)
+    // and frame 120 (50). Candidate lag 100 in frame 20 and in frame 380.
+    PitchAnalysisState state;
+    state.lagCandidates.assign (400, lags ({ 100 }));
+    std::vector<float> features (12);
+    for (size_t i = 0; i < features.size(); ++i)
+        features[i] = 0.5f + (float) i;
+    state.candidateFeatures.assign (400, { features });
+    state.voiced.assign (400, true);
+    state.voiced[60] = false;
+    std::vector<float> first (400, 100.0f);
+    first[0] = 200.0f;
+    first[120] = 50.0f;
+
+    const auto at20 = contextInputs (state, first, 20, 0);
+    EXPECT_TRUE (std::equal (features.begin(), features.end(), at20.begin()));
+    // Pairs back and ahead for 20, 40, 80, 150, 300 frames. Back 20 is frame 0 (an octave
+    // off), ahead 40 is the unvoiced frame 60, which stands in for itself, so frame 20 is
+    // read; back 40 and more lies before the start and reads frame 0.
+    EXPECT_THAT (std::vector<float> (at20.begin() + 12, at20.end()),
+                 testing::ElementsAre (1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f));
+    // Ahead of frame 380 lies the end: the last frame is read.
+    const auto at380 = contextInputs (state, first, 380, 0);
+    EXPECT_THAT (std::vector<float> (at380.begin() + 12, at380.end()),
+                 testing::ElementsAre (0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f));
+    const auto at270 = contextInputs (state, first, 270, 0);   // 150 back: frame 120, lag 50
+    EXPECT_FLOAT_EQ (at270[12 + 6], 1.0f);
+}
+
+struct RecordingObserver final : PitchChoiceObserver
+{
+    void decisionInputs (const PitchAnalysisState& state, const std::vector<float>& firstPassLags) override
+    {
+        ++calls;
+        voiced = state.voiced;
+        lags = firstPassLags;
+    }
+
+    int calls = 0;
+    std::vector<bool> voiced;
+    std::vector<float> lags;
+};
+
+TEST (PitchTrackChooser, AnObserverSeesTheDecisionInputsOfItsOwnThreadOnly)
+{
+    const VoicingFeatures voicedFrame { 0.3f, 0.02f, 0.1f, 0.05f, 30.0f };
+    const auto analyse = [&] {
+        auto state = stateWithCandidates (std::vector<VoicingFeatures> (8, voicedFrame));
+        std::set<int32_t> boundaries;
+        choosePitchTrack (state, boundaries);
+        return state;
+    };
+
+    RecordingObserver observer;
+    {
+        ScopedPitchChoiceObserver observing (observer);
+        const auto state = analyse();
+        EXPECT_EQ (observer.calls, 1);
+        EXPECT_EQ (observer.voiced, state.voiced);
+        ASSERT_EQ (observer.lags.size(), 8u);
+        for (float lag : observer.lags)
+            EXPECT_TRUE (lag == 100.0f || lag == 200.0f) << lag;
+
+        std::thread other (analyse);   // another thread's analysis is not observed
+        other.join();
+        EXPECT_EQ (observer.calls, 1);
+    }
+    analyse();   // nor one after the observer is gone
+    EXPECT_EQ (observer.calls, 1);
 }
 
 TEST (PitchTrackChooser, EmptyStateYieldsEmptyDecisions)

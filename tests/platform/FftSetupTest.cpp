@@ -1,3 +1,4 @@
+#include "platform/FftBuffer.h"
 #include "platform/FftSetup.h"
 
 #include <gtest/gtest.h>
@@ -209,6 +210,118 @@ TEST (FftSetup, ConcurrentTransformsGiveIdenticalResults)
     {
         EXPECT_EQ (mismatches[(size_t) t], 0) << "thread " << t;
         EXPECT_EQ (seen[(size_t) t], seen[0]) << "thread " << t;
+    }
+}
+
+// Real input: forwardReal gives the first half of the spectrum, the complex forward transform
+// of the same samples (zero imaginary part, taken as a real transform) the whole of it, both
+// against the reference; inverseReal and the inverse of a conjugate-symmetric spectrum give the
+// samples back times the length, with an imaginary part of exactly zero.
+TEST (FftSetup, RealSignalsAndConjugateSymmetricSpectra)
+{
+    for (int n : allLengths)
+    {
+        if (n > 5120)
+            continue;
+
+        SCOPED_TRACE (n);
+        auto x = randomSignal (n, 11u + (unsigned) n);
+        std::fill (x.im.begin(), x.im.end(), 0.0f);
+        std::vector<double> expectedRe, expectedIm;
+        naiveDft (x, -1.0, expectedRe, expectedIm);
+        const auto* fft = FftSetup::forLength (n);
+        const auto half = (size_t) n / 2 + 1;
+
+        std::vector<float> re (half), im (half);
+        fft->forwardReal (x.re.data(), re.data(), im.data());
+        EXPECT_LE (relativeError ({ expectedRe.begin(), expectedRe.begin() + (long) half },
+                                  { expectedIm.begin(), expectedIm.begin() + (long) half }, re.data(), im.data()), 1e-5);
+
+        std::vector<float> fullRe ((size_t) n), fullIm ((size_t) n);
+        fft->forward (x.re.data(), x.im.data(), fullRe.data(), fullIm.data());
+        EXPECT_LE (relativeError (expectedRe, expectedIm, fullRe.data(), fullIm.data()), 1e-5);
+        for (size_t k = 1; k < (size_t) n / 2; ++k)
+        {
+            ASSERT_EQ (fullRe[k], fullRe[(size_t) n - k]) << k;
+            ASSERT_EQ (fullIm[k], -fullIm[(size_t) n - k]) << k;
+        }
+
+        std::vector<double> scaled ((size_t) n), zeros ((size_t) n, 0.0);
+        for (size_t i = 0; i < (size_t) n; ++i)
+            scaled[i] = (double) n * x.re[i];
+
+        std::vector<float> samples ((size_t) n);
+        fft->inverseReal (re.data(), im.data(), samples.data());
+        EXPECT_LE (relativeError (scaled, zeros, samples.data(), x.im.data()), 1e-5);
+
+        // In place, as the filters of the analysis use it.
+        fft->inverse (fullRe.data(), fullIm.data(), fullRe.data(), fullIm.data());
+        EXPECT_LE (relativeError (scaled, zeros, fullRe.data(), fullIm.data()), 1e-5);
+        EXPECT_EQ (fullIm, std::vector<float> ((size_t) n, 0.0f));
+    }
+}
+
+// A spectrum that is almost but not exactly conjugate-symmetric takes the complex transform:
+// its imaginary output is not dropped.
+TEST (FftSetup, NearlySymmetricSpectrumKeepsItsImaginaryOutput)
+{
+    const int n = 1024;
+    std::vector<float> re ((size_t) n, 0.0f), im ((size_t) n, 0.0f), outRe ((size_t) n), outIm ((size_t) n);
+    re[3] = re[(size_t) n - 3] = 1.0f;
+    im[5] = 0.5f;
+    im[(size_t) n - 5] = -0.5f;
+    im[7] = 0.25f;   // no partner at n - 7
+
+    FftSetup::forLength (n)->inverse (re.data(), im.data(), outRe.data(), outIm.data());
+    double imaginaryEnergy = 0.0;
+    for (float v : outIm)
+        imaginaryEnergy += (double) v * v;
+    EXPECT_NEAR (imaginaryEnergy, 0.25 * 0.25 * n / 2, 1e-3);   // i 0.25 e^(2 pi i 7 j / n): imaginary part 0.25 cos
+}
+
+// The real transforms give the same bits wherever their arrays lie.
+TEST (FftSetup, RealRoundTripAtEveryLength)
+{
+    for (int n : allLengths)
+    {
+        SCOPED_TRACE (n);
+        const auto x = randomSignal (n, 31u + (unsigned) n);
+        const auto* fft = FftSetup::forLength (n);
+        std::vector<float> re ((size_t) n / 2 + 1), im ((size_t) n / 2 + 1), back ((size_t) n);
+        fft->forwardReal (x.re.data(), re.data(), im.data());
+        fft->inverseReal (re.data(), im.data(), back.data());
+
+        std::vector<double> scaled ((size_t) n), zeros ((size_t) n, 0.0);
+        for (size_t i = 0; i < (size_t) n; ++i)
+            scaled[i] = (double) n * x.re[i];
+        const std::vector<float> noImaginary ((size_t) n, 0.0f);
+        EXPECT_LE (relativeError (scaled, zeros, back.data(), noImaginary.data()), 1e-5);
+    }
+}
+
+TEST (FftSetup, RealTransformsDoNotDependOnAlignment)
+{
+    for (int n : { 1024, 5120 })
+    {
+        const auto x = randomSignal (n, 21u);
+        const auto* fft = FftSetup::forLength (n);
+        const auto half = (size_t) n / 2 + 1;
+
+        FftBuffer aligned (x.re.begin(), x.re.end()), alignedOut ((size_t) n);
+        ASSERT_TRUE (FftSetup::isAligned (aligned.data()));
+        std::vector<float> shifted ((size_t) n + 1), shiftedOut ((size_t) n + 1);
+        std::copy (x.re.begin(), x.re.end(), shifted.begin() + 1);
+        ASSERT_FALSE (FftSetup::isAligned (shifted.data() + 1));
+
+        std::vector<float> re1 (half), im1 (half), re2 (half), im2 (half);
+        fft->forwardReal (aligned.data(), re1.data(), im1.data());
+        fft->forwardReal (shifted.data() + 1, re2.data(), im2.data());
+        EXPECT_EQ (re1, re2);
+        EXPECT_EQ (im1, im2);
+
+        fft->inverseReal (re1.data(), im1.data(), alignedOut.data());
+        fft->inverseReal (re1.data(), im1.data(), shiftedOut.data() + 1);
+        EXPECT_TRUE (std::equal (alignedOut.begin(), alignedOut.end(), shiftedOut.begin() + 1)) << n;
     }
 }
 

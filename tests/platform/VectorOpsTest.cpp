@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace harlune
@@ -114,12 +117,119 @@ TEST (VectorOps, MinimumAndMaximumSkipNaN)
         EXPECT_EQ (vec::maximumMagnitude (c.values.data(), n), c.maxMagnitude);
     }
 
+    // Longer arrays run in lanes: the extreme may sit in any lane or in the tail, among NaNs.
+    for (int n : { 8, 17, 64, 803 })
+        for (int at : { 0, 5, n / 2, n - 1 })
+        {
+            std::vector<float> v ((size_t) n);
+            for (int i = 0; i < n; ++i)
+                v[(size_t) i] = i % 3 == 1 ? nan : (float) (i % 7) - 3.0f;
+            v[(size_t) at] = -9.0f;
+            EXPECT_EQ (vec::minimum (v.data(), n), -9.0f) << n << " " << at;
+            EXPECT_EQ (vec::maximumMagnitude (v.data(), n), 9.0f) << n << " " << at;
+            v[(size_t) at] = 9.0f;
+            EXPECT_EQ (vec::maximum (v.data(), n), 9.0f) << n << " " << at;
+            std::fill (v.begin(), v.end(), nan);
+            EXPECT_TRUE (std::isnan (vec::minimum (v.data(), n)));
+        }
+
     const std::vector<float> allNaN { nan, nan };
     EXPECT_TRUE (std::isnan (vec::minimum (allNaN.data(), 2)));
     EXPECT_TRUE (std::isnan (vec::maximum (allNaN.data(), 2)));
     EXPECT_EQ (vec::minimum (allNaN.data(), 0), inf);
     EXPECT_EQ (vec::maximum (allNaN.data(), 0), -inf);
     EXPECT_EQ (vec::maximumMagnitude (allNaN.data(), 0), 0.0f);
+}
+
+// The magnitude runs four lanes at a time, with a scalar tail: the same bits as the plain
+// formula everywhere.
+TEST (VectorOps, MagnitudeEqualsThePlainFormula)
+{
+    std::mt19937 rng (2);
+    std::uniform_real_distribution<float> value (-1e3f, 1e3f);
+    std::vector<float> re (37), im (37), out (37);
+    for (size_t i = 0; i < re.size(); ++i)
+        re[i] = value (rng), im[i] = value (rng);
+    re[5] = nan;
+    vec::magnitude (re.data(), im.data(), out.data(), 37);
+    for (size_t i = 0; i < re.size(); ++i)
+    {
+        const float plain = std::sqrt (re[i] * re[i] + im[i] * im[i]);
+        if (std::isnan (plain))
+            EXPECT_TRUE (std::isnan (out[i])) << i;
+        else
+            EXPECT_EQ (out[i], plain) << i;
+    }
+}
+
+// Sums in lanes differ from the ordered sum only in rounding: both stay within a few units of
+// the exact (double) sum, at every length around the lane width.
+TEST (VectorOps, SumInLanesIsTheSumUpToRounding)
+{
+    std::mt19937 rng (8);
+    std::uniform_real_distribution<float> value (0.0f, 2.0f);
+    for (int n : { 0, 1, 7, 8, 9, 400, 1598, 4099 })
+    {
+        std::vector<float> a ((size_t) n);
+        double exact = 0.0, exactWithOffset = 0.0;
+        for (auto& v : a)
+        {
+            v = value (rng);
+            exact += v;
+            exactWithOffset += (double) (v + 0.1f);
+        }
+        const double bound = 1e-6 * std::max (1.0, exact);
+        EXPECT_NEAR (vec::sumInLanes (a.data(), n), exact, bound) << n;
+        EXPECT_NEAR (vec::sumInLanesWithOffset (a.data(), 0.1f, n), exactWithOffset, bound) << n;
+    }
+    const std::vector<float> ones (17, 1.0f);
+    EXPECT_EQ (vec::sumInLanes (ones.data(), 17), 17.0f);
+}
+
+// The vectorised log10 against the double-precision logarithm, over the whole range of
+// positive normal floats and the magnitudes the analysis takes it of; special values exactly as
+// the C library gives them, also where they share a block with ordinary numbers, and in place.
+TEST (VectorOps, Log10IsAccurateToTwoUnitsInTheLastPlace)
+{
+    std::vector<float> x;
+    std::mt19937 rng (5);
+    std::uniform_int_distribution<std::uint32_t> anyNormal (0x00800000u, 0x7f7fffffu);
+    std::uniform_real_distribution<float> nearOne (0.5f, 2.0f);
+    for (int i = 0; i < 200000; ++i)
+    {
+        const std::uint32_t bits = anyNormal (rng);
+        float v;
+        std::memcpy (&v, &bits, sizeof v);
+        x.push_back (v);
+        x.push_back (nearOne (rng));
+    }
+    for (float v : { 1.0f, 10.0f, 0.1f, 1e-9f, 1.0f + 1e-7f, 1.0f - 6e-8f, std::sqrt (0.5f), 1.1754944e-38f, 3.4028235e38f })
+        x.push_back (v);
+
+    std::vector<float> out (x.size());
+    vec::log10 (x.data(), out.data(), (int) x.size());
+    double worst = 0.0;
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        const double exact = std::log10 ((double) x[i]);
+        const double ulp = std::nextafter (std::abs ((float) exact), inf) - std::abs ((float) exact);
+        worst = std::max (worst, std::abs (out[i] - exact) / (exact == 0.0 ? 1e-45 : ulp));
+    }
+    EXPECT_LE (worst, 2.0);
+    EXPECT_EQ (out[out.size() - 8], 1.0f);   // log10 (10)
+
+    std::vector<float> special { 2.0f, 0.0f, -0.0f, -1.0f, 1e-40f, inf, -inf, nan, 100.0f };
+    std::vector<float> expected;
+    for (float v : special)
+        expected.push_back (std::log10 (v));
+    vec::log10 (special.data(), special.data(), (int) special.size());
+    for (size_t i = 0; i < special.size(); ++i)
+    {
+        if (std::isnan (expected[i]))
+            EXPECT_TRUE (std::isnan (special[i])) << i;
+        else
+            EXPECT_EQ (special[i], expected[i]) << i;
+    }
 }
 
 } // namespace harlune

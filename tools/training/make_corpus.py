@@ -44,8 +44,9 @@ VOWELS = {
     "u": ((325, 50), (700, 60), (2530, 170), (3500, 180), (4950, 200)),
 }
 
-# Voice ranges (lowest and highest MIDI note) from bass to soprano, and a whistle-like top.
-RANGES = ((34, 55), (40, 64), (48, 69), (53, 74), (57, 81), (62, 87), (70, 91))
+# Voice ranges (lowest and highest MIDI note) from bass to soprano and a high top, about 62 to
+# 1175 Hz before vibrato.
+RANGES = ((35, 55), (40, 64), (48, 69), (53, 74), (57, 81), (62, 84), (70, 86))
 
 
 def hop_for_rate(rate):
