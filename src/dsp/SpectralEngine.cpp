@@ -64,7 +64,7 @@ SpectralEngine::SpectralEngine (int frameSize_, int hopSize_, int maxBands_, flo
                 window[(size_t) i] = shortHann[(size_t) i] / longHann[(size_t) (s / 2 - L + i)];
         }
         if (L > 0)
-            bandGrids[s] = std::make_unique<spectral::BandGrid> (s, s / 2 - L, window);
+            bandTables[s] = std::make_unique<spectral::BandTables> (s, s / 2 - L, window);
         bandWindows[s] = std::move (window);
     }
 
@@ -237,7 +237,7 @@ void SpectralEngine::bandSignal (const float* binsRe, const float* binsIm, float
     hi = std::clamp (hi, lo, std::min (halfSize, size));
 
     if (useDirectBands)
-        spectral::evaluateBand (*bandGrids.at (size), binsRe, binsIm, scale, lo, hi - lo, first, count, addToOutput, outRe, outIm);
+        spectral::evaluateBand (*bandTables.at (size), binsRe, binsIm, scale, lo, hi - lo, first, count, addToOutput, outRe, outIm);
     else
         bandSignalByTransform (binsRe, binsIm, scale, lo, hi, size, first, count, addToOutput, outRe, outIm);
 }

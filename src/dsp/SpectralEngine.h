@@ -128,7 +128,7 @@ private:
     // Transforms and work arrays
     std::unique_ptr<FftTransform> transformN, transform2N;
     std::map<int, std::unique_ptr<FftTransform>> bandTransforms;
-    std::map<int, std::unique_ptr<spectral::BandGrid>> bandGrids;
+    std::map<int, std::unique_ptr<spectral::BandTables>> bandTables;
     std::vector<float> inputReal, inputImag, spectrumReal, spectrumImag;
     // The windowed spectrum is kept for the input it was computed from: the analysis calls of
     // one frame share it.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__x86_64__) || defined(__i386__)
  #include <immintrin.h>
@@ -12,36 +13,26 @@
 namespace harlune::spectral
 {
 
-BandGrid::BandGrid (int size_, int centreStart_, const std::vector<float>& bandWindow) : size (size_), centreStart (centreStart_)
+BandTables::BandTables (int size_, int centreStart_, const std::vector<float>& bandWindow) : size (size_), centreStart (centreStart_)
 {
     constexpr double twoPiD = 6.283185307179586476925286766559;
-    unitRe.resize ((size_t) size);
-    unitIm.resize ((size_t) size);
-    for (int k = 0; k < size; ++k)
+    unitRe.resize ((size_t) (size + padding));
+    unitIm.resize ((size_t) (size + padding));
+    for (int k = 0; k < size + padding; ++k)
     {
-        unitRe[(size_t) k] = (float) std::cos (twoPiD * k / size);
-        unitIm[(size_t) k] = (float) std::sin (twoPiD * k / size);
+        const int r = k & (size - 1);
+        unitRe[(size_t) k] = (float) std::cos (twoPiD * r / size);
+        unitIm[(size_t) k] = (float) std::sin (twoPiD * r / size);
     }
-    gridRe.resize ((size_t) (gridRows * gridColumns));
-    gridIm.resize ((size_t) (gridRows * gridColumns));
-    gridSum.resize ((size_t) (gridRows * gridColumns));
-    for (int j = 0; j < gridRows; ++j)
-        for (int b = 0; b < gridColumns; ++b)
-        {
-            const auto k = (size_t) ((j * b) & (size - 1));
-            gridRe[(size_t) (j * gridColumns + b)] = unitRe[k];
-            gridIm[(size_t) (j * gridColumns + b)] = unitIm[k];
-            gridSum[(size_t) (j * gridColumns + b)] = unitRe[k] + unitIm[k];
-        }
     window = bandWindow;
-    window.resize (bandWindow.size() + (size_t) gridColumns, 0.0f);
+    window.resize (bandWindow.size() + (size_t) padding, 0.0f);
 }
 
 namespace
 {
 namespace baseline
 {
-constexpr int gridRows = BandGrid::gridRows, blockLength = BandGrid::blockLength, gridColumns = BandGrid::gridColumns;
+constexpr int chunkBins = BandTables::chunkBins;
 #define HARLUNE_LANES 4
 #include "dsp/SpectralMathLanes.inl"
 #undef HARLUNE_LANES
@@ -52,7 +43,7 @@ constexpr int gridRows = BandGrid::gridRows, blockLength = BandGrid::blockLength
  #pragma GCC target("avx2,fma")
 namespace avx2
 {
-constexpr int gridRows = BandGrid::gridRows, blockLength = BandGrid::blockLength, gridColumns = BandGrid::gridColumns;
+constexpr int chunkBins = BandTables::chunkBins;
  #define HARLUNE_LANES 8
  #include "dsp/SpectralMathLanes.inl"
  #undef HARLUNE_LANES
@@ -63,7 +54,7 @@ constexpr int gridRows = BandGrid::gridRows, blockLength = BandGrid::blockLength
  #pragma GCC target("avx512f,avx512dq,avx512bw,avx512vl,avx2,fma")
 namespace avx512
 {
-constexpr int gridRows = BandGrid::gridRows, blockLength = BandGrid::blockLength, gridColumns = BandGrid::gridColumns;
+constexpr int chunkBins = BandTables::chunkBins;
  #define HARLUNE_LANES 16
  #include "dsp/SpectralMathLanes.inl"
  #undef HARLUNE_LANES
@@ -167,10 +158,10 @@ void addOscillator (const float* phaseIn, const float* correction, float phaseOf
     kernels().addOscillator (phaseIn, correction, phaseOffset, magnitudeIn, from, slope, output, n);
 }
 
-void evaluateBand (const BandGrid& grid, const float* binsRe, const float* binsIm, float scale, int lo, int bins, int first, int count,
+void evaluateBand (const BandTables& tables, const float* binsRe, const float* binsIm, float scale, int lo, int bins, int first, int count,
                    bool addToOutput, float* outRe, float* outIm) noexcept
 {
-    kernels().evaluateBand (grid, binsRe, binsIm, scale, lo, bins, first, count, addToOutput, outRe, outIm);
+    kernels().evaluateBand (tables, binsRe, binsIm, scale, lo, bins, first, count, addToOutput, outRe, outIm);
 }
 
 } // namespace harlune::spectral

@@ -68,20 +68,17 @@ void addOscillator (const float* phase, const float* correction, float phaseOffs
 
 /** Tables for evaluating the centre samples of a band's inverse transform of size `size`
     directly from its few non-zero bins, for bands of that size: the unit phasors
-    e^(2 pi i k / size), the grid e^(2 pi i j b / size) for j < gridRows bins and b <
-    gridColumns samples of a block, and the band window (padded with zeros by gridColumns).
-    Blocks are blockLength samples long; the last block of a range may be longer, by less than
-    one register tile, so that no block is left with a handful of samples. */
-struct BandGrid
+    e^(2 pi i k / size) for k < size + padding (periodic), and the band window (padded with
+    zeros by padding). Bins are taken in chunks of at most chunkBins. */
+struct BandTables
 {
-    static constexpr int gridRows = 64;
-    static constexpr int blockLength = 128;
-    static constexpr int gridColumns = blockLength + 32;
+    static constexpr int chunkBins = 64;
+    static constexpr int padding = 16;
 
-    BandGrid (int size, int centreStart, const std::vector<float>& bandWindow);
+    BandTables (int size, int centreStart, const std::vector<float>& bandWindow);
 
     int size = 0, centreStart = 0;
-    std::vector<float> unitRe, unitIm, gridRe, gridIm, gridSum, window; // gridSum = gridRe + gridIm
+    std::vector<float> unitRe, unitIm, window;
 };
 
 /** out[i] = window[first + i] * sum over bins j < bins of scale * X[lo + j] *
@@ -91,7 +88,7 @@ struct BandGrid
     inverse transform, within float rounding; bins <= 0 gives zeros. With addToOutput the
     values are added to out (out[i] + value) instead. first + count must not exceed twice the
     band's hop. */
-void evaluateBand (const BandGrid& grid, const float* binsRe, const float* binsIm, float scale, int lo, int bins, int first, int count,
+void evaluateBand (const BandTables& tables, const float* binsRe, const float* binsIm, float scale, int lo, int bins, int first, int count,
                    bool addToOutput, float* outRe, float* outIm) noexcept;
 
 } // namespace harlune::spectral

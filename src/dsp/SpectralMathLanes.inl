@@ -2,7 +2,7 @@
 // times by SpectralMath.cpp: with HARLUNE_LANES 4 for the SSE2 baseline, 8 inside an AVX2 + FMA
 // target region and 16 inside an AVX-512 one, chosen at run time. Only the few lines below that
 // depend on the width differ. Included only there, inside a namespace of its own; needs
-// <immintrin.h> and <cstring>.
+// <immintrin.h>, <cstring> and <type_traits>.
 
 #if HARLUNE_LANES == 16
 using V = float __attribute__ ((vector_size (64)));
@@ -11,6 +11,9 @@ using VI = int __attribute__ ((vector_size (64)));
 inline V squareRoot (V a) noexcept { return _mm512_maskz_sqrt_ps ((__mmask16) 0xffff, a); }
 inline V splat (float x) noexcept { return _mm512_set1_ps (x); }
 inline V fmadd (V a, V b, V c) noexcept { return _mm512_fmadd_ps (a, b, c); }
+inline V fnmadd (V a, V b, V c) noexcept { return _mm512_fnmadd_ps (a, b, c); }
+// Vectors of samples whose band evaluations run side by side (as many as the registers allow).
+constexpr int groupVectors = 4; // (thirty-two registers)
 // Lane i takes lane i - s of x, or 0 below s (index 16 is a lane of the zero vector).
 inline VI prefixSum (VI x) noexcept
 {
@@ -30,6 +33,8 @@ using VI = int __attribute__ ((vector_size (32)));
 inline V squareRoot (V a) noexcept { return _mm256_sqrt_ps (a); }
 inline V splat (float x) noexcept { return _mm256_set1_ps (x); }
 inline V fmadd (V a, V b, V c) noexcept { return _mm256_fmadd_ps (a, b, c); }
+inline V fnmadd (V a, V b, V c) noexcept { return _mm256_fnmadd_ps (a, b, c); }
+constexpr int groupVectors = 2; // (sixteen registers, two multiply-adds a cycle)
 // Lane i takes lane i - s of x, or 0 below s (index 8 is a lane of the zero vector).
 inline VI shiftUp1 (VI x) noexcept { return __builtin_shuffle (x, VI {}, VI { 8, 0, 1, 2, 3, 4, 5, 6 }); }
 inline VI shiftUp2 (VI x) noexcept { return __builtin_shuffle (x, VI {}, VI { 8, 8, 0, 1, 2, 3, 4, 5 }); }
@@ -48,6 +53,8 @@ using VI = int __attribute__ ((vector_size (16)));
 inline V squareRoot (V a) noexcept { return _mm_sqrt_ps (a); }
 inline V splat (float x) noexcept { return _mm_set1_ps (x); }
 inline V fmadd (V a, V b, V c) noexcept { return a * b + c; }
+inline V fnmadd (V a, V b, V c) noexcept { return c - a * b; }
+constexpr int groupVectors = 3; // (sixteen registers, separate multiplies and adds)
 inline VI prefixSum (VI x) noexcept
 {
     x += __builtin_shuffle (x, VI {}, VI { 4, 0, 1, 2 });
@@ -255,60 +262,71 @@ void addOscillator (const float* phaseIn, const float* correction, float phaseOf
 }
 
 //==============================================================================
-// Direct evaluation of a band's windowed centre samples from its few bins (see BandGrid): for a
-// block of up to blockLength samples starting at frame sample n0, with bins lo + j,
-//   x[n0 + b] = w^(lo b) * sum over j of (X[lo + j] w^((lo + j) n0)) w^(j b),   w = e^(2 pi i / s),
-// so each block needs one coefficient per bin and shares the grid w^(j b) with every other block
-// and band of its size. Bins go in chunks of at most gridRows.
+// Direct evaluation of a band's windowed centre samples from its few bins (see BandTables):
+// with w = e^(2 pi i / size) and the bins lo + j of a chunk,
+//   x[n] = w^(lo n) * P (w^n),   P (z) = sum over j of scale X[lo + j] z^j,
+// P evaluated by Horner's rule at the powers w^n of a few vectors of samples at once, so that
+// their chains of multiply-adds overlap. Nothing but the powers and the coefficients is read in
+// the inner loop. Bins go in chunks of at most chunkBins, each chunk turned by its own w^(lo n).
 
-constexpr int tileLength = 2 * lanes; // samples per register tile: two vectors
-
-// The tile at column b0 of sum over j < bins of c[j] * grid[j][b], with three real products per
-// complex one: re = sum cr gr - sum ci gi, im = sum (cr + ci) (gr + gi) - sum cr gr - sum ci gi.
-// Every grid vector is used once, straight from memory; six independent accumulator chains.
-inline void accumulateTile (const float* cRe, const float* cIm, const float* cSum, int bins, const BandGrid& grid, int b0, V& re0,
-                            V& im0, V& re1, V& im1) noexcept
+template <int vectors>
+inline void hornerVectors (const float* cRe, const float* cIm, int bins, const float* zRe, const float* zIm, V* yRe, V* yIm) noexcept
 {
-    V rr0 {}, ii0 {}, ss0 {}, rr1 {}, ii1 {}, ss1 {};
-    const float* gr = grid.gridRe.data() + b0;
-    const float* gi = grid.gridIm.data() + b0;
-    const float* gs = grid.gridSum.data() + b0;
-    for (int j = 0; j < bins; ++j, gr += gridColumns, gi += gridColumns, gs += gridColumns)
+    V zr[vectors], zi[vectors], yr[vectors], yi[vectors];
+#pragma GCC unroll 8
+    for (int t = 0; t < vectors; ++t)
     {
-        const V zr = splat (cRe[j]), zi = splat (cIm[j]), zs = splat (cSum[j]);
-        rr0 = fmadd (zr, load (gr), rr0);
-        ii0 = fmadd (zi, load (gi), ii0);
-        ss0 = fmadd (zs, load (gs), ss0);
-        rr1 = fmadd (zr, load (gr + lanes), rr1);
-        ii1 = fmadd (zi, load (gi + lanes), ii1);
-        ss1 = fmadd (zs, load (gs + lanes), ss1);
+        zr[t] = load (zRe + t * lanes);
+        zi[t] = load (zIm + t * lanes);
+        yr[t] = splat (cRe[bins - 1]);
+        yi[t] = splat (cIm[bins - 1]);
     }
-    re0 = rr0 - ii0;
-    im0 = ss0 - rr0 - ii0;
-    re1 = rr1 - ii1;
-    im1 = ss1 - rr1 - ii1;
+    for (int j = bins - 2; j >= 0; --j)
+    {
+        const V cr = splat (cRe[j]), ci = splat (cIm[j]);
+#pragma GCC unroll 8
+        for (int t = 0; t < vectors; ++t)
+        {
+            const V r = fmadd (yr[t], zr[t], fnmadd (yi[t], zi[t], cr));
+            yi[t] = fmadd (yr[t], zi[t], fmadd (yi[t], zr[t], ci));
+            yr[t] = r;
+        }
+    }
+#pragma GCC unroll 8
+    for (int t = 0; t < vectors; ++t)
+    {
+        yRe[t] = yr[t];
+        yIm[t] = yi[t];
+    }
 }
 
-void evaluateBand (const BandGrid& grid, const float* binsRe, const float* binsIm, float scale, int lo, int bins, int first, int count,
+void evaluateBand (const BandTables& tables, const float* binsRe, const float* binsIm, float scale, int lo, int bins, int first, int count,
                    bool addToOutput, float* outRe, float* outIm) noexcept
 {
-    static_assert (tileLength <= gridColumns - blockLength, "a block may overhang by up to one tile");
-    const int mask = grid.size - 1;
-    const float* unitRe = grid.unitRe.data();
-    const float* unitIm = grid.unitIm.data();
-    const float* window = grid.window.data() + first;
-    const int columns = std::min (gridColumns, (count + tileLength - 1) / tileLength * tileLength);
+    static_assert (lanes <= BandTables::padding, "a vector may reach past the last sample by less than one vector");
+    const int mask = tables.size - 1;
+    const float* unitRe = tables.unitRe.data();
+    const float* unitIm = tables.unitIm.data();
+    const float* window = tables.window.data() + first;
+    const int firstSample = tables.centreStart + first;
+    const int vectorCount = (count + lanes - 1) / lanes;
 
     if (bins <= 0 && ! addToOutput)
         for (int i = 0; i < count; ++i)
             outRe[i] = outIm[i] = 0.0f;
 
-    float cRe[gridRows], cIm[gridRows], cSum[gridRows], qRe[gridColumns], qIm[gridColumns];
-    for (int chunk = 0; chunk < bins; chunk += gridRows)
+    float cRe[chunkBins], cIm[chunkBins];
+    for (int chunk = 0; chunk < bins; chunk += chunkBins)
     {
-        const int chunkLo = lo + chunk, chunkBins = std::min (gridRows, bins - chunk);
+        const int chunkLo = lo + chunk, binsInChunk = std::min (chunkBins, bins - chunk);
+        for (int j = 0; j < binsInChunk; ++j)
+        {
+            cRe[j] = binsRe[chunkLo + j] * scale;
+            cIm[j] = binsIm[chunkLo + j] * scale;
+        }
+        const bool add = addToOutput || chunk > 0;
 
-        // q[b] = w^(chunkLo b): a vector of w^(chunkLo u), u < lanes, turned by w^(chunkLo b0).
+        // w^(chunkLo u) for the lanes u of a vector; a vector at sample n is turned by w^(chunkLo n).
         V laneRe, laneIm;
         for (int u = 0; u < lanes; ++u)
         {
@@ -316,47 +334,39 @@ void evaluateBand (const BandGrid& grid, const float* binsRe, const float* binsI
             laneRe[u] = unitRe[k];
             laneIm[u] = unitIm[k];
         }
-        for (int b0 = 0; b0 < columns; b0 += lanes)
+
+        // Turns the vector at offset m by w^(chunkLo n), applies the window and stores (or adds)
+        // the samples that are in range.
+        const auto finish = [&] (V re, V im, int m)
         {
-            const int k = (int) (((long long) chunkLo * b0) & mask);
+            const int k = (int) (((long long) chunkLo * (firstSample + m)) & mask);
             const V turnRe = splat (unitRe[k]), turnIm = splat (unitIm[k]);
-            store (qRe + b0, laneRe * turnRe - laneIm * turnIm);
-            store (qIm + b0, laneRe * turnIm + laneIm * turnRe);
-        }
-
-        for (int blockStart = 0; blockStart < count;)
+            const V qr = laneRe * turnRe - laneIm * turnIm, qi = laneRe * turnIm + laneIm * turnRe;
+            const V w = load (window + m);
+            const V outR = (re * qr - im * qi) * w, outI = (re * qi + im * qr) * w;
+            const int used = std::min (lanes, count - m);
+            storePart (outRe + m, add ? loadPart (outRe + m, used) + outR : outR, used);
+            storePart (outIm + m, add ? loadPart (outIm + m, used) + outI : outI, used);
+        };
+        const auto group = [&] (auto vectorsConstant, int v)
         {
-            const int remaining = count - blockStart;
-            const int blockCount = remaining < blockLength + tileLength ? remaining : blockLength;
-            const int n0 = grid.centreStart + first + blockStart;
-            for (int j = 0; j < chunkBins; ++j)
-            {
-                const int k = (int) (((long long) (chunkLo + j) * n0) & mask);
-                const float xr = binsRe[chunkLo + j] * scale, xi = binsIm[chunkLo + j] * scale;
-                cRe[j] = xr * unitRe[k] - xi * unitIm[k];
-                cIm[j] = xr * unitIm[k] + xi * unitRe[k];
-                cSum[j] = cRe[j] + cIm[j];
-            }
+            constexpr int vectors = decltype (vectorsConstant)::value;
+            V re[vectors], im[vectors];
+            const int m = v * lanes;
+            hornerVectors<vectors> (cRe, cIm, binsInChunk, unitRe + firstSample + m, unitIm + firstSample + m, re, im);
+            for (int t = 0; t < vectors; ++t)
+                finish (re[t], im[t], m + t * lanes);
+        };
 
-            // Turn by q, apply the window and store (or add, for later chunks) `used` samples.
-            const auto finish = [&] (V re, V im, int b)
-            {
-                const int m = blockStart + b, used = std::min (lanes, blockCount - b);
-                const V qr = load (qRe + b), qi = load (qIm + b), w = load (window + m);
-                const V outR = (re * qr - im * qi) * w, outI = (re * qi + im * qr) * w;
-                const bool add = addToOutput || chunk > 0;
-                storePart (outRe + m, add ? loadPart (outRe + m, used) + outR : outR, used);
-                storePart (outIm + m, add ? loadPart (outIm + m, used) + outI : outI, used);
-            };
-            for (int b0 = 0; b0 < blockCount; b0 += tileLength)
-            {
-                V re0, im0, re1, im1;
-                accumulateTile (cRe, cIm, cSum, chunkBins, grid, b0, re0, im0, re1, im1);
-                finish (re0, im0, b0);
-                if (b0 + lanes < blockCount)
-                    finish (re1, im1, b0 + lanes);
-            }
-            blockStart += blockCount;
+        int v = 0;
+        for (; v + groupVectors <= vectorCount; v += groupVectors)
+            group (std::integral_constant<int, groupVectors> {}, v);
+        if (groupVectors > 2 && v + 2 <= vectorCount)
+        {
+            group (std::integral_constant<int, 2> {}, v);
+            v += 2;
         }
+        for (; v < vectorCount; ++v)
+            group (std::integral_constant<int, 1> {}, v);
     }
 }

@@ -160,40 +160,49 @@ TEST (SpectralEngineTest, RestartAlignsTheOutputFundamentalWithTheInput)
     }
 }
 
-/** A band of size s is evaluated directly at its centre samples; it must agree with the plain
-    inverse transform for every band, low and high, narrow and wide. */
+/** A band of size s is evaluated directly at its centre samples; with every instruction set's
+    kernels it must agree with the plain inverse transform for every band, low and high, narrow
+    and wide (up to a single band over the whole spectrum, evaluated in several chunks of bins). */
 TEST (SpectralEngineTest, DirectBandEvaluationMatchesTheInverseTransform)
 {
-    for (const double f0 : { 98.0, 147.0, 294.0, 520.0 })
+    const auto levels = spectral::availableKernelLevels();
+    for (const auto level : levels)
     {
-        SpectralEngine direct (N, H, 200, 10.0f, 60.0f);
-        SpectralEngine plain (N, H, 200, 10.0f, 60.0f);
-        plain.setUseDirectBandEvaluation (false);
-
-        std::mt19937 random (3);
-        std::normal_distribution<float> noise (0.0f, 0.05f);
-        auto input = test::makeVowel ({ .f0 = f0, .seconds = 0.2 });
-        for (auto& v : input)
-            v += noise (random);
-
-        const float spacing = (float) (f0 / sampleRate * N);
-        direct.analyseBands (input.data(), false, spacing);
-        plain.analyseBands (input.data(), false, spacing);
-
-        const int bands = std::min (200, (int) (2048 / spacing));
-        for (int k = 0; k < bands; ++k)
+        spectral::setKernelLevel (level);
+        // f0 in Hz; the last runs the analysis at a spacing that leaves a single band.
+        for (const double f0 : { 98.0, 147.0, 294.0, 520.0, 20000.0 })
         {
-            const int count = 2 * H * direct.getBandFftSize (k) / N;
-            double peak = 1e-9, worst = 0.0;
-            for (int i = 0; i < count; ++i)
+            SpectralEngine direct (N, H, 200, 10.0f, 60.0f);
+            SpectralEngine plain (N, H, 200, 10.0f, 60.0f);
+            plain.setUseDirectBandEvaluation (false);
+
+            std::mt19937 random (3);
+            std::normal_distribution<float> noise (0.0f, 0.05f);
+            auto input = test::makeVowel ({ .f0 = std::min (f0, 520.0), .seconds = 0.2 });
+            for (auto& v : input)
+                v += noise (random);
+
+            const float spacing = (float) (f0 / sampleRate * N);
+            direct.analyseBands (input.data(), false, spacing);
+            plain.analyseBands (input.data(), false, spacing);
+
+            const int bands = std::max (1, std::min (200, (int) std::floor (2048.0 / (double) spacing)));
+            for (int k = 0; k < bands; ++k)
             {
-                peak = std::max (peak, (double) std::hypot (plain.getLastBandReal (k)[i], plain.getLastBandImag (k)[i]));
-                worst = std::max (worst, (double) std::hypot (direct.getLastBandReal (k)[i] - plain.getLastBandReal (k)[i],
-                                                              direct.getLastBandImag (k)[i] - plain.getLastBandImag (k)[i]));
+                const int count = 2 * H * direct.getBandFftSize (k) / N;
+                double peak = 1e-9, worst = 0.0;
+                for (int i = 0; i < count; ++i)
+                {
+                    peak = std::max (peak, (double) std::hypot (plain.getLastBandReal (k)[i], plain.getLastBandImag (k)[i]));
+                    worst = std::max (worst, (double) std::hypot (direct.getLastBandReal (k)[i] - plain.getLastBandReal (k)[i],
+                                                                  direct.getLastBandImag (k)[i] - plain.getLastBandImag (k)[i]));
+                }
+                EXPECT_GT (peak, 1e-3) << "f0 " << f0 << " band " << k;
+                EXPECT_LT (worst / peak, 2e-5) << "kernel level " << (int) level << " f0 " << f0 << " band " << k;
             }
-            EXPECT_LT (worst / peak, 2e-5) << "f0 " << f0 << " band " << k;
         }
     }
+    spectral::setKernelLevel (levels.back());
 }
 
 /** Synthesis evaluates each frame's band signals only at the samples that the overlap-add
