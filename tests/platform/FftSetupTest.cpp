@@ -276,7 +276,7 @@ TEST (FftSetup, NearlySymmetricSpectrumKeepsItsImaginaryOutput)
     double imaginaryEnergy = 0.0;
     for (float v : outIm)
         imaginaryEnergy += (double) v * v;
-    EXPECT_NEAR (imaginaryEnergy, 0.25 * 0.25 * n / 2, 1e-3);   // i 0.25 e^(2 pi i 7 j / n): imaginary part 0.25 cos
+    EXPECT_NEAR (imaginaryEnergy, 0.25 * 0.25 * n / 2, 1e-3);   // i 0.25 e^(2 pi i 7 j / n): imaginary component 0.25 cos
 }
 
 // The real transforms give the same bits wherever their arrays lie.
