@@ -21,7 +21,9 @@ A voicing breakdown follows: the share of voiced truth frames (in the lag range)
 unvoiced and of unvoiced truth frames estimated voiced, by item kind, by rate and by what the
 item was given (breath noise by its voice-to-noise ratio, none; breath bursts between notes or
 none), each split by the frame's
-distance to the nearest truth voicing edge.
+distance to the nearest truth voicing edge. Then the frames voiced in truth and estimate whose
+pitch is wrong, by the same groups and by the true f0's band, the lag range and the distance to
+a voicing edge, each with the kinds of error (octave, twelfth, fifth, fourth, near miss, other).
 
 The frame figures are given twice: over every frame, and over the frames whose true f0 lies in
 the range that the tracker's lags can represent (analysis rate / (maxLag - 2) to analysis rate /
@@ -183,6 +185,52 @@ def print_voicing(table):
         print("  %-24s %s | %s" % (group, misses, alarms))
 
 
+# Kinds of wrong pitch in frames voiced in truth and estimate, by the interval (cents) from the
+# true f0 to the estimate, each within 50 cents.
+WRONG_PITCH_KINDS = (("octave below", -1200), ("octave above", 1200), ("two octaves below", -2400),
+                     ("two octaves above", 2400), ("twelfth below", -1902), ("twelfth above", 1902),
+                     ("fifth below", -702), ("fifth above", 702), ("fourth below", -498), ("fourth above", 498))
+F0_BANDS = ((0, 100), (100, 200), (200, 400), (400, 700), (700, None))
+
+
+def wrong_pitch_kind(difference):
+    for name, interval in WRONG_PITCH_KINDS:
+        if abs(difference - interval) <= 50:
+            return name
+    return "near miss (50-150 cents)" if abs(difference) <= 150 else "other"
+
+
+def add_wrong_pitch(table, groups, true_f0s, estimated_f0s, in_range, distance):
+    """Frames voiced in truth and estimate, and those of them whose pitch is more than 50 cents
+    off, per group (item groups, then the true f0's band and range and the distance to a truth
+    voicing edge); the wrong ones also by kind."""
+    both = (true_f0s > 0) & (estimated_f0s > 0)
+    differences = np.zeros(len(true_f0s))
+    differences[both] = 1200.0 * np.log2(estimated_f0s[both] / true_f0s[both])
+    wrong = both & (np.abs(differences) > 50)
+    for frame in np.flatnonzero(both):
+        f0 = true_f0s[frame]
+        band = next("%d-%s Hz" % (low, high if high is not None else "") for low, high in F0_BANDS
+                    if f0 >= low and (high is None or f0 < high))
+        edge = next("edge %d-%s" % (low, high if high is not None else "") for low, high in EDGE_BANDS
+                    if distance[frame] >= low and (high is None or distance[frame] <= high))
+        frame_groups = list(groups) + ["f0 " + band, "in lag range" if in_range[frame] else "outside lag range", edge]
+        kind = wrong_pitch_kind(differences[frame]) if wrong[frame] else None
+        for group in frame_groups:
+            cell = table.setdefault(group, dict(frames=0, wrong=0, kinds={}))
+            cell["frames"] += 1
+            if kind is not None:
+                cell["wrong"] += 1
+                cell["kinds"][kind] = cell["kinds"].get(kind, 0) + 1
+
+
+def print_wrong_pitch(table):
+    print("wrong pitch in frames voiced in truth and estimate: %% wrong (frames), then the wrong frames by kind")
+    for group, cell in table.items():
+        kinds = ", ".join("%s %d" % entry for entry in sorted(cell["kinds"].items(), key=lambda entry: -entry[1]))
+        print("  %-24s %6.2f (%6d)  %s" % (group, 100.0 * cell["wrong"] / max(1, cell["frames"]), cell["frames"], kinds))
+
+
 def read_curve(path):
     """The pitch curve in Hz of every frame, from a harlune-features file."""
     raw = np.fromfile(path, dtype="<i4")
@@ -211,6 +259,7 @@ def main():
     manifest = {row["item"]: row for row in read_rows(os.path.join(arguments.corpus_dir, "manifest.csv"))}
     rates = {item: int(row["rate"]) for item, row in manifest.items()}
     voicing = {}
+    wrong_pitch = {}
 
     part_dir = os.path.join(arguments.corpus_dir, arguments.part)
     items = sorted(name[:-4] for name in os.listdir(part_dir) if name.endswith(".wav"))
@@ -248,6 +297,8 @@ def main():
             groups.append("breath bursts" if "b" in bursts else "no breath bursts")
         add_voicing(voicing, groups,
                     true_f0s > 0, estimated_voiced, (true_f0s >= low) & (true_f0s <= high), edge_distances(true_f0s > 0))
+        add_wrong_pitch(wrong_pitch, groups, true_f0s, np.array([float(row["f0"]) for row in estimate[:frames]]),
+                        (true_f0s >= low) & (true_f0s <= high), edge_distances(true_f0s > 0))
 
         true_onsets = [float(row["onset"]) for row in read_rows(base + ".notes.csv")]
         estimated_onsets = [float(row["onset"]) for row in read_rows(notes_csv)]
@@ -265,6 +316,7 @@ def main():
     print_frame_figures("frames in the lag range:", in_range)
     print("note onset F-measure    %.3f (precision %.3f, recall %.3f)" % (f_measure, precision, recall))
     print_voicing(dict(sorted(voicing.items(), key=lambda entry: (entry[0] != "all", entry[0]))))
+    print_wrong_pitch(dict(sorted(wrong_pitch.items(), key=lambda entry: (entry[0] != "all", entry[0]))))
 
 
 if __name__ == "__main__":

@@ -10,8 +10,9 @@ Everything is synthesised here with fixed seeds (no recordings are needed or dow
     exact per-sample f0 track;
   - f0 tracks made of notes from about 60 to 1200 Hz, with vibrato, glides, scoops, fast runs and
     spoken-like drifting contours;
-  - breathiness (pulse-synchronous noise), room noise, unvoiced consonants (shaped noise bursts),
-    breaths and silences between phrases;
+  - breathiness (pulse-synchronous noise that follows the voice's envelope and level, 5 to 25 dB
+    below its harmonic part), independent low room noise, unvoiced consonants (shaped noise
+    bursts), soft breaths (15 to 30 dB below the voice's peak) and silences between phrases;
   - octave traps: a weak or missing fundamental, and a dominant second harmonic.
 
 Each item is rendered at 44100, 48000 or 96000 Hz. The truth of analysis frame k is taken at
@@ -51,6 +52,12 @@ VOWELS = {
 # 1175 Hz before vibrato.
 RANGES = ((35, 55), (40, 64), (48, 69), (53, 74), (57, 81), (62, 84), (70, 86))
 
+# Breath (aspiration) noise in dB below the harmonic part of the voice, over the voiced samples.
+BREATH_SNR_DB = (5.0, 25.0)
+
+# Peak of a breath between notes in dB relative to the voice's peak level.
+BREATH_BURST_DB = (-30.0, -15.0)
+
 
 def hop_for_rate(rate):
     return 512 if rate > 60000 else 256
@@ -70,6 +77,7 @@ class Item:
         self.notes = []          # (onset s, offset s, midi)
         self.f0 = None           # per-sample f0, 0 where unvoiced
         self.audio = None
+        self.voice_level = 0.0   # peak level of the harmonic part
         # What the item was given, for breaking the evaluation down (no effect on the signal):
         self.breath_snr_db = None    # voice-to-breath-noise ratio over the voiced samples
         self.room_noise_db = None    # room noise level (dB of full scale, rms)
@@ -164,14 +172,20 @@ class Item:
             attack = np.clip(local / 0.02, 0, 1)
             release = np.clip((length - local) / 0.03, 0, 1)
             envelope = np.maximum(envelope, np.where((local >= 0) & (local < length), attack * release, 0))
-        out *= envelope * rng.uniform(0.1, 0.9)
+        self.voice_level = rng.uniform(0.1, 0.9)
+        out *= envelope * self.voice_level
         if self.kind == "breathy" or rng.random() < 0.2:
-            noise = rng.standard_normal(n) * (0.5 + 0.5 * np.sin(phase)) * rng.uniform(0.02, 0.1)
+            # Aspiration noise is part of the voice: it follows the voice's envelope and level,
+            # a chosen ratio below the harmonic part (breathy but still voiced singing).
+            noise = rng.standard_normal(n) * (0.5 + 0.5 * np.sin(phase))
+            ratio_db = rng.uniform(BREATH_SNR_DB[0], BREATH_SNR_DB[1])
             noise = signal.lfilter([1, -0.9], [1], noise) * envelope
             if voiced.any():
-                self.breath_snr_db = 10 * math.log10(max(1e-30, np.mean(out[voiced] ** 2))
+                voice_power = np.mean(out[voiced] ** 2)
+                noise *= math.sqrt(voice_power / max(1e-30, np.mean(noise[voiced] ** 2))) * 10 ** (-ratio_db / 20)
+                self.breath_snr_db = 10 * math.log10(max(1e-30, voice_power)
                                                      / max(1e-30, np.mean(noise[voiced] ** 2)))
-            out += noise
+                out += noise
         self.audio = out
 
     def add_unvoiced_events(self):
@@ -205,7 +219,11 @@ class Item:
                 sos = signal.butter(2, [300, 2500], "bandpass", fs=rate, output="sos")
             burst = signal.sosfilt(sos, burst)
             self.bursts += "shb"[kind]
-            burst *= np.hanning(length) * rng.uniform(0.02, 0.3) / max(1e-9, np.max(np.abs(burst)))
+            if kind == 2:      # a breath between phrases is well below the voice
+                peak = self.voice_level * 10 ** (rng.uniform(BREATH_BURST_DB[0], BREATH_BURST_DB[1]) / 20)
+            else:
+                peak = rng.uniform(0.02, 0.3)
+            burst *= np.hanning(length) * peak / max(1e-9, np.max(np.abs(burst)))
             self.audio[position:position + length] += burst
         # Room noise.
         if rng.random() < 0.5:
