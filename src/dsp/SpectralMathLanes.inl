@@ -261,6 +261,21 @@ void addOscillator (const float* phaseIn, const float* correction, float phaseOf
                    });
 }
 
+void scaleTrack (const float* phaseIn, float phaseScale, float start, float factor, const float* magnitudeIn, float magnitudeScale,
+                 float* phaseOut, float* magnitudeOut, int n) noexcept
+{
+    // Differences from the first phase are exact near it, so the track starts exactly at start.
+    const float first = phaseIn != nullptr ? phaseIn[0] : 0.0f;
+    const float step = factor * phaseScale;
+    forEachVector (n,
+                   [&] (int i, int count)
+                   {
+                       const V phaseNow = phaseIn != nullptr ? loadPart (phaseIn + i, count) : V {};
+                       storePart (phaseOut + i, start + step * (phaseNow - first), count);
+                       storePart (magnitudeOut + i, loadPart (magnitudeIn + i, count) * magnitudeScale, count);
+                   });
+}
+
 //==============================================================================
 // Direct evaluation of a band's windowed centre samples from its few bins (see BandTables):
 // with w = e^(2 pi i / size) and the bins lo + j of a chunk,
