@@ -136,8 +136,10 @@ inline V cosLanes (V x) noexcept
 }
 
 //==============================================================================
-// The array functions. Tails shorter than a vector go through a padded copy, so every element
-// is computed by the same arithmetic.
+// The array functions. Tails shorter than a vector are loaded zero-padded and stored in part
+// (by masked loads and stores where the width has them, else through a padded copy), so every
+// element is computed by the same arithmetic. The padded copy costs a failed store forwarding
+// per tail, and most arrays here are a vector and one sample long.
 
 template <typename Body>
 inline void forEachVector (int n, Body&& body) noexcept
@@ -154,20 +156,28 @@ inline V loadPart (const float* p, int count) noexcept
 {
     if (count == lanes)
         return load (p);
+#if HARLUNE_LANES == 16
+    return _mm512_maskz_loadu_ps ((__mmask16) ((1u << count) - 1), p);
+#else
     float buffer[lanes] = {};
     for (int u = 0; u < count; ++u)
         buffer[u] = p[u];
     return load (buffer);
+#endif
 }
 
 inline void storePart (float* p, V v, int count) noexcept
 {
     if (count == lanes)
         return store (p, v);
+#if HARLUNE_LANES == 16
+    _mm512_mask_storeu_ps (p, (__mmask16) ((1u << count) - 1), v);
+#else
     float buffer[lanes];
     store (buffer, v);
     for (int u = 0; u < count; ++u)
         p[u] = buffer[u];
+#endif
 }
 
 void phase (const float* re, const float* im, float* out, int n) noexcept
