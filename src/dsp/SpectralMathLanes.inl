@@ -231,6 +231,18 @@ float largest (const float* x, int n) noexcept
 
 void polar (const float* re, const float* im, float* phaseOut, float* magnitudeOut, int n) noexcept
 {
+    // Two passes: the raw phases (and moduli), whose vectors are independent, then the unwrap,
+    // whose only dependence from vector to vector is the count of turns. In one pass the long
+    // chain of the prefix sum after each atan2 kept too few vectors in flight.
+    forEachVector (n,
+                   [&] (int i, int count)
+                   {
+                       const V x = loadPart (re + i, count), y = loadPart (im + i, count);
+                       storePart (phaseOut + i, phaseLanes (x, y), count);
+                       if (magnitudeOut != nullptr)
+                           storePart (magnitudeOut + i, squareRoot (x * x + y * y), count);
+                   });
+
     // A drop of more than pi from the previous raw phase adds a turn; the turns so far are a
     // running count, a prefix sum within each vector plus the count carried from the last one.
     V previousRaw = V {};
@@ -238,16 +250,13 @@ void polar (const float* re, const float* im, float* phaseOut, float* magnitudeO
     forEachVector (n,
                    [&] (int i, int count)
                    {
-                       const V x = loadPart (re + i, count), y = loadPart (im + i, count);
-                       const V raw = phaseLanes (x, y);
+                       const V raw = loadPart (phaseOut + i, count);
                        V before = previousLanes (previousRaw, raw);
                        if (i == 0)
                            before[0] = raw[0]; // the first sample has no predecessor
                        const VI drops = -(VI) (raw < before - 3.14159265358979323846f);
                        const VI total = prefixSum (drops) + turns;
                        storePart (phaseOut + i, raw + __builtin_convertvector (total, V) * 6.28318530717958647692f, count);
-                       if (magnitudeOut != nullptr)
-                           storePart (magnitudeOut + i, squareRoot (x * x + y * y), count);
                        previousRaw = raw;
                        turns = total[lanes - 1] + VI {};
                    });
