@@ -126,35 +126,29 @@ void SpectralEngine::synthesizeFrame (float* output, int outputLength, bool form
                 continue;
 
             const float kp = (float) k * p;
+            // The harmonic's phase and magnitude at the band's rate, as a band's samples times a
+            // factor (a null phase is all zeros) or as built in scratch (factor 1).
             int Leff;
-            float* ph = trackPhase.data();
-            // The magnitude is the band's own where it needs no change, else built in scratch.
-            const float* mag = trackMagnitude.data();
-            float* magScratch = trackMagnitude.data();
+            const float* phaseSource = nullptr;
+            const float* magnitudeSource = nullptr;
+            float phaseScale = 1.0f, magnitudeScale = 1.0f;
 
             if (lo == hi)
             {
                 Leff = bandHop (lo);
-                const float* srcMag = bandMagnitude.data() + bandRateIndex (lo);
-                const float* srcPh = bandPhase.data() + bandRateIndex (lo);
-                mag = srcMag;
-                if (k == 0 || lo == 0)
-                    std::fill (ph, ph + Leff + 1, 0.0f);
-                else
+                magnitudeSource = bandMagnitude.data() + bandRateIndex (lo);
+                if (k != 0 && lo != 0)
                 {
-                    const float multiplier = kp / (float) lo;
-                    for (int j = 0; j <= Leff; ++j)
-                        ph[j] = srcPh[j] * multiplier;
+                    phaseSource = bandPhase.data() + bandRateIndex (lo);
+                    phaseScale = kp / (float) lo;
                 }
             }
             else if (lo == 0)
             {
                 Leff = bandHop (hi);
-                const float* srcMag = bandMagnitude.data() + bandRateIndex (hi);
-                const float* srcPh = bandPhase.data() + bandRateIndex (hi);
-                mag = srcMag;
-                for (int j = 0; j <= Leff; ++j)
-                    ph[j] = srcPh[j] * kp;
+                magnitudeSource = bandMagnitude.data() + bandRateIndex (hi);
+                phaseSource = bandPhase.data() + bandRateIndex (hi);
+                phaseScale = kp;
             }
             else if (k <= 4)
             {
@@ -180,40 +174,39 @@ void SpectralEngine::synthesizeFrame (float* output, int outputLength, bool form
                     phLo = doubledPhase.data();
                 }
                 const float multLo = kp / (float) lo, multHi = kp / (float) hi;
+                float* ph = trackPhase.data();
+                float* mag = trackMagnitude.data();
                 ph[0] = storedPhase[(size_t) k];
                 for (int j = 0; j < Lhi; ++j)
                 {
                     const float mLo = wLo * (magLo[j] + magLo[j + 1]) * 0.5f;
                     const float mHi = wHi * (magHi[j] + magHi[j + 1]) * 0.5f;
                     const float m = mLo + mHi + 1.0e-12f;
-                    magScratch[j] = m;
+                    mag[j] = m;
                     ph[j + 1] = ph[j] + (mLo / m) * (phLo[j + 1] - phLo[j]) * multLo + (mHi / m) * (phHi[j + 1] - phHi[j]) * multHi;
                 }
-                magScratch[Lhi] = wHi * magHi[Lhi] + wLo * magLo[Lhi];
+                mag[Lhi] = wHi * magHi[Lhi] + wLo * magLo[Lhi];
                 Leff = Lhi;
+                phaseSource = ph;
+                magnitudeSource = mag;
             }
             else
             {
                 // Nearest band, its level matched to the interpolated neighbours.
-                float multiplier = kp / (float) nearest;
+                phaseScale = kp / (float) nearest;
                 float attenuation = 1.0f;
                 if (k != 5 && ! lockAllPhases && usedBand[(size_t) nearest] != 0)
                 {
-                    multiplier = 1.0f;
+                    phaseScale = 1.0f;
                     attenuation = 0.5f;
                 }
                 Leff = bandHop (nearest);
                 const float maxLo = bandPeak[(size_t) lo], maxHi = bandPeak[(size_t) hi];
                 const float maxNear = nearest == lo ? maxLo : maxHi;
                 const float e = std::max (1.0e-7f, 0.01f * maxNear);
-                const float gain = (maxLo * wLo + maxHi * wHi + e) / (e + maxNear) * attenuation;
-                const float* srcMag = bandMagnitude.data() + bandRateIndex (nearest);
-                const float* srcPh = bandPhase.data() + bandRateIndex (nearest);
-                for (int j = 0; j <= Leff; ++j)
-                {
-                    ph[j] = srcPh[j] * multiplier;
-                    magScratch[j] = srcMag[j] * gain;
-                }
+                magnitudeScale = (maxLo * wLo + maxHi * wHi + e) / (e + maxNear) * attenuation;
+                magnitudeSource = bandMagnitude.data() + bandRateIndex (nearest);
+                phaseSource = bandPhase.data() + bandRateIndex (nearest);
             }
 
             usedBand[(size_t) nearest] = 1;
@@ -224,31 +217,31 @@ void SpectralEngine::synthesizeFrame (float* output, int outputLength, bool form
             const float start = storedPhase[(size_t) k];
             if (outputLength == H && Leff == H)
             {
-                std::copy (mag, mag + H + 1, magOut);
-                const float base = ph[0];
-                for (int j = 0; j <= H; ++j)
-                    phaseOut[j] = start + r * (ph[j] - base);
+                spectral::scaleTrack (phaseSource, phaseScale, start, r, magnitudeSource, magnitudeScale, phaseOut, magOut, H + 1);
             }
             else
             {
+                const auto phaseAt = [&] (int j) { return phaseSource != nullptr ? phaseSource[j] * phaseScale : 0.0f; };
+                const auto magnitudeAt = [&] (int j) { return magnitudeSource[j] * magnitudeScale; };
                 const int U = H / Leff * q;
                 const float invU = 1.0f / (float) U;
                 float value = start;
                 for (int j = 0; j < Leff; ++j)
                 {
-                    const float magStep = (mag[j + 1] - mag[j]) * invU;
-                    const float phaseStep = r * (ph[j + 1] - ph[j]) * invU;
+                    const float magNow = magnitudeAt (j);
+                    const float magStep = (magnitudeAt (j + 1) - magNow) * invU;
+                    const float phaseStep = r * (phaseAt (j + 1) - phaseAt (j)) * invU;
                     float* mo = magOut + j * U;
                     float* po = phaseOut + j * U;
                     for (int u = 0; u < U; ++u)
                     {
-                        mo[u] = mag[j] + (float) u * magStep;
+                        mo[u] = magNow + (float) u * magStep;
                         po[u] = value;
                         value += phaseStep;
                     }
                 }
                 phaseOut[outputLength] = value;
-                magOut[outputLength] = mag[Leff];
+                magOut[outputLength] = magnitudeAt (Leff);
             }
 
             // 6.

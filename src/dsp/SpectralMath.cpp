@@ -72,11 +72,12 @@ struct Kernels
     decltype (&baseline::largest) largest;
     decltype (&baseline::polar) polar;
     decltype (&baseline::addOscillator) addOscillator;
+    decltype (&baseline::scaleTrack) scaleTrack;
     decltype (&baseline::evaluateBand) evaluateBand;
 };
 
 #define HARLUNE_KERNEL_TABLE(level, ns) \
-    Kernels { level, ns::phase, ns::cos, ns::sinCos, ns::magnitude, ns::largest, ns::polar, ns::addOscillator, ns::evaluateBand }
+    Kernels { level, ns::phase, ns::cos, ns::sinCos, ns::magnitude, ns::largest, ns::polar, ns::addOscillator, ns::scaleTrack, ns::evaluateBand }
 
 const Kernels baselineKernels = HARLUNE_KERNEL_TABLE (KernelLevel::sse2, baseline);
 #if HARLUNE_SPECTRAL_AVX2
@@ -156,6 +157,12 @@ void addOscillator (const float* phaseIn, const float* correction, float phaseOf
                     float* output, int n) noexcept
 {
     kernels().addOscillator (phaseIn, correction, phaseOffset, magnitudeIn, from, slope, output, n);
+}
+
+void scaleTrack (const float* phaseIn, float phaseScale, float start, float factor, const float* magnitudeIn, float magnitudeScale,
+                 float* phaseOut, float* magnitudeOut, int n) noexcept
+{
+    kernels().scaleTrack (phaseIn, phaseScale, start, factor, magnitudeIn, magnitudeScale, phaseOut, magnitudeOut, n);
 }
 
 void evaluateBand (const BandTables& tables, const float* binsRe, const float* binsIm, float scale, int lo, int bins, int first, int count,

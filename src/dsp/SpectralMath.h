@@ -66,6 +66,12 @@ void polar (const float* re, const float* im, float* phaseOut, float* magnitudeO
 void addOscillator (const float* phase, const float* correction, float phaseOffset, const float* magnitude, float from, float slope,
                     float* output, int n) noexcept;
 
+/** phaseOut[i] = start + factor * phaseScale * (phase[i] - phase[0]) and
+    magnitudeOut[i] = magnitude[i] * magnitudeScale for i < n: a harmonic's output-rate track
+    taken from a band's samples. A null phase counts as all zeros. */
+void scaleTrack (const float* phase, float phaseScale, float start, float factor, const float* magnitude, float magnitudeScale,
+                 float* phaseOut, float* magnitudeOut, int n) noexcept;
+
 /** Tables for evaluating the centre samples of a band's inverse transform of size `size`
     directly from its few non-zero bins, for bands of that size: the unit phasors
     e^(2 pi i k / size) for k < size + padding (periodic), and the band window (padded with

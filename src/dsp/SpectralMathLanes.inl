@@ -136,8 +136,10 @@ inline V cosLanes (V x) noexcept
 }
 
 //==============================================================================
-// The array functions. Tails shorter than a vector go through a padded copy, so every element
-// is computed by the same arithmetic.
+// The array functions. Tails shorter than a vector are loaded zero-padded and stored in part
+// (by masked loads and stores where the width has them, else through a padded copy), so every
+// element is computed by the same arithmetic. The padded copy costs a failed store forwarding
+// per tail, and most arrays here are a vector and one sample long.
 
 template <typename Body>
 inline void forEachVector (int n, Body&& body) noexcept
@@ -154,20 +156,28 @@ inline V loadPart (const float* p, int count) noexcept
 {
     if (count == lanes)
         return load (p);
+#if HARLUNE_LANES == 16
+    return _mm512_maskz_loadu_ps ((__mmask16) ((1u << count) - 1), p);
+#else
     float buffer[lanes] = {};
     for (int u = 0; u < count; ++u)
         buffer[u] = p[u];
     return load (buffer);
+#endif
 }
 
 inline void storePart (float* p, V v, int count) noexcept
 {
     if (count == lanes)
         return store (p, v);
+#if HARLUNE_LANES == 16
+    _mm512_mask_storeu_ps (p, (__mmask16) ((1u << count) - 1), v);
+#else
     float buffer[lanes];
     store (buffer, v);
     for (int u = 0; u < count; ++u)
         p[u] = buffer[u];
+#endif
 }
 
 void phase (const float* re, const float* im, float* out, int n) noexcept
@@ -221,6 +231,18 @@ float largest (const float* x, int n) noexcept
 
 void polar (const float* re, const float* im, float* phaseOut, float* magnitudeOut, int n) noexcept
 {
+    // Two passes: the raw phases (and moduli), whose vectors are independent, then the unwrap,
+    // whose only dependence from vector to vector is the count of turns. In one pass the long
+    // chain of the prefix sum after each atan2 kept too few vectors in flight.
+    forEachVector (n,
+                   [&] (int i, int count)
+                   {
+                       const V x = loadPart (re + i, count), y = loadPart (im + i, count);
+                       storePart (phaseOut + i, phaseLanes (x, y), count);
+                       if (magnitudeOut != nullptr)
+                           storePart (magnitudeOut + i, squareRoot (x * x + y * y), count);
+                   });
+
     // A drop of more than pi from the previous raw phase adds a turn; the turns so far are a
     // running count, a prefix sum within each vector plus the count carried from the last one.
     V previousRaw = V {};
@@ -228,16 +250,13 @@ void polar (const float* re, const float* im, float* phaseOut, float* magnitudeO
     forEachVector (n,
                    [&] (int i, int count)
                    {
-                       const V x = loadPart (re + i, count), y = loadPart (im + i, count);
-                       const V raw = phaseLanes (x, y);
+                       const V raw = loadPart (phaseOut + i, count);
                        V before = previousLanes (previousRaw, raw);
                        if (i == 0)
                            before[0] = raw[0]; // the first sample has no predecessor
                        const VI drops = -(VI) (raw < before - 3.14159265358979323846f);
                        const VI total = prefixSum (drops) + turns;
                        storePart (phaseOut + i, raw + __builtin_convertvector (total, V) * 6.28318530717958647692f, count);
-                       if (magnitudeOut != nullptr)
-                           storePart (magnitudeOut + i, squareRoot (x * x + y * y), count);
                        previousRaw = raw;
                        turns = total[lanes - 1] + VI {};
                    });
@@ -258,6 +277,21 @@ void addOscillator (const float* phaseIn, const float* correction, float phaseOf
                        phaseNow += phaseOffset;
                        const V level = loadPart (magnitudeIn + i, count) + from + (ramp + (float) i) * slope;
                        storePart (output + i, loadPart (output + i, count) + cosLanes (phaseNow) * level, count);
+                   });
+}
+
+void scaleTrack (const float* phaseIn, float phaseScale, float start, float factor, const float* magnitudeIn, float magnitudeScale,
+                 float* phaseOut, float* magnitudeOut, int n) noexcept
+{
+    // Differences from the first phase are exact near it, so the track starts exactly at start.
+    const float first = phaseIn != nullptr ? phaseIn[0] : 0.0f;
+    const float step = factor * phaseScale;
+    forEachVector (n,
+                   [&] (int i, int count)
+                   {
+                       const V phaseNow = phaseIn != nullptr ? loadPart (phaseIn + i, count) : V {};
+                       storePart (phaseOut + i, start + step * (phaseNow - first), count);
+                       storePart (magnitudeOut + i, loadPart (magnitudeIn + i, count) * magnitudeScale, count);
                    });
 }
 

@@ -146,6 +146,41 @@ TEST (SpectralMathTest, PolarAndOscillatorMatchThePlainLoops)
         });
 }
 
+/** The track kernel gives exactly what the plain loop gives, with a band's phase or none. */
+TEST (SpectralMathTest, ScaledTrackMatchesThePlainLoop)
+{
+    forEveryKernelLevel (
+        []
+        {
+            std::mt19937 random (12);
+            std::uniform_real_distribution<float> wide (-900.0f, 900.0f), unit (0.0f, 1.0f);
+            for (const int n : { 1, 9, 17, 257 })
+            {
+                std::vector<float> phaseIn ((size_t) n), magnitudeIn ((size_t) n);
+                for (int i = 0; i < n; ++i)
+                {
+                    phaseIn[(size_t) i] = wide (random);
+                    magnitudeIn[(size_t) i] = unit (random);
+                }
+                const float phaseScale = 2.7f, start = -1.3f, factor = 0.94f, magnitudeScale = 0.6f;
+                for (const bool withPhase : { true, false })
+                {
+                    std::vector<float> phaseOut ((size_t) n), magnitudeOut ((size_t) n);
+                    spectral::scaleTrack (withPhase ? phaseIn.data() : nullptr, phaseScale, start, factor, magnitudeIn.data(),
+                                          magnitudeScale, phaseOut.data(), magnitudeOut.data(), n);
+                    ASSERT_EQ (phaseOut[0], start);
+                    for (int i = 0; i < n; ++i)
+                    {
+                        const double turned = withPhase ? (double) phaseIn[(size_t) i] - phaseIn[0] : 0.0;
+                        const double turn = (double) factor * phaseScale * turned;
+                        ASSERT_NEAR (phaseOut[(size_t) i], start + turn, 4e-7 * (1.0 + std::abs (turn))) << "n " << n << " i " << i;
+                        ASSERT_EQ (magnitudeOut[(size_t) i], magnitudeIn[(size_t) i] * magnitudeScale) << "n " << n << " i " << i;
+                    }
+                }
+            }
+        });
+}
+
 TEST (SpectralMathTest, WrapMapsIntoTheHalfOpenCircle)
 {
     for (const float x : { 0.0f, 3.0f, 3.2f, -3.2f, 10.0f, -10.0f, 100.0f })
