@@ -96,6 +96,20 @@ public:
 
     /** The voice settings of the hop being rendered; harmony jobs point into it. */
     std::vector<VoiceSettings> voices;
+
+    /** The source block of the hop being rendered (1 or 3 channels of frameLength samples). */
+    juce::AudioBuffer<float> readBlock;
+
+    /** Running counts of segment rendering, for diagnostics and measurements. */
+    struct Counts
+    {
+        int64_t primingHops = 0;     // hops rendered only to prime the engines
+        int64_t restartHops = 0;     // hops that restarted the engines' phase
+        int64_t outputHops = 0;      // hops whose block was handed back
+        int64_t processedHops = 0;   // hops that ran the main voice's engines
+        int64_t harmonyHops = 0;     // hops that started harmony jobs
+    };
+    Counts counts;
 };
 
 /** Counts one harmony voice of the hop as finished (under the job lock) and signals voicesDone
