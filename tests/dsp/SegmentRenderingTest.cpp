@@ -228,6 +228,23 @@ TEST (SegmentRendering, EditedPassageCrossFadesAndTheRestStaysDry)
     }
 }
 
+TEST (SegmentRendering, PlaybackStartedInsideAnEditIsProcessedFromItsFirstBlock)
+{
+    // The priming hops count as warm-up hops: the first block is already processed.
+    FakeRenderEditor editor;
+    auto& player = addVowelTrack (editor, 44100.0, false);
+    editFrames (editor.analysisOf (0), 50, 200, 3.0f);
+    const auto vowel = test::makeVowel ({ .f0 = 180.0, .seconds = 2.0 });
+    editor.setPlayPosition (0, -1, 100 * 256, true, false, false);
+    const auto out = renderBlocks (editor, player, 1);
+    EXPECT_EQ (player.frameRunCount, 7);
+    EXPECT_EQ (editor.state.counts.processedHops, 8);
+    bool same = true;
+    for (int s = 0; s < 256; ++s)
+        same = same && out.left[(size_t) s] == vowel[(size_t) (100 * 256 + s)];
+    EXPECT_FALSE (same);
+}
+
 TEST (SegmentRendering, LevelGainIsLimitedToTwentyAndSkipsTheFirstSixFrames)
 {
     FakeRenderEditor editor;
