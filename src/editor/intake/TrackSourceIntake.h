@@ -1,9 +1,9 @@
 #pragma once
 
 #include "analysis/AnalysisEditor.h"
-#include "analysis/ClipBuilding.h"
-#include "analysis/HostTrackBinding.h"
-#include "analysis/SourceRecordBuilding.h"
+#include "editor/intake/ClipBuilding.h"
+#include "editor/intake/HostTrackBinding.h"
+#include "editor/intake/SourceRecordBuilding.h"
 
 #include <memory>
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "analysis/HostTrackBinding.h"
+#include "editor/intake/HostTrackBinding.h"
 #include "platform/HostNotificationQueue.h"
 #include "platform/SimulatedHost.h"
 

@@ -1,11 +1,11 @@
 // From an opened file to analysed notes in the document: the real task and analysis job on the
 // pool, then the intake, source building, key detection and clip building.
 
-#include "analysis/TrackSourceIntake.h"
+#include "editor/intake/TrackSourceIntake.h"
 
 #include "analysis/PitchTrackThreadJob.h"
 #include "IntakeTestEditor.h"
-#include "SyntheticVoice.h"
+#include "analysis/SyntheticVoice.h"
 
 #include <gtest/gtest.h>
 

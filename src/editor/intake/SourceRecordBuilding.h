@@ -1,11 +1,11 @@
 #pragma once
 
 #include "analysis/AnalysisResultRegistry.h"
-#include "analysis/EditorSourceMaps.h"
 #include "analysis/PitchTrackResult.h"
-#include "analysis/ScaleDetection.h"
-#include "analysis/SideBarServices.h"
-#include "analysis/TrackPanelServices.h"
+#include "editor/intake/DetectedScales.h"
+#include "editor/intake/EditorSourceMaps.h"
+#include "editor/intake/IntakeSideBar.h"
+#include "editor/intake/IntakeTrackPanel.h"
 #include "model/Arrangement.h"
 
 #include <vector>

@@ -1,4 +1,4 @@
-#include "analysis/TrackSourceIntake.h"
+#include "editor/intake/TrackSourceIntake.h"
 
 #include "analysis/PitchTrackTask.h"
 #include "platform/HostModelUpdates.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "analysis/SideBarServices.h"
-#include "analysis/TrackPanelServices.h"
+#include "editor/intake/IntakeSideBar.h"
+#include "editor/intake/IntakeTrackPanel.h"
 
 #include <functional>
 #include <string>

@@ -1,7 +1,7 @@
-#include "analysis/SourceRecordBuilding.h"
+#include "editor/intake/SourceRecordBuilding.h"
 
-#include "FakeAnalysisServices.h"
-#include "SteadyResult.h"
+#include "FakeIntakeViews.h"
+#include "analysis/SteadyResult.h"
 #include "model/FakeDocumentEditor.h"
 
 #include <gtest/gtest.h>

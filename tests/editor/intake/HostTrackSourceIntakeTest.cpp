@@ -1,11 +1,11 @@
 // The intake of a host-bound editor: analyses restored from the host's archive, cached analyses
 // of host sources, the host's content-change notices and the placement of playback regions.
 
-#include "analysis/TrackSourceIntake.h"
+#include "editor/intake/TrackSourceIntake.h"
 
 #include "FakeHostTrack.h"
 #include "IntakeTestEditor.h"
-#include "SteadyResult.h"
+#include "analysis/SteadyResult.h"
 #include "platform/HostText.h"
 
 #include <gtest/gtest.h>

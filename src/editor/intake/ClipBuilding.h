@@ -1,6 +1,6 @@
 #pragma once
 
-#include "analysis/TrackPanelServices.h"
+#include "editor/intake/IntakeTrackPanel.h"
 #include "model/Arrangement.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>

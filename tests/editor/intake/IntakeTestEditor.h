@@ -1,9 +1,9 @@
 #pragma once
 
-#include "analysis/TrackSourceIntake.h"
+#include "editor/intake/TrackSourceIntake.h"
 
-#include "FakeAnalysisServices.h"
-#include "MemoryAudioReader.h"
+#include "FakeIntakeViews.h"
+#include "analysis/MemoryAudioReader.h"
 #include "analysis/PitchTrackTask.h"
 #include "model/FakeDocumentEditor.h"
 

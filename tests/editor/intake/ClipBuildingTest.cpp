@@ -1,6 +1,6 @@
-#include "analysis/ClipBuilding.h"
+#include "editor/intake/ClipBuilding.h"
 
-#include "FakeAnalysisServices.h"
+#include "FakeIntakeViews.h"
 #include "model/FakeDocumentEditor.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "analysis/ClipBuilding.h"
+#include "editor/intake/ClipBuilding.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "analysis/SourceRecordBuilding.h"
+#include "editor/intake/SourceRecordBuilding.h"
 
 #include "foundation/Rounding.h"
 #include "foundation/SignalHelpers.h"
