@@ -2,7 +2,7 @@
 
 #include "editor/intake/HostTrackBinding.h"
 #include "platform/HostNotificationQueue.h"
-#include "platform/SimulatedHost.h"
+#include "support/SimulatedHost.h"
 
 #include <vector>
 

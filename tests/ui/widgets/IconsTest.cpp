@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "foundation/Icons.h"
+#include "ui/widgets/Icons.h"
 
 namespace harlune
 {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "foundation/QuickHelpPanelActions.h"
+#include "ui/views/QuickHelpPanelActions.h"
 
 namespace harlune
 {

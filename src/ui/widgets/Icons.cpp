@@ -1,4 +1,4 @@
-#include "foundation/Icons.h"
+#include "ui/widgets/Icons.h"
 
 namespace harlune
 {

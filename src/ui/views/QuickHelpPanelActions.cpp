@@ -1,4 +1,4 @@
-#include "foundation/QuickHelpPanelActions.h"
+#include "ui/views/QuickHelpPanelActions.h"
 
 namespace harlune
 {
