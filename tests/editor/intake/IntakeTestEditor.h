@@ -35,13 +35,11 @@ class IntakeTestEditor : public AnalysisEditor, public TrackSourceIntakeEditor, 
 public:
     explicit IntakeTestEditor (HostTrackBinding* hostTrack = nullptr) : binding (hostTrack)
     {
-        component.setSize (400, 300);
         document.hostBound = binding != nullptr;
         panel.onArrangementChanged = [this] { arrangementChangedWithPlayersLocked |= playersLocked; };
     }
 
     // AnalysisEditor
-    juce::Component& getEditorComponent() override { return component; }
     bool isWaitingForSource (const juce::String& key) const override
     {
         return std::any_of (pending.begin(), pending.end(), [&] (const PendingTrackSource& p) { return p.sourceKey == key; });
@@ -100,7 +98,6 @@ public:
     }
 
     HostTrackBinding* const binding;
-    juce::Component component;
     FakeDocumentEditor document;
 
 private:
