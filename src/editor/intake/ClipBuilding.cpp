@@ -131,7 +131,7 @@ void addAudioSourceEntry (ClipBuildingState& state, const AudioSourceEntry& entr
 }
 
 std::set<uint64_t> buildTrackClips (Arrangement& arrangement, ClipBuildingState& state, ClipBuildingEditor& editor,
-                                    TrackPanelServices& trackPanel)
+                                    IntakeTrackPanel& trackPanel)
 {
     std::set<uint64_t> regions;
     bool added = false;
@@ -195,7 +195,8 @@ std::set<uint64_t> buildTrackClips (Arrangement& arrangement, ClipBuildingState&
 
             state.clipOrderButtonVisible = ! arrangement.overlapRegions.empty();
             const bool wasShown = state.clipsShown;
-            trackPanel.arrangementChanged (wasShown, true, false);
+            trackPanel.arrangementChanged (/* fitHorizontalZoom */ wasShown, /* fitAmplitude */ true,
+                                           /* keepSelection */ false);
             if (! wasShown)
             {
                 const auto position = (float) entry.position;

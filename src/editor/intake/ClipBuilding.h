@@ -84,7 +84,7 @@ void addAudioSourceEntry (ClipBuildingState& state, const AudioSourceEntry& entr
     recording overwrites what lies under it as one undo step. Returns the region keys of the
     consumed entries. The caller holds neither the playback nor the document lock. */
 std::set<uint64_t> buildTrackClips (Arrangement& arrangement, ClipBuildingState& state, ClipBuildingEditor& editor,
-                                    TrackPanelServices& trackPanel);
+                                    IntakeTrackPanel& trackPanel);
 
 /** start0, end0, start1, end1 ... of a range list. */
 std::vector<float> flattenRanges (const std::vector<std::pair<float, float>>& ranges);

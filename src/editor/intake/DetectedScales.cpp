@@ -3,7 +3,7 @@
 namespace harlune
 {
 
-void detectScales (const Arrangement& arrangement, DetectedScales& detected, SideBarServices& sideBar, bool apply)
+void detectScales (const Arrangement& arrangement, DetectedScales& detected, IntakeSideBar& sideBar, bool apply)
 {
     detected.candidates = rankScaleCandidates (pitchClassHistogram (arrangement));
     detected.root = detected.candidates.front().root;

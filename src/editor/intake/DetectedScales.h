@@ -22,6 +22,6 @@ struct DetectedScales
     scale, selects the best candidate there.
 
     Threads: message thread; reads the sources without a lock (the render paths only read). */
-void detectScales (const Arrangement& arrangement, DetectedScales& detected, SideBarServices& sideBar, bool apply);
+void detectScales (const Arrangement& arrangement, DetectedScales& detected, IntakeSideBar& sideBar, bool apply);
 
 } // namespace harlune

@@ -7,14 +7,16 @@
 namespace harlune
 {
 
-/** What the analysis needs of the editor's side bar (the side bar implements it; tests use
-    fakes).
+/** What the intake asks of the editor's side bar: showing the tempo, the detected-scales button
+    and the scale selection. The editor passes these on to its side bar; tests use fakes. The
+    reference frequency is not asked for here: the side bar writes it into the document
+    (`Arrangement::referenceFrequency`).
 
     Threads: message thread only. */
-class SideBarServices
+class IntakeSideBar
 {
 public:
-    virtual ~SideBarServices() = default;
+    virtual ~IntakeSideBar() = default;
 
     /** Writes the tempo with the format "%.2f" into the tempo field, with change notification. */
     virtual void setBpmText (double beatsPerMinute) = 0;
@@ -33,12 +35,9 @@ public:
 
     /** Enables the "Show Detected Scales" button, which opens the detected-scales chooser. */
     virtual void enableDetectedScalesButton() = 0;
-
-    /** The current text of the reference-frequency field (Hz). */
-    virtual juce::String getReferenceFrequencyText() const = 0;
 };
 
-/** Packs a scale note and a scale index as SideBarServices::getScale reports them. */
+/** Packs a scale note and a scale index as IntakeSideBar::getScale reports them. */
 inline int64_t packScaleSelection (int32_t root, int32_t scaleIndex) noexcept
 {
     return (int64_t) (((uint64_t) (uint32_t) root << 32) | (uint32_t) scaleIndex);

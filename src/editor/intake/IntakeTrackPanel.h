@@ -3,18 +3,21 @@
 namespace harlune
 {
 
-/** What the analysis road needs of the editor's track panel (the panel implements it; tests use
-    fakes).
+/** What the intake calls on the editor's track panel. The track panel offers these as its own
+    methods; the editor, which sits above it, passes the intake its panel through this until the
+    editor holds the panel itself. Tests use fakes.
 
     Threads: message thread only. */
-class TrackPanelServices
+class IntakeTrackPanel
 {
 public:
-    virtual ~TrackPanelServices() = default;
+    virtual ~IntakeTrackPanel() = default;
 
-    /** Brings the panel in line with the document after clips were added or restored. The first
-        flag is the editor's clips-shown flag as it was before the change. */
-    virtual void arrangementChanged (bool clipsWereShown, bool second, bool third) = 0;
+    /** Brings the panel in line with the document after clips were added or restored: timeline
+        length, zoom sliders, the view fitted to the clips (fitHorizontalZoom) and to the pitch and
+        amplitude range (fitAmplitude, once per panel), and the selection reset unless
+        keepSelection. */
+    virtual void arrangementChanged (bool fitHorizontalZoom, bool fitAmplitude, bool keepSelection) = 0;
 
     /** Scrolls horizontally to the time (seconds) and, when asked, vertically to the mean pitch
         of all notes. */

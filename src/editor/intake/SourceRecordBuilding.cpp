@@ -6,26 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <numeric>
 
 namespace harlune
 {
-
-double referenceFrequencyFromText (const juce::String& text, double fallback)
-{
-    const auto trimmed = text.trim();
-    if (trimmed.isEmpty())
-        return fallback;
-
-    const auto utf8 = trimmed.toStdString();
-    char* end = nullptr;
-    const double value = std::strtod (utf8.c_str(), &end);
-    if (end == utf8.c_str() || *end != '\0' || ! std::isfinite (value) || value <= 0.0)
-        return fallback;
-
-    return value;
-}
 
 std::vector<NoteTransition> fitNoteTransitions (const TrackAnalysis& record)
 {
@@ -170,8 +154,7 @@ int32_t analyseTrackNotes (SourceBuildingContext& context, const PitchTrackResul
     if (result.frameOverhang >= 0)
         maps.hopPhase = result.frameOverhang;
 
-    const double reference = referenceFrequencyFromText (context.sideBar.getReferenceFrequencyText(),
-                                                         (double) arrangement.referenceFrequency);
+    const double reference = arrangement.referenceFrequency;
     const int32_t id = arrangement.sources.empty() ? 0 : arrangement.sources.rbegin()->first + 1;
 
     auto record = buildTrackAnalysis (result, reference, arrangement, id);

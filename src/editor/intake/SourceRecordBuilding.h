@@ -20,27 +20,24 @@ struct SourceBuildingContext
     Arrangement& arrangement;
     EditorSourceMaps& maps;
     DetectedScales& detectedScales;
-    SideBarServices& sideBar;
-    TrackPanelServices& trackPanel;
+    IntakeSideBar& sideBar;
+    IntakeTrackPanel& trackPanel;
     AnalysisResultRegistry::EditorHandle editor = nullptr;
 };
-
-/** The reference frequency the side bar's text names, in Hz; the fallback when the text is empty,
-    not a number, or not a positive finite frequency. */
-double referenceFrequencyFromText (const juce::String& text, double fallback);
 
 /** The transitions of a record's notes, fitted from its pitch and voicing around every note
     boundary (one per note, in order). */
 std::vector<NoteTransition> fitNoteTransitions (const TrackAnalysis& record);
 
 /** The source record of a finished analysis, with pitch in semitones against the reference
-    frequency, smoothed levels, frame tables, transitions, note pitches and pitch colours. The
+    frequency (Hz of MIDI note 69), smoothed levels, frame tables, transitions, note pitches and pitch colours. The
     record's owner is set to the arrangement (which reads its colour mode) but it is not filed. */
 std::unique_ptr<TrackAnalysis> buildTrackAnalysis (const PitchTrackResult& result, double referenceFrequency,
                                                    Arrangement& arrangement, int32_t sourceId);
 
-/** Files a finished analysis as a new source of the editor's document, registers it under its
-    host key and names, detects the document's key and returns the new source id. The source is not
+/** Files a finished analysis as a new source of the editor's document, with pitch against the
+    document's reference frequency, registers it under its host key and names, detects the
+    document's key and returns the new source id. The source is not
     placed on the timeline.
 
     Threads: message thread, with neither the playback lock nor the document lock held; the

@@ -176,7 +176,8 @@ namespace
         maps.sourceIdMap.emplace (id, entry.hostKey);
         maps.keyTextMap.emplace (entry.hostKey, entry.sourceKey);
 
-        context.sources.trackPanel.arrangementChanged (true, false, false);
+        context.sources.trackPanel.arrangementChanged (/* fitHorizontalZoom */ true, /* fitAmplitude */ false,
+                                                       /* keepSelection */ false);
         detectScales (arrangement, context.sources.detectedScales, context.sources.sideBar, maps.sourceKeyMap.size() == 1);
         context.sources.trackPanel.updateSize();
 

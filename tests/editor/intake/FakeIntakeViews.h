@@ -10,8 +10,8 @@
 namespace harlune::test
 {
 
-/** A side bar that records what the analysis asks of it. */
-class FakeSideBar : public SideBarServices
+/** A side bar that records what the intake asks of it. */
+class FakeSideBar : public IntakeSideBar
 {
 public:
     void setBpmText (double bpm) override { bpmTexts.push_back (juce::String::formatted ("%.2f", bpm)); }
@@ -29,30 +29,28 @@ public:
             scale = packScaleSelection (scaleNoteItem - 1, scaleItem - 1);
     }
     void enableDetectedScalesButton() override { ++buttonEnables; }
-    juce::String getReferenceFrequencyText() const override { return referenceText; }
 
     int64_t scale = -1;
     int scaleNoteItem = 0;
     int scaleItem = 0;
     int buttonEnables = 0;
-    juce::String referenceText { "440" };
     std::vector<juce::String> bpmTexts;
 };
 
 /** A track panel that records the calls it gets. */
-class FakeTrackPanel : public TrackPanelServices
+class FakeTrackPanel : public IntakeTrackPanel
 {
 public:
-    void arrangementChanged (bool a, bool b, bool c) override
+    void arrangementChanged (bool fitHorizontalZoom, bool fitAmplitude, bool keepSelection) override
     {
-        changes.push_back ({ a, b, c });
+        changes.push_back ({ fitHorizontalZoom, fitAmplitude, keepSelection });
         if (onArrangementChanged)
             onArrangementChanged();
     }
     void scrollToTimeAndMeanPitch (float time, bool vertical) override { scrolls.push_back ({ time, vertical }); }
     void updateSize() override { ++sizeUpdates; }
 
-    struct Change { bool a, b, c; };
+    struct Change { bool fitHorizontalZoom, fitAmplitude, keepSelection; };
     struct Scroll { float time; bool vertical; };
     std::vector<Change> changes;
     std::vector<Scroll> scrolls;

@@ -108,7 +108,8 @@ TEST_F (HostIntakeTest, EachTrackTakesTheArchivedCopyOfItsOwnRegionSequence)
         EXPECT_EQ (track->forgotten[0].hostKey, key);
         EXPECT_EQ (track->forgotten[0].name, "take-m");
         ASSERT_FALSE (editor.panel.changes.empty());
-        EXPECT_TRUE (editor.panel.changes[0].a && ! editor.panel.changes[0].b && ! editor.panel.changes[0].c);
+        EXPECT_TRUE (editor.panel.changes[0].fitHorizontalZoom && ! editor.panel.changes[0].fitAmplitude
+                     && ! editor.panel.changes[0].keepSelection);
         EXPECT_GT (editor.sideBar.scaleNoteItem, 0);   // the document's only source sets its key
         EXPECT_EQ (editor.scales.candidates.size(), 24u);
     }

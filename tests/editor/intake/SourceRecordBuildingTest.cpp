@@ -38,7 +38,7 @@ TEST_F (SourceRecordBuildingTest, OneNoteGetsTheWholeTransitionAndItsMedianPitch
     EXPECT_EQ (record.baseTransitions, record.transitions);
     ASSERT_EQ (record.fadeCurves.size(), 1u);
 
-    // 220 Hz against "440" is an octave below note 69.
+    // 220 Hz against 440 Hz is an octave below note 69.
     ASSERT_EQ (record.pitch.size(), 60u);
     EXPECT_NEAR (record.pitch[20], 57.0f, 1e-4f);
     EXPECT_NEAR (record.pitchHz[20], 220.0f, 1e-3f);
@@ -55,21 +55,13 @@ TEST_F (SourceRecordBuildingTest, OneNoteGetsTheWholeTransitionAndItsMedianPitch
     EXPECT_EQ (maps.hopPhase, 128);
 }
 
-TEST_F (SourceRecordBuildingTest, ReferenceTextThatIsNoFrequencyFallsBackToTheDocument)
+TEST_F (SourceRecordBuildingTest, PitchIsMeasuredAgainstTheDocumentsReferenceFrequency)
 {
-    arrangement.referenceFrequency = 440.0f;
-    for (const char* text : { "", "   ", "abc", "0", "-440", "inf", "440Hz" })
-    {
-        sideBar.referenceText = text;
-        const int32_t id = analyseTrackNotes (context, steadyResult (20, 440.0, {}), 0, {}, {});
-        const auto& record = *arrangement.getSource (id);
-        for (auto p : record.pitch)
-            ASSERT_TRUE (std::isfinite (p)) << "text \"" << text << "\"";
-        EXPECT_NEAR (record.pitch[5], 69.0f, 1e-4f) << "text \"" << text << "\"";
-    }
-
-    sideBar.referenceText = " 432.5 ";
-    EXPECT_DOUBLE_EQ (referenceFrequencyFromText (sideBar.referenceText, 440.0), 432.5);
+    arrangement.referenceFrequency = 432.0f;
+    const int32_t id = analyseTrackNotes (context, steadyResult (20, 432.0, {}), 0, {}, {});
+    const auto& record = *arrangement.getSource (id);
+    for (auto p : record.pitch)
+        EXPECT_NEAR (p, 69.0f, 1e-4f);
 }
 
 TEST_F (SourceRecordBuildingTest, TwoNotesShareTheBoundaryBetweenThem)
