@@ -35,8 +35,8 @@ namespace harlune
     Threads: the message thread registers and unregisters editors, starts jobs, runs the timer
     and makes the look-ups; queuing is also safe from a host's document thread (job lock). Pool
     workers run the jobs, which write their progress and call `storeResult` (cache lock only).
-    Lock order: job lock, cache lock (briefly), then the editor's locks inside its intake; the
-    pool's locks are taken inside the job lock.
+    Lock order (docs/threads.md): job lock, cache lock (briefly), then the editor's locks inside
+    its intake; the pool's locks are taken inside the job lock.
 */
 class PitchTrackTask : public juce::Timer
 {

@@ -46,7 +46,7 @@ public:
 
     /** Takes every track player's own lock, in player-map order; unlockTrackPlayers releases
         them. The intake takes them only while it replaces a source record, and only after the
-        playback lock and then the document lock (the order every thread keeps). */
+        playback lock and then the document lock (the order of docs/threads.md). */
     virtual void lockTrackPlayers() = 0;
     virtual void unlockTrackPlayers() = 0;
 };
