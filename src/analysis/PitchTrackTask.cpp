@@ -152,7 +152,7 @@ void PitchTrackTask::startPendingJobs()
             continue;
         }
         task->jobs.push_back (job.get());
-        GlobalThreadPool::addJob (job.release(), false, true);
+        GlobalThreadPool::addJob (job.release(), /* deleteWhenFinished */ false, /* limited */ true);
     }
     task->pendingRequests.clear();
 

@@ -10,8 +10,8 @@ struct NoteRange
     int start = 0;
     int end = 0;
     float pitch = 0.0f;
-    bool flagA = false;
-    bool flagB = false;
+    bool flagA = false;     // carried with the note and kept in the stored format; set on every analysed note
+    bool flagB = false;     // the same, a second flag
 
     bool operator== (const NoteRange&) const = default;
 };

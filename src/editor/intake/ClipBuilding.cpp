@@ -187,7 +187,7 @@ std::set<uint64_t> buildTrackClips (Arrangement& arrangement, ClipBuildingState&
             arrangement.bringClipToFront (clipId);
 
             if (arrangement.clips.size() == 1 && ! arrangement.loadedFromProject)
-                arrangement.clearHarmonyVoiceTimeline (0, false);
+                arrangement.clearHarmonyVoiceTimeline (0, /* undoable */ false);
 
             state.regionKeyMap.emplace (entry.regionKey, clipId);
             editor.createTrackPlayer (clipId, entry, *arrangement.getSource (sourceId));
@@ -216,7 +216,7 @@ std::set<uint64_t> buildTrackClips (Arrangement& arrangement, ClipBuildingState&
             state.currentClipId = arrangement.clips.begin()->first;
 
         if (scrollTime >= 0.0f)
-            trackPanel.scrollToTimeAndMeanPitch (scrollTime, true);
+            trackPanel.scrollToTimeAndMeanPitch (scrollTime, /* scrollToMeanPitch */ true);
     }
 
     if (added)

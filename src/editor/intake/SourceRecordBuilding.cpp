@@ -120,7 +120,7 @@ std::unique_ptr<TrackAnalysis> buildTrackAnalysis (const PitchTrackResult& resul
 
     r.notes.clear();
     for (const auto& note : result.notes)
-        r.notes.push_back ({ note.start, note.end, 0.0f, true, true });
+        r.notes.push_back ({ note.start, note.end, 0.0f, /* flagA */ true, /* flagB */ true });
 
     r.transitions = fitNoteTransitions (r);
     r.baseTransitions = r.transitions;
@@ -178,7 +178,7 @@ int32_t analyseTrackNotes (SourceBuildingContext& context, const PitchTrackResul
         maps.sourceNameMap.emplace (sourceKeyText, id);
     maps.keyTextMap.emplace (hostKey, sourceName);
 
-    detectScales (arrangement, context.detectedScales, context.sideBar, true);
+    detectScales (arrangement, context.detectedScales, context.sideBar, /* apply */ true);
     context.sideBar.setBpmText (arrangement.tempo);
     context.trackPanel.updateSize();
     return id;

@@ -178,7 +178,8 @@ namespace
 
         context.sources.trackPanel.arrangementChanged (/* fitHorizontalZoom */ true, /* fitAmplitude */ false,
                                                        /* keepSelection */ false);
-        detectScales (arrangement, context.sources.detectedScales, context.sources.sideBar, maps.sourceKeyMap.size() == 1);
+        const bool onlySource = maps.sourceKeyMap.size() == 1;
+        detectScales (arrangement, context.sources.detectedScales, context.sources.sideBar, /* apply */ onlySource);
         context.sources.trackPanel.updateSize();
 
         track.forgetSource (entry.hostKey, entry.name);
