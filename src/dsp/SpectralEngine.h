@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dsp/FftTransform.h"
 #include "dsp/SpectralMath.h"
+#include "foundation/VdspFft.h"
 
 #include <array>
 #include <map>
@@ -160,8 +160,8 @@ private:
     std::map<int, std::vector<float>> bandWindows;
 
     // Transforms and work arrays
-    std::unique_ptr<FftTransform> transformN, transform2N;
-    std::map<int, std::unique_ptr<FftTransform>> bandTransforms;
+    VdspFft transformN, transform2N;
+    std::map<int, VdspFft> bandTransforms;
     std::map<int, std::unique_ptr<spectral::BandTables>> bandTables;
     std::vector<float> inputReal, inputImag, spectrumReal, spectrumImag;
     // The windowed spectrum is kept for the input it was computed from: the analysis calls of
