@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/FrameRange.h"
-#include "foundation/NoteRange.h"
+#include "model/NoteRange.h"
 #include "model/NoteTransition.h"
 
 #include <juce_core/juce_core.h>

@@ -4,6 +4,7 @@
 
 #include "foundation/StreamHelpers.h"
 #include "model/Arrangement.h"
+#include "model/NoteRangeStream.h"
 #include "model/TrackAnalysis.h"
 #include "model/VoicedPitchAccess.h"
 

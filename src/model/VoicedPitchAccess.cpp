@@ -1,6 +1,6 @@
 #include "model/VoicedPitchAccess.h"
 
-#include "foundation/VoicedPitchStats.h"
+#include "model/VoicedPitchStats.h"
 #include "model/TrackAnalysis.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 #include "foundation/StreamHelpers.h"
+#include "model/NoteRangeStream.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "foundation/VoicedPitchStats.h"
+#include "model/VoicedPitchStats.h"
 
 #include "foundation/Rounding.h"
 
