@@ -1,8 +1,8 @@
 // The note edit operations of an Arrangement: parameter edits of the selected notes (live and
 // committing), sibilant amplitude, mute, the harmony voices' time ranges and the reference lookup.
 
+#include "foundation/SignalHelpers.h"
 #include "model/Arrangement.h"
-#include "model/VoicedPitchAccess.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,6 @@
 #include "model/Arrangement.h"
 #include "model/NoteRangeStream.h"
 #include "model/TrackAnalysis.h"
-#include "model/VoicedPitchAccess.h"
 
 #include <cmath>
 #include <cstring>

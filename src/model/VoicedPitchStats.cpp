@@ -75,8 +75,12 @@ LinearFit linearFit (const float* values, int first, int end)
     return fit;
 }
 
-float medianVoicedPitch (int first, int end, int lo, int hi, const std::vector<float>& pitch,
-                         const std::vector<float>& amplitude, const std::vector<bool>& voiced)
+namespace
+{
+// The statistic itself; its frame reads are clamped, but it reads the frame after the range
+// and the frames of [lo, hi]: medianVoicedPitch below hands it curves that hold them.
+float medianOfVoicedFrames (int first, int end, int lo, int hi, const std::vector<float>& pitch,
+                            const std::vector<float>& amplitude, const std::vector<bool>& voiced)
 {
     if (end <= first)
         return pitchAt (pitch, nearest ((float) (lo + hi) * 0.5f));
@@ -149,9 +153,45 @@ float medianVoicedPitch (int first, int end, int lo, int hi, const std::vector<f
     }
     return median;
 }
+} // namespace
+
+float medianVoicedPitch (int first, int end, int lo, int hi, const std::vector<float>& pitch,
+                         const std::vector<float>& amplitude, const std::vector<bool>& voiced, float whenEmpty)
+{
+    const int size = (int) std::min ({ pitch.size(), amplitude.size(), voiced.size() });
+    if (size == 0)
+        return whenEmpty;
+
+    first = std::max (0, first);
+    end = std::max (0, end);
+    lo = std::max (0, lo);
+    hi = std::max (0, hi);
+
+    // The statistic visits first - 1 .. end, lo .. hi and the rounded midpoints of both ranges;
+    // a range that reaches the last frame is given one unvoiced, silent frame past the end.
+    if (std::max ({ first, end, lo, hi }) < size - 1 && pitch.size() == voiced.size() && amplitude.size() >= pitch.size())
+        return medianOfVoicedFrames (first, end, lo, hi, pitch, amplitude, voiced);
+
+    first = std::min (first, size);
+    end = std::min (end, size);
+    lo = std::min (lo, size);
+    hi = std::min (hi, size);
+
+    std::vector<float> paddedPitch (pitch.begin(), pitch.begin() + size);
+    std::vector<float> paddedAmplitude (amplitude.begin(), amplitude.begin() + size);
+    std::vector<bool> paddedVoiced (voiced.begin(), voiced.begin() + size);
+    paddedPitch.push_back (pitch[(size_t) size - 1]);
+    paddedAmplitude.push_back (0.0f);
+    paddedVoiced.push_back (false);
+    return medianOfVoicedFrames (first, end, lo, hi, paddedPitch, paddedAmplitude, paddedVoiced);
+}
 
 float trimmedMeanVoiced (int first, int end, const std::vector<float>& pitch, const std::vector<bool>& voiced)
 {
+    const int size = (int) std::min (pitch.size(), voiced.size());
+    first = juce::jlimit (0, size, first);
+    end = juce::jlimit (0, size, end);
+
     std::vector<float> sorted;
     for (int i = first; i < end; ++i)
         if (voicedAt (voiced, i))
@@ -213,10 +253,15 @@ float trimmedMeanVoiced (int first, int end, const std::vector<float>& pitch, co
     return fit.intercept + fit.slope * ((float) (d + u) * 0.5f);
 }
 
-TransitionBounds findTransitionBounds (const std::vector<float>& pitch, const std::vector<bool>& voiced,
-                                       int c, int leftSpan, int rightSpan)
+std::optional<TransitionBounds> findTransitionBounds (const std::vector<float>& pitch, const std::vector<bool>& voiced,
+                                                      int c, int leftSpan, int rightSpan)
 {
+    const int framesBoth = (int) std::min (pitch.size(), voiced.size());
+    if (c < 0 || c >= framesBoth || leftSpan < 0 || rightSpan < 0 || c - leftSpan < 0 || c + rightSpan > framesBoth)
+        return std::nullopt;
+
     const int size = (int) pitch.size();
+
     auto P = [&pitch] (int j) { return pitchAt (pitch, j); };
 
     auto sideMedian = [&] (int span, int direction)
@@ -339,6 +384,20 @@ TransitionBounds findTransitionBounds (const std::vector<float>& pitch, const st
     bounds.leftIfVoiced = cVoiced ? bounds.left : c;
     bounds.rightIfVoiced = cVoiced ? bounds.right : c;
     return bounds;
+}
+
+void applyBoundaryToLeft (NoteTransition& left, const TransitionBounds& b)
+{
+    left.fadeOutStart = b.leftIfVoiced;
+    left.fadeOutEnd = std::max (b.leftIfVoiced, b.rightIfVoiced);
+    left.coreEnd = b.left;
+}
+
+void applyBoundaryToRight (NoteTransition& right, const TransitionBounds& b)
+{
+    right.fadeInStart = std::min (b.leftIfVoiced, b.rightIfVoiced);
+    right.fadeInEnd = b.rightIfVoiced;
+    right.coreStart = b.right;
 }
 
 } // namespace harlune

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 namespace harlune
 {
@@ -82,7 +83,7 @@ TEST (VoicedPitchStats, TransitionBoundsOnAnUnvoicedBoundary)
         pitch[(size_t) i] = i < 18 ? 60.0f + 0.001f * (float) (i % 2) : (i > 22 ? 64.0f - 0.001f * (float) (i % 2) : 60.0f + 0.8f * (float) (i - 17));
     std::vector<bool> voiced (40, true);
 
-    const auto voicedBounds = findTransitionBounds (pitch, voiced, 20, 20, 20);
+    const auto voicedBounds = *findTransitionBounds (pitch, voiced, 20, 20, 20);
     EXPECT_EQ (voicedBounds.leftIfVoiced, voicedBounds.left);
     EXPECT_EQ (voicedBounds.rightIfVoiced, voicedBounds.right);
     EXPECT_LE (voicedBounds.left, 18);
@@ -91,7 +92,7 @@ TEST (VoicedPitchStats, TransitionBoundsOnAnUnvoicedBoundary)
     EXPECT_LE (voicedBounds.right, 29);
 
     voiced[20] = false;
-    const auto unvoiced = findTransitionBounds (pitch, voiced, 20, 20, 20);
+    const auto unvoiced = *findTransitionBounds (pitch, voiced, 20, 20, 20);
     EXPECT_EQ (unvoiced.leftIfVoiced, 20);
     EXPECT_EQ (unvoiced.rightIfVoiced, 20);
     EXPECT_EQ (unvoiced.left, voicedBounds.left);
@@ -101,7 +102,7 @@ TEST (VoicedPitchStats, TransitionBoundsOnAnUnvoicedBoundary)
     voiced[20] = true;
     voiced[16] = false;
     voiced[25] = false;
-    const auto limited = findTransitionBounds (pitch, voiced, 20, 20, 20);
+    const auto limited = *findTransitionBounds (pitch, voiced, 20, 20, 20);
     EXPECT_GE (limited.left, 16);
     EXPECT_LE (limited.right, 25);
 }
@@ -114,7 +115,7 @@ TEST (VoicedPitchStats, TransitionBoundsWithZeroSpansSearchTheWholeCurve)
         pitch[(size_t) i] = 50.0f + 0.5f * (float) i;
     const std::vector<bool> voiced (30, true);
 
-    const auto bounds = findTransitionBounds (pitch, voiced, 15, 0, 0);
+    const auto bounds = *findTransitionBounds (pitch, voiced, 15, 0, 0);
     EXPECT_EQ (bounds.left, 0);
     EXPECT_EQ (bounds.right, 30);
 
@@ -124,8 +125,49 @@ TEST (VoicedPitchStats, TransitionBoundsWithZeroSpansSearchTheWholeCurve)
     {
         auto spiked = pitch;
         spiked[(size_t) frame] += 1.0f;
-        EXPECT_EQ (findTransitionBounds (spiked, voiced, 15, 0, 0).left, expectedLeft) << frame;
+        EXPECT_EQ (findTransitionBounds (spiked, voiced, 15, 0, 0)->left, expectedLeft) << frame;
     }
+}
+
+// Frames outside the curves are never read: a boundary whose search would leave them gives no
+// bounds, a range reaching the last frame sees one unvoiced, silent frame past the end, and
+// empty curves give the caller's answer.
+TEST (VoicedPitchStats, EveryReadStaysInsideTheCurves)
+{
+    const std::vector<float> pitch { 60.0f, 60.0f, 62.0f, 62.0f, 64.0f };
+    const std::vector<bool> voiced (5, true);
+    const std::vector<float> amplitude (5, 1.0f);
+
+    for (const auto& [c, left, right] : { std::tuple { -1, 0, 0 }, { 5, 0, 0 }, { 2, 3, 1 }, { 2, 1, 4 }, { 2, -1, 1 } })
+        EXPECT_FALSE (findTransitionBounds (pitch, voiced, c, left, right).has_value())
+            << c << " " << left << " " << right;
+    EXPECT_TRUE (findTransitionBounds (pitch, voiced, 2, 2, 3).has_value());
+    EXPECT_FALSE (findTransitionBounds (pitch, std::vector<bool> (3, true), 3, 1, 1).has_value());   // voicing shorter
+
+    // A range at the end of the curves, and one reaching beyond them and before their start.
+    EXPECT_FLOAT_EQ (medianVoicedPitch (4, 5, 4, 5, pitch, amplitude, voiced), 64.0f);
+    EXPECT_FLOAT_EQ (medianVoicedPitch (-3, 40, -3, 40, pitch, amplitude, voiced), 62.0f);
+    // With the loud frames unvoiced, the neighbour after the range is the frame past the end:
+    // unvoiced, so the search falls back to the middle of [lo, hi].
+    const std::vector<bool> firstTwo { true, true, false, false, false };
+    EXPECT_FLOAT_EQ (medianVoicedPitch (3, 5, 0, 2, pitch, amplitude, firstTwo), 60.0f);
+    // Curves of different lengths count as long as the shortest.
+    EXPECT_FLOAT_EQ (medianVoicedPitch (0, 5, 0, 5, pitch, std::vector<float> (2, 1.0f), voiced), 60.0f);
+
+    EXPECT_EQ (medianVoicedPitch (0, 3, 0, 3, {}, {}, {}, -7.0f), -7.0f);
+    EXPECT_FLOAT_EQ (trimmedMeanVoiced (-2, 50, pitch, voiced), 61.6f);   // the mean of all five
+}
+
+// A boundary's bounds go to the fade-out side of the note before it and the fade-in side of the
+// note after it.
+TEST (VoicedPitchStats, BoundaryBoundsGoToTheNotesOnEitherSide)
+{
+    const TransitionBounds b { 12, 18, 10, 20 };
+    NoteTransition left {}, right {};
+    applyBoundaryToLeft (left, b);
+    applyBoundaryToRight (right, b);
+    EXPECT_EQ (left, (NoteTransition { 0, 0, 12, 18, 0, 10 }));
+    EXPECT_EQ (right, (NoteTransition { 12, 18, 0, 0, 20, 0 }));
 }
 
 } // namespace harlune

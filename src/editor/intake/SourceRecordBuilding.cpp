@@ -2,7 +2,7 @@
 
 #include "foundation/Rounding.h"
 #include "foundation/SignalHelpers.h"
-#include "model/VoicedPitchAccess.h"
+#include "model/VoicedPitchStats.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,13 +18,13 @@ std::vector<NoteTransition> fitNoteTransitions (const TrackAnalysis& record)
 
     // bounds[k] lies at the start of note k; a boundary the curves cannot describe settles at
     // the boundary frame itself.
-    std::vector<NoteBoundary> bounds ((size_t) std::max (m, 1));
+    std::vector<TransitionBounds> bounds ((size_t) std::max (m, 1));
     for (int k = 1; k < m; ++k)
     {
         const int c = notes[(size_t) k].start;
-        const auto b = describeNoteBoundary (record, c, notes[(size_t) k - 1].end - notes[(size_t) k - 1].start,
+        const auto b = findTransitionBounds (record.pitch, record.voiced, c, notes[(size_t) k - 1].end - notes[(size_t) k - 1].start,
                                              notes[(size_t) k].end - c);
-        bounds[(size_t) k] = b.value_or (NoteBoundary { c, c, c, c });
+        bounds[(size_t) k] = b.value_or (TransitionBounds { c, c, c, c });
     }
 
     std::vector<NoteTransition> transitions;
@@ -33,8 +33,8 @@ std::vector<NoteTransition> fitNoteTransitions (const TrackAnalysis& record)
     {
         const int s = notes[(size_t) i].start;
         const int e = notes[(size_t) i].end;
-        const auto startSide = i > 0 ? bounds[(size_t) i] : NoteBoundary { s, s, s, s };
-        const auto endSide = i + 1 < m ? bounds[(size_t) i + 1] : NoteBoundary { e, e, e, e };
+        const auto startSide = i > 0 ? bounds[(size_t) i] : TransitionBounds { s, s, s, s };
+        const auto endSide = i + 1 < m ? bounds[(size_t) i + 1] : TransitionBounds { e, e, e, e };
 
         NoteTransition t;
         t.fadeInStart = std::min (s, startSide.leftIfVoiced);
@@ -132,8 +132,8 @@ std::unique_ptr<TrackAnalysis> buildTrackAnalysis (const PitchTrackResult& resul
     {
         auto& note = r.notes[i];
         if (note.start <= (int) n && note.end >= 0)
-            note.pitch = safeMedianVoicedPitch (r, r.pitch, r.transitions[i].coreStart, r.transitions[i].coreEnd,
-                                                note.start, note.end, 0.0f);
+            note.pitch = medianVoicedPitch (r.transitions[i].coreStart, r.transitions[i].coreEnd, note.start, note.end,
+                                            r.pitch, r.analysedAmplitude, r.voiced, 0.0f);
     }
     r.baseNotes = r.notes;
 
