@@ -43,15 +43,9 @@ struct BenchEditor : TrackPanelEditor, DocumentEditor
     void syncTrackPlayer (int32_t) override {}
     void setRangeList (const std::vector<std::pair<float, float>>&) override {}
     void refreshMenuBar() override {}
-    const std::vector<std::vector<ReferenceNote>>& getReferenceTracks() const override { return none; }
-    const std::vector<ReferenceNote>& getDefaultReferenceNotes() const override { return noNotes; }
-    int32_t getReferenceChooserId() const override { return 0; }
-    double getReferenceOffset() const override { return 0.0; }
 
     Arrangement* arrangement = nullptr;
     juce::CriticalSection lock;
-    std::vector<std::vector<ReferenceNote>> none;
-    std::vector<ReferenceNote> noNotes;
 };
 
 /** A source of 500 notes of 40 frames with gaps of 10, over 25,000 frames at 44.1 kHz. */

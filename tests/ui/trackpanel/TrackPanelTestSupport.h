@@ -74,10 +74,6 @@ public:
     void syncTrackPlayer (int32_t) override {}
     void setRangeList (const std::vector<std::pair<float, float>>&) override {}
     void refreshMenuBar() override {}
-    const std::vector<std::vector<ReferenceNote>>& getReferenceTracks() const override { return midiReferences; }
-    const std::vector<ReferenceNote>& getDefaultReferenceNotes() const override { return defaultReference; }
-    int32_t getReferenceChooserId() const override { return 0; }
-    double getReferenceOffset() const override { return 0.0; }
 
     bool plugin = false;
     bool hostBound = false;
@@ -98,8 +94,6 @@ public:
     BeatGrid hostDocumentGrid;
 
     juce::CriticalSection documentLock;
-    std::vector<std::vector<ReferenceNote>> midiReferences;
-    std::vector<ReferenceNote> defaultReference;
 };
 
 /** The seconds per analysis frame of a source at the sample rate: 256-sample hops, 512 at the
