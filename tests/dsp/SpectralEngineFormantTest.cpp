@@ -14,8 +14,8 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
-#include <string>
 #include <random>
+#include <string>
 
 namespace harlune
 {
