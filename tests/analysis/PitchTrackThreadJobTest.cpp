@@ -7,7 +7,7 @@
 #include "analysis/PitchTrackThreadJob.h"
 #include "model/AnalysisProgressReports.h"
 #include "platform/HostNotificationQueue.h"
-#include "platform/SimulatedHost.h"
+#include "support/SimulatedHost.h"
 #include "MemoryAudioReader.h"
 #include "SyntheticVoice.h"
 

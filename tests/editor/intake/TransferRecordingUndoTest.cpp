@@ -2,9 +2,9 @@
 // record that building the clip writes is the record that undo and redo read, so the document
 // comes back exactly as it was before and after.
 
-#include "analysis/ClipBuilding.h"
+#include "editor/intake/ClipBuilding.h"
 
-#include "FakeAnalysisServices.h"
+#include "FakeIntakeViews.h"
 #include "model/DocumentEditor.h"
 
 #include <gtest/gtest.h>
@@ -29,10 +29,6 @@ public:
     void syncTrackPlayer (int32_t clipId) override { synced.push_back (clipId); }
     void setRangeList (const std::vector<std::pair<float, float>>& r) override { ranges = r; }
     void refreshMenuBar() override {}
-    const std::vector<std::vector<ReferenceNote>>& getReferenceTracks() const override { return noTracks; }
-    const std::vector<ReferenceNote>& getDefaultReferenceNotes() const override { return noNotes; }
-    int32_t getReferenceChooserId() const override { return 0; }
-    double getReferenceOffset() const override { return 0.0; }
 
     // ClipBuildingEditor
     juce::CriticalSection& getPlaybackLock() override { return playbackLock; }
@@ -61,10 +57,6 @@ public:
     juce::CriticalSection documentLock, playbackLock;
     std::vector<std::pair<float, float>> ranges;
     std::vector<int32_t> synced;
-
-private:
-    const std::vector<std::vector<ReferenceNote>> noTracks;
-    const std::vector<ReferenceNote> noNotes;
 };
 
 // Everything of the document that a user sees or that rendering reads, with every number kept as
