@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace harlune
 {
@@ -26,6 +27,29 @@ namespace
         DeliveryCheckedStream* stream = nullptr;   // owned by reader
     };
 
+    // The format that a file's first bytes name, or null when they name none of ours. A file
+    // that names its format is read by that format alone: another decoder (MP3's scans for
+    // frames anywhere) would take a damaged file of it for noise.
+    juce::AudioFormat* namedFormat (juce::AudioFormatManager& formats, juce::InputStream& in)
+    {
+        char head[4] {};
+        const bool read = in.read (head, 4) == 4;
+        in.setPosition (0);
+        if (! read)
+            return nullptr;
+        const auto is = [&] (const char* id) { return std::memcmp (head, id, 4) == 0; };
+        const char* name = is ("RIFF") || is ("RF64") ? "WAV file"
+                         : is ("FORM")                ? "AIFF file"
+                         : is ("fLaC")                ? "FLAC file"
+                         : is ("OggS")                ? "Ogg-Vorbis file"
+                                                      : nullptr;
+        if (name != nullptr)
+            for (auto* format : formats)
+                if (format->getFormatName() == name)
+                    return format;
+        return nullptr;
+    }
+
     Decoder makeDecoder (juce::AudioFormatManager& formats, std::unique_ptr<juce::InputStream> in, juce::int64 limit)
     {
         Decoder decoder;
@@ -33,7 +57,16 @@ namespace
             return decoder;
         auto checked = std::make_unique<DeliveryCheckedStream> (std::move (in), limit);
         auto* stream = checked.get();
-        decoder.reader.reset (formats.createReaderFor (std::move (checked)));
+        if (auto* format = namedFormat (formats, *checked))
+        {
+            decoder.reader.reset (format->createReaderFor (checked.get(), false));
+            if (decoder.reader != nullptr)
+                checked.release();   // the reader owns the stream now
+        }
+        else
+        {
+            decoder.reader.reset (formats.createReaderFor (std::move (checked)));
+        }
         if (decoder.reader != nullptr)
             decoder.stream = stream;
         return decoder;
@@ -152,8 +185,11 @@ std::unique_ptr<juce::AudioFormatReader> AudioFileOpener::open (const StreamSour
     }
     else if (length > 0)
     {
+        // An Ogg stream's length is the position of the last page found in the file, so it
+        // is reached unless a page lies about it; FLAC and MP3 take theirs from a header.
         length = std::min (length, layout.usableEnd * maximumSamplesPerByte);
-        if (! reachesPromisedEnd (formats, source, layout.usableEnd, length))
+        const bool lengthFromLastPage = reader.getFormatName() == juce::OggVorbisAudioFormat().getFormatName();
+        if (! lengthFromLastPage && ! reachesPromisedEnd (formats, source, layout.usableEnd, length))
             length = countDeliveredSamples (formats, source, layout.usableEnd, length);
     }
 
