@@ -16,7 +16,20 @@ namespace harlune::test
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline void put (Bytes& b, const char* fourCc) { b.insert (b.end(), fourCc, fourCc + 4); }
+inline void put (Bytes& b, const char* fourCc)
+{
+    for (int i = 0; i < 4; ++i)
+        b.push_back ((std::uint8_t) fourCc[i]);
+}
+
+// Appends element by element: GCC 12 at -O3 takes a range insert into an empty vector for an
+// overflow.
+inline void append (Bytes& b, const Bytes& more)
+{
+    b.reserve (b.size() + more.size());
+    for (auto v : more)
+        b.push_back (v);
+}
 
 inline void putLe (Bytes& b, std::uint64_t v, int bytes)
 {
@@ -70,7 +83,7 @@ inline Bytes wavFile (const WavLayout& w, const Bytes& payload)
     Bytes data;
     put (data, "data");
     putLe (data, w.dataClaim >= 0 ? (std::uint64_t) w.dataClaim : payload.size(), 4);
-    data.insert (data.end(), payload.begin(), payload.end());
+    append (data, payload);
     if (payload.size() % 2 == 1 && w.dataClaim < 0)
         data.push_back (0);
 
@@ -78,15 +91,15 @@ inline Bytes wavFile (const WavLayout& w, const Bytes& payload)
     put (body, "WAVE");
     const auto& first = w.dataBeforeFormat ? data : fmt;
     const auto& second = w.dataBeforeFormat ? fmt : data;
-    body.insert (body.end(), first.begin(), first.end());
-    body.insert (body.end(), w.chunkBeforeData.begin(), w.chunkBeforeData.end());
-    body.insert (body.end(), second.begin(), second.end());
-    body.insert (body.end(), w.chunkAfterData.begin(), w.chunkAfterData.end());
+    append (body, first);
+    append (body, w.chunkBeforeData);
+    append (body, second);
+    append (body, w.chunkAfterData);
 
     Bytes file;
     put (file, "RIFF");
     putLe (file, std::min<std::uint64_t> (0xffffffffu, body.size() + (w.dataClaim >= 0 ? (std::uint64_t) w.dataClaim : 0)), 4);
-    file.insert (file.end(), body.begin(), body.end());
+    append (file, body);
     return file;
 }
 
@@ -96,7 +109,7 @@ inline Bytes chunk (const char* id, std::uint32_t claim, std::size_t held)
     Bytes b;
     put (b, id);
     putLe (b, claim, 4);
-    b.insert (b.end(), held, 0x20);
+    b.resize (b.size() + held, 0x20);
     return b;
 }
 
@@ -119,14 +132,14 @@ inline Bytes aiffFile (std::uint16_t channels, std::uint32_t frameClaim, const B
     putBe (ssnd, ssndClaim >= 0 ? (std::uint64_t) ssndClaim : payload.size() + 8, 4);
     putBe (ssnd, 0, 4);   // offset
     putBe (ssnd, 0, 4);   // block size
-    ssnd.insert (ssnd.end(), payload.begin(), payload.end());
+    append (ssnd, payload);
 
     Bytes file;
     put (file, "FORM");
     putBe (file, 4 + comm.size() + ssnd.size(), 4);
     put (file, "AIFF");
-    file.insert (file.end(), comm.begin(), comm.end());
-    file.insert (file.end(), ssnd.begin(), ssnd.end());
+    append (file, comm);
+    append (file, ssnd);
     return file;
 }
 
@@ -161,7 +174,7 @@ inline Bytes silentMp3 (int frames)
     for (int f = 0; f < frames; ++f)
     {
         putBe (b, 0xfffb90c4u, 4);
-        b.insert (b.end(), 413, 0);
+        b.resize (b.size() + 413, 0);
     }
     return b;
 }
