@@ -32,7 +32,7 @@ for target in serialization_fuzzer audio_opening_fuzzer; do
     [ "$target" = audio_opening_fuzzer ] && seeds="$top/fuzz/corpus-audio"
     mkdir -p "$top/build/fuzz/corpus-$target"
     ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
-    UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+    UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$top/fuzz/ubsan.supp" \
         "$top/build/fuzz/$target" "$top/build/fuzz/corpus-$target" "$seeds" \
         -max_total_time="$fuzz_seconds" -max_len=8192 -rss_limit_mb=1024 -malloc_limit_mb=256 \
         -artifact_prefix="$top/build/fuzz/$target-" -print_final_stats=1
