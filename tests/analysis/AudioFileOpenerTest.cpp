@@ -79,6 +79,34 @@ TEST (AudioFileOpenerTest, WavLengthsAreClampedToTheBytesThatFollowTheData)
     }
 }
 
+TEST (AudioFileOpenerTest, Rf64DataLengthIsClampedLikeARiffOne)
+{
+    // RF64 keeps the data chunk's 64-bit length in "ds64"; here it promises 2^40 bytes.
+    using namespace test;
+    const auto payload = toneSamples16 (700, 1);
+    Bytes file;
+    put (file, "RF64");
+    putLe (file, 0xffffffffu, 4);
+    put (file, "WAVE");
+    put (file, "ds64");
+    putLe (file, 28, 4);
+    putLe (file, 1ull << 40, 8);   // RIFF size
+    putLe (file, 1ull << 40, 8);   // data size
+    putLe (file, 1ull << 39, 8);   // sample count
+    putLe (file, 0, 4);            // table length
+    const auto riff = wavFile ({}, payload);
+    append (file, Bytes (riff.begin() + 12, riff.begin() + 36));   // the "fmt " chunk
+    put (file, "data");
+    putLe (file, 0xffffffffu, 4);
+    append (file, payload);
+
+    AudioFileOpener opener;
+    juce::String why;
+    const auto reader = opener.open (memory (file), &why);
+    ASSERT_NE (reader, nullptr) << why;
+    EXPECT_EQ (reader->lengthInSamples, 700);
+}
+
 TEST (AudioFileOpenerTest, HeadersInconsistentBeyondRepairAreRefused)
 {
     struct Case
@@ -150,6 +178,9 @@ TEST (AudioFileOpenerTest, AiffLengthIsTheSmallestOfHeaderChunkAndFile)
 
     AudioFileOpener opener;
     EXPECT_EQ (opener.open (memory (test::aiffFile (0, 800, payload))), nullptr);   // no channels
+    auto farOffset = test::aiffFile (1, 800, payload);
+    farOffset[12 + 26 + 8] = 0x7f;   // SSND's offset: the samples would start past the end
+    EXPECT_EQ (opener.open (memory (farOffset)), nullptr);
 }
 
 TEST (AudioFileOpenerTest, ChunkLayoutFindsTheSampleDataAndStopsBeforeAnOverrunningChunk)
