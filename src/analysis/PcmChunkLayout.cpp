@@ -26,10 +26,14 @@ namespace
 
     // RIFF and RF64: chunks are padded to an even length; RF64 keeps the real data length in
     // its "ds64" chunk.
-    void surveyRiff (juce::InputStream& in, juce::int64 fileSize, bool isRf64, PcmChunkLayout& layout)
+    // The walk covers the chunks that start inside the RIFF (or FORM) length, as the
+    // framework's readers do.
+    void surveyRiff (juce::InputStream& in, juce::int64 fileSize, juce::uint32 riffLength, bool isRf64,
+                     PcmChunkLayout& layout)
     {
         juce::int64 rf64DataLength = 0;
         juce::int64 position = 12;
+        auto walkEnd = 8 + (juce::int64) riffLength;
         ChunkHeader header;
 
         if (isRf64)
@@ -37,12 +41,12 @@ namespace
             if (! in.setPosition (position) || ! readHeader (in, false, header) || ! isChunk (header.id, "ds64")
                 || header.length < 28)
                 return;
-            in.readInt64();   // RIFF size
+            walkEnd = 8 + in.readInt64();
             rf64DataLength = in.readInt64();
             position += 8 + (juce::int64) header.length + (header.length & 1);
         }
 
-        while (position + 8 <= fileSize && in.setPosition (position) && readHeader (in, false, header))
+        while (position < walkEnd && position + 8 <= fileSize && in.setPosition (position) && readHeader (in, false, header))
         {
             const auto body = position + 8;
             auto length = (juce::int64) header.length;
@@ -66,12 +70,13 @@ namespace
 
     // AIFF and AIFC: big-endian lengths, chunks start at even positions; the sample frames of
     // "SSND" begin after its offset and block-size fields plus the offset.
-    void surveyAiff (juce::InputStream& in, juce::int64 fileSize, PcmChunkLayout& layout)
+    void surveyAiff (juce::InputStream& in, juce::int64 fileSize, juce::uint32 formLength, PcmChunkLayout& layout)
     {
         juce::int64 position = 12;
+        const auto walkEnd = 8 + (juce::int64) (juce::int32) formLength;
         ChunkHeader header;
 
-        while (position + 8 <= fileSize && in.setPosition (position) && readHeader (in, true, header))
+        while (position < walkEnd && position + 8 <= fileSize && in.setPosition (position) && readHeader (in, true, header))
         {
             const auto body = position + 8;
             const auto length = (juce::int64) header.length;
@@ -107,12 +112,12 @@ PcmChunkLayout PcmChunkLayout::survey (juce::InputStream& in)
         if ((riff || rf64) && isChunk (head + 8, "WAVE"))
         {
             layout.container = Container::riff;
-            surveyRiff (in, fileSize, rf64, layout);
+            surveyRiff (in, fileSize, juce::ByteOrder::littleEndianInt (head + 4), rf64, layout);
         }
         else if (isChunk (head, "FORM") && (isChunk (head + 8, "AIFF") || isChunk (head + 8, "AIFC")))
         {
             layout.container = Container::aiff;
-            surveyAiff (in, fileSize, layout);
+            surveyAiff (in, fileSize, juce::ByteOrder::bigEndianInt (head + 4), layout);
         }
     }
     in.setPosition (0);

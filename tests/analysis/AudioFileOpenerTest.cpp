@@ -198,6 +198,16 @@ TEST (AudioFileOpenerTest, ChunkLayoutFindsTheSampleDataAndStopsBeforeAnOverrunn
     juce::MemoryInputStream overrunStream (overrun.data(), overrun.size(), false);
     EXPECT_EQ (PcmChunkLayout::survey (overrunStream).usableEnd, 44 + 200);
 
+    // A second data chunk after the end that the RIFF length gives is not part of the file.
+    auto twoData = plain;
+    test::append (twoData, test::chunk ("data", 4000, 4000));
+    juce::MemoryInputStream twoDataStream (twoData.data(), twoData.size(), false);
+    EXPECT_EQ (PcmChunkLayout::survey (twoDataStream).sampleDataStart, 44);
+    AudioFileOpener opener;
+    const auto reader = opener.open (memory (twoData));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->lengthInSamples, 100);
+
     const auto aiff = test::aiffFile (1, 100, test::toneSamples16 (100, 1, true));
     juce::MemoryInputStream aiffStream (aiff.data(), aiff.size(), false);
     const auto b = PcmChunkLayout::survey (aiffStream);
