@@ -5,8 +5,10 @@
 // analysis, its readers, rendering, export, the measuring tools) sizes anything by a promise:
 // - WAV and AIFF (fixed frame size): the header's length is clamped to the whole frames that
 //   follow the start of the sample data;
-// - FLAC, Ogg Vorbis and MP3: the decoder is asked for the last promised samples; when it
-//   cannot reach them, the file is decoded once, block by block, to find its real end.
+// - FLAC and MP3 (length from a header): the decoder is asked for the last promised samples;
+//   when it cannot reach them, the file is decoded once, block by block, to find its real end;
+// - Ogg Vorbis: the length is the position of the last page found in the file;
+// - none believes a promise of more samples than a file of its size could hold.
 // A file whose header is inconsistent beyond repair (no sample data, a frame size of 0, a rate
 // of 0 or above 768 kHz, no channels or more than 64, a sample size the decoder cannot convert)
 // is refused with the program's message for an unreadable audio file.
@@ -44,9 +46,6 @@ public:
     // detail then says why, for logs and the measuring tools.
     std::unique_ptr<juce::AudioFormatReader> open (const juce::File& file, juce::String* detail = nullptr);
     std::unique_ptr<juce::AudioFormatReader> open (const StreamSource& source, juce::String* detail = nullptr);
-
-    // "*.wav;*.aiff;..." for file choosers.
-    juce::String getWildcardForAllFormats() const { return formats.getWildcardForAllFormats(); }
 
 private:
     juce::AudioFormatManager formats;
