@@ -1,9 +1,9 @@
-// Writes the seed files of audio_opening_fuzzer into the folder given (fuzz/corpus-audio holds
+// Writes the seed files of audio_opening_fuzzer into the folder given (fuzz/corpus/audio_opening_fuzzer holds
 // what it wrote): small real files of every format the opener reads, written by the framework's
 // encoders or laid out byte by byte, and two damaged ones. tone.ogg comes out different on every
 // run: the encoder picks a random stream serial number.
 //
-//   build/fuzz/audio_seed_writer fuzz/corpus-audio
+//   build/fuzz/audio_seed_writer fuzz/corpus/audio_opening_fuzzer
 
 #include "analysis/SoundFileBytes.h"   // tests/analysis
 

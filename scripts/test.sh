@@ -29,7 +29,7 @@ cmake --build "$top/build/fuzz" --parallel "$jobs"
 for target in serialization_fuzzer audio_opening_fuzzer; do
     # New inputs go to build/fuzz/corpus-<target>; the seeds in fuzz/ are only read.
     seeds="$top/fuzz/corpus"
-    [ "$target" = audio_opening_fuzzer ] && seeds="$top/fuzz/corpus-audio"
+    [ "$target" = audio_opening_fuzzer ] && seeds="$top/fuzz/corpus/audio_opening_fuzzer"
     mkdir -p "$top/build/fuzz/corpus-$target"
     ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$top/fuzz/ubsan.supp" \
