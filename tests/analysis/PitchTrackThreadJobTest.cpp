@@ -1,19 +1,23 @@
 // The analysis job on the real pool and task: a host source's analysis is cached with its
-// notes and reported to the host document; audio that is not finite is never cached.
+// notes and reported to the host document; audio that is not finite, or a file that no longer
+// holds what it held when it was opened, is never cached.
 
 #include <gtest/gtest.h>
 
+#include "analysis/AudioFileOpener.h"
 #include "analysis/PitchTrackTask.h"
 #include "analysis/PitchTrackThreadJob.h"
 #include "model/AnalysisProgressReports.h"
 #include "platform/HostNotificationQueue.h"
 #include "support/SimulatedHost.h"
 #include "MemoryAudioReader.h"
+#include "SoundFileBytes.h"
 #include "SyntheticVoice.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -40,8 +44,13 @@ protected:
     // Queues the analysis of a host audio source (the job owns its reader).
     void queueHostSource (const std::string& key, std::vector<float> samples)
     {
+        queueHostSource (key, new test::MemoryAudioReader ({ std::move (samples) }, 44100.0));
+    }
+
+    void queueHostSource (const std::string& key, juce::AudioFormatReader* reader)
+    {
         PitchTrackResult request;
-        request.reader = new test::MemoryAudioReader ({ std::move (samples) }, 44100.0);
+        request.reader = reader;
         request.araAudioSource = &source;
         request.araDocumentController = &reports;
         request.sourceKey = key;
@@ -216,6 +225,21 @@ TEST_F (HostAnalysisNotificationsTest, TheHostHearsOfTheStartBeforeTheJobReadsAn
         for (auto i = before + 1; i + 1 < notifications.size(); ++i)
             EXPECT_EQ (notifications[i].state, State::updated) << i;
     }
+}
+
+TEST_F (PitchTrackThreadJobTest, AFileThatShrankAfterItWasOpenedIsNeverCached)
+{
+    juce::TemporaryFile file (".wav");
+    const auto bytes = test::wavFile ({}, test::toneSamples16 (2 * 44100, 1));
+    ASSERT_TRUE (file.getFile().replaceWithData (bytes.data(), bytes.size()));
+    AudioFileOpener opener;
+    auto reader = opener.open (file.getFile());
+    ASSERT_NE (reader, nullptr);
+    std::filesystem::resize_file (file.getFile().getFullPathName().toStdString(), 44 + 2 * 30000);
+
+    queueHostSource ("source-3", reader.release());
+    collectFinishedJobs();
+    EXPECT_FALSE (PitchTrackTask::hasCachedResult ("source-3"));
 }
 
 } // namespace
