@@ -15,7 +15,7 @@ namespace harlune::pitch_curve
 
 namespace
 {
-    // The search one offset after another, as plainly stated; for searches wider than the
+    // The search one offset after another, in its plain form; for searches wider than the
     // side-by-side form below holds.
     int32_t refinePeriodByOffset (const float* a, int32_t p0, int32_t radius) noexcept
     {
@@ -131,7 +131,7 @@ void trimVoicing (std::vector<bool>& voiced, const std::vector<float>& chosenPit
         if (count (lo) >= enough)
             a = lo - 1;
         else
-            for (int32_t q = lo + 1; q < hi; ++q)
+            for (int32_t q = lo + 1; q <= hi; ++q)   // the highest note counts too
                 if (count (q) >= enough)
                 {
                     a = q - 2;
