@@ -13,19 +13,6 @@ namespace
 using test::FakeClient;
 using test::GatedJob;
 
-// Deliberately wrong, to show that the ThreadSanitizer flavour fails on a race: two threads
-// count jobs into one plain int without a lock.
-TEST (GlobalThreadPoolStress, DeliberateUnsynchronisedJobCounter)
-{
-    int jobsCounted = 0;
-    auto count = [&jobsCounted] { for (int i = 0; i < 100000; ++i) ++jobsCounted; };
-    std::thread first (count);
-    std::thread second (count);
-    first.join();
-    second.join();
-    EXPECT_GT (jobsCounted, 0);
-}
-
 // Clients and jobs added, removed and expedited from three threads at once for a few seconds
 // (run under ThreadSanitizer to check the locking); afterwards every count is back at zero.
 TEST (GlobalThreadPoolStress, ClientsAndJobsChangedFromThreeThreads)
