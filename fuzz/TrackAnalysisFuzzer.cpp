@@ -29,15 +29,9 @@ public:
     void syncTrackPlayer (int32_t) override {}
     void setRangeList (const std::vector<std::pair<float, float>>&) override {}
     void refreshMenuBar() override {}
-    const std::vector<std::vector<harlune::ReferenceNote>>& getReferenceTracks() const override { return tracks; }
-    const std::vector<harlune::ReferenceNote>& getDefaultReferenceNotes() const override { return notes; }
-    int32_t getReferenceChooserId() const override { return 0; }
-    double getReferenceOffset() const override { return 0.0; }
 
 private:
     juce::CriticalSection lock;
-    std::vector<std::vector<harlune::ReferenceNote>> tracks;
-    std::vector<harlune::ReferenceNote> notes;
 };
 
 juce::MemoryBlock written (const harlune::TrackAnalysis& record)
