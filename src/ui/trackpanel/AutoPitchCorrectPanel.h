@@ -24,7 +24,7 @@ public:
     /** Re-reads the scale for the scale toggle's label. */
     void updateScaleLabel();
 
-    juce::String getTitle() const { return title.getText(); }
+    juce::String getTitleText() const { return title.getText(); }
 
     void resized() override;
     void paint (juce::Graphics&) override;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/trackpanel/AutoPitchCorrectPanel.h"
+#include "ui/trackpanel/BeatGridQueries.h"
 #include "ui/trackpanel/EditControlBar.h"
 #include "ui/trackpanel/HarmonizerControlBar.h"
 #include "ui/trackpanel/PitchDrawPoint.h"
@@ -117,6 +118,10 @@ public:
     /** Re-reads the reference tracks: the track switcher button, the timeline length, the size. */
     void refTracksChanged();
 
+    /** Lets the other editors of the same document refresh their reference tracks (nothing to
+        tell in the standalone program). */
+    void notifyOtherEditors() { mainComponent.notifyOtherEditors(); }
+
     /** Drops an unconfirmed edit. Nothing can be pending yet: the editing tools fill this in. */
     void discardPendingEdit();
 
@@ -174,7 +179,9 @@ public:
     // Beat grid
 
     BeatGrid buildBeatGrid();
-    float snapToBeatGrid (float time, bool bars, int direction);
+    /** A grid line (or with bars a bar line) near the time; the nearest one unless a direction
+        (SnapDirection) asks for another. */
+    float snapToBeatGrid (float time, bool bars = false, int direction = SnapDirection::nearest);
     std::pair<float, float> snapRangeToBeatGrid (float start, float end, bool bars);
     juce::String formatTimePosition (const BeatGrid& grid, float time) const;
 

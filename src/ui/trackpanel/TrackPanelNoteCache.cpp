@@ -178,7 +178,7 @@ void TrackPanel::arrangementChanged (bool fitHorizontalZoom, bool fitAmplitude, 
     const float oldPixelsPerSecond = pixelsPerSecond;
     updateTimelineLength();
 
-    mainComponent.notifyOtherEditors();
+    notifyOtherEditors();
 
     minPixelsPerSecond = (float) (viewport.getWidth() - viewport.getScrollBarThickness()) / timelineLength;
     pixelsPerSecond = std::max (pixelsPerSecond, minPixelsPerSecond);

@@ -38,6 +38,18 @@ TEST (TrackPanelControls, StartingZoomAndTheTrackSwitcherButtonByProgramKind)
     }
 }
 
+TEST (TrackPanelControls, MacOS26FlagIsOffHereUnlessATestSetsIt)
+{
+    TrackPanel::setMacOS26ForTesting (true);
+    {
+        test::PanelFixture f;
+        EXPECT_TRUE (f.panel->isMacOS26);
+    }
+    TrackPanel::setMacOS26ForTesting (false);
+    test::PanelFixture f;
+    EXPECT_FALSE (f.panel->isMacOS26);
+}
+
 TEST (TrackPanelControls, TheStartingValuesReachTheScalesAfterConstruction)
 {
     test::PanelFixture f;
