@@ -354,6 +354,7 @@ void TrackPanel::paintBackgroundTrack (juce::Graphics& g, const VisibleFrameRang
         return;
 
     const auto& v = *curve.values;
+
     const float m = visibleMiddle();
     const float u = (float) (curve.hopSamples / curve.sampleRate) * pixelsPerSecond;
     const float x0 = (float) (curve.offsetSamples / curve.sampleRate) * pixelsPerSecond;
