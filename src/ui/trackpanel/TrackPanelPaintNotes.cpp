@@ -71,6 +71,8 @@ void TrackPanel::drawNoteImage (juce::Graphics& g, const juce::Image& image, juc
     const auto transform = juce::AffineTransform::scale ((float) bounds.getWidth() / (float) image.getWidth(),
                                                          (float) bounds.getHeight() / (float) image.getHeight())
                                .translated ((float) bounds.getX(), (float) bounds.getY());
+    // Images are drawn with the opacity of the current colour: draw them whole.
+    g.setOpacity (1.0f);
     g.drawImageTransformed (image, transform);
 }
 

@@ -74,7 +74,7 @@ TEST_P (PaintNotes, NoteColoursFollowTheDistanceFromASemitoneOrTheScale)
     EXPECT_EQ (renderOwnNote (p, 60.0f, true).getPixelAt (50, 20).getAlpha(), 77);
 }
 
-TEST_P (PaintNotes, HiddenNotesGoFirstAndTheHoveredNoteGetsABackdrop)
+TEST_P (PaintNotes, HiddenNotesGoFirstAndTheHoveredNoteLastOverItsBackdrop)
 {
     test::Brightness brightness (b());
     test::PaintFixture f;
@@ -104,12 +104,15 @@ TEST_P (PaintNotes, HiddenNotesGoFirstAndTheHoveredNoteGetsABackdrop)
     EXPECT_TRUE (isRed (colourAtCentre()));
     // ... unless it is hidden: hidden notes are drawn first.
     p.noteHidden[1] = true;
-    EXPECT_TRUE (isBlue (colourAtCentre()));
+    const auto blueOnTop = colourAtCentre();
+    EXPECT_TRUE (isBlue (blueOnTop));
     p.noteHidden[1] = false;
 
-    // The hovered note gets a dark rounded backdrop in mode 0.
+    // The hovered note comes last, whole, over a dark rounded backdrop in mode 0.
     p.hoveredNote = 0;
     p.updateHoverArea();
+    const auto hovered = colourAtCentre();
+    EXPECT_TRUE (isNear (hovered, blueOnTop, 1)) << hovered.toDisplayString (true);
     const auto image = test::paintArea (p, area, [&] (juce::Graphics& g) { p.paintNotes (g); });
     const auto backdrop = pixelAt (image, area, r.getCentreX(), p.hoverArea.getY() + 3);
     EXPECT_TRUE (isNear (backdrop, scaled (0xFF282828, b()).withAlpha ((juce::uint8) 0x66), 2)) << backdrop.toDisplayString (true);
