@@ -1,6 +1,7 @@
 // A full repaint of the track panel's visible 1600 x 600 area over an analysed 3-minute vocal
 // (a generated sung line through the real analysis road) in mode 0 with notes, curves and the
-// beat grid, zoomed fully out and zoomed in, and the share of the note, curve and level layers.
+// beat grid, zoomed fully out and zoomed in, and the share of the background (the pitch rows, grid
+// and shared overlays alone, as in the overtone mode), note, curve and level layers.
 
 #include <benchmark/benchmark.h>
 
@@ -52,7 +53,7 @@ AnalysedPanel& analysedPanel()
     return panel;
 }
 
-enum class Layer { everything, notes, curves, levels };
+enum class Layer { everything, background, notes, curves, levels };
 
 void paintLayer (benchmark::State& state, bool zoomedIn, Layer layer)
 {
@@ -74,6 +75,7 @@ void paintLayer (benchmark::State& state, bool zoomedIn, Layer layer)
         switch (layer)
         {
             case Layer::everything: p.paint (g); break;
+            case Layer::background: p.editMode = TrackPanel::overtoneMagnitudeMode; p.paint (g); p.editMode = TrackPanel::pitchAmplitudeMode; break;
             case Layer::notes: p.paintNotes (g); break;
             case Layer::curves: p.paintPitchCurves (g); break;
             case Layer::levels: p.paintClipLevels (g); break;
@@ -86,6 +88,8 @@ void paintLayer (benchmark::State& state, bool zoomedIn, Layer layer)
 
 void BM_TrackPanelPaintZoomedOut (benchmark::State& s) { paintLayer (s, false, Layer::everything); }
 void BM_TrackPanelPaintZoomedIn (benchmark::State& s) { paintLayer (s, true, Layer::everything); }
+void BM_TrackPanelPaintBackgroundZoomedOut (benchmark::State& s) { paintLayer (s, false, Layer::background); }
+void BM_TrackPanelPaintBackgroundZoomedIn (benchmark::State& s) { paintLayer (s, true, Layer::background); }
 void BM_TrackPanelPaintNotesZoomedOut (benchmark::State& s) { paintLayer (s, false, Layer::notes); }
 void BM_TrackPanelPaintNotesZoomedIn (benchmark::State& s) { paintLayer (s, true, Layer::notes); }
 void BM_TrackPanelPaintCurvesZoomedOut (benchmark::State& s) { paintLayer (s, false, Layer::curves); }
@@ -97,6 +101,8 @@ void BM_TrackPanelPaintLevelsZoomedIn (benchmark::State& s) { paintLayer (s, tru
 
 BENCHMARK (BM_TrackPanelPaintZoomedOut)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_TrackPanelPaintZoomedIn)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_TrackPanelPaintBackgroundZoomedOut)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_TrackPanelPaintBackgroundZoomedIn)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_TrackPanelPaintNotesZoomedOut)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_TrackPanelPaintNotesZoomedIn)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_TrackPanelPaintCurvesZoomedOut)->Unit (benchmark::kMillisecond);
