@@ -115,6 +115,15 @@ public:
     void layoutEditControlBars();
     /** Shows the harmony control bar centred over the view in harmony mode, else hides it. */
     void placeHarmonizerControlBar();
+    /** The controls that depend on the edit mode: the edit control bar, the harmony control bar
+        (harmony mode), the overtone range slider and band switch (overtone mode) and the automatic
+        pitch correction button (pitch and amplitude mode). A mode change calls this and then
+        layoutOverlayControls. */
+    void updateModeControls();
+    /** The automatic pitch correction panel (a mode change cancels a visible one). */
+    AutoPitchCorrectPanel& getAutoPitchCorrectPanel() noexcept { return autoPitchCorrectPanel; }
+    /** The balance between the edited voice and the background track, -100 to 100. */
+    double getBackgroundBalance() const { return backgroundBalanceSlider.getValue(); }
     /** Re-reads the reference tracks: the track switcher button, the timeline length, the size. */
     void refTracksChanged();
 

@@ -169,7 +169,8 @@ namespace
 
 int TrackPanel::hitTestNote (juce::Point<int> p) const
 {
-    if (hoveredNote != -1)
+    // An index left over from before a rebuild that shortened the cache names no note.
+    if (hoveredNote >= 0 && hoveredNote < (int) noteBounds.size())
     {
         const auto& a = hoverArea;
         if (a.getX() <= p.x && p.x < a.getRight() && a.getY() <= p.y && p.y < a.getY() + std::max (a.getHeight(), -30) + 30)
@@ -211,7 +212,8 @@ void TrackPanel::updateHoveredNoteAt (juce::Point<int> p, bool strictZones)
         repaint();
     }
 
-    mouseInHoveredNote = hoveredNote != -1 && noteBounds[(size_t) hoveredNote].contains (p);
+    mouseInHoveredNote = hoveredNote >= 0 && hoveredNote < (int) noteBounds.size()
+                      && noteBounds[(size_t) hoveredNote].contains (p);
 }
 
 bool TrackPanel::selectReferenceTrackAt (juce::Point<float> position)

@@ -54,6 +54,15 @@ void TrackPanel::layoutEditControlBars()
     editControlBar.setVisible (false);
 }
 
+void TrackPanel::updateModeControls()
+{
+    layoutEditControlBars();
+    placeHarmonizerControlBar();
+    magnitudeRangeSlider.setVisible (editMode == overtoneMagnitudeMode);
+    magSwitchButton.setVisible (editMode == overtoneMagnitudeMode);
+    autoPitchCorrectButton.setVisible (editMode == pitchAmplitudeMode);
+}
+
 void TrackPanel::placeHarmonizerControlBar()
 {
     if (editMode != harmonyMode)

@@ -184,6 +184,15 @@ TEST (NoteGeometry, HoveredNoteKeepsItsHoverAreaUnlessZonesAreStrict)
     p.updateHoveredNoteAt ({ 80, 205 }, true);
     EXPECT_EQ (p.hoveredNote, -1);
     EXPECT_FALSE (p.mouseInHoveredNote);
+
+    // A hovered index from before a rebuild that emptied the cache keeps nothing hovered.
+    p.hoveredNote = 0;
+    p.hoverArea = { 0, 0, 500, 500 };
+    p.noteBounds.clear();
+    p.noteHidden.clear();
+    EXPECT_EQ (p.hitTestNote ({ 105, 205 }), -1);
+    p.updateHoveredNoteAt ({ 105, 205 }, false);
+    EXPECT_EQ (p.hoveredNote, -1);
 }
 
 TEST (NoteGeometry, ReferenceTrackClicks)

@@ -158,6 +158,41 @@ TEST (TrackPanelControls, ModesMoveTheChooserButtonAndTheBalanceSlider)
     EXPECT_FALSE (Probe::harmonizerControlBar (p).isVisible());
 }
 
+TEST (TrackPanelControls, EachModeShowsItsOwnControls)
+{
+    Scrolled f;
+    auto& p = *f.panel;
+    struct Case { int mode; bool correction, overtone, harmony; };
+    const Case cases[] = {
+        { TrackPanel::pitchAmplitudeMode,    true,  false, false },
+        { TrackPanel::timingMode,            false, false, false },
+        { TrackPanel::overtoneMagnitudeMode, false, true,  false },
+        { TrackPanel::harmonyMode,           false, false, true  },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.mode);
+        p.editMode = c.mode;
+        p.updateModeControls();
+        EXPECT_EQ (Probe::autoPitchCorrectButton (p).isVisible(), c.correction);
+        EXPECT_EQ (Probe::magnitudeRange (p).isVisible(), c.overtone);
+        EXPECT_EQ (Probe::magSwitchButton (p).isVisible(), c.overtone);
+        EXPECT_EQ (Probe::harmonizerControlBar (p).isVisible(), c.harmony);
+    }
+
+    // Overtone mode with pending ranges shows the edit bar centred on them.
+    p.editMode = TrackPanel::overtoneMagnitudeMode;
+    p.magnitudeRanges = { { 2.0f }, { 3.0f } };
+    p.updateModeControls();
+    juce::Component* editBar = nullptr;
+    for (auto* child : p.getChildren())
+        if (dynamic_cast<EditControlBar*> (child) != nullptr)
+            editBar = child;
+    ASSERT_NE (editBar, nullptr);
+    EXPECT_TRUE (editBar->isVisible());
+    EXPECT_EQ (editBar->getBounds(), juce::Rectangle<int> (juce::roundToInt (2.5f * p.pixelsPerSecond) - 23, 210, 46, 24));
+}
+
 TEST (TrackPanelControls, DeferredSelectionNeedsThePressStillInTheHoveredNote)
 {
     test::PanelFixture f;
