@@ -257,6 +257,24 @@ TEST (PaintCurves, ZoomedOutTheCurveKeepsItsPeaks)
     EXPECT_GT (f.at (t, -20).getAlpha(), 100);
 }
 
+TEST (PaintCurves, FormantCurveLiesTheFormantShiftBelowThePitch)
+{
+    CurveFixture f;
+    auto& s = *f.arrangement.getSource (0);
+    s.formantShift.assign (s.pitch.size(), 2.0f); // two semitones: 40 px lower
+    f.arrangement.getClip (1)->hiddenRanges = { { 600, 700 } };
+    auto& p = *f.panel;
+    const int row = f.curveRow() + 40;
+    const auto formantAt = [&] (int frame) {
+        const int x = (int) (p.arrangement.getClip (1)->timeAtFrame (frame) * p.pixelsPerSecond);
+        const juce::Rectangle<int> area (x - 10, row - 10, 20, 20);
+        const auto image = test::paintArea (p, area, [&] (juce::Graphics& g) { p.paintFormantCurves (g); });
+        return pixelAt (image, area, x, row);
+    };
+    EXPECT_TRUE (isNear (formantAt (300), juce::Colour (0xFF6E32DC), 3)) << formantAt (300).toDisplayString (true);
+    EXPECT_EQ (formantAt (650).getAlpha(), 0);
+}
+
 //==================================================================================================
 // Handles, readout and mode overlays
 
