@@ -145,12 +145,6 @@ TrackPanel::~TrackPanel()
 
 //==================================================================================================
 
-void TrackPanel::paint (juce::Graphics& g)
-{
-    // The plain background; notes, curves and overlays are painted over it by the painting code.
-    g.fillAll (juce::Colour (0xFF282828));
-}
-
 void TrackPanel::moved()
 {
     layoutOverlayControls();

@@ -280,6 +280,8 @@ void TrackPanel::setScaleHighlight (int rootNote, int scaleIndex)
         scalePitchSet.clear();
     else
         scalePitchSet = getScaleNotesInRange (rootNote, scaleIndex, lowestPitch, highestPitch);
+    // Reference notes are coloured by the scale: their images are rendered again.
+    referenceNoteImages.clear();
 
     dragPitchBroadcaster.sendSynchronousChangeMessage();
     overviewDirty = true;
