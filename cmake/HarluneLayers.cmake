@@ -17,8 +17,10 @@ function(harlune_add_layer name folder)
         file(CREATE_LINK "${source_dir}" "${stage_dir}/${folder}" SYMBOLIC)
     endif()
 
-    file(GLOB sources CONFIGURE_DEPENDS "${source_dir}/*.cpp")
-    file(GLOB headers CONFIGURE_DEPENDS "${source_dir}/*.h")
+    # A layer may keep closely knit parts in subfolders (editor/intake/); a subfolder that is a
+    # layer of its own (ui/ holds several) is not under any layer's folder.
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${source_dir}/*.cpp")
+    file(GLOB_RECURSE headers CONFIGURE_DEPENDS "${source_dir}/*.h")
     if(sources)
         add_library(${name} STATIC ${sources} ${headers})
         target_include_directories(${name} PUBLIC "${stage_dir}")
@@ -32,10 +34,12 @@ function(harlune_add_layer name folder)
     endif()
 endfunction()
 
-# One test executable per layer, from the .cpp files of tests/<folder>, with the shared main.
+# One test executable per layer, from the .cpp files of tests/<folder> and its subfolders (but
+# window/, whose tests need a display and run in the window test program), with the shared main.
 function(harlune_add_layer_tests layer folder)
     cmake_parse_arguments(ARG "" "" "LIBRARIES" ${ARGN})
-    file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp")
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp")
+    list(FILTER sources EXCLUDE REGEX "/window/")
     if(NOT sources)
         return()
     endif()

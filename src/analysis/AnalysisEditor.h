@@ -1,12 +1,12 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_core/juce_core.h>
 
 namespace harlune
 {
 
-/** What the pitch-track task needs of an editor (the per-document editor implements it; tests
-    use fakes).
+/** What the pitch-track task needs of an editor to hand it its results (the per-document editor
+    implements it; tests use fakes).
 
     Threads: every operation is called on the message thread, by the task's timer or by
     `PitchTrackTask::startPendingJobs`, with the task's job lock held.
@@ -15,9 +15,6 @@ class AnalysisEditor
 {
 public:
     virtual ~AnalysisEditor() = default;
-
-    /** The component over which the analysis progress overlay is laid. */
-    virtual juce::Component& getEditorComponent() = 0;
 
     /** True when one of the editor's pending track sources has this key text (exact equality). */
     virtual bool isWaitingForSource (const juce::String& sourceKey) const = 0;

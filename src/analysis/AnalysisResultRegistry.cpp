@@ -1,5 +1,7 @@
 #include "analysis/AnalysisResultRegistry.h"
 
+#include "foundation/ThreadRoles.h"
+
 #include <algorithm>
 
 namespace harlune
@@ -9,6 +11,7 @@ namespace
 {
     std::unique_ptr<AnalysisResultRegistry>& registryInstance()
     {
+        HARLUNE_ASSERT_MESSAGE_THREAD;
         static std::unique_ptr<AnalysisResultRegistry> instance;
         return instance;
     }

@@ -28,7 +28,7 @@ namespace harlune
 class AnalysisResultRegistry
 {
 public:
-    /** Identifies an editor (its `MainComponent`); never dereferenced here. */
+    /** Identifies an editor (the per-document editor component); never dereferenced here. */
     using EditorHandle = const void*;
 
     struct PendingRecord

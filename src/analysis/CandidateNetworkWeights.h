@@ -8,9 +8,9 @@
 // 48000 and 96000 Hz; training seed 20261221), with the inputs taken from inside the analysis
 // job by bench/tools/harlune-features. Targets: 1 for a candidate within 50 cents of the true
 // period, 0 for the others, with a soft-max over each voiced frame's candidates.
-// The given first unit of the first
-// layer (12 weights and its bias) and the given output unit (12 weights and its bias) are kept
-// as given and were frozen while the other 299 values were trained.
+// The first unit of the first
+// layer (12 weights and its bias) and the output unit (12 weights and its bias) keep their
+// original hand-set values: they were frozen while the other 299 values were trained.
 // Training: 450127 candidates of 64046 voiced frames, 90.2 % of them with a right candidate; the
 // best candidate is right on 99.77 % of those (59.37 % with the random starting weights);
 // 150 L-BFGS iterations, final loss 0.01976.

@@ -10,9 +10,10 @@
 // period, 0 for the others, with a soft-max over each voiced frame's candidates.
 // The inputs are the 12 candidate features, then for 20, 40,
 // 80, 150 and 300 frames the disagreement |ratio - 1| with the first-pass lag that far back
-// and that far ahead (first-pass lags from the trained candidate network). The given first
-// unit of the first layer (22 weights and its bias) and the given output unit (22 weights and
-// its bias) are kept as given and were frozen while the other 989 values were trained.
+// and that far ahead (first-pass lags from the trained candidate network). The first
+// unit of the first layer (22 weights and its bias) and the output unit (22 weights and its
+// bias) keep their original hand-set values: they were frozen while the other 989 values were
+// trained.
 // Training: 450127 candidates of 64046 voiced frames, 90.2 % of them with a right candidate; the
 // best candidate is right on 99.92 % of those (26.97 % with the random starting weights);
 // 150 L-BFGS iterations, final loss 0.01343.

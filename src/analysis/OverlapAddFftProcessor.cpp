@@ -10,7 +10,7 @@ namespace harlune
 
 OverlapAddFftProcessor::OverlapAddFftProcessor (float cutoffToUse, int tapsToUse, int frameLengthToUse, int hopToUse)
     : cutoff (cutoffToUse), taps (tapsToUse), frameLength (frameLengthToUse), hop (hopToUse),
-      transform (FftSetup::forLength (frameLengthToUse)),
+      transform (VdspFft::forLength (frameLengthToUse)),
       outputScale (1.0f / (float) ((frameLengthToUse / hopToUse) * (frameLengthToUse / 2))),
       response ((size_t) frameLengthToUse),
       windowed ((size_t) frameLengthToUse),
@@ -21,7 +21,7 @@ OverlapAddFftProcessor::OverlapAddFftProcessor (float cutoffToUse, int tapsToUse
       ringSize (2 * (frameLengthToUse / hopToUse)),
       ring ((size_t) (2 * (frameLengthToUse / hopToUse)), std::vector<float> ((size_t) hopToUse, 0.0f))
 {
-    jassert (transform != nullptr && juce::isPowerOfTwo (frameLength));
+    jassert (transform.isValid() && juce::isPowerOfTwo (frameLength));
     jassert (hop > 0 && frameLength % hop == 0);
     jassert (taps >= 2 && taps <= frameLength);
 
@@ -31,7 +31,7 @@ OverlapAddFftProcessor::OverlapAddFftProcessor (float cutoffToUse, int tapsToUse
     std::fill (windowed.begin(), windowed.end(), 0.0f);
     std::copy_n (kernel.begin(), std::min ((size_t) frameLength, kernel.size()), windowed.begin());
     const int bins = frameLength / 2 + 1;
-    transform->forwardReal (windowed.data(), spectrumRe.data(), spectrumIm.data());
+    transform.forwardReal (windowed.data(), spectrumRe.data(), spectrumIm.data());
     vec::squaredMagnitude (spectrumRe.data(), spectrumIm.data(), response.data(), bins);
     for (int k = bins; k < frameLength; ++k)
         response[(size_t) k] = response[(size_t) (frameLength - k)];
@@ -41,10 +41,10 @@ void OverlapAddFftProcessor::process (const float* input)
 {
     const int bins = frameLength / 2 + 1;
     vec::multiply (input, window.data(), windowed.data(), frameLength);
-    transform->forwardReal (windowed.data(), spectrumRe.data(), spectrumIm.data());
+    transform.forwardReal (windowed.data(), spectrumRe.data(), spectrumIm.data());
     vec::multiply (spectrumRe.data(), response.data(), spectrumRe.data(), bins);
     vec::multiply (spectrumIm.data(), response.data(), spectrumIm.data(), bins);
-    transform->inverseReal (spectrumRe.data(), spectrumIm.data(), output.data());
+    transform.inverseReal (spectrumRe.data(), spectrumIm.data(), output.data());
 
     for (int i = 0; i < overlapCount; ++i)
     {

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "foundation/VdspFft.h"
 #include "platform/FftBuffer.h"
-#include "platform/FftSetup.h"
 
 #include <cstddef>
 #include <vector>
@@ -54,7 +54,7 @@ private:
     int taps;
     int frameLength;
     int hop;
-    const FftSetup* transform;
+    VdspFft transform;
     float outputScale;
     std::vector<float> response;
     FftBuffer windowed;

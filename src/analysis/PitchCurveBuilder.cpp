@@ -15,7 +15,7 @@ namespace harlune::pitch_curve
 
 namespace
 {
-    // The search one offset after another, as plainly stated; for searches wider than the
+    // The search one offset after another, in its plain form; for searches wider than the
     // side-by-side form below holds.
     int32_t refinePeriodByOffset (const float* a, int32_t p0, int32_t radius) noexcept
     {

@@ -3,7 +3,6 @@
 #include "analysis/NoteSegmentation.h"
 #include "foundation/Rounding.h"
 #include "foundation/SignalHelpers.h"
-#include "platform/FftSetup.h"
 #include "platform/VectorOps.h"
 
 #include <algorithm>
@@ -16,10 +15,10 @@ namespace harlune
 
 PitchFrameAnalyser::PitchFrameAnalyser (const AnalysisParameters& parameters)
     : p (parameters),
-      dft (FftSetup::forLength (parameters.dftSize)),
-      fft (FftSetup::forLength (parameters.frameSize))
+      dft (VdspFft::forLength (parameters.dftSize)),
+      fft (VdspFft::forLength (parameters.frameSize))
 {
-    if (dft == nullptr || fft == nullptr)
+    if (! dft.isValid() || ! fft.isValid())
         throw std::invalid_argument ("unsupported analysis frame size");
 
     const auto n = (size_t) p.frameSize, m = (size_t) p.dftSize, lags = (size_t) p.maxLag;
@@ -92,9 +91,9 @@ void PitchFrameAnalyser::computeNormalisedDifference (const float* filtered)
     // Autocorrelation through the zero-padded transform (unnormalised: dftSize times). The
     // frame is real, so its power spectrum is real and even, and the inverse of that is the
     // real autocorrelation: half-spectrum real transforms do both steps.
-    dft->forwardReal (y, dftRe.data(), dftIm.data());
+    dft.forwardReal (y, dftRe.data(), dftIm.data());
     vec::squaredMagnitude (dftRe.data(), dftIm.data(), power.data(), (int) power.size());
-    dft->inverseReal (power.data(), dftZeros.data(), autocorrelation.data());
+    dft.inverseReal (power.data(), dftZeros.data(), autocorrelation.data());
     const float* acRe = autocorrelation.data();
 
     const float scale = 2.0f / (float) p.dftSize;
@@ -142,7 +141,7 @@ void PitchFrameAnalyser::computeSpectra (const float* raw)
 {
     const int n = p.frameSize, bins = n / 2 + 1;
     vec::multiply (raw, window.data(), windowed.data(), n);
-    fft->forwardReal (windowed.data(), specRe.data(), specIm.data());
+    fft.forwardReal (windowed.data(), specRe.data(), specIm.data());
     vec::magnitude (specRe.data(), specIm.data(), magnitudes.data(), bins);
     for (int k = 0; k < bins; ++k)
         if (std::isinf (magnitudes[(size_t) k]))
@@ -167,12 +166,12 @@ void PitchFrameAnalyser::computeCepstralSpectrum()
     // features read it.
     vec::addScalar (magnitudes.data(), 0.000000001f, logSpectrum.data(), bins);
     vec::log10 (logSpectrum.data(), logSpectrum.data(), bins);
-    fft->inverseReal (logSpectrum.data(), zeros.data(), cepstrum.data());
+    fft.inverseReal (logSpectrum.data(), zeros.data(), cepstrum.data());
     cepstrum[0] *= 0.5f;
     const int q = p.lifterLength;
     vec::multiplyScalar (cepstrum.data(), 1.0f / (float) n, cepstrum.data(), q);
     vec::clear (cepstrum.data() + q, n - q);
-    fft->forwardReal (cepstrum.data(), smoothed.data(), smoothedIm.data());
+    fft.forwardReal (cepstrum.data(), smoothed.data(), smoothedIm.data());
 }
 
 void PitchFrameAnalyser::analyseFrame (const float* raw, const float* filtered, PitchAnalysisState& state)

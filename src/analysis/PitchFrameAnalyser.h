@@ -9,14 +9,13 @@
 
 #include "analysis/AnalysisParameters.h"
 #include "analysis/PitchAnalysisState.h"
+#include "foundation/VdspFft.h"
 #include "platform/FftBuffer.h"
 
 #include <vector>
 
 namespace harlune
 {
-
-class FftSetup;
 
 class PitchFrameAnalyser
 {
@@ -51,8 +50,8 @@ private:
     void computeCepstralSpectrum();
 
     AnalysisParameters p;
-    const FftSetup* dft = nullptr;     // dftSize points, for the autocorrelation
-    const FftSetup* fft = nullptr;     // N points
+    VdspFft dft;     // dftSize points, for the autocorrelation
+    VdspFft fft;     // N points
 
     // Every transform here has a real input, so only the first half of each spectrum (bins
     // 0 .. L/2) is computed and kept; the arrays the transforms read are FftBuffers, which

@@ -43,9 +43,9 @@ namespace
         return found == 0;
     }
 
-    // The 600 Hz zero-phase low-pass copy of the signal, frame by frame: R1 feeds the
-    // overlap-add filter one window ahead of the frame, and the frame is assembled from the
-    // filter's finished hops.
+    // The 600 Hz zero-phase low-pass copy of the signal, frame by frame: a reader of its own
+    // feeds the overlap-add filter one window ahead of the frame, and the frame is assembled
+    // from the filter's finished hops.
     class LowPassFrames
     {
     public:
@@ -91,7 +91,8 @@ namespace
         std::vector<float> frame;
     };
 
-    // The raw frames of R2: the mono mix, and for a two-channel source left and right too.
+    // The raw frames, from the second reader: the mono mix, and for a two-channel source left
+    // and right too.
     class RawFrames
     {
     public:

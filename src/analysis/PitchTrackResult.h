@@ -3,7 +3,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include "model/FrameRange.h"
-#include "foundation/NoteRange.h"
+#include "model/NoteRange.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -17,8 +17,8 @@ namespace
     }
 }
 
-PitchTrackTask::PitchTrackTask (JobFactory jobFactory, ProgressPanelFactory panelFactory)
-    : makeJob (std::move (jobFactory)), makePanel (std::move (panelFactory))
+PitchTrackTask::PitchTrackTask (JobFactory jobFactory, ProgressDisplayFactory displayFactory)
+    : makeJob (std::move (jobFactory)), makeDisplay (std::move (displayFactory))
 {
     PitchTrackTask* none = nullptr;
     instance.compare_exchange_strong (none, this);
@@ -48,9 +48,9 @@ PitchTrackTask::~PitchTrackTask()
         handOvers.clear();
     }
 
-    for (auto& [editor, overlay] : overlays)
-        overlay->removeFrom (editor->getEditorComponent());
-    overlays.clear();
+    for (auto& [editor, entry] : editors)
+        entry.hide();
+    editors.clear();
 }
 
 PitchTrackTask* PitchTrackTask::getInstance() noexcept
@@ -66,9 +66,12 @@ void PitchTrackTask::registerEditor (AnalysisEditor* editor)
         return;
 
     const juce::ScopedLock jl (task->jobLock);
-    auto& overlay = task->overlays[editor];
-    if (overlay == nullptr)
-        overlay = std::make_unique<AnalysisProgressOverlay> (task->makePanel);
+    if (task->editors.count (editor) != 0)
+        return;
+
+    auto& entry = task->editors[editor];
+    if (task->makeDisplay != nullptr)
+        entry.display = task->makeDisplay (*editor);
 }
 
 void PitchTrackTask::unregisterEditor (AnalysisEditor* editor)
@@ -108,10 +111,10 @@ void PitchTrackTask::unregisterEditor (AnalysisEditor* editor)
         }
     }
 
-    if (auto it = task->overlays.find (editor); it != task->overlays.end())
+    if (auto it = task->editors.find (editor); it != task->editors.end())
     {
-        it->second->removeFrom (editor->getEditorComponent());
-        task->overlays.erase (it);
+        it->second.hide();
+        task->editors.erase (it);
     }
 }
 
@@ -135,7 +138,7 @@ void PitchTrackTask::startPendingJobs()
 
     if (task->pendingRequests.empty())
     {
-        for (auto& [editor, overlay] : task->overlays)
+        for (auto& [editor, entry] : task->editors)
             editor->processTrackSource();
         return;
     }
@@ -149,7 +152,7 @@ void PitchTrackTask::startPendingJobs()
             continue;
         }
         task->jobs.push_back (job.get());
-        GlobalThreadPool::addJob (job.release(), false, true);
+        GlobalThreadPool::addJob (job.release(), /* deleteWhenFinished */ false, /* limited */ true);
     }
     task->pendingRequests.clear();
 
@@ -243,8 +246,10 @@ bool PitchTrackTask::belongsTo (const PitchTrackJobBase& job, AnalysisEditor& ed
     return editor.isWaitingForSource (job.result.sourceKey);
 }
 
-void PitchTrackTask::updateOverlay (AnalysisEditor& editor, AnalysisProgressOverlay& overlay)
+void PitchTrackTask::updateProgress (AnalysisEditor& editor, EditorProgress& entry)
 {
+    auto& progress = entry.progress;
+
     struct Running { int64_t weight; double progress; };
     std::vector<Running> running;
     int64_t runningWeight = 0;
@@ -262,51 +267,40 @@ void PitchTrackTask::updateOverlay (AnalysisEditor& editor, AnalysisProgressOver
         }
         else
         {
-            overlay.finishedWeight += w;
+            progress.finishedWeight += w;
         }
     }
 
-    auto& component = editor.getEditorComponent();
-
     if (running.empty())
     {
-        overlay.removeFrom (component);
+        progress.running = false;
+        entry.hide();
         editor.processTrackSource();
-        overlay.finishedWeight = 0;
-        overlay.raised = false;
+        progress.finishedWeight = 0;
         return;
     }
 
-    const auto total = overlay.finishedWeight + runningWeight;
+    const auto total = progress.finishedWeight + runningWeight;
     double p = 0.0;
     if (total > 0)
     {
-        p = (double) overlay.finishedWeight / (double) total;
+        p = (double) progress.finishedWeight / (double) total;
         for (auto& r : running)
             p += (double) r.weight / (double) total * r.progress;
     }
 
-    overlay.progress = p == 0.0 ? -1.0 : p;
-
-    const int w = component.getWidth(), h = component.getHeight();
-    overlay.panel->setCentrePosition (w / 2, h / 2);
-    component.addAndMakeVisible (overlay.blocker);
-    component.addAndMakeVisible (*overlay.panel);
-    overlay.blocker.setBounds (0, 0, w, h);
-
-    if (! overlay.raised && component.isShowing())
-    {
-        overlay.panel->toFront (true);
-        overlay.raised = true;
-    }
+    progress.running = true;
+    progress.value = p == 0.0 ? -1.0 : p;
+    if (entry.display != nullptr)
+        entry.display->showProgress (progress.value);
 }
 
 void PitchTrackTask::timerCallback()
 {
     const juce::ScopedLock jl (jobLock);
 
-    for (auto& [editor, overlay] : overlays)
-        updateOverlay (*editor, *overlay);
+    for (auto& [editor, entry] : editors)
+        updateProgress (*editor, entry);
 
     for (auto i = jobs.size(); i-- > 0;)
     {
@@ -320,9 +314,10 @@ void PitchTrackTask::timerCallback()
 
     if (jobs.empty())
     {
-        for (auto& [editor, overlay] : overlays)
+        for (auto& [editor, entry] : editors)
         {
-            overlay->removeFrom (editor->getEditorComponent());
+            entry.progress.running = false;
+            entry.hide();
             editor->processTrackSource();
         }
         stopTimer();
@@ -357,11 +352,11 @@ int PitchTrackTask::getNumQueuedRequests() const
     return (int) pendingRequests.size();
 }
 
-const AnalysisProgressOverlay* PitchTrackTask::getOverlay (AnalysisEditor* editor) const
+const AnalysisProgress* PitchTrackTask::getProgress (AnalysisEditor* editor) const
 {
     const juce::ScopedLock jl (jobLock);
-    auto it = overlays.find (editor);
-    return it != overlays.end() ? it->second.get() : nullptr;
+    auto it = editors.find (editor);
+    return it != editors.end() ? &it->second.progress : nullptr;
 }
 
 } // namespace harlune

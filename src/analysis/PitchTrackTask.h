@@ -1,7 +1,7 @@
 #pragma once
 
 #include "analysis/AnalysisEditor.h"
-#include "analysis/AnalysisProgressOverlay.h"
+#include "analysis/AnalysisProgress.h"
 #include "analysis/PitchTrackJobBase.h"
 #include "analysis/PitchTrackResult.h"
 
@@ -18,10 +18,12 @@ namespace harlune
 {
 
 /** The process-wide owner of all pitch analyses: the requests waiting to start, the running
-    jobs on the global pool, one progress overlay per registered editor, and the cache of
+    jobs on the global pool, the combined progress of each registered editor, and the cache of
     finished analyses keyed by the UTF-8 text of their source key. A 100 ms timer, running while
     jobs exist, shows each editor's combined progress, lets every editor that waits for no
-    unfinished job of its own take in its results, and deletes finished jobs.
+    unfinished job of its own take in its results, and deletes finished jobs. Each editor's
+    progress goes to the display that the display factory made for it (the overlay of the views
+    layer in the program).
 
     There is one instance: the first constructed registers itself; the static operations look it
     up and do nothing (or answer false / an empty record) when there is none.
@@ -33,8 +35,8 @@ namespace harlune
     Threads: the message thread registers and unregisters editors, starts jobs, runs the timer
     and makes the look-ups; queuing is also safe from a host's document thread (job lock). Pool
     workers run the jobs, which write their progress and call `storeResult` (cache lock only).
-    Lock order: job lock, cache lock (briefly), then the editor's locks inside its intake; the
-    pool's locks are taken inside the job lock.
+    Lock order (docs/threads.md): job lock, cache lock (briefly), then the editor's locks inside
+    its intake; the pool's locks are taken inside the job lock.
 */
 class PitchTrackTask : public juce::Timer
 {
@@ -42,10 +44,10 @@ public:
     /** Makes the analysis job of one request (the application makes `PitchTrackThreadJob`s). */
     using JobFactory = std::function<std::unique_ptr<PitchTrackJobBase> (PitchTrackTask&, const PitchTrackResult&)>;
 
-    PitchTrackTask (JobFactory makeJob, ProgressPanelFactory makePanel);
+    PitchTrackTask (JobFactory makeJob, ProgressDisplayFactory makeDisplay);
 
     /** Deletes the readers of waiting requests and of unfinished jobs, stops and deletes every
-        job (safe whether the pool still exists or not), then the overlays and the cache. */
+        job (safe whether the pool still exists or not), then hides and deletes the displays. */
     ~PitchTrackTask() override;
 
     static PitchTrackTask* getInstance() noexcept;
@@ -54,7 +56,7 @@ public:
     static void registerEditor (AnalysisEditor* editor);
 
     /** Stops and deletes every job that the editor requested, deletes the readers of those that
-        have not handed their reader over, and the editor's overlay. */
+        have not handed their reader over, and the editor's display. */
     static void unregisterEditor (AnalysisEditor* editor);
 
     /** Appends a copy of the request (the task takes its reader). */
@@ -89,18 +91,28 @@ public:
     // Inspection.
     int getNumJobs() const;
     int getNumQueuedRequests() const;
-    const AnalysisProgressOverlay* getOverlay (AnalysisEditor* editor) const;
+    /** The editor's progress as last published; null for an editor that is not registered. */
+    const AnalysisProgress* getProgress (AnalysisEditor* editor) const;
 
 private:
+    /** One registered editor: its progress and the display that shows it (may be none). */
+    struct EditorProgress
+    {
+        AnalysisProgress progress;
+        std::unique_ptr<AnalysisProgressDisplay> display;
+
+        void hide() { if (display != nullptr) display->hideProgress(); }
+    };
+
     bool belongsTo (const PitchTrackJobBase& job, AnalysisEditor& editor) const;
-    void updateOverlay (AnalysisEditor& editor, AnalysisProgressOverlay& overlay);
+    void updateProgress (AnalysisEditor& editor, EditorProgress& entry);
     void deleteJob (PitchTrackJobBase* job);
     static void removeFromPool (const std::vector<PitchTrackJobBase*>& jobsToStop);
 
     const JobFactory makeJob;
-    const ProgressPanelFactory makePanel;
+    const ProgressDisplayFactory makeDisplay;
 
-    std::map<AnalysisEditor*, std::unique_ptr<AnalysisProgressOverlay>> overlays;
+    std::map<AnalysisEditor*, EditorProgress> editors;
     std::vector<PitchTrackJobBase*> jobs;             // owned; oldest first
     juce::CriticalSection cacheLock;
     juce::CriticalSection jobLock;

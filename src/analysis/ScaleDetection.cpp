@@ -122,19 +122,4 @@ std::vector<ScaleCandidate> rankScaleCandidates (const std::array<float, 12>& hi
     return candidates;
 }
 
-void detectScales (const Arrangement& arrangement, DetectedScales& detected, SideBarServices& sideBar, bool apply)
-{
-    detected.candidates = rankScaleCandidates (pitchClassHistogram (arrangement));
-    detected.root = detected.candidates.front().root;
-    detected.scaleIndex = detected.candidates.front().scaleIndex;
-
-    sideBar.enableDetectedScalesButton();
-
-    if (apply && ! isScaleSelected (sideBar.getScale()))
-    {
-        sideBar.selectScaleNoteItem (detected.root + 1);
-        sideBar.selectScaleItem (detected.scaleIndex + 1);
-    }
-}
-
 } // namespace harlune

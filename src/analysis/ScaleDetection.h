@@ -1,7 +1,5 @@
 #pragma once
 
-#include "analysis/SideBarServices.h"
-
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -20,14 +18,6 @@ struct ScaleCandidate
     float score = 0.0f;
 };
 
-/** The editor's detected-scale members, written by detectScales and kept in project files. */
-struct DetectedScales
-{
-    int32_t root = 0;
-    int32_t scaleIndex = 0;
-    std::vector<ScaleCandidate> candidates;
-};
-
 /** Pitch-class weights of the voiced frames of every source (ascending source id): a pitch
     between two semitones is shared between them by nearness. Frames whose pitch is not finite
     are skipped. */
@@ -36,12 +26,5 @@ std::array<float, 12> pitchClassHistogram (const Arrangement& arrangement);
 /** The 24 major and minor candidates of a histogram, best first; equal scores keep the order
     root 0 major, root 0 minor, root 1 major, ... */
 std::vector<ScaleCandidate> rankScaleCandidates (const std::array<float, 12>& histogram);
-
-/** Estimates the document's key from the pitch of all its sources, fills the detected members,
-    enables the side bar's detected-scales button and, when apply is set and the side bar shows no
-    scale, selects the best candidate there.
-
-    Threads: message thread; reads the sources without a lock (the render paths only read). */
-void detectScales (const Arrangement& arrangement, DetectedScales& detected, SideBarServices& sideBar, bool apply);
 
 } // namespace harlune

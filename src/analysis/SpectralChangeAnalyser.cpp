@@ -1,7 +1,6 @@
 #include "analysis/SpectralChangeAnalyser.h"
 
 #include "foundation/SignalHelpers.h"
-#include "platform/FftSetup.h"
 #include "platform/VectorOps.h"
 
 #include <stdexcept>
@@ -12,8 +11,8 @@ namespace harlune
 void SpectralChangeAnalyser::Transform::prepare (int n)
 {
     length = n;
-    setup = FftSetup::forLength (n);
-    if (setup == nullptr)
+    setup = VdspFft::forLength (n);
+    if (! setup.isValid())
         throw std::invalid_argument ("unsupported frame length");
     windowed.assign ((size_t) n, 0.0f);
     for (auto* v : { &re, &im })
@@ -24,7 +23,7 @@ void SpectralChangeAnalyser::Transform::prepare (int n)
 void SpectralChangeAnalyser::Transform::run (const float* samples)
 {
     vec::multiply (samples, window.data(), windowed.data(), length);
-    setup->forwardReal (windowed.data(), re.data(), im.data());
+    setup.forwardReal (windowed.data(), re.data(), im.data());
 }
 
 SpectralChangeAnalyser::SpectralChangeAnalyser (const AnalysisParameters& parameters)

@@ -12,14 +12,13 @@
 // Threads: one analysis job's worker; an instance is never shared.
 
 #include "analysis/AnalysisParameters.h"
+#include "foundation/VdspFft.h"
 #include "platform/FftBuffer.h"
 
 #include <vector>
 
 namespace harlune
 {
-
-class FftSetup;
 
 class SpectralChangeAnalyser
 {
@@ -45,7 +44,7 @@ private:
     struct Transform
     {
         int length = 0;
-        const FftSetup* setup = nullptr;
+        VdspFft setup;
         std::vector<float> window, re, im;
         FftBuffer windowed;
         void prepare (int length);

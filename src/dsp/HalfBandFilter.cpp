@@ -9,11 +9,13 @@ namespace harlune
 HalfBandFilter::HalfBandFilter (int size, int length)
     : fftSize (size),
       outputLength (length),
-      transform (size),
+      transform (VdspFft::forLength (size)),
       inputReal ((size_t) size), inputImag ((size_t) size, 0.0f),
       spectrumReal ((size_t) size), spectrumImag ((size_t) size),
       resultReal ((size_t) size), resultImag ((size_t) size)
 {
+    if (! transform.isValid() || transform.kind != VdspFft::kindFft)
+        throw std::invalid_argument ("HalfBandFilter: the transform size is not a supported power of two");
     if (length < 0 || length > size)
         throw std::invalid_argument ("HalfBandFilter: output length out of range");
 }

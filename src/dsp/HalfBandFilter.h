@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/FftTransform.h"
+#include "foundation/VdspFft.h"
 
 #include <vector>
 
@@ -28,7 +28,7 @@ public:
 private:
     int fftSize;
     int outputLength;
-    FftTransform transform;
+    VdspFft transform;
     std::vector<float> inputReal, inputImag, spectrumReal, spectrumImag, resultReal, resultImag;
 };
 

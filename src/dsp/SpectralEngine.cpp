@@ -47,13 +47,15 @@ SpectralEngine::SpectralEngine (int frameSize_, int hopSize_, int maxBands_, flo
     doubleAnalysisWindow = periodicHann (2 * N);
     crossfadeWindow = periodicHann (2 * H);
 
-    transformN = std::make_unique<FftTransform> (N);
-    transform2N = std::make_unique<FftTransform> (2 * N);
+    transformN = VdspFft::forLength (N);
+    transform2N = VdspFft::forLength (2 * N);
+    if (! transformN.isValid() || ! transform2N.isValid())
+        throw std::invalid_argument ("SpectralEngine: unsupported frame size");
 
     for (int s = 32; s <= N; s *= 2)
     {
         const int L = H * s / N;
-        bandTransforms[s] = std::make_unique<FftTransform> (s);
+        bandTransforms[s] = VdspFft::forLength (s);
 
         std::vector<float> window ((size_t) (2 * L), 0.0f);
         if (L > 0)
@@ -226,7 +228,7 @@ void SpectralEngine::computeSpectrum (const float* input, bool doubleLength)
         inputReal[(size_t) i] = input[i] * window[i];
     std::fill (inputImag.begin(), inputImag.begin() + length, 0.0f);
 
-    (doubleLength ? transform2N : transformN)->forward (inputReal.data(), inputImag.data(), spectrumReal.data(), spectrumImag.data());
+    (doubleLength ? transform2N : transformN).forward (inputReal.data(), inputImag.data(), spectrumReal.data(), spectrumImag.data());
 }
 
 void SpectralEngine::bandSignal (const float* binsRe, const float* binsIm, float scale, int lo, int hi, int size, int first, int count,
@@ -253,7 +255,7 @@ void SpectralEngine::bandSignalByTransform (const float* binsRe, const float* bi
         bandSpectrumImag[(size_t) b] = binsIm[b] * scale;
     }
 
-    bandTransforms.at (size)->inverse (bandSpectrumReal.data(), bandSpectrumImag.data(), bandTimeReal.data(), bandTimeImag.data());
+    bandTransforms.at (size).inverse (bandSpectrumReal.data(), bandSpectrumImag.data(), bandTimeReal.data(), bandTimeImag.data());
 
     const int L = hopSize * size / frameSize;
     const float* window = bandWindows.at (size).data();

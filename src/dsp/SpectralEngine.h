@@ -1,8 +1,9 @@
 #pragma once
 
-#include "dsp/FftTransform.h"
 #include "dsp/SpectralMath.h"
+#include "foundation/VdspFft.h"
 
+#include <array>
 #include <map>
 #include <memory>
 #include <vector>
@@ -31,8 +32,8 @@ namespace harlune
     Threads: not synchronised. One thread at a time drives an engine (a render job, segment
     rendering or the edit-preview thread). The trajectory returned by analyseInputFrame may be
     read by the engine of the second channel during the same frame. Everything is allocated in
-    the constructor; the per-frame calls allocate only the small band-edge and breakpoint
-    vectors. */
+    the constructor; the per-frame calls allocate nothing (the band edges reuse reserved
+    capacity). */
 class SpectralEngine
 {
 public:
@@ -67,8 +68,12 @@ public:
                           float targetSpacing, float pitchRatio, float formantRatio, float frequencyFactor,
                           float spacingScale, float phaseOffset, const float* phaseTrajectory);
 
+    /** The five breakpoints of the formant model (frequencies in bins): formantSet picks the
+        first of the two models. */
+    using FormantBreakpoints = std::array<float, 5>;
+
     /** The five breakpoints of the formant model for a fundamental x. */
-    static std::vector<float> buildQuadraticTable (bool flag, float x);
+    static FormantBreakpoints buildQuadraticTable (bool formantSet, float x);
 
     int getFrameSize() const noexcept { return frameSize; }
     int getHopSize() const noexcept { return hopSize; }
@@ -105,8 +110,37 @@ private:
     void overlapAddHistory (const float* const* re, const float* const* im, int L, float* outRe, float* outIm) const;
     void probeLastBand (int band) const;
 
-    // Synthesis helpers (SpectralEngineSynthesis.cpp)
-    float formantCorrection (int k, float meanSpacing, float spacingScale, const std::vector<float>& A, const float* D) const;
+    // Synthesis (SpectralEngineSynthesis.cpp): the steps of synthesizeFrame, in their order.
+    /** The breakpoints at the input's spacing and, at each, the shift (per bin of the input's
+        spacing) that moves them to where the target spacing puts them; none at both ends. */
+    struct FormantModel
+    {
+        FormantBreakpoints breakpoints {};
+        std::array<float, 5> shift {};
+    };
+
+    /** Where one output harmonic's phase and magnitude come from at the band rate: a band's
+        samples times a factor (a null phase is all zeros), or a blend built in scratch. */
+    struct HarmonicSource
+    {
+        int length = 0;                     // band samples
+        const float* phase = nullptr;
+        const float* magnitude = nullptr;
+        float phaseScale = 1.0f;
+        float magnitudeScale = 1.0f;
+    };
+
+    int buildBandTracks();
+    static FormantModel makeFormantModel (bool formantSet, float meanSpacing, float targetSpacing, float spacingScale);
+    void prepareBandOneAtErrors (int bands, int outputHops, int errorsPerFrame);
+    HarmonicSource chooseHarmonicSource (int k, float kp, int lo, int hi, int nearest, float wLo, float wHi, bool lockAllPhases);
+    void writeHarmonicTracks (int k, const HarmonicSource& source, int outputLength, int outputHops, float frequencyFactor);
+    void measurePhaseError (int k, float kp, int bands, int outputHops, int errorsPerFrame, const float* phaseTrajectory);
+    void accumulatePhaseError (int k, bool renormalise, int errorsPerFrame);
+    void clearHarmonicsFrom (int first);
+    void writeDelayedSlot (float* output, int outputCount, float phaseOffset);
+
+    float formantCorrection (int k, float meanSpacing, float spacingScale, const FormantModel& model) const;
     float bandPhaseAt (int band, float position) const noexcept;
 
     // Configuration
@@ -126,8 +160,8 @@ private:
     std::map<int, std::vector<float>> bandWindows;
 
     // Transforms and work arrays
-    std::unique_ptr<FftTransform> transformN, transform2N;
-    std::map<int, std::unique_ptr<FftTransform>> bandTransforms;
+    VdspFft transformN, transform2N;
+    std::map<int, VdspFft> bandTransforms;
     std::map<int, std::unique_ptr<spectral::BandTables>> bandTables;
     std::vector<float> inputReal, inputImag, spectrumReal, spectrumImag;
     // The windowed spectrum is kept for the input it was computed from: the analysis calls of

@@ -78,8 +78,8 @@ class ProcessingThread;
     unregistration run on the message thread (they are also safe from other threads);
     `expediteProcessingClient` on the audio thread (it takes the schedule lock only for a list
     update and allocates nothing); `jobDeleted` on whichever thread destroys a limited job.
-    Lock order: thread-set lock, schedule lock; job link, pending lock, framework pool lock. The
-    schedule lock is never held while a render step runs.
+    Lock order (docs/threads.md): thread-set lock, schedule lock; job link, pending lock,
+    framework pool lock. The schedule lock is never held while a render step runs.
 */
 class GlobalThreadPool : private GlobalThreadPoolJob::DeleteListener
 {

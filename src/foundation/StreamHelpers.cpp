@@ -8,7 +8,6 @@ namespace harlune
 
 namespace
 {
-    constexpr size_t noteRecordBytes = 14;
     constexpr int maxReadChunk = 0x70000000;
     constexpr size_t unknownLengthChunk = 1 << 20;
 
@@ -132,28 +131,6 @@ void readBoolVector (std::vector<bool>& target, juce::InputStream& in)
         target.push_back (block[(size_t) i] == 1);
 }
 
-void readNoteRanges (std::vector<NoteRange>& target, juce::InputStream& in)
-{
-    std::vector<char> block;
-    const int count = readCountedBytes (in, noteRecordBytes, block);
-    if (count <= 0)
-        return;
-
-    target.reserve (target.size() + (size_t) count);
-    for (int i = 0; i < count; ++i)
-    {
-        const char* record = block.data() + noteRecordBytes * (size_t) i;
-        NoteRange note;
-        note.start = (int) juce::ByteOrder::littleEndianInt (record);
-        note.end = (int) juce::ByteOrder::littleEndianInt (record + 4);
-        const auto pitchBits = juce::ByteOrder::littleEndianInt (record + 8);
-        std::memcpy (&note.pitch, &pitchBits, 4);
-        note.flagA = record[12] != 0;
-        note.flagB = record[13] != 0;
-        target.push_back (note);
-    }
-}
-
 bool writeFloatVector (juce::OutputStream& out, const std::vector<float>& values)
 {
     return writeFourByteValues (out, values);
@@ -175,24 +152,14 @@ bool writeBoolVector (juce::OutputStream& out, const std::vector<bool>& values)
     return block.empty() || out.write (block.data(), block.size());
 }
 
-bool writeNoteRanges (juce::OutputStream& out, const std::vector<NoteRange>& notes)
+int readCountedRecords (juce::InputStream& in, size_t recordBytes, std::vector<char>& block)
 {
-    if (! writeCount (out, notes.size()))
-        return false;
+    return readCountedBytes (in, recordBytes, block);
+}
 
-    std::vector<char> block (notes.size() * noteRecordBytes);
-    for (size_t i = 0; i < notes.size(); ++i)
-    {
-        char* record = block.data() + noteRecordBytes * i;
-        juce::uint32 pitchBits;
-        std::memcpy (&pitchBits, &notes[i].pitch, 4);
-        putLittleEndian ((juce::uint32) notes[i].start, record);
-        putLittleEndian ((juce::uint32) notes[i].end, record + 4);
-        putLittleEndian (pitchBits, record + 8);
-        record[12] = notes[i].flagA ? 1 : 0;
-        record[13] = notes[i].flagB ? 1 : 0;
-    }
-    return block.empty() || out.write (block.data(), block.size());
+bool writeRecordCount (juce::OutputStream& out, size_t size)
+{
+    return writeCount (out, size);
 }
 
 } // namespace harlune

@@ -1,14 +1,12 @@
 #pragma once
 
-#include "foundation/NoteRange.h"
-
 #include <juce_core/juce_core.h>
 
 #include <vector>
 
 /** Counted arrays in streams: an int32 count, then the raw little-endian element bytes (4 per
-    float or int32, 1 per flag, 0 or 1; 14 per note: int32 start, int32 end, float32 pitch,
-    one byte per flag).
+    float or int32, 1 per flag, 0 or 1). Arrays of records of a higher layer (the model's notes)
+    are read and written through readCountedRecords and writeRecordCount, with the same rules.
 
     The readers append to the given vector and report nothing. A count is refused, leaving the
     vector unchanged and the stream just behind the count, when it is negative, when it
@@ -28,13 +26,20 @@ constexpr int maxUnknownLengthElements = 1 << 26;
 void readFloatVector (std::vector<float>& target, juce::InputStream& in);
 void readIntVector (std::vector<int>& target, juce::InputStream& in);
 void readBoolVector (std::vector<bool>& target, juce::InputStream& in);
-void readNoteRanges (std::vector<NoteRange>& target, juce::InputStream& in);
 
 /** The writers return false when the stream refused a write (or the array has more than
     2^31 - 1 elements, which the format cannot count). */
 bool writeFloatVector (juce::OutputStream& out, const std::vector<float>& values);
 bool writeIntVector (juce::OutputStream& out, const std::vector<int>& values);
 bool writeBoolVector (juce::OutputStream& out, const std::vector<bool>& values);
-bool writeNoteRanges (juce::OutputStream& out, const std::vector<NoteRange>& notes);
+
+/** Reads a count and, when it is accepted (the rules above), exactly count * recordBytes bytes
+    into block. Returns the count (0 for an empty array), or -1 when the count was refused or the
+    bytes did not arrive. */
+int readCountedRecords (juce::InputStream& in, size_t recordBytes, std::vector<char>& block);
+
+/** Writes the int32 count of an array of size elements; false when the stream refused it or the
+    size is beyond 2^31 - 1. */
+bool writeRecordCount (juce::OutputStream& out, size_t size);
 
 } // namespace harlune

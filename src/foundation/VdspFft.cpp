@@ -46,6 +46,22 @@ void VdspFft::inverse (const float* inRe, const float* inIm, float* outRe, float
         setup->inverse (inRe, inIm, outRe, outIm);
 }
 
+void VdspFft::forwardReal (const float* in, float* outRe, float* outIm) const noexcept
+{
+    const auto* setup = kind == kindFft ? fftSetup : forwardDft;
+    jassert (setup != nullptr);
+    if (setup != nullptr)
+        setup->forwardReal (in, outRe, outIm);
+}
+
+void VdspFft::inverseReal (const float* inRe, const float* inIm, float* out) const noexcept
+{
+    const auto* setup = kind == kindFft ? fftSetup : inverseDft;
+    jassert (setup != nullptr);
+    if (setup != nullptr)
+        setup->inverseReal (inRe, inIm, out);
+}
+
 void VdspFft::release() noexcept
 {
     if (kind == kindFft)

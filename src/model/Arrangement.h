@@ -3,6 +3,7 @@
 #include "model/Clip.h"
 #include "model/DocumentEditor.h"
 #include "model/EditRecord.h"
+#include "model/ReferenceNotes.h"
 #include "model/TrackAnalysis.h"
 
 #include <juce_core/juce_core.h>
@@ -122,7 +123,8 @@ public:
     std::vector<TimeRanges> harmonyRanges;
     std::vector<TimeRanges> workingHarmonyRanges;
     double tempo = 120.0;
-    float referenceFrequency = 440.0f;
+    float referenceFrequency = 440.0f;          // Hz of MIDI note 69; the side bar writes it
+    ReferenceNotes referenceNotes;              // what noteSnapValue follows; the side bar writes it
     float maxSourceAmplitude = 0.0f;
     bool colourRelativeToNote = true;
     bool loadedFromProject = false;

@@ -1,8 +1,8 @@
 // The note edit operations of an Arrangement: parameter edits of the selected notes (live and
 // committing), sibilant amplitude, mute, the harmony voices' time ranges and the reference lookup.
 
+#include "foundation/SignalHelpers.h"
 #include "model/Arrangement.h"
-#include "model/VoicedPitchAccess.h"
 
 #include <algorithm>
 #include <cmath>
@@ -488,11 +488,8 @@ void Arrangement::addHarmonyRange (int voice, bool commit, float a, float b)
 //==================================================================================================
 float Arrangement::noteSnapValue (float start, float end, float pitch) const
 {
-    const auto& tracks = owner.getReferenceTracks();
-    const int id = owner.getReferenceChooserId();
-    const auto& reference = (id >= 1 && id <= (int) tracks.size()) ? tracks[(size_t) id - 1]
-                                                                    : owner.getDefaultReferenceNotes();
-    const double offset = owner.getReferenceOffset();
+    const auto& reference = referenceNotes.chosen();
+    const double offset = referenceNotes.offset;
 
     float best = -1.0f, score = -1.0f;
     for (const auto& note : reference)

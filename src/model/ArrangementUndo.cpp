@@ -2,7 +2,7 @@
 // the edit counts, the names and categories of the edit kinds.
 
 #include "model/Arrangement.h"
-#include "model/VoicedPitchAccess.h"
+#include "model/VoicedPitchStats.h"
 
 #include <algorithm>
 
@@ -321,8 +321,8 @@ void Arrangement::applySplitOrMerge (const EditRecord& r, bool isUndo)
         if (! (note.start < split && split < note.end))
             return;
 
-        const float p1 = safeTrimmedMeanVoiced (*a, note.start, split);
-        const float p2 = safeTrimmedMeanVoiced (*a, split, note.end);
+        const float p1 = trimmedMeanVoiced (note.start, split, a->pitch, a->voiced);
+        const float p2 = trimmedMeanVoiced (split, note.end, a->pitch, a->voiced);
         a->notes[(size_t) n] = { note.start, split, p1, note.flagA, note.flagB };
         a->notes.insert (a->notes.begin() + n + 1, NoteRange { split, note.end, p2, note.flagA, note.flagB });
         a->setTransition (n, chunkAt (extra, 0));

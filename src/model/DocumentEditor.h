@@ -9,15 +9,6 @@
 namespace harlune
 {
 
-/** One note of a MIDI reference track: start and length in seconds and its MIDI note number. */
-struct ReferenceNote
-{
-    float start = 0.0f;
-    float length = 0.0f;
-    int32_t noteNumber = 0;
-    int32_t unused = 0;
-};
-
 /** What the document model needs of the editor that owns it. The editor (a higher layer)
     implements this; the model's tests use fakes.
 
@@ -47,18 +38,6 @@ public:
 
     /** Asks the menu bar to rebuild its items asynchronously (the Undo and Redo entries). */
     virtual void refreshMenuBar() = 0;
-
-    /** The MIDI reference tracks, each a list of reference notes. */
-    virtual const std::vector<std::vector<ReferenceNote>>& getReferenceTracks() const = 0;
-
-    /** The reference list used when no reference track is chosen. */
-    virtual const std::vector<ReferenceNote>& getDefaultReferenceNotes() const = 0;
-
-    /** The reference chooser's selected id: 0 for none, 1 for the first reference track. */
-    virtual int32_t getReferenceChooserId() const = 0;
-
-    /** The reference offset slider's value in semitones. */
-    virtual double getReferenceOffset() const = 0;
 };
 
 } // namespace harlune

@@ -1,5 +1,7 @@
 #include "model/ProjectProperties.h"
 
+#include "foundation/ThreadRoles.h"
+
 #include <map>
 #include <memory>
 
@@ -22,6 +24,7 @@ struct Registry
 
 Registry& registry()
 {
+    HARLUNE_ASSERT_MESSAGE_THREAD;
     static Registry instance;
     return instance;
 }

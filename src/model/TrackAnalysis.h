@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/FrameRange.h"
-#include "foundation/NoteRange.h"
+#include "model/NoteRange.h"
 #include "model/NoteTransition.h"
 
 #include <juce_core/juce_core.h>
@@ -179,10 +179,10 @@ public:
     FadeCurves temporaryFadeCurves;
     std::vector<std::vector<float>> overtoneMagnitudes;
     std::vector<std::vector<float>> baseOvertoneMagnitudes;
-    std::vector<std::vector<float>> curveListA;
-    std::vector<float> workListA;
-    std::vector<float> workListB;
-    int64_t workValue = 0;
+    std::vector<std::vector<float>> curveListA;     // curves kept with the record for the stored format; empty when built
+    std::vector<float> workListA;                   // the track panel's working curve (empty when built or read)
+    std::vector<float> workListB;                   // its base copy: discarding a pending edit copies it back
+    int64_t workValue = 0;                          // the track panel's working value; 0 when built or read
     int32_t pendingFirst = -1;
     int32_t pendingLast = -1;
     float frameDuration = 256.0f / 44100.0f;

@@ -3,7 +3,7 @@
 // new values from the base curve; with commit it writes the base curve too.
 
 #include "model/TrackAnalysis.h"
-#include "model/VoicedPitchAccess.h"
+#include "model/VoicedPitchStats.h"
 
 #include <algorithm>
 #include <cmath>
@@ -88,8 +88,8 @@ namespace
 void TrackAnalysis::afterPitchEdit (int k, int spanStart, int spanEnd)
 {
     if (k == -1)
-        temporaryNote.pitch = safeMedianVoicedPitch (*this, pitch, temporaryNote.start, temporaryNote.end,
-                                                     temporaryNote.start, temporaryNote.end, temporaryNote.pitch);
+        temporaryNote.pitch = medianVoicedPitch (temporaryNote.start, temporaryNote.end, temporaryNote.start, temporaryNote.end,
+                                                 pitch, analysedAmplitude, voiced, temporaryNote.pitch);
 
     // Every note whose pitch was estimated again is recoloured too, so that the colours always
     // follow the note pitches (undo and redo then give back exactly the colours they found).
@@ -275,8 +275,8 @@ void TrackAnalysis::applyNoteVibrato (int k, bool commit, float amount)
     shortened.fadeOutEnd = (t.fadeOutStart + t.fadeOutEnd) / 2;
     const auto fades = makeFadeCurves (shortened);
 
-    const float p = safeMedianVoicedPitch (*this, basePitch, t.coreStart, t.coreEnd, n.note.start, n.note.end,
-                                           n.note.pitch);
+    const float p = medianVoicedPitch (t.coreStart, t.coreEnd, n.note.start, n.note.end, basePitch, analysedAmplitude, voiced,
+                                       n.note.pitch);
     const float h = 1.0f - amount;
     const float atFadeInEnd = valueAt (basePitch, t.fadeInEnd);
     const float atFadeOutStart = valueAt (basePitch, t.fadeOutStart);

@@ -2,7 +2,7 @@
 
 #include "model/Arrangement.h"
 #include "model/TrackAnalysis.h"
-#include "model/VoicedPitchAccess.h"
+#include "model/VoicedPitchStats.h"
 
 #include <algorithm>
 
@@ -44,23 +44,23 @@ bool TrackAnalysis::splitNote (int k, int a, int groupId)
     const auto t = transitions[(size_t) k];
 
     // Every boundary is described before anything changes, so a refused split leaves no trace.
-    const auto inner = describeNoteBoundary (*this, a, a - s, e - a);
-    std::optional<NoteBoundary> previousBoundary, nextBoundary;
+    const auto inner = findTransitionBounds (pitch, voiced, a, a - s, e - a);
+    std::optional<TransitionBounds> previousBoundary, nextBoundary;
     if (hasPrevious)
     {
         const auto& p = notes[(size_t) k - 1];
-        previousBoundary = describeNoteBoundary (*this, p.end, p.end - p.start, a - s);
+        previousBoundary = findTransitionBounds (pitch, voiced, p.end, p.end - p.start, a - s);
     }
     if (hasNext)
     {
         const auto& n = notes[(size_t) k + 1];
-        nextBoundary = describeNoteBoundary (*this, e, e - a, n.end - n.start);
+        nextBoundary = findTransitionBounds (pitch, voiced, e, e - a, n.end - n.start);
     }
     if (! inner || (hasPrevious && ! previousBoundary) || (hasNext && ! nextBoundary))
         return false;
 
-    const float p1 = safeTrimmedMeanVoiced (*this, s, a);
-    const float p2 = safeTrimmedMeanVoiced (*this, a, e);
+    const float p1 = trimmedMeanVoiced (s, a, pitch, voiced);
+    const float p2 = trimmedMeanVoiced (a, e, pitch, voiced);
 
     std::vector<int32_t> before;
     appendTransition (before, t);

@@ -4,8 +4,8 @@
 
 #include "foundation/StreamHelpers.h"
 #include "model/Arrangement.h"
+#include "model/NoteRangeStream.h"
 #include "model/TrackAnalysis.h"
-#include "model/VoicedPitchAccess.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,8 +1,10 @@
 // Transitions, fade curves, pitch colours and the small note utilities of a TrackAnalysis.
 
+#include "foundation/Rounding.h"
+#include "foundation/SignalHelpers.h"
 #include "model/Arrangement.h"
 #include "model/TrackAnalysis.h"
-#include "model/VoicedPitchAccess.h"
+#include "model/VoicedPitchStats.h"
 
 #include <algorithm>
 #include <cmath>
@@ -186,7 +188,7 @@ std::pair<std::vector<int32_t>, std::vector<int32_t>> TrackAnalysis::refitTransi
 
         const auto& left = notes[(size_t) i];
         const auto& right = notes[(size_t) i + 1];
-        const auto bounds = describeNoteBoundary (*this, left.end, left.end - left.start, right.end - right.start);
+        const auto bounds = findTransitionBounds (pitch, voiced, left.end, left.end - left.start, right.end - right.start);
         if (! bounds.has_value())
             continue;
 
@@ -225,7 +227,7 @@ float TrackAnalysis::estimateNotePitch (int k) const
     if (k >= (int) transitions.size())
         return note.pitch;
     const auto& t = transitions[(size_t) k];
-    return safeMedianVoicedPitch (*this, pitch, t.coreStart, t.coreEnd, note.start, note.end, note.pitch);
+    return medianVoicedPitch (t.coreStart, t.coreEnd, note.start, note.end, pitch, analysedAmplitude, voiced, note.pitch);
 }
 
 std::pair<int, int> TrackAnalysis::reestimateNotePitches (int first, int last)
@@ -272,7 +274,7 @@ void TrackAnalysis::setUpTemporaryNote()
 {
     const int s = temporaryNote.start;
     const int e = temporaryNote.end;
-    temporaryNote.pitch = safeMedianVoicedPitch (*this, pitch, s, e, s, e, temporaryNote.pitch);
+    temporaryNote.pitch = medianVoicedPitch (s, e, s, e, pitch, analysedAmplitude, voiced, temporaryNote.pitch);
     temporaryTransition = { std::max (0, s - 10), s, e, std::min (e + 10, getFrameCount()), s, e };
     temporaryFadeCurves = makeFadeCurves (temporaryTransition);
 }

@@ -1,6 +1,6 @@
 #include "analysis/AraSourceReader.h"
 #include "analysis/ResampledSourceReader.h"
-#include "platform/SimulatedHost.h"
+#include "support/SimulatedHost.h"
 #include "MemoryAudioReader.h"
 
 #include <gtest/gtest.h>

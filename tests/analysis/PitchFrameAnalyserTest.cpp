@@ -187,7 +187,7 @@ namespace harlune
 namespace
 {
 
-// The first pass's measurements of one frame as plainly stated, in double precision and without
+// The first pass's measurements of one frame in their plain form, in double precision and without
 // fast transforms: the autocorrelation summed directly, the spectrum and the cepstrum as plain
 // discrete Fourier sums. The analyser takes half spectra of its real transforms, clips and sums
 // in vector form and takes a fast logarithm; it must agree with this within float rounding

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <set>
 
 namespace harlune
@@ -72,17 +73,16 @@ struct FakeJob : PitchTrackJobBase
     std::atomic<int>& destroyed;
 };
 
-/** An editor that takes in its finished file analyses, owning their readers from then on. */
+/** An editor that takes in its finished file analyses, owning their readers from then on, and
+    notes what its progress display was last told. */
 struct FakeEditor : AnalysisEditor
 {
-    FakeEditor() { component.setSize (800, 600); }
     ~FakeEditor() override
     {
         for (auto& r : taken)
             delete r.reader;
     }
 
-    juce::Component& getEditorComponent() override { return component; }
     bool isWaitingForSource (const juce::String& key) const override { return pending.count (key) != 0; }
 
     void processTrackSource() override
@@ -102,13 +102,29 @@ struct FakeEditor : AnalysisEditor
         }
     }
 
-    bool showsOverlay() const { return component.getNumChildComponents() == 2; }
+    bool showsOverlay() const { return shownProgress.has_value(); }
 
-    juce::Component component;
+    std::optional<double> shownProgress;    // what the display shows; none while it is hidden
+    int displays = 0;                       // displays made for this editor
     std::set<juce::String> pending;
     std::vector<PitchTrackResult> taken;
     int intakes = 0;
 };
+
+/** The display the task publishes an editor's progress to. */
+struct FakeDisplay : AnalysisProgressDisplay
+{
+    explicit FakeDisplay (FakeEditor& e) : editor (e) { ++editor.displays; }
+    ~FakeDisplay() override { editor.shownProgress.reset(); }
+    void showProgress (double value) override { editor.shownProgress = value; }
+    void hideProgress() override { editor.shownProgress.reset(); }
+    FakeEditor& editor;
+};
+
+ProgressDisplayFactory displayFactory()
+{
+    return [] (AnalysisEditor& e) { return std::make_unique<FakeDisplay> (static_cast<FakeEditor&> (e)); };
+}
 
 class PitchTrackTaskTest : public ::testing::Test
 {
@@ -163,11 +179,11 @@ TEST_F (PitchTrackTaskTest, WithoutATaskLookupsFindNothingAndRegistrationDoesNot
 TEST_F (PitchTrackTaskTest, OneJobShowsTheOverlayUntilTheEditorHasTakenItsResult)
 {
     GlobalThreadPool pool (2);
-    PitchTrackTask task (jobFactory(), {});
+    PitchTrackTask task (jobFactory(), displayFactory());
     FakeEditor editor;
     PitchTrackTask::registerEditor (&editor);
-    const auto* overlay = task.getOverlay (&editor);
-    ASSERT_NE (overlay, nullptr);
+    const auto* progress = task.getProgress (&editor);
+    ASSERT_NE (progress, nullptr);
     EXPECT_FALSE (editor.showsOverlay());
 
     openFile (editor, "/songs/take 1.wav");
@@ -176,15 +192,15 @@ TEST_F (PitchTrackTaskTest, OneJobShowsTheOverlayUntilTheEditorHasTakenItsResult
 
     task.timerCallback();
     EXPECT_TRUE (editor.showsOverlay());
-    EXPECT_EQ (overlay->progress, -1.0);   // indeterminate until the job reports progress
-    EXPECT_EQ (editor.component.getIndexOfChildComponent (&overlay->blocker), 0);
-    EXPECT_EQ (overlay->blocker.getBounds(), juce::Rectangle<int> (0, 0, 800, 600));
-    EXPECT_EQ (overlay->panel->getBounds().getCentre(), juce::Point<int> (400, 300));
+    EXPECT_TRUE (progress->running);
+    EXPECT_EQ (progress->value, -1.0);   // indeterminate until the job reports progress
+    EXPECT_EQ (editor.shownProgress, -1.0);
     EXPECT_EQ (editor.intakes, 0);
 
     made[0]->progress = 0.25;
     task.timerCallback();
-    EXPECT_DOUBLE_EQ (overlay->progress, 0.25);
+    EXPECT_DOUBLE_EQ (progress->value, 0.25);
+    EXPECT_DOUBLE_EQ (*editor.shownProgress, 0.25);
 
     made[0]->finish (7.0f);
     tickUntilIdle (task);
@@ -196,7 +212,8 @@ TEST_F (PitchTrackTaskTest, OneJobShowsTheOverlayUntilTheEditorHasTakenItsResult
     EXPECT_TRUE (editor.pending.empty());
     EXPECT_EQ (jobsDestroyed.load(), 1);
     EXPECT_EQ (readersDestroyed.load(), 0);   // the editor owns it now
-    EXPECT_EQ (task.getOverlay (&editor)->finishedWeight, 0);
+    EXPECT_EQ (task.getProgress (&editor)->finishedWeight, 0);
+    EXPECT_FALSE (task.getProgress (&editor)->running);
 
     PitchTrackTask::unregisterEditor (&editor);
 }
@@ -204,7 +221,7 @@ TEST_F (PitchTrackTaskTest, OneJobShowsTheOverlayUntilTheEditorHasTakenItsResult
 TEST_F (PitchTrackTaskTest, TheBarWeighsTheJobsOfOneEditorByTheirLength)
 {
     GlobalThreadPool pool (4);
-    PitchTrackTask task (jobFactory(), {});
+    PitchTrackTask task (jobFactory(), displayFactory());
     FakeEditor editor;
     PitchTrackTask::registerEditor (&editor);
 
@@ -216,7 +233,8 @@ TEST_F (PitchTrackTaskTest, TheBarWeighsTheJobsOfOneEditorByTheirLength)
     ASSERT_TRUE (waitUntil ([&] { return ! GlobalThreadPool::contains (made[0]); }));
     made[1]->progress = 0.5;
     task.timerCallback();
-    EXPECT_DOUBLE_EQ (task.getOverlay (&editor)->progress, 0.625);
+    EXPECT_DOUBLE_EQ (task.getProgress (&editor)->value, 0.625);
+    EXPECT_DOUBLE_EQ (*editor.shownProgress, 0.625);
     EXPECT_EQ (task.getNumJobs(), 1);   // the finished one is deleted
     EXPECT_EQ (editor.intakes, 0);      // still waiting for b
 
@@ -229,7 +247,7 @@ TEST_F (PitchTrackTaskTest, TheBarWeighsTheJobsOfOneEditorByTheirLength)
 TEST_F (PitchTrackTaskTest, DestroyingAnEditorStopsAndDeletesItsJobsAndTheirReaders)
 {
     GlobalThreadPool pool (2);   // cap 1: one job runs, the next waits
-    PitchTrackTask task (jobFactory(), {});
+    PitchTrackTask task (jobFactory(), displayFactory());
     auto editor = std::make_unique<FakeEditor>();
     FakeEditor other;
     PitchTrackTask::registerEditor (editor.get());
@@ -246,7 +264,7 @@ TEST_F (PitchTrackTaskTest, DestroyingAnEditorStopsAndDeletesItsJobsAndTheirRead
     EXPECT_EQ (jobsDestroyed.load(), 2);
     EXPECT_EQ (readersDestroyed.load(), 2);
     EXPECT_EQ (task.getNumJobs(), 1);
-    EXPECT_EQ (task.getOverlay (editor.get()), nullptr);
+    EXPECT_EQ (task.getProgress (editor.get()), nullptr);
     EXPECT_FALSE (editor->showsOverlay());
     editor.reset();
 
@@ -262,7 +280,7 @@ TEST_F (PitchTrackTaskTest, DestroyingAnEditorStopsAndDeletesItsJobsAndTheirRead
 TEST_F (PitchTrackTaskTest, TheCacheKeepsTheNewestResultPerKeyWithoutReaders)
 {
     GlobalThreadPool pool (2);
-    PitchTrackTask task (jobFactory(), {});
+    PitchTrackTask task (jobFactory(), displayFactory());
     FakeEditor editor;
     PitchTrackTask::registerEditor (&editor);
 
@@ -297,7 +315,7 @@ TEST_F (PitchTrackTaskTest, TheCacheKeepsTheNewestResultPerKeyWithoutReaders)
 TEST_F (PitchTrackTaskTest, AReaderGoesOnlyToTheEditorThatAskedAndOnlyOnce)
 {
     GlobalThreadPool pool (4);
-    PitchTrackTask task (jobFactory(), {});
+    PitchTrackTask task (jobFactory(), displayFactory());
     FakeEditor first, second;
     PitchTrackTask::registerEditor (&first);
     PitchTrackTask::registerEditor (&second);
@@ -338,7 +356,7 @@ TEST_F (PitchTrackTaskTest, AReaderGoesOnlyToTheEditorThatAskedAndOnlyOnce)
 TEST_F (PitchTrackTaskTest, AHostSourceJobOwnsItsReaderAndMovesEveryEditorWaitingForIt)
 {
     GlobalThreadPool pool (2);
-    PitchTrackTask task (jobFactory(), {});
+    PitchTrackTask task (jobFactory(), displayFactory());
     FakeEditor waiting, unrelated;
     PitchTrackTask::registerEditor (&waiting);
     PitchTrackTask::registerEditor (&unrelated);
@@ -369,7 +387,7 @@ TEST_F (PitchTrackTaskTest, AHostSourceJobOwnsItsReaderAndMovesEveryEditorWaitin
 
 TEST_F (PitchTrackTaskTest, StartingWithNothingQueuedLetsEveryEditorTakeItsResults)
 {
-    PitchTrackTask task (jobFactory(), {});
+    PitchTrackTask task (jobFactory(), displayFactory());
     FakeEditor a, b;
     PitchTrackTask::registerEditor (&a);
     PitchTrackTask::registerEditor (&b);
@@ -381,26 +399,18 @@ TEST_F (PitchTrackTaskTest, StartingWithNothingQueuedLetsEveryEditorTakeItsResul
     PitchTrackTask::unregisterEditor (&b);
 }
 
-TEST_F (PitchTrackTaskTest, TheOverlayUsesThePanelThatTheFactoryMakes)
+TEST_F (PitchTrackTaskTest, EachRegisteredEditorGetsOneDisplayFromTheFactory)
 {
-    double* bound = nullptr;
-    juce::String title, waitingText;
-    PitchTrackTask task (jobFactory(), [&] (double& p, const juce::String& t, const juce::String& w)
-    {
-        bound = &p;
-        title = t;
-        waitingText = w;
-        auto panel = std::make_unique<juce::Component>();
-        panel->setSize (400, 100);
-        return panel;
-    });
-    FakeEditor editor;
+    PitchTrackTask task (jobFactory(), displayFactory());
+    FakeEditor editor, other;
     PitchTrackTask::registerEditor (&editor);
-    EXPECT_EQ (bound, &task.getOverlay (&editor)->progress);
-    EXPECT_EQ (title, "Detecting Notes...");
-    EXPECT_EQ (waitingText, "Waiting...");
-    EXPECT_FALSE (task.getOverlay (&editor)->panel->getWantsKeyboardFocus());
+    PitchTrackTask::registerEditor (&editor);   // once only
+    PitchTrackTask::registerEditor (&other);
+    EXPECT_EQ (editor.displays, 1);
+    EXPECT_EQ (other.displays, 1);
     PitchTrackTask::unregisterEditor (&editor);
+    PitchTrackTask::unregisterEditor (&other);
+    EXPECT_FALSE (editor.showsOverlay());
 }
 
 //==============================================================================
@@ -412,7 +422,7 @@ TEST_P (PitchTrackTaskReleaseTest, ReleasingPoolAndTaskInEitherOrderIsClean)
 {
     const bool poolFirst = GetParam();
     auto pool = std::make_unique<GlobalThreadPool> (3);   // cap 2
-    auto task = std::make_unique<PitchTrackTask> (jobFactory(), ProgressPanelFactory {});
+    auto task = std::make_unique<PitchTrackTask> (jobFactory(), displayFactory());
     FakeEditor editor;
     PitchTrackTask::registerEditor (&editor);
 
@@ -444,7 +454,7 @@ INSTANTIATE_TEST_SUITE_P (Order, PitchTrackTaskReleaseTest, ::testing::Bool(),
 
 TEST_F (PitchTrackTaskTest, WithoutAPoolQueuedJobsNeverRunAndAreCollected)
 {
-    PitchTrackTask task (jobFactory(), {});
+    PitchTrackTask task (jobFactory(), displayFactory());
     FakeEditor editor;
     PitchTrackTask::registerEditor (&editor);
     openFile (editor, "/a.wav");

@@ -1,6 +1,5 @@
 #include "analysis/ScaleDetection.h"
 
-#include "FakeAnalysisServices.h"
 #include "model/Arrangement.h"
 #include "model/FakeDocumentEditor.h"
 
@@ -22,24 +21,21 @@ struct ScaleDetectionTest : ::testing::Test
         arrangement.addSource (record);
     }
 
+    std::vector<ScaleCandidate> rank() const { return rankScaleCandidates (pitchClassHistogram (arrangement)); }
+
     test::FakeDocumentEditor editor;
     Arrangement arrangement { editor };
-    test::FakeSideBar sideBar;
-    DetectedScales detected;
 };
 
 TEST_F (ScaleDetectionTest, CMajorNotesRankCMajorFirstThenFMajorAndAMinor)
 {
     addSource ({ 60.0f, 62.0f, 64.0f, 65.0f, 67.0f, 69.0f, 71.0f });
-    detectScales (arrangement, detected, sideBar, true);
+    const auto c = rank();
 
-    ASSERT_EQ (detected.candidates.size(), 24u);
-    const auto& c = detected.candidates;
+    ASSERT_EQ (c.size(), 24u);
     EXPECT_EQ (c[0].root, 0);  EXPECT_EQ (c[0].scaleIndex, 0);  EXPECT_NEAR (c[0].score, 0.924f, 0.001f);
     EXPECT_EQ (c[1].root, 5);  EXPECT_EQ (c[1].scaleIndex, 0);  EXPECT_NEAR (c[1].score, 0.897f, 0.001f);
     EXPECT_EQ (c[2].root, 9);  EXPECT_EQ (c[2].scaleIndex, 1);  EXPECT_NEAR (c[2].score, 0.876f, 0.001f);
-    EXPECT_EQ (detected.root, 0);
-    EXPECT_EQ (detected.scaleIndex, 0);
 
     for (size_t i = 1; i < c.size(); ++i)
         EXPECT_GE (c[i - 1].score, c[i].score);
@@ -48,9 +44,7 @@ TEST_F (ScaleDetectionTest, CMajorNotesRankCMajorFirstThenFMajorAndAMinor)
 TEST_F (ScaleDetectionTest, FramesAllOnGRankEMinorFirst)
 {
     addSource ({ 67.0f, 55.0f, 79.0f, 67.0f });
-    detectScales (arrangement, detected, sideBar, false);
-
-    const auto& c = detected.candidates;
+    const auto c = rank();
     EXPECT_EQ (c[0].root, 4);  EXPECT_EQ (c[0].scaleIndex, 1);  EXPECT_NEAR (c[0].score, 0.919f, 0.001f);
     EXPECT_EQ (c[1].root, 3);  EXPECT_EQ (c[1].scaleIndex, 0);
     EXPECT_EQ (c[2].root, 0);  EXPECT_EQ (c[2].scaleIndex, 0);
@@ -58,18 +52,15 @@ TEST_F (ScaleDetectionTest, FramesAllOnGRankEMinorFirst)
 
 TEST_F (ScaleDetectionTest, EmptyDocumentGivesTwentyFourEvenCandidatesInStableOrder)
 {
-    detectScales (arrangement, detected, sideBar, true);
+    const auto c = rank();
 
-    ASSERT_EQ (detected.candidates.size(), 24u);
+    ASSERT_EQ (c.size(), 24u);
     for (size_t i = 0; i < 24; ++i)
     {
-        EXPECT_EQ (detected.candidates[i].score, 0.5f);
-        EXPECT_EQ (detected.candidates[i].root, (int) i / 2);
-        EXPECT_EQ (detected.candidates[i].scaleIndex, (int) i % 2);
+        EXPECT_EQ (c[i].score, 0.5f);
+        EXPECT_EQ (c[i].root, (int) i / 2);
+        EXPECT_EQ (c[i].scaleIndex, (int) i % 2);
     }
-    // The first candidate is applied like any other result.
-    EXPECT_EQ (sideBar.scaleNoteItem, 1);
-    EXPECT_EQ (sideBar.scaleItem, 1);
 }
 
 TEST_F (ScaleDetectionTest, HistogramSharesFractionalPitchesAndSkipsUnvoicedAndBrokenFrames)
@@ -84,28 +75,6 @@ TEST_F (ScaleDetectionTest, HistogramSharesFractionalPitchesAndSkipsUnvoicedAndB
     EXPECT_FLOAT_EQ (h[2], 1.0f + 0.5f);
     EXPECT_FLOAT_EQ (h[4], 0.0f);
     EXPECT_FLOAT_EQ (h[11], 1.0f);
-}
-
-TEST_F (ScaleDetectionTest, AppliesTheBestKeyOnlyWhenAskedAndNoScaleIsShown)
-{
-    addSource ({ 60.0f, 62.0f, 64.0f, 65.0f, 67.0f, 69.0f, 71.0f });
-
-    detectScales (arrangement, detected, sideBar, false);
-    EXPECT_EQ (sideBar.scaleNoteItem, 0);
-    EXPECT_EQ (sideBar.buttonEnables, 1);
-
-    detectScales (arrangement, detected, sideBar, true);
-    EXPECT_EQ (sideBar.scaleNoteItem, 1);
-    EXPECT_EQ (sideBar.scaleItem, 1);
-
-    // A second source changes the list but leaves the shown scale alone.
-    addSource (std::vector<float> (40, 67.0f));
-    detectScales (arrangement, detected, sideBar, true);
-    EXPECT_EQ (detected.root, 4);
-    EXPECT_EQ (detected.scaleIndex, 1);
-    EXPECT_EQ (sideBar.scaleNoteItem, 1);
-    EXPECT_EQ (sideBar.scaleItem, 1);
-    EXPECT_EQ (sideBar.buttonEnables, 3);
 }
 
 } // namespace

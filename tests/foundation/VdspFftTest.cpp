@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace harlune
@@ -61,6 +62,32 @@ TEST (VdspFft, ForwardThenInverseScalesByTheLength)
             ASSERT_NEAR (sRe[(size_t) i], (float) n * re[(size_t) i], 1e-3f * (float) n);
             ASSERT_NEAR (sIm[(size_t) i], 0.0f, 1e-3f * (float) n);
         }
+    }
+}
+
+// The half-spectrum transforms agree with the complex ones on a real signal, both kinds.
+TEST (VdspFft, RealTransformsGiveTheHalfSpectrumOfTheComplexOnes)
+{
+    for (int n : { 256, 5120 })
+    {
+        const auto fft = VdspFft::forLength (n);
+        const auto bins = (size_t) n / 2 + 1;
+        std::vector<float> signal ((size_t) n), zeros ((size_t) n, 0.0f), fullRe ((size_t) n), fullIm ((size_t) n);
+        std::vector<float> halfRe (bins), halfIm (bins), back ((size_t) n);
+        for (int i = 0; i < n; ++i)
+            signal[(size_t) i] = std::sin (0.05f * (float) i) + (float) ((i * 5) % 7) * 0.1f;
+
+        fft.forward (signal.data(), zeros.data(), fullRe.data(), fullIm.data());
+        fft.forwardReal (signal.data(), halfRe.data(), halfIm.data());
+        for (size_t k = 0; k < bins; ++k)
+        {
+            ASSERT_NEAR (halfRe[k], fullRe[k], 1e-3f * (float) n) << n << " bin " << k;
+            ASSERT_NEAR (halfIm[k], fullIm[k], 1e-3f * (float) n) << n << " bin " << k;
+        }
+
+        fft.inverseReal (halfRe.data(), halfIm.data(), back.data());
+        for (int i = 0; i < n; ++i)
+            ASSERT_NEAR (back[(size_t) i], (float) n * signal[(size_t) i], 1e-3f * (float) n) << n << " sample " << i;
     }
 }
 

@@ -1,5 +1,5 @@
 #include "model/AnalysisProgressReports.h"
-#include "platform/SimulatedHost.h"
+#include "support/SimulatedHost.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "model/ContextTiming.h"
 #include "model/HostTimelineCursors.h"
-#include "platform/SimulatedHost.h"
+#include "support/SimulatedHost.h"
 
 #include <gtest/gtest.h>
 

@@ -28,11 +28,6 @@ public:
     void setRangeList (const std::vector<std::pair<float, float>>& ranges) override { rangeLists.push_back (ranges); }
     void refreshMenuBar() override { ++menuRefreshes; }
 
-    const std::vector<std::vector<ReferenceNote>>& getReferenceTracks() const override { return referenceTracks; }
-    const std::vector<ReferenceNote>& getDefaultReferenceNotes() const override { return defaultReferenceNotes; }
-    int32_t getReferenceChooserId() const override { return referenceChooserId; }
-    double getReferenceOffset() const override { return referenceOffset; }
-
     /** True when another thread cannot take the document lock right now. */
     bool documentLockIsHeldElsewhere()
     {
@@ -54,11 +49,6 @@ public:
     std::vector<std::vector<std::pair<float, float>>> rangeLists;
     int menuRefreshes = 0;
     std::function<void()> onNotify;
-
-    std::vector<std::vector<ReferenceNote>> referenceTracks;
-    std::vector<ReferenceNote> defaultReferenceNotes;
-    int32_t referenceChooserId = 0;
-    double referenceOffset = 0.0;
 };
 
 } // namespace harlune::test

@@ -244,15 +244,15 @@ TEST_F (NoteEdits, ReferenceSnap)
 {
     EXPECT_EQ (arrangement.noteSnapValue (0.0f, 1.0f, 60.0f), -1.0f);
 
-    editor.defaultReferenceNotes = { { 0.0f, 1.0f, 61, 0 }, { 0.0f, 1.0f, 58, 0 } };
+    arrangement.referenceNotes.defaultNotes = { { 0.0f, 1.0f, 61, 0 }, { 0.0f, 1.0f, 58, 0 } };
     EXPECT_EQ (arrangement.noteSnapValue (0.0f, 1.0f, 60.0f), 61.0f);
 
-    editor.referenceTracks = { { { 5.0f, 1.0f, 70, 0 } } };
-    editor.referenceChooserId = 1;
-    editor.referenceOffset = -2.0;
+    arrangement.referenceNotes.tracks = { { { 5.0f, 1.0f, 70, 0 } } };
+    arrangement.referenceNotes.chooserId = 1;
+    arrangement.referenceNotes.offset = -2.0;
     EXPECT_EQ (arrangement.noteSnapValue (5.5f, 6.0f, 60.0f), 68.0f);
     EXPECT_EQ (arrangement.noteSnapValue (0.0f, 1.0f, 60.0f), -1.0f);  // no overlap
-    editor.referenceChooserId = 2;  // beyond the tracks: the default list
+    arrangement.referenceNotes.chooserId = 2;  // beyond the tracks: the default list
     EXPECT_EQ (arrangement.noteSnapValue (0.0f, 1.0f, 60.0f), 59.0f);
 }
 

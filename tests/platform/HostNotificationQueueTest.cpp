@@ -1,5 +1,5 @@
 #include "platform/HostNotificationQueue.h"
-#include "platform/SimulatedHost.h"
+#include "support/SimulatedHost.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/SimulatedHost.h"
+#include "support/SimulatedHost.h"
 
 #include <gtest/gtest.h>
 

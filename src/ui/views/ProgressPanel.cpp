@@ -34,12 +34,6 @@ ProgressPanel::~ProgressPanel()
     bar.reset();
 }
 
-std::unique_ptr<juce::Component> ProgressPanel::create (double& progress, const juce::String& captionText,
-                                                       const juce::String& text)
-{
-    return std::make_unique<ProgressPanel> (progress, captionText, text);
-}
-
 void ProgressPanel::paint (juce::Graphics& g)
 {
     const auto m = brightnessFactor();

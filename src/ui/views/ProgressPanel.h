@@ -21,10 +21,6 @@ public:
     ProgressPanel (double& progress, const juce::String& caption, const juce::String& secondText);
     ~ProgressPanel() override;
 
-    /** Makes a panel; fits the pitch-track task's panel factory (ProgressPanelFactory). */
-    static std::unique_ptr<juce::Component> create (double& progress, const juce::String& caption,
-                                                    const juce::String& secondText);
-
     void paint (juce::Graphics&) override;
     void resized() override;
 

@@ -1,8 +1,7 @@
 #include "ControlBarButtons.h"
 
 #include "ui/widgets/ButtonPainters.h"
-
-#include "foundation/Icons.h"
+#include "ui/widgets/Icons.h"
 
 namespace harlune
 {

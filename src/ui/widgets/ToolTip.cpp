@@ -1,5 +1,6 @@
 #include "ToolTip.h"
 
+#include "foundation/ThreadRoles.h"
 #include "ui/widgets/BrightnessManager.h"
 
 namespace harlune
@@ -12,6 +13,7 @@ namespace
 
 TooltipEditorRegistry::TooltipEditorRegistry()
 {
+    HARLUNE_ASSERT_MESSAGE_THREAD;
     jassert (registryInstance == nullptr);
     registryInstance = this;
 }
@@ -24,6 +26,7 @@ TooltipEditorRegistry::~TooltipEditorRegistry()
 
 TooltipEditorRegistry* TooltipEditorRegistry::getInstance() noexcept
 {
+    HARLUNE_ASSERT_MESSAGE_THREAD;
     return registryInstance;
 }
 

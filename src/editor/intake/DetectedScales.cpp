@@ -1,0 +1,21 @@
+#include "editor/intake/DetectedScales.h"
+
+namespace harlune
+{
+
+void detectScales (const Arrangement& arrangement, DetectedScales& detected, IntakeSideBar& sideBar, bool apply)
+{
+    detected.candidates = rankScaleCandidates (pitchClassHistogram (arrangement));
+    detected.root = detected.candidates.front().root;
+    detected.scaleIndex = detected.candidates.front().scaleIndex;
+
+    sideBar.enableDetectedScalesButton();
+
+    if (apply && ! isScaleSelected (sideBar.getScale()))
+    {
+        sideBar.selectScaleNoteItem (detected.root + 1);
+        sideBar.selectScaleItem (detected.scaleIndex + 1);
+    }
+}
+
+} // namespace harlune
