@@ -165,6 +165,9 @@ void ExportTask::beginRendering()
         s.transport->setSource (s.readerSource.get(), 0, nullptr, backgroundReader->sampleRate,
                                 (int) backgroundReader->numChannels);
         s.transport->prepareToPlay (p.hopSize, p.sampleRate);
+        // Rendered blocks start at the hop boundary before the start, whose offset is dropped
+        // after the background is mixed in: the background starts there too, to stay in line.
+        p.backgroundPosition = std::max (0, p.backgroundPosition - p.hopOffset);
         s.transport->setNextReadPosition (p.backgroundPosition);
         s.transport->start();
         s.background = editor.getRenderEditor().getBackgroundTrack();
