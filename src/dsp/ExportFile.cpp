@@ -99,8 +99,10 @@ bool ExportFile::write (const juce::AudioBuffer<float>& block, int n)
 bool ExportFile::commit (juce::String& failure)
 {
     const auto name = target.getFullPathName().quoted();
-    if (writer != nullptr && ! writer->flush())
-        writeFailed = true;
+    // Not every writer can flush (the base class answers false): the stream under it tells
+    // whether the bytes reached the file.
+    if (writer != nullptr)
+        writer->flush();
     writer.reset();   // writes the final header and closes the stream
     if (hasFailed())
     {
