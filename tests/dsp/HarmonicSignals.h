@@ -135,7 +135,8 @@ inline double errorDb (const std::vector<float>& reference, const std::vector<fl
 
 /** Fundamental of a steady stretch by autocorrelation: the first strong peak gives the period,
     the peak nearest to a lag of many periods (refined by a parabola) gives it precisely. */
-inline double estimateF0 (const std::vector<float>& x, size_t from, size_t to, double minHz = 60.0, double maxHz = 1000.0)
+inline double estimateF0 (const std::vector<float>& x, size_t from, size_t to, double minHz = 60.0, double maxHz = 1000.0,
+                          double rate = sampleRate)
 {
     const int length = (int) (to - from);
     const float* s = x.data() + from;
@@ -152,7 +153,7 @@ inline double estimateF0 (const std::vector<float>& x, size_t from, size_t to, d
         return sum / std::sqrt (e0 * e1 + 1e-30);
     };
 
-    const int minLag = (int) (sampleRate / maxHz), maxLag = (int) (sampleRate / minHz);
+    const int minLag = (int) (rate / maxHz), maxLag = (int) (rate / minHz);
     int best = minLag;
     double bestValue = -2.0;
     for (int lag = minLag; lag <= maxLag; ++lag)
@@ -181,14 +182,14 @@ inline double estimateF0 (const std::vector<float>& x, size_t from, size_t to, d
     const double a = correlation (peak - 1), b = correlation (peak), c = correlation (peak + 1);
     const double denominator = a - 2.0 * b + c;
     const double refined = peak + (denominator != 0.0 ? 0.5 * (a - c) / denominator : 0.0);
-    return sampleRate * periods / refined;
+    return rate * periods / refined;
 }
 
 /** Spectral envelope in dB on a grid of frequencies: the power spectrum of a long
     Hann-windowed stretch (16384 samples from `from`), smoothed with a Hann kernel of
     2 * halfWidthHz, so that the envelope does not depend on where the harmonics fall. */
 inline std::vector<double> smoothedEnvelopeDb (const std::vector<float>& x, size_t from, double halfWidthHz,
-                                               const std::vector<double>& gridHz)
+                                               const std::vector<double>& gridHz, double rate = sampleRate)
 {
     const int length = 16384;
     const double stepHz = 5.0;
@@ -200,7 +201,7 @@ inline std::vector<double> smoothedEnvelopeDb (const std::vector<float>& x, size
     std::vector<double> power;
     for (double hz = 0.0; hz <= topHz; hz += stepHz)
     {
-        const double stepRe = std::cos (twoPiD * hz / sampleRate), stepIm = -std::sin (twoPiD * hz / sampleRate);
+        const double stepRe = std::cos (twoPiD * hz / rate), stepIm = -std::sin (twoPiD * hz / rate);
         double rotRe = 1.0, rotIm = 0.0, re = 0.0, im = 0.0;
         for (int n = 0; n < length; ++n)
         {

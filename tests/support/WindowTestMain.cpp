@@ -31,6 +31,7 @@ public:
         for (auto& argument : storage)
             argv.push_back (argument.data());
         auto argc = static_cast<int> (argv.size());
+        argv.push_back (nullptr);   // argv[argc]: GoogleTest moves it down when it takes a flag out
 
         ::testing::InitGoogleTest (&argc, argv.data());
         setApplicationReturnValue (RUN_ALL_TESTS());

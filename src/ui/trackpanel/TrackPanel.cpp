@@ -1,0 +1,321 @@
+#include "ui/trackpanel/TrackPanel.h"
+
+#include "ui/trackpanel/ClipOrderMenuItem.h"
+
+#include "foundation/Rounding.h"
+#include "foundation/SignalHelpers.h"
+
+#include <optional>
+
+namespace harlune
+{
+
+namespace
+{
+    std::optional<bool> macOS26Override;
+
+}
+
+void TrackPanel::setMacOS26ForTesting (bool value)
+{
+    macOS26Override = value;
+}
+
+bool TrackPanel::isRunningOnMacOS26()
+{
+    // Only one operating system reports this version; everywhere else the answer is no.
+    return macOS26Override.value_or (false);
+}
+
+TrackPanel::TrackPanel (TrackPanelEditor& e, Arrangement& a, juce::Viewport& v, juce::PropertiesFile& s)
+    : mainComponent (e), arrangement (a), viewport (v), settings (s),
+      labelFont ("Helvetica", 12.0f, juce::Font::plain),
+      displayWindow (makeHannWindow (48, false))
+{
+    // 1. Controls with their ranges, looks and texts.
+    verticalZoomSlider.setRange (0.0, 1000.0, 0.01);
+    verticalZoomSlider.setTooltip ("Vertical Zoom (Pitch)\n(Mouse wheel for fine tuning)");
+    verticalZoomSlider.setLookAndFeel (&zoomSliderLookAndFeel);
+    horizontalZoomSlider.setRange (0.0, 1000.0, 0.001);
+    horizontalZoomSlider.setTooltip ("Horizontal Zoom (Time)\n(Mouse wheel for fine tuning)");
+    horizontalZoomSlider.setLookAndFeel (&zoomSliderLookAndFeel);
+    amplitudeZoomSlider.setRange (0.0, 1000.0, 0.1);
+    amplitudeZoomSlider.setTooltip ("Amplitude Zoom\n(Mouse wheel for fine tuning)");
+    amplitudeZoomSlider.setLookAndFeel (&magZoomSliderLookAndFeel);
+    magnitudeRangeSlider.setRange (0.0, 100.0, 1.0);
+    magnitudeRangeSlider.setMinAndMaxValues (0.0, 100.0, juce::dontSendNotification);
+    magnitudeRangeSlider.setLookAndFeel (&overtoneMagSliderLookAndFeel);
+    backgroundBalanceSlider.setRange (-100.0, 100.0, 1.0);
+    backgroundBalanceSlider.setLookAndFeel (&crossFaderLookAndFeel);
+    for (auto* slider : { &verticalZoomSlider, &horizontalZoomSlider, &amplitudeZoomSlider, &magnitudeRangeSlider,
+                          &backgroundBalanceSlider })
+        slider->setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+
+    verticalAutoZoomLabel.setText ("Vertical Auto Zoom on:", juce::dontSendNotification);
+    verticalAutoZoomLabel.setFont (juce::Font ("Helvetica", 12.0f, juce::Font::plain));
+    lasso.setLookAndFeel (&lassoLookAndFeel);
+    lasso.setColour (juce::LassoComponent<int>::lassoFillColourId, juce::Colour (0x33323232));
+    lasso.setColour (juce::LassoComponent<int>::lassoOutlineColourId, juce::Colour (0xFFE6E6E6));
+
+    // 2. Starting zoom: the plug-ins open a little wider.
+    const bool plugin = mainComponent.isPlugin();
+    horizontalZoomSlider.setValue (plugin ? 350.0 : 450.0, juce::sendNotificationAsync);
+    verticalZoomSlider.setValue (plugin ? 250.0 : 350.0, juce::sendNotificationAsync);
+    amplitudeZoomSlider.setValue (500.0, juce::sendNotificationAsync);
+
+    // 3. Callbacks.
+    for (auto* slider : { &horizontalZoomSlider, &verticalZoomSlider, &amplitudeZoomSlider })
+        slider->onValueChange = [this] { zoomSlidersChanged (false); };
+    verticalZoomButton.onClick = [this] { verticalAutoZoom(); };
+    autoPitchCorrectButton.onClick = [this] { openAutoPitchCorrectPanel(); };
+    trackChooserButton.onClick = [this] { showTrackSwitcher(); };
+    overviewButton.onClick = [this] { overviewButtonClicked(); };
+    viewOrderButton.onClick = [this] { showClipOrderMenu(); };
+    editControlBar.onDiscard = [this] { discardPendingEdit(); };
+
+    // 4. Children.
+    addAndMakeVisible (horizontalZoomSlider);
+    addAndMakeVisible (verticalZoomSlider);
+    addAndMakeVisible (amplitudeZoomSlider);
+    addAndMakeVisible (verticalZoomButton);
+    addAndMakeVisible (magnitudeRangeSlider);
+    addAndMakeVisible (backgroundBalanceSlider);
+    addAndMakeVisible (autoPitchCorrectButton);
+    if (plugin)
+        addAndMakeVisible (trackChooserButton);
+    addAndMakeVisible (overviewButton);
+    addAndMakeVisible (magSwitchButton);
+    magnitudeRangeSlider.setVisible (false);
+    magSwitchButton.setVisible (false);
+    addChildComponent (lasso);
+    addChildComponent (editControlBar);
+    addChildComponent (harmonizerControlBar);
+    autoPitchCorrectPanel.setBounds (0, 0, 290, 235);
+
+    // 5.
+    repaint();
+    updateSize();
+
+    // 6. The clip-order button and the auto-zoom option toggles.
+    addAndMakeVisible (viewOrderButton);
+    clipOrderMenu.setLookAndFeel (&popupMenuLookAndFeel);
+    for (size_t i = 0; i < optionToggles.size(); ++i)
+    {
+        auto& toggle = optionToggles[i];
+        toggle.setButtonText (verticalAutoZoomOptionNames[i]);
+        toggle.setLookAndFeel (&sideBarButtonLookAndFeel);
+        toggle.onClick = [this] { verticalAutoZoomOptionClicked(); };
+        verticalAutoZoomOptions.push_back (&toggle);
+    }
+
+    // 7.
+    trackChooserButton.setVisible (plugin && mainComponent.hasTrackSwitcherTracks());
+    updateTimelineLength();
+    updateSize();
+    repaint();
+
+    // 8.
+    viewOrderButton.setVisible (! arrangement.overlapRegions.empty());
+
+    // 9.
+    settings.addChangeListener (this);
+    readVerticalAutoZoomOptions();
+
+    // 10.
+    isMacOS26 = isRunningOnMacOS26();
+}
+
+TrackPanel::~TrackPanel()
+{
+    settings.removeChangeListener (this);
+    stopTimer (deferredSelectionTimer);
+    stopTimer (autoCycleHighlightTimer);
+    stopTimer (previewHighlightTimer);
+    stopTimer (keyZoomTimer);
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    clipOrderMenu.setLookAndFeel (nullptr);
+    for (auto* slider : { &verticalZoomSlider, &horizontalZoomSlider, &amplitudeZoomSlider, &magnitudeRangeSlider,
+                          &backgroundBalanceSlider })
+        slider->setLookAndFeel (nullptr);
+    for (auto& toggle : optionToggles)
+        toggle.setLookAndFeel (nullptr);
+    lasso.setLookAndFeel (nullptr);
+}
+
+//==================================================================================================
+
+void TrackPanel::paint (juce::Graphics& g)
+{
+    // The plain background; notes, curves and overlays are painted over it by the painting code.
+    g.fillAll (juce::Colour (0xFF282828));
+}
+
+void TrackPanel::moved()
+{
+    layoutOverlayControls();
+    layoutEditControlBars();
+    placeHarmonizerControlBar();
+
+    if (hoveredHandle != 7 && hoveredHandle != 8 && highlightRange.first >= 0.0f)
+    {
+        highlightRange = { -1.0f, -1.0f };
+        repaint();
+    }
+    lastMoveTimeMs = juce::Time::currentTimeMillis();
+}
+
+void TrackPanel::parentSizeChanged()
+{
+    layoutOverlayControls();
+    layoutEditControlBars();
+    placeHarmonizerControlBar();
+}
+
+void TrackPanel::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == &settings)
+        readVerticalAutoZoomOptions();
+}
+
+void TrackPanel::findLassoItemsInArea (juce::Array<int>&, const juce::Rectangle<int>&)
+{
+    // The lasso gesture and its items come with the editing tools.
+}
+
+void TrackPanel::refTracksChanged()
+{
+    trackChooserButton.setVisible (mainComponent.isPlugin() && mainComponent.hasTrackSwitcherTracks());
+    updateTimelineLength();
+    updateSize();
+    repaint();
+}
+
+void TrackPanel::discardPendingEdit()
+{
+    // No edit tool can leave an edit pending yet.
+}
+
+//==================================================================================================
+// Timers
+
+void TrackPanel::timerCallback (int timerId)
+{
+    switch (timerId)
+    {
+        case deferredSelectionTimer:
+            stopTimer (deferredSelectionTimer);
+            applyDeferredSelection();
+            repaint();
+            break;
+
+        case autoCycleHighlightTimer:
+        case previewHighlightTimer:
+            // The highlighted range of the hovered handle comes with the preview ranges.
+            stopTimer (timerId);
+            repaint();
+            break;
+
+        case keyZoomTimer:
+            keyZoomStep();
+            break;
+
+        default:
+            break;
+    }
+}
+
+void TrackPanel::applyDeferredSelection()
+{
+    if (hoveredNote < 0 || hoveredNote >= (int) noteBounds.size())
+        return;
+
+    const juce::Point<int> press (roundHalfEven ((double) mouseDownPosition.x), roundHalfEven ((double) mouseDownPosition.y));
+    if (! noteBounds[(size_t) hoveredNote].contains (press))
+        return;
+
+    const juce::ModifierKeys modifiers (pendingClickModifiers);
+    if (modifiers.isShiftDown())
+        selection.addToSelection (hoveredNote);
+    else if (modifiers.isCommandDown())
+    {
+        if (selection.isSelected (hoveredNote))
+            selection.deselect (hoveredNote);
+        else
+            selection.addToSelection (hoveredNote);
+    }
+    else
+        selection.selectOnly (hoveredNote);
+}
+
+//==================================================================================================
+// Button actions
+
+void TrackPanel::openAutoPitchCorrectPanel()
+{
+    autoPitchCorrectPanel.setSelectedNoteCount (selection.getNumSelected());
+    addAndMakeVisible (autoPitchCorrectPanel);
+    autoPitchCorrectPanel.setWantsKeyboardFocus (true);
+    if (isShowing())
+        autoPitchCorrectPanel.grabKeyboardFocus();
+    layoutOverlayControls();
+    repaint();
+}
+
+void TrackPanel::showTrackSwitcher()
+{
+    if (! mainComponent.isPlugin())
+        return;
+    if (mainComponent.isMouseButtonDownOnEditor() || mainComponent.getOpenInformationWindowCount() != 0)
+        return;
+    mainComponent.showTrackSwitcher();
+}
+
+void TrackPanel::overviewButtonClicked()
+{
+    const bool show = overviewButton.getToggleState();
+    mainComponent.setShowOverview (show);
+    settings.setValue ("ShowOverview", show);
+    viewport.setScrollBarsShown (true, ! show, true, true);
+}
+
+void TrackPanel::buildClipOrderMenu()
+{
+    clipOrderMenu.clear();
+
+    std::set<int32_t> ids;
+    for (const auto& group : arrangement.overlapRegionClips)
+        ids.insert (group.begin(), group.end());
+
+    for (const auto id : ids)
+    {
+        const auto* clip = arrangement.getClip (id);
+        const auto name = clip != nullptr ? clip->name : juce::String();
+        juce::PopupMenu::Item item (name);
+        item.itemID = (int) id + 1;
+        item.customComponent = new ClipOrderMenuItem (*this, id, name);
+        clipOrderMenu.addItem (std::move (item));
+    }
+}
+
+void TrackPanel::showClipOrderMenu()
+{
+    buildClipOrderMenu();
+
+    juce::Component::SafePointer<TrackPanel> safeThis (this);
+    clipOrderMenu.showMenuAsync (juce::PopupMenu::Options()
+                                     .withTargetComponent (&viewOrderButton)
+                                     .withMinimumWidth (viewOrderButton.getWidth())
+                                     .withPreferredPopupDirection (juce::PopupMenu::Options::PopupDirection::upwards),
+                                 [safeThis] (int result) {
+                                     if (safeThis != nullptr)
+                                         safeThis->changeClipOrder (result);
+                                 });
+}
+
+void TrackPanel::changeClipOrder (int)
+{
+    // Bringing the chosen clip to the front comes with the panel commands.
+}
+
+} // namespace harlune

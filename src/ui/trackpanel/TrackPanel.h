@@ -1,0 +1,351 @@
+#pragma once
+
+#include "ui/trackpanel/AutoPitchCorrectPanel.h"
+#include "ui/trackpanel/BeatGridQueries.h"
+#include "ui/trackpanel/EditControlBar.h"
+#include "ui/trackpanel/HarmonizerControlBar.h"
+#include "ui/trackpanel/TrackPanelEditor.h"
+#include "ui/trackpanel/VerticalAutoZoomOptions.h"
+
+#include "ui/widgets/MenuLookAndFeels.h"
+#include "ui/widgets/MenuOwners.h"
+#include "ui/widgets/SliderLookAndFeels.h"
+#include "ui/widgets/SmallLookAndFeels.h"
+#include "ui/widgets/TrackPanelButtons.h"
+
+#include "model/Arrangement.h"
+#include "model/BeatGrid.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace harlune
+{
+
+/** The note and pitch editing view of one document. It sits in a viewport that scrolls it: as
+    wide as the timeline at the current horizontal zoom and as tall as the displayed pitch range
+    at the current vertical zoom. It keeps a pixel-ready cache of every note its clips show (the
+    note display cache), maps time, pitch and amplitude to pixels, tells which note the mouse is
+    over, zooms and scrolls, fits its pitch range to the visible notes, and answers questions
+    about the beat grid. Its floating controls sit in the visible part of the panel.
+
+    The implementation is split by concern: TrackPanel.cpp (construction, controls, callbacks,
+    timers, settings), TrackPanelLayout.cpp (placing the floating controls), TrackPanelNoteCache.cpp,
+    TrackPanelGeometry.cpp (note geometry and hit tests), TrackPanelZoom.cpp (scales, size,
+    scrolling, key zoom, playhead), TrackPanelAutoZoom.cpp and TrackPanelBeatGrid.cpp.
+
+    Threads: message thread only, every operation; it takes no lock of its own. */
+class TrackPanel : public juce::Component,
+                   public juce::LassoSource<int>,
+                   public juce::MultiTimer,
+                   public juce::SettableTooltipClient,
+                   public juce::ChangeListener,
+                   public VerticalZoomMenuOwner
+{
+public:
+    enum EditMode
+    {
+        pitchAmplitudeMode = 0,
+        timingMode = 1,
+        pitchDrawingMode = 2,
+        temporaryNoteMode = 3,
+        notesPlusMinusMode = 4,
+        overtoneMagnitudeMode = 5,
+        harmonyMode = 6
+    };
+
+    /** The panel's timers. */
+    enum TimerId
+    {
+        deferredSelectionTimer = 0,
+        autoCycleHighlightTimer = 1,
+        previewHighlightTimer = 2,
+        keyZoomTimer = 4
+    };
+
+    /** A time range to bring into view, and whether to scroll vertically to it too. */
+    struct ScrollRange
+    {
+        float start = 0.0f;
+        float end = 0.0f;
+        bool vertical = false;
+    };
+
+    /** Which frames of a clip a paint pass draws. */
+    struct VisibleFrameRange
+    {
+        int firstFrame = 0;
+        int lastFrame = 0;
+        int frameStep = 1;
+        int leftPx = 0;
+        int rightPx = 0;
+        int lowestVisiblePitch = 0;
+        int highestVisiblePitch = 0;
+    };
+
+    TrackPanel (TrackPanelEditor& editor, Arrangement& arrangement, juce::Viewport& viewport, juce::PropertiesFile& settings);
+    ~TrackPanel() override;
+
+    //==============================================================================================
+    // Component and the other bases
+
+    void paint (juce::Graphics&) override;
+    void moved() override;
+    void parentSizeChanged() override;
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    void findLassoItemsInArea (juce::Array<int>& itemsFound, const juce::Rectangle<int>& area) override;
+    juce::SelectedItemSet<int>& getLassoSelection() override { return selection; }
+    void timerCallback (int timerId) override;
+
+    //==============================================================================================
+    // Controls and layout
+
+    /** Places the floating controls in the visible part of the panel. */
+    void layoutOverlayControls();
+    /** Shows, places or hides the edit control bar for the current mode. */
+    void layoutEditControlBars();
+    /** Shows the harmony control bar centred over the view in harmony mode, else hides it. */
+    void placeHarmonizerControlBar();
+    /** The controls that depend on the edit mode: the edit control bar, the harmony control bar
+        (harmony mode), the overtone range slider and band switch (overtone mode) and the automatic
+        pitch correction button (pitch and amplitude mode). A mode change calls this and then
+        layoutOverlayControls. */
+    void updateModeControls();
+    /** The automatic pitch correction panel (a mode change cancels a visible one). */
+    AutoPitchCorrectPanel& getAutoPitchCorrectPanel() noexcept { return autoPitchCorrectPanel; }
+    /** The balance between the edited voice and the background track, -100 to 100. */
+    double getBackgroundBalance() const { return backgroundBalanceSlider.getValue(); }
+    /** Re-reads the reference tracks: the track switcher button, the timeline length, the size. */
+    void refTracksChanged();
+
+    /** Lets the other editors of the same document refresh their reference tracks (nothing to
+        tell in the standalone program). */
+    void notifyOtherEditors() { mainComponent.notifyOtherEditors(); }
+
+    /** Drops an unconfirmed edit. Nothing can be pending yet: the editing tools fill this in. */
+    void discardPendingEdit();
+
+    //==============================================================================================
+    // Zoom and scrolling
+
+    void zoomSlidersChanged (bool keepViewOrigin);
+    void updateSize();
+    void updateTimelineLength();
+    void scrollToShowRange (ScrollRange range);
+    void scrollToTimeAndMeanPitch (bool withPitch, float time);
+    void zoomToTimeRange (float start, float end);
+    void setPlayheadPosition (float time);
+    void setNotePreviewPosition (float time);
+    /** One step of the animated key zoom (timer 4). */
+    void keyZoomStep();
+
+    //==============================================================================================
+    // Vertical auto-zoom
+
+    void verticalAutoZoom();
+    void verticalAutoZoomIfEnabled (int option);
+    std::pair<float, float> getVisibleNotesPitchRange();
+    void readVerticalAutoZoomOptions();
+    juce::String verticalAutoZoomOptionsToString() const;
+    void showVerticalAutoZoomPopup() override;
+
+    //==============================================================================================
+    // Note display cache
+
+    void rebuildNoteCache();
+    void refreshClipNotes (int noteCacheIndex);
+    void arrangementChanged (bool fitHorizontalZoom, bool fitAmplitude, bool keepSelection);
+    std::map<int, std::set<int>> groupNotesBySource (const std::set<int>& noteCacheIndices) const;
+    std::pair<float, float> getNotesPitchRange() const;
+    void setScaleHighlight (int rootNote, int scaleIndex);
+
+    //==============================================================================================
+    // Geometry and hit tests
+
+    juce::Rectangle<int> getNoteBounds (int clipId, std::pair<int, int> noteFrames, float pitch,
+                                        Arrangement* arrangement = nullptr,
+                                        std::pair<int, int> visibleFrames = { -1, -1 }) const;
+    VisibleFrameRange getVisibleFrameRange (int clipId, juce::Graphics& g, Arrangement* arrangement = nullptr) const;
+    /** The same for a graphics clip area. */
+    VisibleFrameRange getVisibleFrameRange (int clipId, juce::Rectangle<int> clipArea, Arrangement* arrangement = nullptr) const;
+    void updateHoverArea();
+    int hitTestNote (juce::Point<int> position) const;
+    void updateHoveredNote (const juce::MouseEvent& e, bool strictZones);
+    /** updateHoveredNote for a position in panel pixels. */
+    void updateHoveredNoteAt (juce::Point<int> position, bool strictZones);
+    bool selectReferenceTrackAt (juce::Point<float> position);
+
+    //==============================================================================================
+    // Beat grid
+
+    BeatGrid buildBeatGrid();
+    /** A grid line (or with bars a bar line) near the time; the nearest one unless a direction
+        (SnapDirection) asks for another. */
+    float snapToBeatGrid (float time, bool bars = false, int direction = SnapDirection::nearest);
+    std::pair<float, float> snapRangeToBeatGrid (float start, float end, bool bars);
+    juce::String formatTimePosition (const BeatGrid& grid, float time) const;
+
+    //==============================================================================================
+    // State that the editor, the side bar, the views and the other track-panel tools use
+
+    TrackPanelEditor& mainComponent;
+    Arrangement& arrangement;
+    juce::Viewport& viewport;
+    juce::PropertiesFile& settings;
+
+    int editMode = pitchAmplitudeMode;
+    bool editModeIsTemporary = false;
+
+    // Zoom state
+    int lowestPitch = 30;
+    int highestPitch = 90;
+    float minPixelsPerSemitone = 16.0f;
+    float maxPixelsPerSemitone = 120.0f;
+    float pixelsPerSemitone = 35.0f;
+    float minPixelsPerSecond = 50.0f;
+    float maxPixelsPerSecond = 1000.0f;
+    float pixelsPerSecond = 300.0f;
+    float timelineLength = 60.0f;
+    float timelineMargin = 0.3f;
+    float amplitudeScale = 80.0f;
+    float amplitudeViewScale = 230.0f;
+    float lastMaxAmplitude = -1.0f;
+    float playheadTime = 0.0f;
+    float notePreviewTime = -1.0f;
+    bool followPlayhead = false;
+    juce::int64 lastMoveTimeMs = 0;
+    int keyZoomStepsLeft = 0;
+    bool keyZoomIn = false;
+    bool keyZoomTime = false;
+    bool keyZoomPitch = false;
+
+    std::pair<float, float> highlightRange { -1.0f, -1.0f };
+    float harmonyHoverTime = -1.0f;
+    float requestedPlayTime = -1.0f;
+    int harmonyVoiceRow = 0;
+    juce::Colour harmonyVoiceColour { 0xFFC83C46 };
+    bool isMacOS26 = false;
+    juce::Font labelFont;
+    std::vector<float> displayWindow;
+    bool shiftKeyDown = false;
+
+    // Note display cache: the note list (index = note-cache index) ...
+    std::vector<juce::Rectangle<int>> noteBounds;
+    std::vector<int> noteSourceIds;
+    std::vector<int> noteIndices;
+    std::vector<int> noteClipIds;
+    std::vector<std::pair<int, int>> noteFrameRanges;
+    std::vector<bool> noteHidden;
+    std::map<int, std::vector<int>> clipNoteSlots;
+    // ... and the draw list: per clip a header entry, then one entry per visible note.
+    std::vector<float> drawEndTimes;
+    std::vector<int> drawSourceIds;
+    std::vector<int> drawNoteIndices;
+    std::vector<int> drawClipIds;
+    std::vector<int> drawCacheIndices;
+    std::vector<bool> drawHidden;
+    std::map<int, std::vector<int>> clipDrawSlots;
+
+    bool hasTemporaryNote = false;
+    juce::Rectangle<int> temporaryNoteBounds;
+    bool overviewDirty = false;
+    std::set<int> scalePitchSet;
+    bool amplitudeFitDone = false;
+
+    // Hover and gesture state read here
+    int hoveredNote = -1;
+    bool mouseInHoveredNote = false;
+    int hoveredHandle = -1;
+    int hoveredBoundary = -1;
+    int splitCandidateNote = -1;
+    int notePreviewNote = -1;
+    std::pair<int, int> notePreviewMarker { -1, -1 };
+    int currentClipId = -1;
+    juce::Point<float> mouseDownPosition;
+    int pendingClickModifiers = 0;
+    juce::Rectangle<int> hoverArea;
+    float handleSize = 20.0f;
+
+    // Beat grid settings (the side bar's tempo controls write them)
+    double tempoBpm = 120.0;
+    int beatsPerBar = 4;
+    int beatUnit = 4;
+    int gridResolution = 1;
+    bool hostTempoActive = false;
+
+    // Pending overtone ranges (none are ever added; undo of their local history may restore one)
+    std::vector<std::array<float, 8>> magnitudeRanges;
+
+    juce::SelectedItemSet<int> selection;
+    juce::ChangeBroadcaster positionBroadcaster;
+    juce::ChangeBroadcaster dragPitchBroadcaster;
+    juce::ChangeBroadcaster notesChangedBroadcaster;
+
+    /** Overrides the operating-system check behind isMacOS26 (tests). */
+    static void setMacOS26ForTesting (bool isMacOS26);
+
+private:
+    friend struct TrackPanelProbe;
+
+    void openAutoPitchCorrectPanel();
+    void showTrackSwitcher();
+    void overviewButtonClicked();
+    void showClipOrderMenu();
+    /** Fills clipOrderMenu with one row per clip of the overlap groups. */
+    void buildClipOrderMenu();
+    void changeClipOrder (int result);
+    void verticalAutoZoomOptionClicked();
+    void applyDeferredSelection();
+
+    /** The area setPlayheadPosition repaints when the playhead moves from oldTime to newTime. */
+    juce::Rectangle<int> playheadRepaintArea (float oldTime, float newTime) const;
+    /** The visible time range (-panel x / pixelsPerSecond to the right edge of the parent). */
+    std::pair<float, float> visibleTimeRange() const;
+    /** The first clip whose span holds the time and whose frame there is not hidden, or -1. */
+    static int clipAtTime (const Arrangement& arrangement, float time);
+    /** Handle areas belong to the note handles; the hover code keeps them in step. */
+    void clearHandleAreas();
+    void updateHandleAreas (bool reduced);
+
+    static bool isRunningOnMacOS26();
+
+    // Look-and-feels (before the controls that use them)
+    ZoomSliderLookAndFeel zoomSliderLookAndFeel;
+    MagZoomSliderLookAndFeel magZoomSliderLookAndFeel;
+    OvertoneMagSliderLookAndFeel overtoneMagSliderLookAndFeel;
+    CrossFaderLookAndFeel crossFaderLookAndFeel;
+    PopupMenuLookAndFeel popupMenuLookAndFeel;
+    SideBarButtonLookAndFeel sideBarButtonLookAndFeel;
+    LassoLookAndFeel lassoLookAndFeel;
+
+    juce::Slider verticalZoomSlider { juce::Slider::LinearVertical, juce::Slider::NoTextBox };
+    juce::Slider horizontalZoomSlider { juce::Slider::LinearHorizontal, juce::Slider::NoTextBox };
+    juce::Slider amplitudeZoomSlider { juce::Slider::LinearVertical, juce::Slider::NoTextBox };
+    juce::Slider magnitudeRangeSlider { juce::Slider::TwoValueHorizontal, juce::Slider::NoTextBox };
+    juce::Slider backgroundBalanceSlider { juce::Slider::LinearHorizontal, juce::Slider::NoTextBox };
+    VerticalZoomButton verticalZoomButton { *this };
+    AutoPitchCorrectButton autoPitchCorrectButton;
+    TrackChooserButton trackChooserButton;
+    MagSwitchButton magSwitchButton;
+    OverviewButton overviewButton;
+    ViewOrderButton viewOrderButton;
+    juce::Component verticalAutoZoomBox;
+    juce::Label verticalAutoZoomLabel;
+    std::array<juce::ToggleButton, VerticalAutoZoomOption::count> optionToggles;
+    std::vector<juce::ToggleButton*> verticalAutoZoomOptions;
+    AutoPitchCorrectPanel autoPitchCorrectPanel;
+    EditControlBar editControlBar;
+    HarmonizerControlBar harmonizerControlBar;
+    juce::LassoComponent<int> lasso;
+    juce::PopupMenu clipOrderMenu;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrackPanel)
+};
+
+} // namespace harlune

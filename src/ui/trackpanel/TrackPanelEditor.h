@@ -1,0 +1,83 @@
+#pragma once
+
+#include "model/BeatGrid.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace harlune
+{
+
+class Arrangement;
+
+/** What the track panel needs of the editor that owns it, and through the editor of the side
+    bar, the views, the host and the track switcher. The editor (a higher layer) implements it;
+    the panel's tests use a fake.
+
+    Threads: every operation is called on the message thread. */
+class TrackPanelEditor
+{
+public:
+    virtual ~TrackPanelEditor() = default;
+
+    /** True in the plug-ins, false in the standalone program. */
+    virtual bool isPlugin() const = 0;
+
+    /** True when the editor is bound to a host document (its clips and grid come from the host). */
+    virtual bool isHostBound() const = 0;
+
+    /** The editor's document. */
+    virtual Arrangement& getArrangement() = 0;
+
+    /** The editor component's height in pixels: it sets the smallest vertical scale. */
+    virtual int getEditorHeight() const = 0;
+
+    /** True while a background track is loaded. */
+    virtual bool hasBackgroundTrack() const = 0;
+
+    /** Stores the show-overview flag and lays the editor out again (showing or hiding the
+        overview panel). */
+    virtual void setShowOverview (bool show) = 0;
+
+    /** The other editors whose tracks this editor draws behind its own, in the track switcher's
+        order; colourMode becomes 1 (each in its own colour) or 2 (all in one grey). */
+    virtual std::vector<TrackPanelEditor*> getReferenceTracks (int& colourMode) = 0;
+
+    /** Moves this plug-in editor to the track of another editor (a click on a reference note).
+        Does nothing outside a plug-in editor window. */
+    virtual void moveToReferenceTrack (TrackPanelEditor& other) = 0;
+
+    /** The documents of the other tracks of the same host document, whose clips share one
+        timeline length with this one; empty in the standalone program. */
+    virtual std::vector<const Arrangement*> getTimelineCompanions() = 0;
+
+    /** Lets the other editors of the same document refresh their reference tracks. */
+    virtual void notifyOtherEditors() = 0;
+
+    /** True when the document's track-switcher entry lists at least one track. */
+    virtual bool hasTrackSwitcherTracks() = 0;
+
+    /** Opens the track switcher over the plug-in editor window that holds this editor. */
+    virtual void showTrackSwitcher() = 0;
+
+    /** True while a track switcher is shown over this editor. */
+    virtual bool isTrackSwitcherShownOverEditor() const = 0;
+
+    /** True while a mouse button is held over one of the rows of any visible track switcher. */
+    virtual bool isMouseButtonDownOnAnyTrackSwitcher() const = 0;
+
+    /** True while a mouse button is held over the editor component or one of its children. */
+    virtual bool isMouseButtonDownOnEditor() const = 0;
+
+    /** The number of information windows this editor shows. */
+    virtual int getOpenInformationWindowCount() const = 0;
+
+    /** The key of this plug-in instance's entry in the time-map registry. */
+    virtual uint64_t getTimeMapKey() const = 0;
+
+    /** The beat grid of the host document's current musical context (else its first); empty
+        when the document has none. Only asked when the editor is host bound. */
+    virtual BeatGrid getHostDocumentBeatGrid() = 0;
+};
+
+} // namespace harlune

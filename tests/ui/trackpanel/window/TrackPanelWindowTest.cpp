@@ -1,0 +1,142 @@
+// The track panel in its viewport in a real window: the auto-zoom options pop-up and a
+// screenshot of the panel with its floating controls.
+
+#include "../TrackPanelTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace harlune
+{
+namespace
+{
+
+using Probe = TrackPanelProbe;
+
+void pump (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+template <typename Condition>
+bool pumpUntil (Condition&& condition, int timeoutMilliseconds = 3000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMilliseconds);
+    while (! condition() && juce::Time::getMillisecondCounter() < end)
+        pump (10);
+    return condition();
+}
+
+struct Window : juce::DocumentWindow
+{
+    Window() : juce::DocumentWindow ("Harlune", juce::Colours::black, 0, true) { setUsingNativeTitleBar (false); }
+    void closeButtonPressed() override {}
+};
+
+/** A panel over two clips, in its viewport, as the content of a shown window. */
+struct ShownPanel : test::PanelFixture
+{
+    explicit ShownPanel (bool plugin) : test::PanelFixture (plugin, 900, 500)
+    {
+        auto& s = addSource (0, test::makeSource (3000, { { 20, 120, 62.0f }, { 140, 300, 64.5f }, { 320, 500, 60.0f } }));
+        addClip (1, 0, 0.5, 0.0, 600 * s.frameDuration);
+        addClip (2, 0, 5.0, 0.0, 600 * s.frameDuration);
+        panel->arrangementChanged (true, true, false);
+        panel->scrollToTimeAndMeanPitch (true, 0.0f);
+
+        window.setContentNonOwned (&viewport, true);
+        window.setTopLeftPosition (40, 40);
+        window.setVisible (true);
+        window.toFront (true);
+    }
+
+    ~ShownPanel() { window.clearContentComponent(); }
+
+    Window window;
+};
+
+juce::Component* findMenuWindow (juce::Component* besides)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent (i); c != besides && c->isShowing() && dynamic_cast<juce::TooltipWindow*> (c) == nullptr)
+            return c;
+    return nullptr;
+}
+
+TEST (TrackPanelWindow, StandaloneOptionsPopupListsSixOptions)
+{
+    ShownPanel f (false);
+    ASSERT_TRUE (pumpUntil ([&] { return f.window.getPeer() != nullptr && f.panel->isShowing(); }));
+
+    f.panel->showVerticalAutoZoomPopup();
+    juce::Component* menu = nullptr;
+    ASSERT_TRUE (pumpUntil ([&] { return (menu = findMenuWindow (&f.window)) != nullptr; }));
+    pump (100);
+
+    auto& box = Probe::verticalAutoZoomBox (*f.panel);
+    EXPECT_TRUE (box.isShowing());
+    std::vector<juce::String> shown;
+    for (int i = 0; i < VerticalAutoZoomOption::count; ++i)
+        if (Probe::option (*f.panel, i).isShowing())
+            shown.push_back (Probe::option (*f.panel, i).getButtonText());
+    const std::vector<juce::String> expected { "Overview", "Switch Tracks Via Key", "Follow Cursor", "Left/Right Keys",
+                                               "Resize Window", "Shift + Scroll" };
+    EXPECT_EQ (shown, expected);
+
+    // A click on a toggle inside the pop-up changes the setting at once.
+    Probe::option (*f.panel, VerticalAutoZoomOption::leftRightKeys).triggerClick();
+    EXPECT_TRUE (pumpUntil ([&] { return f.settings.getValue (verticalAutoZoomSettingsKey) == "5"; }));
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    pumpUntil ([&] { return findMenuWindow (&f.window) == nullptr; });
+}
+
+TEST (TrackPanelWindow, PluginOptionsPopupAddsTheTrackSwitcherOption)
+{
+    ShownPanel f (true);
+    ASSERT_TRUE (pumpUntil ([&] { return f.window.getPeer() != nullptr && f.panel->isShowing(); }));
+
+    f.panel->showVerticalAutoZoomPopup();
+    ASSERT_TRUE (pumpUntil ([&] { return findMenuWindow (&f.window) != nullptr; }));
+    pump (50);
+    EXPECT_TRUE (Probe::option (*f.panel, VerticalAutoZoomOption::trackSwitcher).isShowing());
+    EXPECT_FALSE (Probe::option (*f.panel, VerticalAutoZoomOption::followHostZoom).isShowing());
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    pumpUntil ([&] { return findMenuWindow (&f.window) == nullptr; });
+}
+
+TEST (TrackPanelWindow, PanelInItsViewportScreenshot)
+{
+    ShownPanel f (false);
+    f.editor.backgroundTrack = true;
+    ASSERT_TRUE (pumpUntil ([&] { return f.window.getPeer() != nullptr && f.panel->isShowing(); }));
+    pump (100);
+    f.panel->layoutOverlayControls();
+    pump (50);
+
+    // The floating controls sit in the visible part, whatever the scroll position.
+    const auto visible = f.viewport.getViewArea();
+    for (auto* c : { &Probe::horizontalZoom (*f.panel), &Probe::verticalZoom (*f.panel), &Probe::amplitudeZoom (*f.panel) })
+        EXPECT_TRUE (visible.contains (c->getBounds())) << c->getBounds().toString() << " in " << visible.toString();
+
+    const auto shot = f.window.createComponentSnapshot (f.window.getLocalBounds());
+    auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("harlune-trackpanel.png");
+    if (const auto folder = juce::SystemStats::getEnvironmentVariable ("HARLUNE_SCREENSHOT_DIR", {}); folder.isNotEmpty())
+        file = juce::File (folder).getChildFile ("harlune-trackpanel.png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk());
+    juce::PNGImageFormat png;
+    EXPECT_TRUE (png.writeImageToStream (shot, out));
+
+    // The panel's background fills the view; the slider panels are drawn over it.
+    const auto background = juce::Colour (0xFF282828);
+    const auto origin = f.viewport.getScreenPosition() - f.window.getScreenPosition();
+    EXPECT_EQ (shot.getPixelAt (origin.x + 200, origin.y + 200), background);
+    const auto slider = Probe::horizontalZoom (*f.panel).getBounds() - visible.getPosition() + origin;
+    EXPECT_NE (shot.getPixelAt (slider.getCentreX(), slider.getCentreY()), background);
+}
+
+} // namespace
+} // namespace harlune
