@@ -1,7 +1,9 @@
 // Export of a three-minute 44.1 kHz track whose pitch is edited throughout (so every hop runs
 // the engines), to 24-bit WAV at 44.1 kHz (no rate conversion) and at 48 kHz (through the ring
 // buffer), on one core: a mono source and no harmony voices, so no pool job runs. The counter
-// "realtime" is audio seconds exported per second: the real-time factor.
+// "realtime" is audio seconds exported per second: the real-time factor; "peakGrowthMB" is how
+// far the process's peak resident size rose during the export (the audio alone would be 63 MB
+// held at once; streamed in blocks it stays near the task's fixed buffers).
 
 #include "dsp/ExportTask.h"
 
@@ -11,8 +13,17 @@
 
 #include <algorithm>
 
+#include <sys/resource.h>
+
 namespace
 {
+
+double peakResidentMB()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    return (double) usage.ru_maxrss / 1024.0;
+}
 
 void exportThreeMinutes (benchmark::State& state, double writerRate)
 {
@@ -26,6 +37,7 @@ void exportThreeMinutes (benchmark::State& state, double writerRate)
     folder.createDirectory();
     const auto target = folder.getChildFile ("bench.wav");
     juce::WavAudioFormat wav;
+    const double peakBefore = peakResidentMB();
     for (auto _ : state)
     {
         juce::String failure;
@@ -39,6 +51,7 @@ void exportThreeMinutes (benchmark::State& state, double writerRate)
         if (! task.runExport())
             state.SkipWithError (task.getFailure().toRawUTF8());
     }
+    state.counters["peakGrowthMB"] = peakResidentMB() - peakBefore;
     state.counters["processedHops"] = (double) editor.render.state.counts.processedHops;
     state.counters["realtime"] = benchmark::Counter (seconds * (double) state.iterations(), benchmark::Counter::kIsRate);
     folder.deleteRecursively();
