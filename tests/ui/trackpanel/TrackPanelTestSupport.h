@@ -67,6 +67,7 @@ public:
     int getOpenInformationWindowCount() const override { return informationWindows; }
     uint64_t getTimeMapKey() const override { return timeMapKey; }
     BeatGrid getHostDocumentBeatGrid() override { return hostDocumentGrid; }
+    int64_t getScale() const override { ++scaleReads; return scale; }
 
     // DocumentEditor
     juce::CriticalSection& getDocumentLock() override { return documentLock; }
@@ -92,6 +93,8 @@ public:
     int informationWindows = 0;
     uint64_t timeMapKey = 0;
     BeatGrid hostDocumentGrid;
+    int64_t scale = -1;                 // packScale (root, index); -1 for none
+    mutable int scaleReads = 0;
 
     juce::CriticalSection documentLock;
 };
