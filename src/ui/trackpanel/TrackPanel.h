@@ -38,7 +38,8 @@ namespace harlune
     The implementation is split by concern: TrackPanel.cpp (construction, controls, callbacks,
     timers, settings), TrackPanelLayout.cpp (placing the floating controls), TrackPanelNoteCache.cpp,
     TrackPanelGeometry.cpp (note geometry and hit tests), TrackPanelZoom.cpp (scales, size,
-    scrolling, key zoom, playhead), TrackPanelAutoZoom.cpp and TrackPanelBeatGrid.cpp.
+    scrolling, key zoom, playhead), TrackPanelAutoZoom.cpp, TrackPanelBeatGrid.cpp and
+    TrackPanelAutoPitchCorrection.cpp.
 
     Threads: message thread only, every operation; it takes no lock of its own. */
 class TrackPanel : public juce::Component,
