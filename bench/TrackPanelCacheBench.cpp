@@ -36,6 +36,7 @@ struct BenchEditor : TrackPanelEditor, DocumentEditor
     bool isMouseButtonDownOnEditor() const override { return false; }
     int getOpenInformationWindowCount() const override { return 0; }
     uint64_t getTimeMapKey() const override { return 0; }
+    int64_t getScale() const override { return -1; }
     BeatGrid getHostDocumentBeatGrid() override { return {}; }
     bool showsPitchLines() const override { return false; }
     bool showsTrackName() const override { return false; }

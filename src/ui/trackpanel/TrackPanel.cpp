@@ -67,11 +67,10 @@ TrackPanel::TrackPanel (TrackPanelEditor& e, Arrangement& a, juce::Viewport& v, 
     for (auto* slider : { &horizontalZoomSlider, &verticalZoomSlider, &amplitudeZoomSlider })
         slider->onValueChange = [this] { zoomSlidersChanged (false); };
     verticalZoomButton.onClick = [this] { verticalAutoZoom(); };
-    autoPitchCorrectButton.onClick = [this] { openAutoPitchCorrectPanel(); };
+    autoPitchCorrectButton.onClick = [this] { showAutoPitchCorrectPanel(); };
     trackChooserButton.onClick = [this] { showTrackSwitcher(); };
     overviewButton.onClick = [this] { overviewButtonClicked(); };
     viewOrderButton.onClick = [this] { showClipOrderMenu(); };
-    editControlBar.onDiscard = [this] { discardPendingEdit(); };
 
     // 4. Children.
     addAndMakeVisible (horizontalZoomSlider);
@@ -183,6 +182,11 @@ void TrackPanel::refTracksChanged()
     updateTimelineLength();
     updateSize();
     repaint();
+}
+
+void TrackPanel::commitPendingEdit()
+{
+    // No edit tool can leave an edit pending yet.
 }
 
 void TrackPanel::discardPendingEdit()

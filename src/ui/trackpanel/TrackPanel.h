@@ -41,7 +41,8 @@ namespace harlune
     The implementation is split by concern: TrackPanel.cpp (construction, controls, callbacks,
     timers, settings), TrackPanelLayout.cpp (placing the floating controls), TrackPanelNoteCache.cpp,
     TrackPanelGeometry.cpp (note geometry and hit tests), TrackPanelZoom.cpp (scales, size,
-    scrolling, key zoom, playhead), TrackPanelAutoZoom.cpp and TrackPanelBeatGrid.cpp.
+    scrolling, key zoom, playhead), TrackPanelAutoZoom.cpp, TrackPanelBeatGrid.cpp and
+    TrackPanelAutoPitchCorrection.cpp.
 
     Threads: message thread only, every operation; it takes no lock of its own. */
 class TrackPanel : public juce::Component,
@@ -131,8 +132,27 @@ public:
         tell in the standalone program). */
     void notifyOtherEditors() { mainComponent.notifyOtherEditors(); }
 
-    /** Drops an unconfirmed edit. Nothing can be pending yet: the editing tools fill this in. */
+    /** Confirms and drops an unconfirmed edit (the edit control bar's two buttons, Return and
+        Escape). Nothing can be pending yet: the editing tools fill these in. */
+    void commitPendingEdit();
     void discardPendingEdit();
+
+    //==============================================================================================
+    // Automatic pitch correction (TrackPanelAutoPitchCorrection.cpp)
+
+    /** Moves the pitch of the selected notes (of every note when none is selected and
+        allWhenNoneSelected) toward the nearest semitone, the nearest pitch of the side bar's scale
+        (snapToScale) or the MIDI reference note that fits best (snapToMidiReference), by amount
+        (0 to 1) of the distance. A note qualifies when its pitch lies at least minDeviation
+        semitones from the nearest semitone and it lasts minNoteLength seconds or more. Without
+        commit it previews (each run starts from the stored curve); with commit the stored curve
+        takes the result and one undo step with undoGroup holds a record per touched source. */
+    void applyAutoPitchCorrection (bool allWhenNoneSelected, bool snapToScale, bool snapToMidiReference, int undoGroup,
+                                   bool commit, float minDeviation, float minNoteLength, float amount);
+
+    /** Key X and the correction button: in pitch and amplitude mode, discards an open correction
+        panel or opens it for the selected notes. */
+    void showAutoPitchCorrectPanel();
 
     //==============================================================================================
     // Zoom and scrolling
@@ -439,8 +459,8 @@ private:
     juce::Label verticalAutoZoomLabel;
     std::array<juce::ToggleButton, VerticalAutoZoomOption::count> optionToggles;
     std::vector<juce::ToggleButton*> verticalAutoZoomOptions;
-    AutoPitchCorrectPanel autoPitchCorrectPanel;
-    EditControlBar editControlBar;
+    AutoPitchCorrectPanel autoPitchCorrectPanel { *this };
+    EditControlBar editControlBar { *this };
     HarmonizerControlBar harmonizerControlBar;
     juce::LassoComponent<int> lasso;
     juce::PopupMenu clipOrderMenu;

@@ -122,6 +122,35 @@ public:
     /** True when a MIDI reference file is loaded and the side bar's "Show Midi Reference" is on;
         the notes themselves come from the document's editor (DocumentEditor). */
     virtual bool showsMidiReference() const = 0;
+
+    /** The side bar's scale: the root (0 to 11) in the low 32 bits and the scale index in the
+        high 32 bits, or -1 when either of its scale choosers shows "-" (see unpackScale). */
+    virtual int64_t getScale() const = 0;
 };
+
+/** A scale as the side bar's getScale answer carries it. */
+struct ScaleChoice
+{
+    int root = -1;
+    int scaleIndex = -1;
+
+    bool isChosen() const noexcept { return root >= 0 && scaleIndex >= 0; }
+};
+
+/** The getScale answer for a root and a scale index (-1 when either is negative). */
+inline int64_t packScale (int root, int scaleIndex) noexcept
+{
+    if (root < 0 || scaleIndex < 0)
+        return -1;
+    return (int64_t) (((uint64_t) (uint32_t) scaleIndex << 32) | (uint64_t) (uint32_t) root);
+}
+
+/** The root and scale index of a getScale answer; both -1 for no scale. */
+inline ScaleChoice unpackScale (int64_t packed) noexcept
+{
+    if (packed < 0)
+        return {};
+    return { (int) (uint32_t) ((uint64_t) packed & 0xFFFFFFFFu), (int) (uint32_t) ((uint64_t) packed >> 32) };
+}
 
 } // namespace harlune

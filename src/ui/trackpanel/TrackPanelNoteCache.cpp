@@ -287,8 +287,7 @@ void TrackPanel::setScaleHighlight (int rootNote, int scaleIndex)
     overviewDirty = true;
     notesChangedBroadcaster.sendChangeMessage();
 
-    if (autoPitchCorrectPanel.isShowing())
-        autoPitchCorrectPanel.updateScaleLabel();
+    autoPitchCorrectPanel.updateScaleLabel();
     repaint();
 }
 

@@ -76,6 +76,7 @@ public:
     bool isNotePreviewPlaying() const override { return notePreviewPlaying; }
     BackgroundLevelCurve getBackgroundLevelCurve() const override { return backgroundLevels; }
     bool showsMidiReference() const override { return midiReferenceShown; }
+    int64_t getScale() const override { ++scaleReads; return scale; }
 
     // DocumentEditor
     juce::CriticalSection& getDocumentLock() override { return documentLock; }
@@ -111,6 +112,8 @@ public:
     bool notePreviewPlaying = false;
     BackgroundLevelCurve backgroundLevels;
     bool midiReferenceShown = false;
+    int64_t scale = -1;                 // packScale (root, index); -1 for none
+    mutable int scaleReads = 0;
 
     juce::CriticalSection documentLock;
 };
