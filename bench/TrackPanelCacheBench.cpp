@@ -37,6 +37,18 @@ struct BenchEditor : TrackPanelEditor, DocumentEditor
     int getOpenInformationWindowCount() const override { return 0; }
     uint64_t getTimeMapKey() const override { return 0; }
     BeatGrid getHostDocumentBeatGrid() override { return {}; }
+    HostKind getHostKind() const override { return HostKind::other; }
+    bool isRecording() const override { return false; }
+    bool isNotePreviewPlaying() const override { return false; }
+    void startPreviewRendering (int, int, int, bool) override {}
+    void stopPreviewPlayback() override {}
+    void setPreviewFrameRange (int, int) override {}
+    bool isPreviewEditingSoundOn() const override { return false; }
+    PreviewRangeSettings getPreviewRangeSettings() const override { return {}; }
+    bool isCycleButtonEnabled() const override { return true; }
+    void startPlaybackFromCursor() override {}
+    void handleKeyState() override {}
+    void updateClip (int) override {}
 
     juce::CriticalSection& getDocumentLock() override { return lock; }
     void markDocumentChanged (int32_t, bool) override {}

@@ -34,6 +34,14 @@ void Arrangement::clearUndoHistory()
     undoIndex = -1;
 }
 
+void Arrangement::dropRedoSteps()
+{
+    const juce::ScopedLock lock (owner.getDocumentLock());
+    while ((int) undoSteps.size() - 1 > undoIndex)
+        undoSteps.pop_back();
+    owner.refreshMenuBar();
+}
+
 namespace
 {
     bool isCurveKind (int32_t kind) { return (kind >= 0 && kind <= 5) || kind == editTimingChange || kind == editOvertoneMagnitude; }

@@ -191,11 +191,6 @@ void TrackPanel::refTracksChanged()
     repaint();
 }
 
-void TrackPanel::discardPendingEdit()
-{
-    // No edit tool can leave an edit pending yet.
-}
-
 //==================================================================================================
 // Timers
 
@@ -313,9 +308,49 @@ void TrackPanel::showClipOrderMenu()
                                  });
 }
 
-void TrackPanel::changeClipOrder (int)
+void TrackPanel::changeClipOrder (int result)
 {
-    // Bringing the chosen clip to the front comes with the panel commands.
+    if (result <= 0)
+    {
+        // "Reset": the hidden ranges follow the document's clip order again.
+        {
+            const juce::ScopedLock lock (arrangement.getEditor().getDocumentLock());
+            arrangement.updateHiddenRanges();
+        }
+        rebuildNoteCache();
+        layoutOverlayControls();
+        repaint();
+        return;
+    }
+
+    const int clipId = result - 1;
+    {
+        const juce::ScopedLock lock (arrangement.getEditor().getDocumentLock());
+        arrangement.bringClipToFront (clipId);
+    }
+    rebuildNoteCache();
+    layoutOverlayControls();
+
+    if (const auto* clip = arrangement.getClip (currentClipId))
+    {
+        const auto overlapsHidden = [clip] (int first, int last) {
+            return std::any_of (clip->hiddenRanges.begin(), clip->hiddenRanges.end(),
+                                [first, last] (const FrameRange& r) { return std::max (first, r.first) <= std::min (last, r.last); });
+        };
+        if (editMode == temporaryNoteMode && hasTemporaryNote)
+        {
+            if (const auto* a = arrangement.getSource (clip->sourceId); a != nullptr && overlapsHidden (a->temporaryNote.start, a->temporaryNote.end))
+                discardPendingEdit();
+        }
+        else if (editMode == pitchDrawingMode && ! drawnCurve.empty()
+                 && overlapsHidden (drawnCurve.front().first, drawnCurve.back().first))
+            discardPendingEdit();
+    }
+
+    for (size_t k = 0; k < noteHidden.size(); ++k)
+        if (noteHidden[k])
+            selection.deselect ((int) k);
+    repaint();
 }
 
 } // namespace harlune

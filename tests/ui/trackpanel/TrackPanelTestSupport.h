@@ -67,6 +67,22 @@ public:
     int getOpenInformationWindowCount() const override { return informationWindows; }
     uint64_t getTimeMapKey() const override { return timeMapKey; }
     BeatGrid getHostDocumentBeatGrid() override { return hostDocumentGrid; }
+    HostKind getHostKind() const override { return hostKind; }
+    bool isRecording() const override { return recording; }
+    bool isNotePreviewPlaying() const override { return notePreviewPlaying; }
+    void startPreviewRendering (int clipId, int startFrame, int endFrame, bool immediate) override
+    {
+        previewStarts.push_back ({ clipId, startFrame, endFrame, immediate });
+        notePreviewPlaying = true;
+    }
+    void stopPreviewPlayback() override { ++previewStops; notePreviewPlaying = false; }
+    void setPreviewFrameRange (int startFrame, int endFrame) override { previewRanges.emplace_back (startFrame, endFrame); }
+    bool isPreviewEditingSoundOn() const override { return previewEditingSound; }
+    PreviewRangeSettings getPreviewRangeSettings() const override { return rangeSettings; }
+    bool isCycleButtonEnabled() const override { return cycleButtonEnabled; }
+    void startPlaybackFromCursor() override { ++playbackStarts; }
+    void handleKeyState() override { ++keyStateChecks; }
+    void updateClip (int clipId) override { updatedClips.push_back (clipId); }
 
     // DocumentEditor
     juce::CriticalSection& getDocumentLock() override { return documentLock; }
@@ -92,6 +108,25 @@ public:
     int informationWindows = 0;
     uint64_t timeMapKey = 0;
     BeatGrid hostDocumentGrid;
+    HostKind hostKind = HostKind::other;
+    bool recording = false;
+    bool notePreviewPlaying = false;
+
+    struct PreviewStart
+    {
+        int clipId, startFrame, endFrame;
+        bool immediate;
+        bool operator== (const PreviewStart&) const = default;
+    };
+    std::vector<PreviewStart> previewStarts;
+    int previewStops = 0;
+    std::vector<std::pair<int, int>> previewRanges;
+    bool previewEditingSound = false;
+    PreviewRangeSettings rangeSettings;
+    bool cycleButtonEnabled = true;
+    int playbackStarts = 0;
+    int keyStateChecks = 0;
+    std::vector<int> updatedClips;
 
     juce::CriticalSection documentLock;
 };
