@@ -176,7 +176,7 @@ void TrackPanel::mouseMoveTiming (const juce::MouseEvent& e)
         for (size_t i = 0; i < drawEndTimes.size(); ++i)
         {
             const float t = drawEndTimes[i];
-            if (! drawHidden[i] && t >= 0.0f && std::abs ((float) p.x - t * pixelsPerSecond) < 5.0f)
+            if (! drawHidden[i] && t >= 0.0f && std::abs (e.position.x - t * pixelsPerSecond) < 5.0f)
             {
                 found = (int) i;
                 break;
