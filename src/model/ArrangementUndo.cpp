@@ -330,9 +330,12 @@ void Arrangement::applySplitOrMerge (const EditRecord& r, bool isUndo)
             return;
 
         const float p1 = trimmedMeanVoiced (note.start, split, a->pitch, a->voiced);
-        const float p2 = trimmedMeanVoiced (split, note.end, a->pitch, a->voiced);
+        // A merge's record keeps where the second note began (its startFrame) when a gap lay
+        // between the two; a split's has startFrame = endFrame.
+        const int secondStart = r.kind == editNoteMerge && split < r.startFrame && r.startFrame < note.end ? r.startFrame : split;
+        const float p2 = trimmedMeanVoiced (secondStart, note.end, a->pitch, a->voiced);
         a->notes[(size_t) n] = { note.start, split, p1, note.flagA, note.flagB };
-        a->notes.insert (a->notes.begin() + n + 1, NoteRange { split, note.end, p2, note.flagA, note.flagB });
+        a->notes.insert (a->notes.begin() + n + 1, NoteRange { secondStart, note.end, p2, note.flagA, note.flagB });
         a->setTransition (n, chunkAt (extra, 0));
         a->insertTransition (n + 1, chunkAt (extra, 1));
         if (extra[12] != -1)

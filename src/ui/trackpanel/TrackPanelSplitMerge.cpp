@@ -204,7 +204,8 @@ bool TrackPanel::mergeNoteWithNext (int k)
     record.kind = editNoteMerge;
     record.id = a->sourceId;
     record.index = i;
-    record.startFrame = record.endFrame = first.end;
+    record.endFrame = first.end;
+    record.startFrame = second.start;   // undo gives back a gap between the two notes
     record.extraBefore = std::move (before);
     record.extraAfter = std::move (after);
     arrangement.pushUndoStep ({ record }, clipId);
