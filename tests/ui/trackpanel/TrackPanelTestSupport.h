@@ -38,6 +38,7 @@ struct TrackPanelProbe
         t.setToggleState (! t.getToggleState(), juce::dontSendNotification);
         p.verticalAutoZoomOptionClicked();
     }
+    static void changeClipOrder (TrackPanel& p, int result) { p.changeClipOrder (result); }
     static juce::Rectangle<int> playheadRepaintArea (TrackPanel& p, float from, float to) { return p.playheadRepaintArea (from, to); }
 };
 
