@@ -48,7 +48,8 @@ namespace
     /** Moves d back and e forward by up to n cached notes of the clips cb and cf. */
     void widenByNotes (const std::vector<int>& clipIds, int& d, int& e, int n, int cb, int cf)
     {
-        for (int moved = 0; moved < std::min (d, n) && clipIds[(size_t) d - 1] == cb; ++moved)
+        const int back = std::min (d, n);
+        for (int moved = 0; moved < back && clipIds[(size_t) d - 1] == cb; ++moved)
             --d;
         for (int moved = 0; moved < n && e + 1 < (int) clipIds.size() && clipIds[(size_t) e + 1] == cf; ++moved)
             ++e;
