@@ -207,27 +207,7 @@ void Arrangement::applyCurveRecord (const EditRecord& r, bool isUndo)
             writeStretch (values, s, a->basePitch, &a->pitch);
             if (r.kind == editPitchDrawing)
                 a->restoreTransitions (extra);
-
-            // Note refresh: pitches from the cores, then the colours of the notes around the stretch.
-            const auto [firstTouched, lastTouched] = a->reestimateNotePitches (s, end);
-            a->updatePitchColours (firstTouched, lastTouched);
-
-            if (a->notes.empty())
-                break;
-
-            const int count = (int) std::min (a->notes.size(), a->transitions.size());
-            int first = 0, last = (int) a->notes.size() - 1;
-            for (int k = 0; k < count; ++k)
-            {
-                const auto& t = a->transitions[(size_t) k];
-                if (t.fadeInStart <= s && s < t.fadeOutEnd) { first = k; break; }
-            }
-            for (int k = count; --k >= 0;)
-            {
-                const auto& t = a->transitions[(size_t) k];
-                if (t.fadeInStart < end && end <= t.fadeOutEnd) { last = k; break; }
-            }
-            a->updatePitchColours (first, last);
+            a->refreshNotesAfterPitchChange (s, end, r.kind == editPitchDrawing ? extra : std::vector<int32_t> {});
             break;
         }
 

@@ -234,6 +234,12 @@ void TrackPanel::applyPitchDrawing (bool recordSnapshot, bool commit, float time
             const juce::ScopedLock lock (documentLock());
             if (commit)
             {
+                // The commit starts again from the stored curve and transitions, as its redo does:
+                // the preview's working transitions would otherwise outlive it where no boundary
+                // could be refitted.
+                a->pitch = a->basePitch;
+                a->transitions = a->baseTransitions;
+
                 EditRecord record;
                 record.kind = editPitchDrawing;
                 record.id = a->sourceId;
@@ -245,8 +251,7 @@ void TrackPanel::applyPitchDrawing (bool recordSnapshot, bool commit, float time
                 auto groups = a->refitTransitions (first, first + count - 1, true);
                 record.extraBefore = std::move (groups.first);
                 record.extraAfter = std::move (groups.second);
-                const auto [lo, hi] = a->reestimateNotePitches (first, first + count);
-                a->updatePitchColours (lo, hi);
+                a->refreshNotesAfterPitchChange (first, first + count, record.extraAfter);
                 arrangement.pushUndoStep ({ record }, currentClipId);
                 a->pendingFirst = a->pendingLast = -1;
             }

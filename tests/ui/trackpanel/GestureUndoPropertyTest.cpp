@@ -154,7 +154,7 @@ struct Sequence : test::GestureFixture
 TEST (GestureUndoProperty, UndoToTheStartAndRedoToTheEndGiveBackEveryStoredMember)
 {
     int totalSteps = 0;
-    for (unsigned seed = 1; seed <= 60; ++seed)
+    for (unsigned seed = 1; seed <= 100; ++seed)
     {
         SCOPED_TRACE (seed);
         Sequence f (seed);
@@ -180,7 +180,7 @@ TEST (GestureUndoProperty, UndoToTheStartAndRedoToTheEndGiveBackEveryStoredMembe
             EXPECT_TRUE (redone[s] == edited[s]) << "source " << s;
     }
     // The sequences did edit: most gestures leave a step.
-    EXPECT_GT (totalSteps, 300);
+    EXPECT_GT (totalSteps, 500);
 }
 
 } // namespace
