@@ -65,7 +65,8 @@ TEST (LiveEditThreads, HandleAndTimingDragsWhileTheRenderStepRuns)
         f.mouse.release (at.x, at.y - 20.0f);
     }
 
-    f.p().editMode = TrackPanel::timingMode;
+    f.p().editMode = TrackPanel::timingMode;   // as a mode change does, the hover starts afresh
+    f.p().hoveredHandle = -1;
     const float x = f.p().drawEndTimes[3] * f.p().pixelsPerSecond, y = (float) -f.p().getY() + 10.0f;
     f.mouse.move (x, y);
     f.mouse.press (x, y);
