@@ -205,9 +205,26 @@ void TrackPanel::timerCallback (int timerId)
             break;
 
         case autoCycleHighlightTimer:
-        case previewHighlightTimer:
-            // The highlighted range of the hovered handle comes with the preview ranges.
             stopTimer (timerId);
+            if (hoveredHandle == 8)
+                if (const auto range = getCycleTimeRange(); range.second > range.first)
+                    highlightRange = range;
+            repaint();
+            break;
+
+        case previewHighlightTimer:
+            stopTimer (timerId);
+            if (hoveredHandle == 7 && ! mainComponent.isNotePreviewPlaying())
+            {
+                const auto span = getPreviewNoteRange (false);
+                if (const auto* clip = arrangement.getClip (span.clipId); clip != nullptr && span.firstNote >= 0)
+                {
+                    const auto r = getPreviewTimeRange (span.firstNote, span.lastNote, span.startFrame, span.endFrame, span.clipId, true);
+                    const float start = clip->timeAtFrame (r.startFrame), end = clip->timeAtFrame (r.endFrame);
+                    if (end > start)
+                        highlightRange = { start, end };
+                }
+            }
             repaint();
             break;
 

@@ -40,9 +40,16 @@ namespace harlune
     The implementation is split by concern: TrackPanel.cpp (construction, controls, callbacks,
     timers, settings), TrackPanelLayout.cpp (placing the floating controls), TrackPanelNoteCache.cpp,
     TrackPanelGeometry.cpp (note geometry and hit tests), TrackPanelZoom.cpp (scales, size,
-    scrolling, key zoom, playhead), TrackPanelAutoZoom.cpp and TrackPanelBeatGrid.cpp.
+    scrolling, key zoom, playhead), TrackPanelAutoZoom.cpp, TrackPanelBeatGrid.cpp, and the editing
+    tools: TrackPanelMouse.cpp (the mouse callbacks by mode, lasso, harmony timeline),
+    TrackPanelHandles.cpp, TrackPanelTiming.cpp, TrackPanelTemporaryNote.cpp,
+    TrackPanelSplitMerge.cpp, TrackPanelPitchDrawing.cpp (with confirm and discard),
+    TrackPanelPreviews.cpp (wheel, pinch, previews, panel commands), TrackPanelRanges.cpp and
+    TrackPanelUndo.cpp.
 
-    Threads: message thread only, every operation; it takes no lock of its own. */
+    Threads: message thread only, every operation. It has no lock of its own; live edits hold the
+    editor's document lock (DocumentEditor::getDocumentLock) around each call that writes curves
+    the render threads read, as the committing edits of the document do. */
 class TrackPanel : public juce::Component,
                    public juce::LassoSource<int>,
                    public juce::MultiTimer,

@@ -198,11 +198,8 @@ void TrackPanel::showAutoPitchCorrectPanel()
         return;
     }
 
-    autoPitchCorrectPanel.setSelectedNoteCount (selection.getNumSelected());
-    addAndMakeVisible (autoPitchCorrectPanel);
+    openAutoPitchCorrectPanel();
     autoPitchCorrectPanel.toFront (false);
-    layoutOverlayControls();
-    repaint();
 }
 
 } // namespace harlune

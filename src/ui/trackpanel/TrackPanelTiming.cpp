@@ -258,6 +258,9 @@ void TrackPanel::editNotesAtMouse (bool commit, const juce::MouseEvent& e, bool 
             record.extraAfter = copyFrom (a->baseFrameLengths, stretchStart, stretchEnd);
             arrangement.pushUndoStep ({ record }, clipId);
         }
+
+        // The clip's end follows its frames; the renderers read it under the same lock.
+        clip->updateEndTime();
     }
 
     // Afterwards: the touched notes' geometry, the clip start boundaries, the clip end.
@@ -275,8 +278,6 @@ void TrackPanel::editNotesAtMouse (bool commit, const juce::MouseEvent& e, bool 
                     if (const int d0 = slots->second.front(); d0 >= 0 && d0 < (int) drawEndTimes.size())
                         drawEndTimes[(size_t) d0] = (float) c->getStartTime();
 
-    clip->updateEndTime();
-
     if (clipStart)
         for (const auto& [id, c] : arrangement.clips)
             if (c->sourceId == sourceId)
@@ -286,8 +287,11 @@ void TrackPanel::editNotesAtMouse (bool commit, const juce::MouseEvent& e, bool 
     {
         const float p = -(float) getX() / pixelsPerSecond;
         mainComponent.updateClip (clipId);
-        arrangement.updateClips();
-        arrangement.bringClipToFront (clipId);
+        {
+            const juce::ScopedLock lock (documentLock());
+            arrangement.updateClips();
+            arrangement.bringClipToFront (clipId);
+        }
         viewOrderButton.setVisible (! arrangement.overlapRegions.empty());
         mainComponent.notifyOtherEditors();
         updateTimelineLength();

@@ -298,3 +298,47 @@ TEST (ClipOrder, AChoiceBringsItsClipToTheFrontAndZeroRestoresTheOrder)
 
 } // namespace
 } // namespace harlune
+
+namespace harlune
+{
+namespace
+{
+
+TEST (PanelCommands, GesturesWaitWhileRecordingOrCorrecting)
+{
+    for (const bool recording : { true, false })
+    {
+        SCOPED_TRACE (recording);
+        test::GestureFixture f;
+        const auto c = f.handleCentre (2, 6);
+        f.editor.recording = recording;
+        if (! recording)
+            f.p().showAutoPitchCorrectPanel();
+        f.mouse.move (c.x, c.y);
+        f.mouse.press (c.x, c.y);
+        f.mouse.drag (c.x, c.y - 30.0f);
+        f.mouse.release (c.x, c.y - 30.0f);
+        EXPECT_EQ (f.arrangement.getNumUndoSteps(), 0);
+    }
+}
+
+TEST (PanelCommands, OverviewAndCorrectionPanelToggles)
+{
+    test::GestureFixture f;
+    const bool shown = TrackPanelProbe::overviewButton (f.p()).getToggleState();
+    f.p().toggleOverview();
+    EXPECT_NE (TrackPanelProbe::overviewButton (f.p()).getToggleState(), shown);
+    EXPECT_EQ (f.editor.overviewShown, ! shown);
+
+    f.p().showAutoPitchCorrectPanel();
+    EXPECT_TRUE (TrackPanelProbe::autoPitchCorrectPanel (f.p()).isVisible());
+    f.p().showAutoPitchCorrectPanel();
+    EXPECT_FALSE (TrackPanelProbe::autoPitchCorrectPanel (f.p()).isVisible());
+
+    f.p().editMode = TrackPanel::timingMode;
+    f.p().showAutoPitchCorrectPanel();
+    EXPECT_FALSE (TrackPanelProbe::autoPitchCorrectPanel (f.p()).isVisible());
+}
+
+} // namespace
+} // namespace harlune

@@ -126,6 +126,26 @@ TEST (CycleRanges, TheCycleButtonAndSnapping)
     EXPECT_EQ (f.p().getCycleTimeRange(), (std::pair<float, float> { 0.0f, f.time (60) + 0.5f }));
 }
 
+TEST (CycleRanges, HoveringTheRoundHandlesHighlightsTheirRangesAfter200ms)
+{
+    for (const int handle : { 7, 8 })
+    {
+        SCOPED_TRACE (handle);
+        Ranges f;
+        const auto c = f.handleCentre (2, handle);
+        f.mouse.move (c.x, c.y);
+        ASSERT_EQ (f.p().hoveredHandle, handle);
+        const int timer = handle == 8 ? TrackPanel::autoCycleHighlightTimer : TrackPanel::previewHighlightTimer;
+        EXPECT_TRUE (f.p().isTimerRunning (timer));
+        f.p().timerCallback (timer);
+        EXPECT_EQ (f.p().highlightRange, (std::pair<float, float> { f.time (120), f.time (160) }));
+
+        // Moving off the handle clears it.
+        f.hover (2);
+        EXPECT_EQ (f.p().highlightRange.first, -1.0f);
+    }
+}
+
 TEST (CycleRanges, TheAutoCycleHandleHandsTheRangeToTheTimeBar)
 {
     Ranges f;
