@@ -470,6 +470,8 @@ private:
     void mouseUpTemporaryNote (const juce::MouseEvent& e);
     void mouseUpPitchDrawing (const juce::MouseEvent& e);
     void mouseMoveTiming (const juce::MouseEvent& e);
+    /** The preview and auto-cycle handles of the reduced set under the mouse (modes 1 and 4). */
+    void updateRoundHandleHover (juce::Point<int> position);
     void dragHarmonyTimeline (const juce::MouseEvent& e);
     void releaseHarmonyTimeline();
     void finishRelease (const juce::MouseEvent& e);

@@ -199,10 +199,23 @@ void TrackPanel::mouseMoveTiming (const juce::MouseEvent& e)
     hoveredBoundary = -1;
     setMouseCursor (juce::MouseCursor::NormalCursor);
     updateHoveredNote (e, false);
+    updateRoundHandleHover (p);
     if (hoveredNote == -1 && highlightRange.first >= 0.0f)
     {
         highlightRange = { -1.0f, -1.0f };
         repaint();
+    }
+}
+
+void TrackPanel::updateRoundHandleHover (juce::Point<int> p)
+{
+    // Timing and notes +/- mode show only the preview and auto-cycle handles (the reduced set).
+    if (hoveredNote != -1)
+        updateHandleHover (p);
+    else if (hoveredHandle != -1)
+    {
+        hoveredHandle = -1;
+        setTooltip ({});
     }
 }
 

@@ -30,9 +30,9 @@ namespace
 
 void TrackPanel::updateSplitMergeHover (const juce::MouseEvent& e)
 {
-    updateHoveredNote (e, true);
-
     const auto p = e.getPosition();
+    updateHoveredNote (e, true);
+    updateRoundHandleHover (p);
     splitCandidateNote = -1;
     for (size_t k = 0; k < noteBounds.size(); ++k)
     {
