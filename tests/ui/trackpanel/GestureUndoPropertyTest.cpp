@@ -13,15 +13,23 @@ namespace
 constexpr auto left = juce::ModifierKeys::leftButtonModifier;
 constexpr auto right = juce::ModifierKeys::rightButtonModifier;
 
-/** The stored form of every source, and the committed harmony timelines. */
-std::vector<juce::MemoryBlock> storedState (const Arrangement& a)
+using Bytes = std::vector<char>;
+
+Bytes bytesOf (const juce::MemoryOutputStream& out)
 {
-    std::vector<juce::MemoryBlock> state;
+    const auto* data = static_cast<const char*> (out.getData());
+    return out.getDataSize() == 0 ? Bytes {} : Bytes (data, data + out.getDataSize());
+}
+
+/** The stored form of every source, and the committed harmony timelines. */
+std::vector<Bytes> storedState (const Arrangement& a)
+{
+    std::vector<Bytes> state;
     for (const auto& [id, source] : a.sources)
     {
         juce::MemoryOutputStream out;
         source->write (out);
-        state.push_back (out.getMemoryBlock());
+        state.push_back (bytesOf (out));
     }
     juce::MemoryOutputStream harmony;
     for (const auto& voice : a.harmonyRanges)
@@ -30,7 +38,7 @@ std::vector<juce::MemoryBlock> storedState (const Arrangement& a)
             harmony.writeFloat (s);
             harmony.writeFloat (e);
         }
-    state.push_back (harmony.getMemoryBlock());
+    state.push_back (bytesOf (harmony));
     return state;
 }
 

@@ -233,6 +233,9 @@ TEST (PitchAmplitudeGestures, HandlesByHost)
                     ASSERT_NE (f.p().getTooltip(), "Preview Sound (Shortcut: S)");
                 }
         }
+
+        // A host-bound document leaves its source records to the host integration.
+        f.editor.hostBound = false;
     }
 }
 
