@@ -39,7 +39,10 @@ void TrackPanel::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWhe
                                       plain.eventComponent, plain.originalComponent, plain.eventTime, plain.mouseDownPosition,
                                       plain.mouseDownTime, plain.getNumberOfClicks(), false);
     viewport.mouseWheelMove (unshifted, sideways);
-    verticalAutoZoomIfEnabled (VerticalAutoZoomOption::shiftScroll);
+    // "Shift + Scroll" is no occasion of verticalAutoZoomIfEnabled (which takes 0 to 6): the
+    // wheel asks its toggle itself.
+    if (optionToggles[(size_t) VerticalAutoZoomOption::shiftScroll].getToggleState())
+        verticalAutoZoom();
 }
 
 void TrackPanel::mouseMagnify (const juce::MouseEvent&, float scaleFactor)

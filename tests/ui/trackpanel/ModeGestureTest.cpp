@@ -182,6 +182,12 @@ TEST (WheelAndPinch, ShiftScrollsSidewaysAndPinchScalesBothZooms)
     EXPECT_NE (f.viewport.getViewPositionX(), before.x);
     EXPECT_EQ (f.viewport.getViewPositionY(), before.y);
 
+    // With "Shift + Scroll" on, the sideways scroll fits the vertical zoom to the visible notes.
+    v.setValue (0.0, juce::sendNotificationSync);
+    TrackPanelProbe::option (f.p(), VerticalAutoZoomOption::shiftScroll).setToggleState (true, juce::dontSendNotification);
+    f.p().mouseWheelMove (f.mouse.event ({ 100.0f, 100.0f }, juce::ModifierKeys::shiftModifier, 1, juce::Time::getCurrentTime()), wheel);
+    EXPECT_GT (v.getValue(), 0.0);
+
     v.setValue (400.0, juce::dontSendNotification);
     h.setValue (500.0, juce::dontSendNotification);
     const double amplitudeBefore = amplitude.getValue();
