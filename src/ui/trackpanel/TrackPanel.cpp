@@ -178,11 +178,6 @@ void TrackPanel::changeListenerCallback (juce::ChangeBroadcaster* source)
         readVerticalAutoZoomOptions();
 }
 
-void TrackPanel::findLassoItemsInArea (juce::Array<int>&, const juce::Rectangle<int>&)
-{
-    // The lasso gesture and its items come with the editing tools.
-}
-
 void TrackPanel::refTracksChanged()
 {
     trackChooserButton.setVisible (mainComponent.isPlugin() && mainComponent.hasTrackSwitcherTracks());

@@ -51,6 +51,18 @@ std::set<int> TrackPanel::hoveredNoteSet() const
     return notes;
 }
 
+void TrackPanel::findLassoItemsInArea (juce::Array<int>& items, const juce::Rectangle<int>& area)
+{
+    if (area.getWidth() <= 0 || area.getHeight() <= 0)
+        return;
+    for (size_t k = 0; k < noteBounds.size(); ++k)
+    {
+        const auto& r = noteBounds[k];
+        if (! noteHidden[k] && r.getWidth() > 0 && r.getHeight() > 0 && r.intersects (area))
+            items.add ((int) k);
+    }
+}
+
 void TrackPanel::beginLasso (const juce::MouseEvent& e)
 {
     lassoActive = true;

@@ -49,6 +49,31 @@ TEST (PitchAmplitudeGestures, AClickSelectsUnlessHeldLongerThan799ms)
     }
 }
 
+TEST (PitchAmplitudeGestures, ALassoAwayFromHandlesSelectsTheNotesItMeets)
+{
+    GestureFixture f;
+    auto& p = f.p();
+    p.noteHidden[3] = true;
+    const auto a = p.noteBounds[1], b = p.noteBounds[4];
+    const float y = (float) a.getCentreY();
+    // From the gap before note 1 to the middle of note 4, across the notes' middle row.
+    const juce::Point<float> from ((float) a.getX() - 5.0f, y - 3.0f), to ((float) b.getCentreX(), y + 3.0f);
+    f.mouse.move (from.x, from.y);
+    ASSERT_EQ (p.hoveredHandle, -1);
+    f.mouse.press (from.x, from.y);
+    EXPECT_TRUE (p.lassoActive);
+    f.mouse.drag (to.x, to.y);
+    f.mouse.release (to.x, to.y);
+
+    EXPECT_EQ (selected (p), (std::vector<int> { 1, 2, 4 }));   // the hidden note 3 stays out
+    EXPECT_FALSE (p.lassoActive);
+    EXPECT_EQ (f.arrangement.getNumUndoSteps(), 0);
+
+    juce::Array<int> none;
+    p.findLassoItemsInArea (none, { a.getX(), a.getY(), 0, 10 });
+    EXPECT_TRUE (none.isEmpty());
+}
+
 TEST (PitchAmplitudeGestures, DraggingAnUnselectedNoteClearsTheSelectionAndEditsItAlone)
 {
     GestureFixture f;
