@@ -328,6 +328,26 @@ TEST (PanelCommands, GesturesWaitWhileRecordingOrCorrecting)
     }
 }
 
+TEST (PanelCommands, RightPressesAndDoubleClicksInEmptySpaceMoveThePlayPosition)
+{
+    for (const int mode : { 0, 1, 2 })
+    {
+        SCOPED_TRACE (mode);
+        test::GestureFixture f;
+        f.p().editMode = mode;
+        const float x = 300.0f, y = (float) -f.p().getY() + 5.0f;   // above every note
+        f.mouse.move (x, y);
+        f.mouse.press (x, y, juce::ModifierKeys::rightButtonModifier);
+        EXPECT_FLOAT_EQ (f.p().requestedPlayTime, x / f.p().pixelsPerSecond);
+        f.mouse.release (x, y);
+        f.p().requestedPlayTime = -1.0f;
+
+        f.mouse.press (x, y, juce::ModifierKeys::leftButtonModifier, 100, 2);
+        f.mouse.release (x, y, {}, 2);
+        EXPECT_EQ (f.editor.playbackStarts, mode == 2 ? 0 : 1);
+    }
+}
+
 TEST (PanelCommands, OverviewAndCorrectionPanelToggles)
 {
     test::GestureFixture f;
