@@ -82,6 +82,22 @@ TEST (PitchDrawing, TheLeadInGrowsWithTheDistanceFromTheStoredCurve)
     }
 }
 
+TEST (PitchDrawing, APointDraggedPastTheClipsEndStopsThere)
+{
+    Drawing f;
+    const auto q = f.at (380, 0.5f);
+    f.mouse.move (q.x, q.y);
+    f.mouse.press (q.x, q.y);
+    ASSERT_EQ (f.p().activeDrawPoint, 0);
+    const float end = (float) f.arrangement.getClip (1)->getClipEnd();
+    f.mouse.drag (end * f.p().pixelsPerSecond + 80.0f, q.y);
+    ASSERT_EQ (f.p().pitchDrawPoints.size(), 1u);
+    const auto& point = f.p().pitchDrawPoints.front();
+    EXPECT_LE (point.time, end);
+    EXPECT_GE (point.frame, 398);
+    EXPECT_LT (point.frame, f.source().getFrameCount());
+}
+
 TEST (PitchDrawing, ConfirmIsOneStepOfTheCurrentClip)
 {
     Drawing f;
