@@ -39,6 +39,15 @@ struct CorrectionBenchEditor : TrackPanelEditor, DocumentEditor
     int getOpenInformationWindowCount() const override { return 0; }
     uint64_t getTimeMapKey() const override { return 0; }
     BeatGrid getHostDocumentBeatGrid() override { return {}; }
+    bool showsPitchLines() const override { return false; }
+    bool showsTrackName() const override { return false; }
+    juce::String getTrackName() const override { return {}; }
+    juce::Colour getTrackColour() const override { return {}; }
+    HostKind getHostKind() const override { return HostKind::other; }
+    bool isRecording() const override { return false; }
+    bool isNotePreviewPlaying() const override { return false; }
+    BackgroundLevelCurve getBackgroundLevelCurve() const override { return {}; }
+    bool showsMidiReference() const override { return false; }
     int64_t getScale() const override { return packScale (0, 0); }
 
     juce::CriticalSection& getDocumentLock() override { return lock; }

@@ -47,6 +47,15 @@ struct BenchEditor : TrackPanelEditor, DocumentEditor
     bool isNotePreviewPlaying() const override { return false; }
     BackgroundLevelCurve getBackgroundLevelCurve() const override { return {}; }
     bool showsMidiReference() const override { return false; }
+    void startPreviewRendering (int, int, int, bool) override {}
+    void stopPreviewPlayback() override {}
+    void setPreviewFrameRange (int, int) override {}
+    bool isPreviewEditingSoundOn() const override { return false; }
+    PreviewRangeSettings getPreviewRangeSettings() const override { return {}; }
+    bool isCycleButtonEnabled() const override { return true; }
+    void startPlaybackFromCursor() override {}
+    void handleKeyState() override {}
+    void updateClip (int) override {}
 
     juce::CriticalSection& getDocumentLock() override { return lock; }
     void markDocumentChanged (int32_t, bool) override {}

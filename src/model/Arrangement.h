@@ -90,6 +90,8 @@ public:
     const UndoStep& getUndoStep (int index) const { return undoSteps.at ((size_t) index); }
     /** Empties the history (the history view's clear button). */
     void clearUndoHistory();
+    /** Drops the steps after the current one (a pending drawing makes them unreachable). */
+    void dropRedoSteps();
 
     //==============================================================================================
     // Note edits

@@ -34,6 +34,14 @@ void Arrangement::clearUndoHistory()
     undoIndex = -1;
 }
 
+void Arrangement::dropRedoSteps()
+{
+    const juce::ScopedLock lock (owner.getDocumentLock());
+    while ((int) undoSteps.size() - 1 > undoIndex)
+        undoSteps.pop_back();
+    owner.refreshMenuBar();
+}
+
 namespace
 {
     bool isCurveKind (int32_t kind) { return (kind >= 0 && kind <= 5) || kind == editTimingChange || kind == editOvertoneMagnitude; }
@@ -199,27 +207,7 @@ void Arrangement::applyCurveRecord (const EditRecord& r, bool isUndo)
             writeStretch (values, s, a->basePitch, &a->pitch);
             if (r.kind == editPitchDrawing)
                 a->restoreTransitions (extra);
-
-            // Note refresh: pitches from the cores, then the colours of the notes around the stretch.
-            const auto [firstTouched, lastTouched] = a->reestimateNotePitches (s, end);
-            a->updatePitchColours (firstTouched, lastTouched);
-
-            if (a->notes.empty())
-                break;
-
-            const int count = (int) std::min (a->notes.size(), a->transitions.size());
-            int first = 0, last = (int) a->notes.size() - 1;
-            for (int k = 0; k < count; ++k)
-            {
-                const auto& t = a->transitions[(size_t) k];
-                if (t.fadeInStart <= s && s < t.fadeOutEnd) { first = k; break; }
-            }
-            for (int k = count; --k >= 0;)
-            {
-                const auto& t = a->transitions[(size_t) k];
-                if (t.fadeInStart < end && end <= t.fadeOutEnd) { last = k; break; }
-            }
-            a->updatePitchColours (first, last);
+            a->refreshNotesAfterPitchChange (s, end, r.kind == editPitchDrawing ? extra : std::vector<int32_t> {});
             break;
         }
 
@@ -322,9 +310,12 @@ void Arrangement::applySplitOrMerge (const EditRecord& r, bool isUndo)
             return;
 
         const float p1 = trimmedMeanVoiced (note.start, split, a->pitch, a->voiced);
-        const float p2 = trimmedMeanVoiced (split, note.end, a->pitch, a->voiced);
+        // A merge's record keeps where the second note began (its startFrame) when a gap lay
+        // between the two; a split's has startFrame = endFrame.
+        const int secondStart = r.kind == editNoteMerge && split < r.startFrame && r.startFrame < note.end ? r.startFrame : split;
+        const float p2 = trimmedMeanVoiced (secondStart, note.end, a->pitch, a->voiced);
         a->notes[(size_t) n] = { note.start, split, p1, note.flagA, note.flagB };
-        a->notes.insert (a->notes.begin() + n + 1, NoteRange { split, note.end, p2, note.flagA, note.flagB });
+        a->notes.insert (a->notes.begin() + n + 1, NoteRange { secondStart, note.end, p2, note.flagA, note.flagB });
         a->setTransition (n, chunkAt (extra, 0));
         a->insertTransition (n + 1, chunkAt (extra, 1));
         if (extra[12] != -1)

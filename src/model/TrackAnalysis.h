@@ -79,6 +79,11 @@ public:
         j, fadeInStart, fadeInEnd, coreStart of transition j. */
     void restoreTransitions (const std::vector<int32_t>& groups);
 
+    /** After a change of the stored pitch over [s, end): the notes there are estimated again and
+        recoloured with the notes around the stretch; so are the notes named in transition groups
+        (as restoreTransitions takes them) whose transitions were refitted. */
+    void refreshNotesAfterPitchChange (int s, int end, const std::vector<int32_t>& transitionGroups);
+
     /** Re-fits the transitions between consecutive notes that touch frames first .. last.
         Returns the (before, after) groups for undo and redo, empty unless record. */
     std::pair<std::vector<int32_t>, std::vector<int32_t>> refitTransitions (int first, int last, bool record);

@@ -112,7 +112,17 @@ bool TrackAnalysis::splitNote (int k, int a, int groupId)
     if (hasPrevious) appendTransition (after, previous); else appendNone (after);
     if (hasNext)     appendTransition (after, next);     else appendNone (after);
 
-    reestimateNotePitches (firstHalf.fadeInStart, secondHalf.fadeOutEnd);
+    // The notes whose transitions changed are re-estimated over the same frames as the redo of
+    // the step re-estimates them, so that redo gives back exactly this state.
+    int lo = std::min ({ firstHalf.fadeInStart, firstHalf.coreStart, secondHalf.fadeInStart, secondHalf.coreStart });
+    int hi = std::max ({ firstHalf.fadeOutEnd, firstHalf.coreEnd, secondHalf.fadeOutEnd, secondHalf.coreEnd });
+    for (const auto* t : { hasPrevious ? &previous : nullptr, hasNext ? &next : nullptr })
+        if (t != nullptr)
+        {
+            lo = std::min ({ lo, t->fadeInStart, t->coreStart });
+            hi = std::max ({ hi, t->fadeOutEnd, t->coreEnd });
+        }
+    reestimateNotePitches (lo, hi);
     updatePitchColours();
 
     EditRecord record;

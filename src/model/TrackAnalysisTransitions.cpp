@@ -139,6 +139,40 @@ void TrackAnalysis::eraseTransition (int i)
     fadeCurves.erase (fadeCurves.begin() + i);
 }
 
+void TrackAnalysis::refreshNotesAfterPitchChange (int s, int end, const std::vector<int32_t>& groups)
+{
+    // Pitches from the cores, then the colours of the notes around the stretch.
+    const auto [firstTouched, lastTouched] = reestimateNotePitches (s, end);
+    updatePitchColours (firstTouched, lastTouched);
+
+    if (notes.empty())
+        return;
+
+    const int count = (int) std::min (notes.size(), transitions.size());
+    int first = 0, last = (int) notes.size() - 1;
+    for (int k = 0; k < count; ++k)
+    {
+        const auto& t = transitions[(size_t) k];
+        if (t.fadeInStart <= s && s < t.fadeOutEnd) { first = k; break; }
+    }
+    for (int k = count; --k >= 0;)
+    {
+        const auto& t = transitions[(size_t) k];
+        if (t.fadeInStart < end && end <= t.fadeOutEnd) { last = k; break; }
+    }
+    updatePitchColours (first, last);
+
+    // A refitted transition moves its notes' cores, wherever they lie: those notes are estimated
+    // again too (a note whose core moved would otherwise keep a pitch from the old core).
+    for (size_t at = 0; at + 8 <= groups.size(); at += 8)
+        for (const size_t n : { at, at + 4 })
+            if (const int k = groups[n]; k >= 0 && k < count)
+            {
+                notes[(size_t) k].pitch = estimateNotePitch (k);
+                updateNotePitchColours (k);
+            }
+}
+
 void TrackAnalysis::restoreTransitions (const std::vector<int32_t>& g)
 {
     for (size_t at = 0; at + 8 <= g.size(); at += 8)

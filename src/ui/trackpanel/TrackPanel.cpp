@@ -171,27 +171,12 @@ void TrackPanel::changeListenerCallback (juce::ChangeBroadcaster* source)
         readVerticalAutoZoomOptions();
 }
 
-void TrackPanel::findLassoItemsInArea (juce::Array<int>&, const juce::Rectangle<int>&)
-{
-    // The lasso gesture and its items come with the editing tools.
-}
-
 void TrackPanel::refTracksChanged()
 {
     trackChooserButton.setVisible (mainComponent.isPlugin() && mainComponent.hasTrackSwitcherTracks());
     updateTimelineLength();
     updateSize();
     repaint();
-}
-
-void TrackPanel::commitPendingEdit()
-{
-    // No edit tool can leave an edit pending yet.
-}
-
-void TrackPanel::discardPendingEdit()
-{
-    // No edit tool can leave an edit pending yet.
 }
 
 //==================================================================================================
@@ -208,9 +193,26 @@ void TrackPanel::timerCallback (int timerId)
             break;
 
         case autoCycleHighlightTimer:
-        case previewHighlightTimer:
-            // The highlighted range of the hovered handle comes with the preview ranges.
             stopTimer (timerId);
+            if (hoveredHandle == 8)
+                if (const auto range = getCycleTimeRange(); range.second > range.first)
+                    highlightRange = range;
+            repaint();
+            break;
+
+        case previewHighlightTimer:
+            stopTimer (timerId);
+            if (hoveredHandle == 7 && ! mainComponent.isNotePreviewPlaying())
+            {
+                const auto span = getPreviewNoteRange (false);
+                if (const auto* clip = arrangement.getClip (span.clipId); clip != nullptr && span.firstNote >= 0)
+                {
+                    const auto r = getPreviewTimeRange (span.firstNote, span.lastNote, span.startFrame, span.endFrame, span.clipId, true);
+                    const float start = clip->timeAtFrame (r.startFrame), end = clip->timeAtFrame (r.endFrame);
+                    if (end > start)
+                        highlightRange = { start, end };
+                }
+            }
             repaint();
             break;
 
@@ -311,9 +313,49 @@ void TrackPanel::showClipOrderMenu()
                                  });
 }
 
-void TrackPanel::changeClipOrder (int)
+void TrackPanel::changeClipOrder (int result)
 {
-    // Bringing the chosen clip to the front comes with the panel commands.
+    if (result <= 0)
+    {
+        // "Reset": the hidden ranges follow the document's clip order again.
+        {
+            const juce::ScopedLock lock (arrangement.getEditor().getDocumentLock());
+            arrangement.updateHiddenRanges();
+        }
+        rebuildNoteCache();
+        layoutOverlayControls();
+        repaint();
+        return;
+    }
+
+    const int clipId = result - 1;
+    {
+        const juce::ScopedLock lock (arrangement.getEditor().getDocumentLock());
+        arrangement.bringClipToFront (clipId);
+    }
+    rebuildNoteCache();
+    layoutOverlayControls();
+
+    if (const auto* clip = arrangement.getClip (currentClipId))
+    {
+        const auto overlapsHidden = [clip] (int first, int last) {
+            return std::any_of (clip->hiddenRanges.begin(), clip->hiddenRanges.end(),
+                                [first, last] (const FrameRange& r) { return std::max (first, r.first) <= std::min (last, r.last); });
+        };
+        if (editMode == temporaryNoteMode && hasTemporaryNote)
+        {
+            if (const auto* a = arrangement.getSource (clip->sourceId); a != nullptr && overlapsHidden (a->temporaryNote.start, a->temporaryNote.end))
+                discardPendingEdit();
+        }
+        else if (editMode == pitchDrawingMode && ! drawnCurve.empty()
+                 && overlapsHidden (drawnCurve.front().first, drawnCurve.back().first))
+            discardPendingEdit();
+    }
+
+    for (size_t k = 0; k < noteHidden.size(); ++k)
+        if (noteHidden[k])
+            selection.deselect ((int) k);
+    repaint();
 }
 
 } // namespace harlune

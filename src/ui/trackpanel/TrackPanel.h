@@ -4,6 +4,7 @@
 #include "ui/trackpanel/BeatGridQueries.h"
 #include "ui/trackpanel/EditControlBar.h"
 #include "ui/trackpanel/HarmonizerControlBar.h"
+#include "ui/trackpanel/NoteSpan.h"
 #include "ui/trackpanel/PitchDrawPoint.h"
 #include "ui/trackpanel/TrackPanelEditor.h"
 #include "ui/trackpanel/VerticalAutoZoomOptions.h"
@@ -41,10 +42,16 @@ namespace harlune
     The implementation is split by concern: TrackPanel.cpp (construction, controls, callbacks,
     timers, settings), TrackPanelLayout.cpp (placing the floating controls), TrackPanelNoteCache.cpp,
     TrackPanelGeometry.cpp (note geometry and hit tests), TrackPanelZoom.cpp (scales, size,
-    scrolling, key zoom, playhead), TrackPanelAutoZoom.cpp, TrackPanelBeatGrid.cpp and
-    TrackPanelAutoPitchCorrection.cpp.
+    scrolling, key zoom, playhead), TrackPanelAutoZoom.cpp, TrackPanelBeatGrid.cpp,
+    TrackPanelAutoPitchCorrection.cpp, and the editing tools: TrackPanelMouse.cpp (the mouse
+    callbacks by mode, lasso, harmony timeline), TrackPanelHandles.cpp, TrackPanelTiming.cpp,
+    TrackPanelTemporaryNote.cpp, TrackPanelSplitMerge.cpp, TrackPanelPitchDrawing.cpp (with confirm
+    and discard), TrackPanelPreviews.cpp (wheel, pinch, previews, panel commands),
+    TrackPanelRanges.cpp and TrackPanelUndo.cpp; painting in the TrackPanelPaint*.cpp files.
 
-    Threads: message thread only, every operation; it takes no lock of its own. */
+    Threads: message thread only, every operation. It has no lock of its own; live edits hold the
+    editor's document lock (DocumentEditor::getDocumentLock) around each call that writes curves
+    the render threads read, as the committing edits of the document do. */
 class TrackPanel : public juce::Component,
                    public juce::LassoSource<int>,
                    public juce::MultiTimer,
@@ -132,9 +139,8 @@ public:
         tell in the standalone program). */
     void notifyOtherEditors() { mainComponent.notifyOtherEditors(); }
 
-    /** Confirms and drops an unconfirmed edit (the edit control bar's two buttons, Return and
-        Escape). Nothing can be pending yet: the editing tools fill these in. */
-    void commitPendingEdit();
+    /** Drops an unconfirmed edit: a pending pitch drawing (the edit control bar's clear button,
+        Escape, a mode change) goes back to the stored curve. */
     void discardPendingEdit();
 
     //==============================================================================================
@@ -249,6 +255,103 @@ public:
         bool pitchTrackView = false;
         bool showScaleColours = false;
     };
+    // Mouse gestures by edit mode (TrackPanelMouse.cpp; per mode in the files named below)
+
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+
+    //==============================================================================================
+    // Note handles (TrackPanelHandles.cpp)
+
+    /** Rebuilds handleAreas for the hovered note, or the temporary note in temporary-note mode. */
+    void updateNoteHandleAreas (bool reduced);
+    /** Finds the handle under the point: hoveredHandle, the tooltip and the fine-pitch readout. */
+    void updateHandleHover (juce::Point<int> position);
+    void setCentsReadout (float pitch);
+    /** The drag step of pitch and amplitude mode. */
+    void dragNoteHandle (const juce::MouseEvent& e);
+    /** The live handle edit on note-cache indices (-1 the temporary note): dy pixels since the press. */
+    void applyHandleDrag (const std::set<int>& notes, bool shift, float dy);
+    /** The same edit in applying form: one undo step. */
+    void commitHandleDrag (const std::set<int>& notes, bool shift, float dy);
+    /** The right click on the amplitude handle: the selection's or the hovered note's mute state. */
+    void toggleHoveredNotesMute();
+
+    //==============================================================================================
+    // Timing edit of note boundaries (TrackPanelTiming.cpp)
+
+    /** Applies a drag of a note boundary or clip start by dt timeline seconds: live, or with commit
+        as one undo step; exact drops a lower-half move that the limits would cut short. */
+    void editNotesAtMouse (bool commit, const juce::MouseEvent& e, bool exact, float dt);
+
+    //==============================================================================================
+    // Temporary note (TrackPanelTemporaryNote.cpp)
+
+    void dragTemporaryNote (const juce::MouseEvent& e);
+    /** The clip under a timeline time that mode 3 and pitch drawing work on: position <= t < end,
+        its frame there in none of its hidden ranges; -1 when none. */
+    int clipUnderTime (float time) const;
+
+    //==============================================================================================
+    // Split and merge (TrackPanelSplitMerge.cpp)
+
+    void updateSplitMergeHover (const juce::MouseEvent& e);
+    void applySplitOrMerge (const juce::MouseEvent& e);
+    /** Merges note k (a cache index) with the next note of its source as one undo step. */
+    bool mergeNoteWithNext (int noteCacheIndex);
+
+    //==============================================================================================
+    // Pitch drawing and pending edits (TrackPanelPitchDrawing.cpp)
+
+    void dragPitchDrawing (const juce::MouseEvent& e);
+    int findFreeDrawFrame (int clipId, int ownFrame, float time) const;
+    static bool drawPointEarlier (const PitchDrawPoint& a, const PitchDrawPoint& b) { return a.time < b.time; }
+    void layoutPitchDrawPoints();
+    void applyPitchDrawing (bool recordSnapshot, bool commit, float time);
+    /** "Make changes permanent". */
+    void commitPendingEdit();
+    /** True while a drawing or overtone edit waits for confirm or discard. */
+    bool hasPendingEdit() const { return ! pitchDrawPoints.empty() || ! magnitudeRanges.empty(); }
+
+    //==============================================================================================
+    // Wheel, pinch, sound previews and panel commands (TrackPanelPreviews.cpp)
+
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+    void mouseMagnify (const juce::MouseEvent& e, float scaleFactor) override;
+    void previewPitchDrawingAt (bool continuing, float x);
+    void previewNoteUnderMouse (bool fromKey);
+    void previewHandleEdit();
+    void previewTemporaryNote();
+    void previewBoundaryEdit();
+    /** The S key, down or up (the editor's held-key handling calls it). */
+    void playNoteUnderMouse (bool keyDown);
+    void setAutoCycleRange();
+    void toggleOverview();
+    void showAutoPitchCorrectPanel();
+    /** True in the hosts whose plug-in shows no preview button: GarageBand, Logic Pro without ARA. */
+    bool isPreviewLimitedHost() const;
+
+    //==============================================================================================
+    // Preview and auto-cycle ranges (TrackPanelRanges.cpp)
+
+    NoteSpan getPreviewNoteRange (bool fromKey);
+    NoteSpan getTemporaryNoteRange();
+    NoteSpan getPitchDrawingRange();
+    NoteSpan getNoteRangeAtClick();
+    /** The span widened under the preview (previewSound) or preview-while-editing mode; clipId of
+        the result is the one passed. */
+    NoteSpan getPreviewTimeRange (int firstNote, int lastNote, int startFrame, int endFrame, int clipId, bool previewSound);
+    std::pair<float, float> getCycleTimeRange();
+
+    //==============================================================================================
+    // Panel undo and redo (TrackPanelUndo.cpp)
+
+    void undoEditStep (bool scroll);
+    void redoEditStep (bool scroll);
+    int getUndoMemoryUsage() const;
 
     //==============================================================================================
     // State that the editor, the side bar, the views and the other track-panel tools use
@@ -359,6 +462,25 @@ public:
 
     /** Rendered notes of the reference tracks: per editor, by clip id x 100000 + note index. */
     std::map<const TrackPanelEditor*, std::map<int, ReferenceNoteImage>> referenceNoteImages;
+    // Gesture state of the editing tools
+    bool commandAtPress = false;
+    bool mousePressed = false;
+    bool lassoActive = false;
+    juce::Point<float> lastDragPosition;
+    int dragPitch = -1;
+    bool notePreviewByKey = false;
+    bool previewKeyDown = false;
+
+    /** One snapshot of the pending drawing, recorded at a release. */
+    struct DrawingSnapshot
+    {
+        std::vector<PitchDrawPoint> points;
+        float time = 0.0f;
+    };
+    std::vector<DrawingSnapshot> drawingHistory;
+    int drawingHistoryIndex = -1;
+    std::vector<std::vector<std::array<float, 8>>> magnitudeHistory;
+    int magnitudeHistoryIndex = -1;
 
     // Beat grid settings (the side bar's tempo controls write them)
     double tempoBpm = 120.0;
@@ -422,6 +544,31 @@ private:
     void changeClipOrder (int result);
     void verticalAutoZoomOptionClicked();
     void applyDeferredSelection();
+
+    // Gesture helpers (TrackPanelMouse.cpp)
+    /** True while the panel ignores gestures: the correction panel is shown or the editor records. */
+    bool gesturesBlocked() const;
+    void beginLasso (const juce::MouseEvent& e);
+    void endLasso (const juce::MouseEvent& e);
+    /** Lets the viewport scroll toward the mouse (border 0, at most 20 pixels a step). */
+    void autoScrollTowards (juce::Point<int> panelPosition);
+    void mouseDownInMode (const juce::MouseEvent& e);
+    void mouseUpPitchAmplitude (const juce::MouseEvent& e);
+    void mouseUpTiming (const juce::MouseEvent& e);
+    void mouseUpTemporaryNote (const juce::MouseEvent& e);
+    void mouseUpPitchDrawing (const juce::MouseEvent& e);
+    void mouseMoveTiming (const juce::MouseEvent& e);
+    /** The preview and auto-cycle handles of the reduced set under the mouse (modes 1 and 4). */
+    void updateRoundHandleHover (juce::Point<int> position);
+    void dragHarmonyTimeline (const juce::MouseEvent& e);
+    void releaseHarmonyTimeline();
+    void finishRelease (const juce::MouseEvent& e);
+    /** The selected notes of the hovered note's source and clip when it is selected, else it alone. */
+    std::set<int> hoveredNoteSet() const;
+    /** Holds the editor's document lock while a live edit writes curves the renderers read. */
+    juce::CriticalSection& documentLock() const { return arrangement.getEditor().getDocumentLock(); }
+    /** Starts the preview of a note span widened under the preview-while-editing mode. */
+    void startSpanPreview (const NoteSpan& span, bool previewSound, bool immediate);
 
     /** The area setPlayheadPosition repaints when the playhead moves from oldTime to newTime. */
     juce::Rectangle<int> playheadRepaintArea (float oldTime, float newTime) const;

@@ -30,6 +30,20 @@ enum class HostKind
     logicPro
 };
 
+/** The range settings of the side bar's preview and auto-cycle chooser, as the editor mirrors
+    them: the range modes of the preview-sound action ("PreviewMode"), the auto-cycle action
+    ("AutoCycleMode") and previews started by edits ("PreviewEditingMode"), and the two extension
+    values of "PreviewAutoCycleAdd" (n > 0: n neighbouring notes; -1: 0.25 s; -2: 0.5 s;
+    -k for k >= 3: k - 2 seconds). */
+struct PreviewRangeSettings
+{
+    int previewMode = 0;
+    int autoCycleMode = 0;
+    int previewEditingMode = 0;
+    int firstExtension = 1;
+    int secondExtension = 1;
+};
+
 /** What the track panel needs of the editor that owns it, and through the editor of the side
     bar, the views, the host and the track switcher. The editor (a higher layer) implements it;
     the panel's tests use a fake.
@@ -126,6 +140,29 @@ public:
     /** The side bar's scale: the root (0 to 11) in the low 32 bits and the scale index in the
         high 32 bits, or -1 when either of its scale choosers shows "-" (see unpackScale). */
     virtual int64_t getScale() const = 0;
+
+    //==============================================================================================
+    // What the editing tools ask of the editor
+
+    /** Starts rendering and playing the frames [startFrame, endFrame] of the clip's source: at once
+        when immediate, else 300 ms later (nothing when a start is already pending). */
+    virtual void startPreviewRendering (int clipId, int startFrame, int endFrame, bool immediate) = 0;
+    /** Stops the running or pending preview and waits for its thread. */
+    virtual void stopPreviewPlayback() = 0;
+    /** Replaces the frame range that the running preview repeats (a drawing drag extends it). */
+    virtual void setPreviewFrameRange (int startFrame, int endFrame) = 0;
+    /** The side bar's "PreviewEditingSound" setting: edits play their region while the button is held. */
+    virtual bool isPreviewEditingSoundOn() const = 0;
+    /** The preview and auto-cycle range settings. */
+    virtual PreviewRangeSettings getPreviewRangeSettings() const = 0;
+    /** True when the editor's cycle button is enabled, itself and through its parents. */
+    virtual bool isCycleButtonEnabled() const = 0;
+    /** Starts playback from the current play position when the document is stopped. */
+    virtual void startPlaybackFromCursor() = 0;
+    /** Re-evaluates the held keys (leaves a notes +/- mode entered by holding N once N is up). */
+    virtual void handleKeyState() = 0;
+    /** Brings the clip's track player and the panel in line with a clip whose times changed. */
+    virtual void updateClip (int clipId) = 0;
 };
 
 /** A scale as the side bar's getScale answer carries it. */

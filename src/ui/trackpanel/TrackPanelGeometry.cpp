@@ -269,14 +269,4 @@ int TrackPanel::clipAtTime (const Arrangement& a, float time)
     return -1;
 }
 
-void TrackPanel::clearHandleAreas()
-{
-    // The handle areas come with the note handles.
-}
-
-void TrackPanel::updateHandleAreas (bool)
-{
-    // The handle areas come with the note handles.
-}
-
 } // namespace harlune

@@ -50,7 +50,14 @@ void TrackPanel::layoutEditControlBars()
         return;
     }
 
-    // Pending drawn pitch (mode 2) shows the bar too; the drawing tools add that case.
+    if (editMode == pitchDrawingMode && ! pitchDrawPoints.empty())
+    {
+        const int parentWidth = getParentComponent() != nullptr ? getParentComponent()->getWidth() : getWidth();
+        editControlBar.setBounds (parentWidth / 2 - getX() - 25, 10 - getY(), 48, 26);
+        editControlBar.setVisible (true);
+        return;
+    }
+
     editControlBar.setVisible (false);
 }
 

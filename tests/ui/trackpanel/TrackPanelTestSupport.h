@@ -38,6 +38,7 @@ struct TrackPanelProbe
         t.setToggleState (! t.getToggleState(), juce::dontSendNotification);
         p.verticalAutoZoomOptionClicked();
     }
+    static void changeClipOrder (TrackPanel& p, int result) { p.changeClipOrder (result); }
     static juce::Rectangle<int> playheadRepaintArea (TrackPanel& p, float from, float to) { return p.playheadRepaintArea (from, to); }
 };
 
@@ -77,6 +78,19 @@ public:
     BackgroundLevelCurve getBackgroundLevelCurve() const override { return backgroundLevels; }
     bool showsMidiReference() const override { return midiReferenceShown; }
     int64_t getScale() const override { ++scaleReads; return scale; }
+    void startPreviewRendering (int clipId, int startFrame, int endFrame, bool immediate) override
+    {
+        previewStarts.push_back ({ clipId, startFrame, endFrame, immediate });
+        notePreviewPlaying = true;
+    }
+    void stopPreviewPlayback() override { ++previewStops; notePreviewPlaying = false; }
+    void setPreviewFrameRange (int startFrame, int endFrame) override { previewRanges.emplace_back (startFrame, endFrame); }
+    bool isPreviewEditingSoundOn() const override { return previewEditingSound; }
+    PreviewRangeSettings getPreviewRangeSettings() const override { return rangeSettings; }
+    bool isCycleButtonEnabled() const override { return cycleButtonEnabled; }
+    void startPlaybackFromCursor() override { ++playbackStarts; }
+    void handleKeyState() override { ++keyStateChecks; }
+    void updateClip (int clipId) override { updatedClips.push_back (clipId); }
 
     // DocumentEditor
     juce::CriticalSection& getDocumentLock() override { return documentLock; }
@@ -114,6 +128,22 @@ public:
     bool midiReferenceShown = false;
     int64_t scale = -1;                 // packScale (root, index); -1 for none
     mutable int scaleReads = 0;
+
+    struct PreviewStart
+    {
+        int clipId, startFrame, endFrame;
+        bool immediate;
+        bool operator== (const PreviewStart&) const = default;
+    };
+    std::vector<PreviewStart> previewStarts;
+    int previewStops = 0;
+    std::vector<std::pair<int, int>> previewRanges;
+    bool previewEditingSound = false;
+    PreviewRangeSettings rangeSettings;
+    bool cycleButtonEnabled = true;
+    int playbackStarts = 0;
+    int keyStateChecks = 0;
+    std::vector<int> updatedClips;
 
     juce::CriticalSection documentLock;
 };
