@@ -202,10 +202,16 @@ void renderDueTrack (RenderEditor& editor, int32_t trackId, TrackPlayer& player,
         return;
     }
 
-    // 5.-7. Background, reference sounds, the fade-in after a position change.
+    // The first block after a position change starts hopOffset samples before the play position;
+    // those samples are dropped before queueing.
+    const int first = std::min (player.hopOffset, n);
+
+    // 5.-7. Background, reference sounds, the fade-in after a position change. The background
+    // stands at the play position, so it goes under the samples that are kept: mixed from the
+    // block's start it would run the offset ahead of the voice until the next position change.
     const auto background = editor.getBackgroundTrack();
     if (background.source != nullptr)
-        mixTrackBlock (editor, player, block, background, n);
+        mixTrackBlock (editor, player, block, background, n - first, first);
     const auto sounds = editor.getReferenceSounds();
     if ((sounds.synth || sounds.click) && analysis != nullptr)
         addReferenceSounds (state, *analysis, roundHalfAwayFromZero ((double) player.renderPosition / player.hopSize),
@@ -216,7 +222,6 @@ void renderDueTrack (RenderEditor& editor, int32_t trackId, TrackPlayer& player,
     state.fadeInPending = false;
 
     // 9. The offset into the first hop after a position change.
-    const int first = std::min (player.hopOffset, n);
     n -= first;
     player.hopOffset = 0;
 
@@ -307,7 +312,7 @@ int64_t scheduleRendering (RenderEditor& editor)
 }
 
 void mixTrackBlock (RenderEditor& editor, TrackPlayer& player, juce::AudioBuffer<float>& block, const BackgroundMix& background,
-                    int n)
+                    int n, int first)
 {
     auto* source = background.source;
     if (source == nullptr || n <= 0)
@@ -337,8 +342,8 @@ void mixTrackBlock (RenderEditor& editor, TrackPlayer& player, juce::AudioBuffer
         const float q = background.pan / 100.0f;
         const float u = std::min (1.0f, 1.0f + g);
         const int right = background.numChannels >= 2 ? 1 : 0;
-        block.addFrom (0, 0, scratch, 0, 0, n, u * std::min (1.0f, 1.0f - q));
-        block.addFrom (1, 0, scratch, right, 0, n, u * std::min (1.0f, 1.0f + q));
+        block.addFrom (0, first, scratch, 0, 0, n, u * std::min (1.0f, 1.0f - q));
+        block.addFrom (1, first, scratch, right, 0, n, u * std::min (1.0f, 1.0f + q));
     }
 
     // 4.

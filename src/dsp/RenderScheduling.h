@@ -21,9 +21,10 @@ struct BackgroundMix;
     lock when the editor's rendering-on flag (ProcessingClient::isPlaying) is clear. */
 int64_t scheduleRendering (RenderEditor& editor);
 
-/** Mixes n samples of the background track into the player's rendered block and advances the
-    player's background position. The render step's thread, under the document lock. */
+/** Mixes n samples of the background track into the player's rendered block, from block index
+    first on (the samples before it are dropped by the caller), and advances the player's
+    background position by n. The render step's thread, under the document lock. */
 void mixTrackBlock (RenderEditor& editor, TrackPlayer& player, juce::AudioBuffer<float>& block, const BackgroundMix& background,
-                    int n);
+                    int n, int first = 0);
 
 } // namespace harlune

@@ -398,6 +398,53 @@ TEST (MixTrackBlock, NothingPastTheBackgroundsEnd)
     EXPECT_EQ (player.backgroundPosition, 800);
 }
 
+TEST (RenderScheduling, BackgroundStaysInLineWithTheVoiceFromAnyPlayPosition)
+{
+    // Voice and background are click trains on the same timeline positions, told apart by their
+    // heights: played from any position, every click must sound as one of both heights together.
+    constexpr int length = 44100, spacing = 1000;
+    constexpr float voiceClick = 0.5f, backgroundClick = 0.25f;
+    std::vector<float> voice ((size_t) length, 0.0f);
+    juce::AudioBuffer<float> backgroundAudio (2, length);
+    backgroundAudio.clear();
+    for (int k = spacing / 2; k < length; k += spacing)
+    {
+        voice[(size_t) k] = voiceClick;
+        backgroundAudio.setSample (0, k, backgroundClick);
+        backgroundAudio.setSample (1, k, backgroundClick);
+    }
+
+    // On a hop boundary, 16 samples and 250 samples into a hop.
+    for (const int32_t start : { 25 * 256, 10000, 25 * 256 + 250 })
+    {
+        FakeRenderEditor editor;
+        auto analysis = test::makeSteadyAnalysis (editor.arrangement, 0, length / 256 + 1, 44100.0);
+        auto& player = editor.addTrack (0, { voice }, 44100.0, std::move (analysis));
+        editor.state.buildEngineSets (1, { 0, false, false });
+        juce::MemoryAudioSource source (backgroundAudio, false);
+        editor.background = { &source, 2, 0.0f, 0.0f };
+        editor.setPlaying (true);
+        editor.setPlayPosition (0, -1, start, true, false, false);
+        ASSERT_EQ (player.hopOffset, start % 256) << start;
+
+        std::vector<float> out;
+        int tag = start;
+        for (int step = 0; step < 60; ++step)
+        {
+            editor.scheduleRendering();
+            const auto got = drain (player, tag);
+            out.insert (out.end(), got.begin(), got.end());
+        }
+        ASSERT_GT (out.size(), 10u * spacing) << start;
+        for (size_t j = 0; j < out.size(); ++j)
+        {
+            const int p = start + (int) j;
+            const float expected = p % spacing == spacing / 2 ? voiceClick + backgroundClick : 0.0f;
+            ASSERT_EQ (out[j], expected) << "start " << start << ", timeline " << p;
+        }
+    }
+}
+
 TEST (ReferenceSounds, TableFollowsItsPoints)
 {
     const auto& t = referenceSoundTable();
