@@ -48,6 +48,15 @@ struct CorrectionBenchEditor : TrackPanelEditor, DocumentEditor
     bool isNotePreviewPlaying() const override { return false; }
     BackgroundLevelCurve getBackgroundLevelCurve() const override { return {}; }
     bool showsMidiReference() const override { return false; }
+    void startPreviewRendering (int, int, int, bool) override {}
+    void stopPreviewPlayback() override {}
+    void setPreviewFrameRange (int, int) override {}
+    bool isPreviewEditingSoundOn() const override { return false; }
+    PreviewRangeSettings getPreviewRangeSettings() const override { return {}; }
+    bool isCycleButtonEnabled() const override { return true; }
+    void startPlaybackFromCursor() override {}
+    void handleKeyState() override {}
+    void updateClip (int) override {}
     int64_t getScale() const override { return packScale (0, 0); }
 
     juce::CriticalSection& getDocumentLock() override { return lock; }

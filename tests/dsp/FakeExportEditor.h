@@ -39,7 +39,9 @@ public:
         const int hop = trackRate > 60000.0 ? 512 : 256;
         const float spacing = (float) (180.0 / trackRate * (hop * 16));
         auto analysis = makeSteadyAnalysis (render.arrangement, 0, (int) vowel.size() / hop + 1, trackRate, spacing);
-        analysis->frameLengths.assign (analysis->frameLengths.size() - 1, hop);   // exactly the source's length
+        // The last frame shortened to end with the source (real analyses keep every frame one hop
+        // long); it is not marked as edited, so its hops are rendered from cold engines.
+        analysis->frameLengths.assign (analysis->frameLengths.size() - 1, hop);
         analysis->frameLengths.push_back ((int) vowel.size() - hop * ((int) vowel.size() / hop));
         player = &render.addTrack (0, channels, trackRate, std::move (analysis));
         render.state.buildEngineSets (1, { 0, false, trackRate > 60000.0 });

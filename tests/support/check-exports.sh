@@ -24,8 +24,8 @@ while read -r name frames rate bits channels; do
 done < <(tr -d '\r' < "$dir/out/expected.txt")
 
 # The largest difference between a file and the source (both read by sox as 32-bit float), over
-# the first 86000 frames: the fixture's analysis ends with the source, and rendering gives
-# silence for the last eight hops of an analysis.
+# the first 86000 frames: the fixture shortens its last frame so that its analysis ends with the
+# source, and that frame, not marked as edited, is rendered from cold engines for the last hops.
 difference() {
     sox -m -v 1 "$dir/out/$1" -v -1 "$dir/out/source.wav" -e floating-point -b 32 "$dir/diff.wav" trim 0 86000s
     sox "$dir/diff.wav" -n stat 2>&1 | awk '/^Maximum amplitude/ { a = $3 } /^Minimum amplitude/ { b = -$3 } END { print (a > b ? a : b) }'

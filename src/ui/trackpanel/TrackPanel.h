@@ -330,7 +330,6 @@ public:
     void playNoteUnderMouse (bool keyDown);
     void setAutoCycleRange();
     void toggleOverview();
-    void showAutoPitchCorrectPanel();
     /** True in the hosts whose plug-in shows no preview button: GarageBand, Logic Pro without ARA. */
     bool isPreviewLimitedHost() const;
 

@@ -304,9 +304,14 @@ void TrackPanel::showAutoPitchCorrectPanel()
         return;
 
     if (autoPitchCorrectPanel.isVisible())
+    {
         autoPitchCorrectPanel.discardCorrection();
+    }
     else
+    {
         openAutoPitchCorrectPanel();
+        autoPitchCorrectPanel.toFront (false);
+    }
     repaint();
 }
 

@@ -190,19 +190,4 @@ void TrackPanel::toggleOverview()
     overviewButton.setToggleState (! overviewButton.getToggleState(), juce::sendNotificationSync);
 }
 
-void TrackPanel::showAutoPitchCorrectPanel()
-{
-    if (editMode != pitchAmplitudeMode)
-        return;
-
-    if (autoPitchCorrectPanel.isVisible())
-    {
-        autoPitchCorrectPanel.cancelCorrection();
-        return;
-    }
-
-    openAutoPitchCorrectPanel();
-    autoPitchCorrectPanel.toFront (false);
-}
-
 } // namespace harlune

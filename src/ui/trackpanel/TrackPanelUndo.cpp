@@ -13,7 +13,7 @@ namespace harlune
 void TrackPanel::undoEditStep (bool scroll)
 {
     if (autoPitchCorrectPanel.isVisible())
-        autoPitchCorrectPanel.cancelCorrection();
+        autoPitchCorrectPanel.discardCorrection();
 
     if (editMode == overtoneMagnitudeMode && magnitudeHistoryIndex >= 0)
     {
@@ -58,7 +58,7 @@ void TrackPanel::undoEditStep (bool scroll)
 void TrackPanel::redoEditStep (bool scroll)
 {
     if (autoPitchCorrectPanel.isVisible())
-        autoPitchCorrectPanel.cancelCorrection();
+        autoPitchCorrectPanel.discardCorrection();
 
     if (arrangement.getUndoIndex() + 1 < arrangement.getNumUndoSteps())
     {
