@@ -57,6 +57,7 @@ struct CorrectionBenchEditor : TrackPanelEditor, DocumentEditor
     void startPlaybackFromCursor() override {}
     void handleKeyState() override {}
     void updateClip (int) override {}
+    int getDoubleClickSnap() const override { return 1; }
     int64_t getScale() const override { return packScale (0, 0); }
 
     juce::CriticalSection& getDocumentLock() override { return lock; }

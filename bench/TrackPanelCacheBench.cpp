@@ -56,6 +56,7 @@ struct BenchEditor : TrackPanelEditor, DocumentEditor
     void startPlaybackFromCursor() override {}
     void handleKeyState() override {}
     void updateClip (int) override {}
+    int getDoubleClickSnap() const override { return 1; }
 
     juce::CriticalSection& getDocumentLock() override { return lock; }
     void markDocumentChanged (int32_t, bool) override {}

@@ -163,6 +163,8 @@ public:
     virtual void handleKeyState() = 0;
     /** Brings the clip's track player and the panel in line with a clip whose times changed. */
     virtual void updateClip (int clipId) = 0;
+    /** The side bar's "Double Click Snap" choice: 1 "Pitch Center", 2 "Scale", 3 "Midi Ref.". */
+    virtual int getDoubleClickSnap() const = 0;
 };
 
 /** A scale as the side bar's getScale answer carries it. */

@@ -490,10 +490,16 @@ void TrackPanel::mouseUpPitchAmplitude (const juce::MouseEvent& e)
         }
         else if (e.mods.isLeftButtonDown())
         {
-            // The double click's snap belongs to the automatic pitch correction; the note joins
-            // the selection here and the deferred single-click selection is dropped.
+            // A double click on a note snaps the selection with it at full amount, toward the
+            // side bar's choice of target, as one undo step grouped by the note's clip; the
+            // deferred single-click selection is dropped.
             if (mouseInHoveredNote && hoveredNote >= 0)
+            {
                 selection.addToSelection (hoveredNote);
+                const int snap = mainComponent.getDoubleClickSnap();
+                applyAutoPitchCorrection (false, snap == 2, snap == 3, noteClipIds[(size_t) hoveredNote], true,
+                                          0.0f, 0.0f, 1.0f);
+            }
             clearHandleAreas();
             if (hoveredNote >= 0)
                 updateNoteHandleAreas (false);

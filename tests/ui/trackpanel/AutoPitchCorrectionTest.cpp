@@ -1,3 +1,4 @@
+#include "GestureTestSupport.h"
 #include "TrackPanelTestSupport.h"
 
 #include "model/Scales.h"
@@ -329,6 +330,37 @@ TEST_F (AutoPitchCorrection, TheCurvesAreWrittenUnderTheDocumentLock)
     renderer.join();
     EXPECT_EQ (seenWhileHeld, 60.3f);
     EXPECT_FLOAT_EQ (source.pitch[150], 60.0f);
+}
+
+// A double click on a note snaps it at full amount toward the side bar's "Double Click Snap"
+// choice, committed as one undo step grouped by the note's clip.
+TEST_F (AutoPitchCorrection, ADoubleClickOnANoteSnapsItTowardTheChosenTarget)
+{
+    struct Case { int snap; float expected; };
+    for (const auto& c : { Case { 1, 61.0f }, Case { 2, 60.0f } })
+    {
+        SCOPED_TRACE (c.snap);
+        test::PanelFixture fixture;
+        auto& source = fixture.addSource (0, makeCorrectionSource (300, { note (50, 250, 40, 60, 240, 260, 60.6f) }));
+        fixture.addClip (3, 0, 0.0, 0.0, 300.0 * source.frameDuration);
+        auto& p = *fixture.panel;
+        p.rebuildNoteCache();
+        fixture.editor.scale = packScale (0, 0);     // C major: 60.6 lies nearest to 60 in it
+        fixture.editor.doubleClickSnap = c.snap;
+        p.lowestPitch = 57;
+        p.highestPitch = 62;
+
+        test::Mouse mouse { p };
+        const auto centre = p.noteBounds[0].getCentre().toFloat();
+        mouse.move (centre.x, centre.y);
+        mouse.press (centre.x, centre.y, juce::ModifierKeys::leftButtonModifier, 100, 2);
+        mouse.release (centre.x, centre.y, {}, 2);
+
+        EXPECT_NEAR (source.pitch[150], c.expected, 1e-4);
+        EXPECT_NEAR (source.basePitch[150], c.expected, 1e-4);
+        ASSERT_EQ (fixture.arrangement.getNumUndoSteps(), 1);
+        EXPECT_EQ (fixture.arrangement.getUndoStep (0).clipId, 3);
+    }
 }
 
 } // namespace

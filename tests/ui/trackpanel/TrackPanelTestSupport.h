@@ -91,6 +91,7 @@ public:
     void startPlaybackFromCursor() override { ++playbackStarts; }
     void handleKeyState() override { ++keyStateChecks; }
     void updateClip (int clipId) override { updatedClips.push_back (clipId); }
+    int getDoubleClickSnap() const override { return doubleClickSnap; }
 
     // DocumentEditor
     juce::CriticalSection& getDocumentLock() override { return documentLock; }
@@ -141,6 +142,7 @@ public:
     bool previewEditingSound = false;
     PreviewRangeSettings rangeSettings;
     bool cycleButtonEnabled = true;
+    int doubleClickSnap = 1;            // "Pitch Center"
     int playbackStarts = 0;
     int keyStateChecks = 0;
     std::vector<int> updatedClips;
