@@ -1,0 +1,432 @@
+#include "dsp/SegmentRendering.h"
+
+#include "dsp/BlockGain.h"
+#include "dsp/EditorRenderState.h"
+#include "dsp/RenderEditor.h"
+#include "dsp/RenderJobs.h"
+#include "dsp/SegmentFrame.h"
+#include "dsp/TrackPlayer.h"
+#include "foundation/GlobalThreadPool.h"
+#include "foundation/Rounding.h"
+#include "foundation/SignalHelpers.h"
+#include "model/Arrangement.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace harlune
+{
+namespace
+{
+
+EngineSet* engineSetOf (EditorRenderState& state, const TrackPlayer& player)
+{
+    const int slot = player.engineSlot;
+    return slot >= 0 && slot < state.getNumEngineSets() ? state.engineSets[(size_t) slot].get() : nullptr;
+}
+
+/** Step 3.1 of renderTrackBlock: the variant's engines of the set start afresh. */
+void resetVariantEngines (EngineSet& set, int variant)
+{
+    for (int k = 2 * variant; k < 2 * variant + 2; ++k)
+        if (set.engines[(size_t) k] != nullptr)
+            set.engines[(size_t) k]->reset();
+    for (int j = 0; j < set.voiceCount(); ++j)
+        if (auto* engine = set.voiceEngine (j, variant))
+            engine->reset();
+}
+
+bool inHarmonyRange (const Arrangement& arrangement, double seconds)
+{
+    if (arrangement.harmonyRanges.empty())
+        return false;
+    for (const auto& [start, end] : arrangement.harmonyRanges.front())
+        if ((double) start <= seconds && seconds <= (double) end)
+            return true;
+    return false;
+}
+
+/** Linear resampling of n input samples to count output samples, the last input held. */
+void resampleInto (const float* in, int n, float* out, int count, bool add)
+{
+    for (int j = 0; j < count; ++j)
+    {
+        const double x = (double) j * n / count;
+        const int k = (int) x;
+        const float a = in[std::min (k, n - 1)], b = in[std::min (k + 1, n - 1)];
+        const float v = a + (float) (x - k) * (b - a);
+        out[j] = add ? out[j] + v : v;
+    }
+}
+
+/** The hop's source block, and which of its channels feed the engines and the dry signal. */
+struct SourceBlock
+{
+    const float* firstInput = nullptr;
+    const float* secondInput = nullptr;
+    int dryLeft = 0, dryRight = 0;
+    bool perChannel = false;
+};
+
+SourceBlock readSourceBlock (EditorRenderState& state, TrackPlayer& player, const TrackAnalysis& analysis)
+{
+    const int channels = player.sourceReader.getNumChannels() >= 2 ? 3 : 1;
+    state.readBlock.setSize (channels, analysis.fftSize, false, false, true);
+    player.sourceReader.readBlock (state.readBlock, player.frameStart);
+
+    SourceBlock b;
+    b.perChannel = analysis.channelsDiffer && channels == 3;
+    const int first = b.perChannel ? 1 : 0, second = b.perChannel ? 2 : 0;
+    b.firstInput = state.readBlock.getReadPointer (first);
+    b.secondInput = state.readBlock.getReadPointer (second);
+    b.dryLeft = channels == 3 ? 1 : 0;
+    b.dryRight = channels == 3 ? 2 : 0;
+    return b;
+}
+
+/** Step 6: one harmony job per rendered voice; voices that are muted or not the soloed one are
+    counted finished at once and their buffers cleared. */
+void startHarmonyJobs (RenderEditor& editor, EngineSet& set, const SegmentFrame& frame, int soloVoice, bool restart,
+                       const float* input)
+{
+    auto& state = editor.getRenderState();
+    const int v = std::min (set.voiceCount(), (int) state.voices.size());
+    {
+        const juce::ScopedLock sl (state.jobLock);
+        state.finishedJobs = 0;
+        state.expectedJobs = v;
+    }
+    for (int j = 0; j < v; ++j)
+    {
+        const auto& voice = state.voices[(size_t) j];
+        auto* engine = set.voiceEngine (j, frame.variant);
+        auto& output = *set.voiceOutputs[(size_t) j];
+        if ((soloVoice >= 0 && j != soloVoice) || voice.mute || engine == nullptr)
+        {
+            countHarmonyVoiceFinished (state);
+            clearBlockStart (output, frame.count);
+            continue;
+        }
+
+        auto* job = new HarmonizerThreadJob();
+        job->owner = &editor;
+        job->voice = &voice;
+        job->engine = engine;
+        job->spacing = frame.spacing;
+        job->meanSpacing = frame.meanSpacing;
+        job->pitchFactor = frame.editPitchFactor;
+        job->formantBase = frame.harmonyFormantBase;
+        job->frequencyFactor = frame.frequencyFactor;
+        job->outputLength = frame.outputLength;
+        job->outputCount = frame.count;
+        job->restartPhase = restart;
+        job->formantSet = frame.formantSet;
+        job->lockAllPhases = frame.lockBit;
+        job->doubleLength = frame.doubleLength;
+        job->spacingScale = frame.spacingScale;
+        job->input = input;
+        job->output = &output;
+        GlobalThreadPool::addJob (job, true, false);
+    }
+    ++state.counts.harmonyHops;
+}
+
+/** Step 9: the main voice through the variant's engines (and the second channel on the pool). */
+void runMainEngines (RenderEditor& editor, EngineSet& set, const SegmentFrame& frame, const SegmentDecision& d,
+                     const SourceBlock& source, bool restart, bool realtime, int& alignment)
+{
+    auto& state = editor.getRenderState();
+    auto& out = set.mainOutput;
+    auto* a = set.engines[(size_t) (2 * frame.variant)].get();
+    auto* b = set.engines[(size_t) (2 * frame.variant + 1)].get();
+    const bool perChannel = source.perChannel && b != nullptr;
+
+    const bool restartPhase = restart || (d.warm && ! d.activeNow && ! d.needs);
+    const float* trajectory = a->analyseInputFrame (source.firstInput, frame.outputLength, restartPhase, frame.doubleLength,
+                                                    &alignment, frame.spacing, frame.pitchRatio, frame.frequencyFactor);
+
+    // Both channels are written from here on (channel 1 by the job): only this thread touches
+    // the buffer's clear mark.
+    out.getWritePointer (0);
+    out.getWritePointer (1);
+    if (perChannel)
+    {
+        auto* job = new SecondChannelThreadJob();
+        job->engine = b;
+        job->spacing = frame.spacing;
+        job->meanSpacing = frame.meanSpacing;
+        job->pitchRatio = frame.pitchRatio;
+        job->formantRatio = frame.formantRatio;
+        job->frequencyFactor = frame.frequencyFactor;
+        job->outputLength = frame.outputLength;
+        job->outputCount = frame.count;
+        job->formantSet = frame.formantSet;
+        job->lockAllPhases = frame.lockBit;
+        job->doubleLength = frame.doubleLength;
+        job->spacingScale = frame.spacingScale;
+        job->phaseTrajectory = trajectory;
+        job->input = source.secondInput;
+        job->done = &state.secondChannelDone;
+        job->output = &out;
+        GlobalThreadPool::addJob (job, true, false);
+    }
+
+    a->analyseBands (source.firstInput, frame.doubleLength, frame.spacing);
+    a->synthesizeFrame (out.getWritePointer (0), frame.outputLength, frame.formantSet, frame.lockBit, frame.count,
+                        frame.meanSpacing * frame.pitchRatio, frame.pitchRatio, frame.formantRatio, frame.frequencyFactor,
+                        frame.spacingScale, 0.0f, trajectory);
+
+    if (perChannel)
+        state.secondChannelDone.wait (-1);
+    else if (frame.count > 0)
+        out.copyFrom (1, 0, out, 0, 0, frame.count);
+    ++state.counts.processedHops;
+
+    // High band of a high-rate source that the standard engines analysed at double length.
+    if (realtime && frame.highRate && (d.used || d.tail))
+    {
+        const int offset = frame.hop + frame.hop / 2;
+        auto& band = state.halfBandOutput;
+        state.halfBandFilter.fftHalfBandHighPass (source.firstInput, band.getWritePointer (0), offset);
+        if (perChannel)
+            state.halfBandFilter.fftHalfBandHighPass (source.secondInput, band.getWritePointer (1), offset);
+        else
+            band.copyFrom (1, 0, band, 0, 0, band.getNumSamples());
+    }
+}
+
+/** Step 10: the dry source, alone or cross-faded against the processed signal. Returns true when
+    the block is the dry source alone. */
+bool mixDrySignal (EditorRenderState& state, juce::AudioBuffer<float>& out, const SegmentFrame& frame,
+                   const SegmentDecision& d, const SourceBlock& source, int alignment)
+{
+    auto& read = state.readBlock;
+    const int H = frame.hop;
+    const int start = H + H / 2;
+    const int fadeLength = std::min (frame.count, read.getNumSamples() - start - std::abs (alignment));
+
+    if (! d.process && ! d.tail && ! d.needs)
+    {
+        out.copyFrom (0, 0, read, source.dryLeft, start, H);
+        out.copyFrom (1, 0, read, source.dryRight, start, H);
+        return true;
+    }
+
+    const auto fadeAndAdd = [&] (int from, bool fadeIn)
+    {
+        from = juce::jlimit (0, read.getNumSamples() - std::max (H, fadeLength), from);
+        applyHannFade (read, from, fadeLength, fadeIn, read.getNumChannels());
+        out.addFrom (0, 0, read, source.dryLeft, from, H);
+        out.addFrom (1, 0, read, source.dryRight, from, H);
+    };
+    if (d.endFade && ! d.warm)
+        fadeAndAdd (start + alignment, true);   // processed fades out while the source fades in
+    else if (d.startFade)
+        fadeAndAdd (start, false);              // the source fades out while the processed signal fades in
+    return false;
+}
+
+/** Step 11: the level of six frames back ramped to that of five frames back, with the main
+    volume and pan, over the block's length. */
+void applyLevelVolumeAndPan (RenderEditor& editor, juce::AudioBuffer<float>& out, const SegmentFrame& frame, int length)
+{
+    if (frame.index < 6 || out.hasBeenCleared() || length <= 0)
+        return;
+    const float v = editor.getVolumePercent() / 100.0f;
+    const float p = editor.getMainVoicePan() / 100.0f;
+    const float factors[2] = { std::min (1.0f, 1.0f - p), std::min (1.0f, 1.0f + p) };
+    for (int c = 0; c < 2; ++c)
+    {
+        const float from = frame.levelStart * v * factors[c], to = frame.levelEnd * v * factors[c];
+        if (from == to)
+            applyBlockGain (out, c, 0, length, from);
+        else
+            out.applyGainRamp (c, 0, length, from, to);
+    }
+}
+
+/** Step 12: waits for the voices, fades voices that start or stop at this hop, mixes them in. */
+void mixHarmonyVoices (RenderEditor& editor, EngineSet& set, const TrackPlayer& player, const SegmentFrame& frame)
+{
+    auto& state = editor.getRenderState();
+    state.voicesDone.wait (-1);
+
+    const auto& arrangement = editor.getArrangement();
+    const bool before = inHarmonyRange (arrangement, (player.renderPosition - frame.hop) / frame.sampleRate);
+    const bool after = inHarmonyRange (arrangement, (player.renderPosition + frame.hop) / frame.sampleRate);
+    const int c = frame.count;
+    for (auto& voiceOutput : set.voiceOutputs)
+    {
+        auto& voice = *voiceOutput;
+        if (voice.hasBeenCleared() || c <= 0)
+            continue;
+        if (! after)
+            for (int ch = 0; ch < 2; ++ch)
+                voice.applyGainRamp (ch, 0, c, 1.0f, 0.0f);   // 1, 1 - 1/c, ..., 1/c
+        else if (! before)
+            for (int ch = 0; ch < 2; ++ch)
+                voice.applyGainRamp (ch, 0, c, 0.0f, 1.0f);   // 0, 1/c, ..., 1 - 1/c
+        set.mainOutput.addFrom (0, 0, voice, 0, 0, c);
+        set.mainOutput.addFrom (1, 0, voice, 1, 0, c);
+    }
+}
+
+/** Step 13: the block at its edited length, with the high band added. */
+void handBack (EditorRenderState& state, const juce::AudioBuffer<float>& out, int length, int count, bool highBand,
+               juce::AudioBuffer<float>& block)
+{
+    if (length == count)
+    {
+        block.copyFrom (0, 0, out, 0, 0, count);
+        block.copyFrom (1, 0, out, 1, 0, count);
+    }
+    else if (out.hasBeenCleared())
+    {
+        clearBlockStart (block, count);
+    }
+    else
+    {
+        for (int c = 0; c < 2; ++c)
+            resampleInto (out.getReadPointer (c), length, block.getWritePointer (c), count, false);
+    }
+
+    const auto& band = state.halfBandOutput;
+    if (! highBand || band.hasBeenCleared())
+        return;
+    const int bandLength = band.getNumSamples();
+    if (count == bandLength)
+    {
+        block.addFrom (0, 0, band, 0, 0, count);
+        block.addFrom (1, 0, band, 1, 0, count);
+    }
+    else
+    {
+        const bool add = ! block.hasBeenCleared();
+        for (int c = 0; c < 2; ++c)
+            resampleInto (band.getReadPointer (c), bandLength, block.getWritePointer (c), count, add);
+    }
+}
+
+} // namespace
+
+void prepareRenderSegment (RenderEditor& editor, juce::AudioBuffer<float>& block, TrackPlayer& player, int32_t trackId,
+                           int32_t sourceId, int& count, bool restart, bool primeOnly, bool realtime)
+{
+    auto& arrangement = editor.getArrangement();
+    auto& state = editor.getRenderState();
+
+    // 1.-2. Look-ups and the frame.
+    const auto* clip = arrangement.getClip (trackId);
+    const auto* analysis = arrangement.getSource (sourceId);
+    auto* set = engineSetOf (state, player);
+    jassert (set != nullptr);
+    if (clip == nullptr || analysis == nullptr || set == nullptr)
+        return;
+    const int frameCount = analysis->getFrameCount();
+    const int index = std::min (roundHalfAwayFromZero ((double) player.frameStart / analysis->hopSize), frameCount - 1);
+    if (frameCount == 0 || index < 0)
+        return;
+
+    // 3.-5. Source block, frame parameters, voices.
+    const auto source = readSourceBlock (state, player, *analysis);
+    const auto frame = computeSegmentFrame (editor, *analysis, *clip, *set, index, realtime);
+    editor.getVoiceSettings (state.voices);
+    int soloVoice = -1;
+    for (int j = 0; j < (int) state.voices.size() && soloVoice < 0; ++j)
+        if (state.voices[(size_t) j].solo)
+            soloVoice = j;
+
+    // 6. Harmony jobs.
+    const bool harmonyOn = inHarmonyRange (arrangement, player.renderPosition / frame.sampleRate) && set->voiceCount() > 0;
+    if (harmonyOn)
+        startHarmonyJobs (editor, *set, frame, soloVoice, restart, state.readBlock.getReadPointer (0));
+
+    auto& out = set->mainOutput;
+    bool dry = false;
+    bool highBand = false;
+    int length = frame.count;
+    if (soloVoice >= 0)
+    {
+        // 7. A soloed voice silences the main voice.
+        clearBlockStart (out, frame.count);
+    }
+    else
+    {
+        // 8.-10. Dry or processed, with the cross-fades between them.
+        const auto d = decideSegment (*analysis, player, index, frame.needs, primeOnly);
+        int alignment = 0;
+        if (d.runsEngines())
+        {
+            runMainEngines (editor, *set, frame, d, source, restart, realtime, alignment);
+            highBand = realtime && frame.highRate && (d.used || d.tail);
+            if (d.endFade && ! d.warm)
+            {
+                player.frameStart += alignment;
+                applyHannFade (out, 0, frame.count, false, 2);
+            }
+            else if (d.startFade)
+            {
+                applyHannFade (out, 0, frame.count, true, 2);
+            }
+        }
+        dry = mixDrySignal (state, out, frame, d, source, alignment);
+        if (dry)
+            length = frame.hop;
+    }
+
+    // 11.-12. Level, volume and pan; the voices.
+    applyLevelVolumeAndPan (editor, out, frame, length);
+    if (harmonyOn)
+        mixHarmonyVoices (editor, *set, player, frame);
+
+    // 13.-14. Hand-back and the delay line.
+    count = dry ? frame.hop : set->parameterDelay.front().second;
+    handBack (state, out, length, count, highBand, block);
+    set->parameterDelay.pop_front();
+    set->parameterDelay.emplace_back (frame.outputLength, frame.outputSamples);
+}
+
+void renderTrackBlock (RenderEditor& editor, TrackPlayer& player, int32_t trackId, bool realtime,
+                       juce::AudioBuffer<float>& block, int& count)
+{
+    // 1. Lead-in silence.
+    const int r = player.leadIn - std::max (0, player.renderPosition - player.clipStart);
+    if (r > 0)
+    {
+        count = std::min ((int) player.hopSize, r);
+        clearBlockStart (block, count);
+        return;
+    }
+
+    // 2. Variant.
+    auto& state = editor.getRenderState();
+    const auto* analysis = editor.getArrangement().getSource (player.sourceId);
+    const int variant = (! realtime && analysis != nullptr && analysis->highRate) ? 1 : 0;
+
+    // 3. Priming after a position change.
+    bool first = true;
+    while (player.frameStart < player.primingEnd)
+    {
+        if (first)
+            if (auto* set = engineSetOf (state, player))
+                resetVariantEngines (*set, variant);
+        if (player.pendingRequest.pending.load())
+            return;
+        int ignored = 0;
+        prepareRenderSegment (editor, block, player, trackId, player.sourceId, ignored, first, true, realtime);
+        ++state.counts.primingHops;
+        if (first)
+            ++state.counts.restartHops;
+        first = false;
+        player.frameStart += player.hopSize;
+    }
+
+    // 4. The block.
+    if (player.pendingRequest.pending.load())
+        return;
+    prepareRenderSegment (editor, block, player, trackId, player.sourceId, count, false, false, realtime);
+    ++state.counts.outputHops;
+    player.frameStart += player.hopSize;
+}
+
+} // namespace harlune

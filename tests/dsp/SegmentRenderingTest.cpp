@@ -1,0 +1,356 @@
+#include "dsp/SegmentRendering.h"
+
+#include "FakeRenderEditor.h"
+#include "HarmonicSignals.h"
+#include "dsp/SegmentFrame.h"
+#include "foundation/GlobalThreadPool.h"
+
+#include <gtest/gtest.h>
+
+namespace harlune
+{
+namespace
+{
+
+using test::FakeRenderEditor;
+
+struct Rendered
+{
+    std::vector<float> left, right;
+    std::vector<int> counts;
+};
+
+/** A steady vowel track at a rate (stereo: the right channel is the left at half level). */
+TrackPlayer& addVowelTrack (FakeRenderEditor& editor, double rate, bool stereo, double seconds = 2.0, int voices = 0)
+{
+    const auto vowel = test::makeVowel ({ .f0 = 180.0, .seconds = seconds, .rate = rate });
+    std::vector<std::vector<float>> channels { vowel };
+    if (stereo)
+    {
+        channels.push_back (vowel);
+        for (auto& v : channels.back())
+            v *= 0.5f;
+    }
+    const float spacing = (float) (180.0 / rate * (rate > 60000.0 ? 8192 : 4096));
+    auto analysis = test::makeSteadyAnalysis (editor.arrangement, 0, (int) (seconds * rate) / (rate > 60000.0 ? 512 : 256) + 1,
+                                              rate, spacing);
+    auto& player = editor.addTrack (0, channels, rate, std::move (analysis));
+    editor.state.buildEngineSets (1, { voices, false, rate > 60000.0 });
+    player.engineSlot = 0;
+    editor.setPlayPosition (0, -1, 0, true, false, false);
+    return player;
+}
+
+Rendered renderBlocks (FakeRenderEditor& editor, TrackPlayer& player, int blocks)
+{
+    Rendered r;
+    for (int b = 0; b < blocks; ++b)
+    {
+        int count = player.hopSize;
+        renderTrackBlock (editor, player, 0, editor.realtime, player.renderBuffer, count);
+        r.counts.push_back (count);
+        player.renderPosition += count;
+        for (int i = 0; i < count; ++i)
+        {
+            r.left.push_back (player.renderBuffer.getSample (0, i));
+            r.right.push_back (player.renderBuffer.getSample (1, i));
+        }
+    }
+    return r;
+}
+
+TEST (SegmentRendering, UneditedTrackIsTheSourceSampleForSampleAfterPriming)
+{
+    for (const double rate : { 44100.0, 48000.0 })
+    {
+        for (const bool stereo : { false, true })
+        {
+            FakeRenderEditor editor;
+            auto& player = addVowelTrack (editor, rate, stereo);
+            const auto vowel = test::makeVowel ({ .f0 = 180.0, .seconds = 2.0, .rate = rate });
+            const auto out = renderBlocks (editor, player, 200);
+            ASSERT_EQ (out.left.size(), (size_t) (200 * 256));
+            for (size_t k = 0; k < out.left.size(); ++k)
+            {
+                ASSERT_EQ (out.left[k], vowel[k]) << rate << " " << k;
+                ASSERT_EQ (out.right[k], stereo ? vowel[k] * 0.5f : vowel[k]) << rate << " " << k;
+            }
+        }
+    }
+}
+
+TEST (SegmentRendering, PositionChangePrimesSevenHopsAndRestartsOnlyOnTheFirst)
+{
+    FakeRenderEditor editor;
+    auto& player = addVowelTrack (editor, 44100.0, false);
+    const auto& counts = editor.state.counts;
+    renderBlocks (editor, player, 1);
+    EXPECT_EQ (counts.primingHops, 7);
+    EXPECT_EQ (counts.restartHops, 1);
+    EXPECT_EQ (counts.outputHops, 1);
+    renderBlocks (editor, player, 3);
+    EXPECT_EQ (counts.primingHops, 7);
+    EXPECT_EQ (counts.outputHops, 4);
+
+    editor.setPlayPosition (0, -1, 10000, true, false, false);
+    EXPECT_EQ (player.frameStart, 9984);
+    EXPECT_EQ (player.hopOffset, 16);
+    renderBlocks (editor, player, 1);
+    EXPECT_EQ (counts.primingHops, 14);
+    EXPECT_EQ (counts.restartHops, 2);
+    EXPECT_EQ (player.frameStart, 9984 + 8 * 256);
+}
+
+TEST (SegmentRendering, PendingRequestStopsPrimingAndRendersNothing)
+{
+    FakeRenderEditor editor;
+    auto& player = addVowelTrack (editor, 44100.0, false);
+    player.pendingRequest.pending = true;
+    int count = -5;
+    renderTrackBlock (editor, player, 0, true, player.renderBuffer, count);
+    EXPECT_EQ (count, -5);
+    EXPECT_EQ (player.frameStart, 0);
+    EXPECT_EQ (editor.state.counts.primingHops, 0);
+}
+
+TEST (SegmentRendering, LeadInIsSilenceWithoutMovingTheFrame)
+{
+    FakeRenderEditor editor;
+    auto& player = addVowelTrack (editor, 44100.0, false);
+    player.leadIn = 300;
+    const auto out = renderBlocks (editor, player, 2);
+    EXPECT_EQ (out.counts, (std::vector<int> { 256, 44 }));
+    for (float v : out.left)
+        ASSERT_EQ (v, 0.0f);
+    EXPECT_EQ (player.frameStart, 0);
+}
+
+/** Frames first..last carry a pitch edit of the given semitones (and count as edited). */
+void editFrames (TrackAnalysis& a, int first, int last, float semitones)
+{
+    for (int f = first; f <= last; ++f)
+    {
+        a.pitch[(size_t) f] += semitones;
+        a.editCounts[(size_t) f] = 1;
+    }
+}
+
+TEST (SegmentDecision, WarmsUpTenFramesBeforeAnActiveFrameAndFadesBackEightAfter)
+{
+    FakeRenderEditor editor;
+    auto& player = addVowelTrack (editor, 44100.0, false);
+    auto& a = editor.analysisOf (0);
+    editFrames (a, 100, 110, 2.0f);
+    player.frameRunCount = 0;
+    player.lastFrame = -1;
+
+    std::vector<int> warm, startFade, endFade, dryFrames;
+    for (int i = 60; i < 150; ++i)
+    {
+        const auto d = decideSegment (a, player, i, false, false);
+        if (d.warm)
+            warm.push_back (i);
+        if (d.startFade)
+            startFade.push_back (i);
+        if (d.endFade)
+            endFade.push_back (i);
+        if (! d.process && ! d.tail && ! d.needs)
+            dryFrames.push_back (i);
+        if (i == 118)
+        {
+            // The same frame again (a fade-out moved the position back): no second fade.
+            EXPECT_FALSE (decideSegment (a, player, i, false, false).endFade);
+        }
+    }
+    std::vector<int> expectedWarm;
+    for (int i = 90; i <= 99; ++i)
+        expectedWarm.push_back (i);
+    EXPECT_EQ (warm, expectedWarm);
+    EXPECT_EQ (startFade, std::vector<int> { 100 });
+    EXPECT_EQ (endFade, std::vector<int> { 118 });
+    // Dry before the edit (warm hops output the dry source), processed from 100 to the fade at
+    // 118, dry after it.
+    for (int i : dryFrames)
+        EXPECT_TRUE (i < 100 || i > 118) << i;
+    EXPECT_EQ ((int) dryFrames.size(), (100 - 60) + (150 - 119));
+}
+
+TEST (SegmentDecision, SlidersForceProcessingEverywhere)
+{
+    FakeRenderEditor editor;
+    auto& player = addVowelTrack (editor, 44100.0, false);
+    player.frameRunCount = 0;
+    for (int i : { 0, 50, 200 })
+    {
+        const auto d = decideSegment (editor.analysisOf (0), player, i, true, false);
+        EXPECT_TRUE (d.runsEngines());
+        EXPECT_FALSE (d.startFade);
+        EXPECT_FALSE (d.endFade);
+    }
+}
+
+TEST (SegmentRendering, EditedPassageCrossFadesAndTheRestStaysDry)
+{
+    FakeRenderEditor editor;
+    auto& player = addVowelTrack (editor, 44100.0, false);
+    const auto vowel = test::makeVowel ({ .f0 = 180.0, .seconds = 2.0 });
+    editFrames (editor.analysisOf (0), 150, 200, 3.0f);
+    const auto out = renderBlocks (editor, player, 300);
+
+    // The fade back to dry resumes the source where the processed signal's alignment left it:
+    // from there on the output is the source moved by that offset.
+    const int shift = player.frameStart - (300 + 7) * 256;
+    EXPECT_LT (std::abs (shift), 256);
+
+    // Block k renders frame k + 7: frames below 150 (the warm-up hops before it output the
+    // source) and after the fade-out at 208 are the source itself.
+    const auto blockEquals = [&] (int k, int offset) {
+        for (int s = 0; s < 256; ++s)
+            if (out.left[(size_t) (k * 256 + s)] != vowel[(size_t) (k * 256 + s + offset)])
+                return false;
+        return true;
+    };
+    for (int k = 0; k < 300; ++k)
+    {
+        const int frame = k + 7;
+        if (frame < 150)
+        {
+            EXPECT_TRUE (blockEquals (k, 0)) << "frame " << frame;
+        }
+        else if (frame > 208)
+        {
+            EXPECT_TRUE (blockEquals (k, shift)) << "frame " << frame;
+        }
+        else if (frame > 152 && frame < 205)
+        {
+            EXPECT_FALSE (blockEquals (k, 0)) << "frame " << frame;
+        }
+    }
+}
+
+TEST (SegmentRendering, LevelGainIsLimitedToTwentyAndSkipsTheFirstSixFrames)
+{
+    FakeRenderEditor editor;
+    auto& player = addVowelTrack (editor, 44100.0, false);
+    auto& a = editor.analysisOf (0);
+    for (auto& v : a.amplitude)
+        v *= 100.0f;
+    const auto vowel = test::makeVowel ({ .f0 = 180.0, .seconds = 2.0 });
+
+    const auto out = renderBlocks (editor, player, 20);
+    for (size_t k = 0; k < out.left.size(); ++k)
+        ASSERT_FLOAT_EQ (out.left[k], vowel[k] * 20.0f) << k;
+
+    // Frames 0 to 5 (reached here without priming) get no level, volume or pan factor.
+    editor.volumePercent = 50.0f;
+    for (int f = 0; f < 6; ++f)
+    {
+        player.frameStart = f * 256;
+        int count = 0;
+        prepareRenderSegment (editor, player.renderBuffer, player, 0, 0, count, false, false, true);
+        ASSERT_EQ (count, 256);
+        for (int s = 0; s < 256; ++s)
+        {
+            const int source = f * 256 - 2176 + 384 + s;
+            ASSERT_EQ (player.renderBuffer.getSample (0, s), source >= 0 ? vowel[(size_t) source] : 0.0f) << f << " " << s;
+        }
+    }
+}
+
+TEST (SegmentRendering, VolumeAndPanOfTheMainVoice)
+{
+    FakeRenderEditor editor;
+    auto& player = addVowelTrack (editor, 44100.0, false);
+    editor.volumePercent = 50.0f;
+    editor.mainPan = 100.0f;
+    const auto vowel = test::makeVowel ({ .f0 = 180.0, .seconds = 2.0 });
+    const auto out = renderBlocks (editor, player, 10);
+    for (size_t k = 0; k < out.left.size(); ++k)
+    {
+        ASSERT_EQ (out.left[k], 0.0f);
+        ASSERT_FLOAT_EQ (out.right[k], vowel[k] * 0.5f);
+    }
+}
+
+double rms (const std::vector<float>& x, size_t from, size_t to)
+{
+    double sum = 0.0;
+    for (size_t i = from; i < to; ++i)
+        sum += (double) x[i] * x[i];
+    return std::sqrt (sum / (double) (to - from));
+}
+
+TEST (SegmentRendering, MonoSourceProcessedIntoBothChannels)
+{
+    FakeRenderEditor editor;
+    auto& player = addVowelTrack (editor, 44100.0, false);
+    editor.mainPitch = 2.0f;
+    const auto out = renderBlocks (editor, player, 60);
+    EXPECT_GT (rms (out.left, 20 * 256, out.left.size()), 0.05);
+    EXPECT_EQ (out.left, out.right);
+    const double f0 = test::estimateF0 (out.left, 20 * 256, out.left.size());
+    EXPECT_NEAR (1200.0 * std::log2 (f0 / 180.0), 200.0, 5.0);
+}
+
+TEST (SegmentRendering, SoloedVoiceSilencesTheMainVoiceAndTheOthers)
+{
+    GlobalThreadPool pool (4);
+    FakeRenderEditor editor;
+    auto& player = addVowelTrack (editor, 44100.0, false, 2.0, 2);
+    editor.arrangement.harmonyRanges = { { { 0.0f, 10.0f } } };
+    editor.voices.resize (2);
+    editor.voices[0].pitch = 4.0f;
+    editor.voices[1].pitch = 7.0f;
+
+    // Both voices and the main voice: louder than the source alone.
+    auto both = renderBlocks (editor, player, 60);
+    EXPECT_GT (rms (both.left, 30 * 256, both.left.size()), 1.2 * rms (test::makeVowel ({ .f0 = 180.0, .seconds = 2.0 }), 0, 15000));
+
+    // Voice 1 soloed at volume 0: nothing at all.
+    editor.voices[1].solo = true;
+    editor.voices[1].volume = 0.0f;
+    editor.setPlayPosition (0, -1, 0, true, false, false);
+    const auto silent = renderBlocks (editor, player, 40);
+    for (size_t k = 10 * 256; k < silent.left.size(); ++k)
+        ASSERT_EQ (silent.left[k], 0.0f) << k;
+
+    // Voice 1 soloed at full volume: only its pitch (+7 semitones) is heard.
+    editor.voices[1].volume = 100.0f;
+    editor.setPlayPosition (0, -1, 0, true, false, false);
+    const auto solo = renderBlocks (editor, player, 80);
+    const double f0 = test::estimateF0 (solo.left, 40 * 256, solo.left.size());
+    EXPECT_NEAR (1200.0 * std::log2 (f0 / 180.0), 700.0, 10.0);
+}
+
+TEST (SegmentRendering, AllVoicesMutedRunsNoJob)
+{
+    FakeRenderEditor editor; // no pool: a job would never run and the hop would never finish
+    auto& player = addVowelTrack (editor, 44100.0, false, 1.0, 3);
+    editor.arrangement.harmonyRanges = { { { 0.0f, 10.0f } } };
+    editor.voices.resize (3);
+    for (auto& v : editor.voices)
+        v.mute = true;
+    const auto vowel = test::makeVowel ({ .f0 = 180.0, .seconds = 1.0 });
+    const auto out = renderBlocks (editor, player, 20);
+    EXPECT_EQ (editor.state.counts.harmonyHops, 27);
+    for (size_t k = 0; k < out.left.size(); ++k)
+        ASSERT_EQ (out.left[k], vowel[k]) << k;
+}
+
+TEST (SegmentRendering, TimingEditStretchesTheBlock)
+{
+    FakeRenderEditor editor;
+    auto& player = addVowelTrack (editor, 44100.0, false);
+    for (auto& n : editor.analysisOf (0).frameLengths)
+        n = 320;
+    const auto out = renderBlocks (editor, player, 80);
+    // Every block, the primed ones too, was set up with the longer frames: 320 samples each, at
+    // the source's pitch.
+    for (int count : out.counts)
+        ASSERT_EQ (count, 320);
+    const double f0 = test::estimateF0 (out.left, 20 * 320, out.left.size());
+    EXPECT_NEAR (1200.0 * std::log2 (f0 / 180.0), 0.0, 5.0);
+}
+
+} // namespace
+} // namespace harlune
