@@ -8,11 +8,11 @@
 // every step. Not a user feature.
 
 #include "analysis/PitchTrackPipeline.h"
-#include "analysis/SourceRecordBuilding.h"
 #include "dsp/EditorRenderState.h"
 #include "dsp/RenderEditor.h"
 #include "dsp/RenderScheduling.h"
 #include "dsp/TrackPlayer.h"
+#include "editor/intake/SourceRecordBuilding.h"
 #include "foundation/Rounding.h"
 #include "model/Arrangement.h"
 #include "model/DocumentEditor.h"
@@ -176,10 +176,6 @@ public:
     void syncTrackPlayer (int32_t) override {}
     void setRangeList (const std::vector<std::pair<float, float>>&) override {}
     void refreshMenuBar() override {}
-    const std::vector<std::vector<ReferenceNote>>& getReferenceTracks() const override { return noReferenceTracks; }
-    const std::vector<ReferenceNote>& getDefaultReferenceNotes() const override { return noReferenceNotes; }
-    int32_t getReferenceChooserId() const override { return 0; }
-    double getReferenceOffset() const override { return 0.0; }
 
     // RenderEditor
     Arrangement& getArrangement() override { return arrangement; }
@@ -230,8 +226,6 @@ private:
     EngineSetLayout layout, builtLayout { -1, false, false };
     std::vector<VoiceSettings> voices;
     bool realtimeRendering = false;
-    std::vector<std::vector<ReferenceNote>> noReferenceTracks;
-    std::vector<ReferenceNote> noReferenceNotes;
 };
 
 } // namespace harlune::tools
