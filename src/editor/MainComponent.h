@@ -118,6 +118,12 @@ public:
 
     const PlaybackCounters& getPlaybackCounters() const noexcept { return counters; }
 
+    /** The edit preview's output, written by the edit-preview thread under the preview lock; it
+        signals previewReady after each append and sets the preview-active flag. */
+    PreviewFifo& getPreviewFifo() noexcept { return previewFifo; }
+    juce::CriticalSection& getPreviewLock() noexcept { return previewLock; }
+    juce::WaitableEvent& getPreviewReady() noexcept { return previewReady; }
+
     //==============================================================================================
     // Transport and positions (message thread unless stated)
 
@@ -401,6 +407,8 @@ private:
     std::atomic<float> cycleStart { -1.0f }, cycleEnd { -1.0f };
     std::vector<VoiceSettings> voiceSettingsCopy;   // under the document lock
     PlaybackCounters counters;
+
+    int clipUpdates = 0;    // updateClip calls that found their clip (for tests)
 
     // The current block's deadline (audio thread only).
     double blockStartMs = 0.0, blockBudgetMs = 0.0;

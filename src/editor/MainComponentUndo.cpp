@@ -240,6 +240,7 @@ void MainComponent::updateClip (int32_t trackId)
     const auto* clip = arrangement.getClip (trackId);
     if (clip == nullptr)
         return;
+    ++clipUpdates;
     {
         // The render step pauses while the player and the engines change; the audio thread
         // goes on playing what is queued.
