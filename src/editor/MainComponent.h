@@ -390,7 +390,7 @@ private:
     juce::String transferFolder, pendingFilePath, documentId;
     HostKind hostKind = HostKind::other;
     bool hostIsLogicOrGarageBand = false;
-    bool transportIsHosts = false;
+    std::atomic<bool> transportIsHosts { false };   // read by the render step
     int64_t constructionTime = 0;
 
     // Shared with the audio thread and the render threads: relaxed atomics.

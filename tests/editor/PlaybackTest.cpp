@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -27,7 +28,32 @@ namespace
     }
 }
 
+// Every form is replaced, so that no allocation of one family is freed by another.
 void* operator new (std::size_t n) { return countedAllocation (n); }
+void* operator new (std::size_t n, const std::nothrow_t&) noexcept
+{
+    try { return countedAllocation (n); } catch (...) { return nullptr; }
+}
+void* operator new[] (std::size_t n, const std::nothrow_t&) noexcept
+{
+    try { return countedAllocation (n); } catch (...) { return nullptr; }
+}
+void* operator new (std::size_t n, std::align_val_t a)
+{
+    if (countingAllocations)
+        allocationCount.fetch_add (1);
+    const auto alignment = std::max ((std::size_t) a, sizeof (void*));
+    if (void* p = std::aligned_alloc (alignment, (n + alignment - 1) / alignment * alignment))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[] (std::size_t n, std::align_val_t a) { return operator new (n, a); }
+void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+void operator delete (void* p, const std::nothrow_t&) noexcept { std::free (p); }
+void operator delete[] (void* p, const std::nothrow_t&) noexcept { std::free (p); }
 void* operator new[] (std::size_t n) { return countedAllocation (n); }
 void operator delete (void* p) noexcept { std::free (p); }
 void operator delete[] (void* p) noexcept { std::free (p); }
