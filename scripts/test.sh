@@ -26,12 +26,14 @@ echo "== fuzz targets (clang, libFuzzer)"
 fuzz_seconds="${HARLUNE_FUZZ_SECONDS:-30}"
 CC=clang-14 CXX=clang++-14 cmake -S "$top/fuzz" -B "$top/build/fuzz" -G Ninja
 cmake --build "$top/build/fuzz" --parallel "$jobs"
-for target in serialization_fuzzer; do
-    # New inputs go to build/fuzz/corpus-<target>; the seeds in fuzz/corpus are only read.
+for target in serialization_fuzzer audio_opening_fuzzer; do
+    # New inputs go to build/fuzz/corpus-<target>; the seeds in fuzz/ are only read.
+    seeds="$top/fuzz/corpus"
+    [ "$target" = audio_opening_fuzzer ] && seeds="$top/fuzz/corpus/audio_opening_fuzzer"
     mkdir -p "$top/build/fuzz/corpus-$target"
     ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
-    UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-        "$top/build/fuzz/$target" "$top/build/fuzz/corpus-$target" "$top/fuzz/corpus" \
+    UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$top/fuzz/ubsan.supp" \
+        "$top/build/fuzz/$target" "$top/build/fuzz/corpus-$target" "$seeds" \
         -max_total_time="$fuzz_seconds" -max_len=8192 -rss_limit_mb=1024 -malloc_limit_mb=256 \
         -artifact_prefix="$top/build/fuzz/$target-" -print_final_stats=1
 done

@@ -7,6 +7,7 @@
 //   NOTES.csv  "onset,offset,midi": one row per note of which more than half the frames are
 //              voiced, in seconds, with the median MIDI pitch (real) of its voiced frames.
 
+#include "analysis/AudioFileOpener.h"
 #include "analysis/PitchTrackPipeline.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -44,13 +45,12 @@ int main (int argc, char** argv)
         return 2;
     }
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    const auto input = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (input));
+    harlune::AudioFileOpener opener;
+    juce::String problem;
+    const auto reader = opener.open (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]), &problem);
     if (reader == nullptr)
     {
-        std::fprintf (stderr, "harlune-analyse: cannot read %s\n", argv[1]);
+        std::fprintf (stderr, "harlune-analyse: cannot read %s: %s\n", argv[1], problem.toRawUTF8());
         return 1;
     }
 

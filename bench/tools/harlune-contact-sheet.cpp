@@ -1,7 +1,8 @@
 // Renders every custom button in every state into one PNG, headless, for a person to look at:
 //   harlune-contact-sheet [output.png] [scale]
-// Rows are the button classes, columns the states; each button sits on a dark panel like the one
-// its owner paints, so that transparent parts show as they do in the program.
+// Rows are the button classes, columns the states; each button has its owner's size and
+// look-and-feel and sits on a dark panel like the one its owner paints, so that transparent parts
+// show as they do in the program.
 
 #include "../../tests/ui/widgets/ButtonCatalogueEntries.h"
 
@@ -49,9 +50,7 @@ int main (int argc, char** argv)
         g.setColour (juce::Colours::white);
         g.drawText (entry.name, 6, y, labelWidth - 8, rowHeights[row], juce::Justification::centredLeft);
 
-        auto button = entry.make();
-        button->setBounds (0, 0, entry.width, entry.height);
-        button->setVisible (true);
+        auto button = makeSpecimen (entry);
         for (size_t s = 0; s < states; ++s)
         {
             applyState (*button, allStates[s]);

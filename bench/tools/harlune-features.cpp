@@ -21,6 +21,7 @@
 //   frame,peak,crossingRate,bandRatio,minNormalisedDifference,spectralPeakRatio,score,voiced
 
 #include "analysis/PitchTrackChooser.h"
+#include "analysis/AudioFileOpener.h"
 #include "analysis/PitchTrackPipeline.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -128,13 +129,12 @@ int main (int argc, char** argv)
         return 2;
     }
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (
-        formats.createReaderFor (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1])));
+    AudioFileOpener opener;
+    juce::String problem;
+    const auto reader = opener.open (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]), &problem);
     if (reader == nullptr)
     {
-        std::fprintf (stderr, "harlune-features: cannot read %s\n", argv[1]);
+        std::fprintf (stderr, "harlune-features: cannot read %s: %s\n", argv[1], problem.toRawUTF8());
         return 1;
     }
 

@@ -13,6 +13,7 @@
 // the second follows the first channel's fundamental phase. The time reported covers the engine
 // only, not the analysis.
 
+#include "analysis/AudioFileOpener.h"
 #include "analysis/PitchTrackPipeline.h"
 #include "dsp/SpectralEngine.h"
 
@@ -22,6 +23,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -132,13 +134,12 @@ int main (int argc, char** argv)
         || (positional.size() == 4 && ! parseNumber (positional[3], formantSemitones)))
         return usage();
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    const juce::File inFile = juce::File::getCurrentWorkingDirectory().getChildFile (positional[0]);
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (inFile));
+    harlune::AudioFileOpener opener;
+    juce::String problem;
+    const auto reader = opener.open (juce::File::getCurrentWorkingDirectory().getChildFile (positional[0]), &problem);
     if (reader == nullptr)
     {
-        std::fprintf (stderr, "harlune-shift: cannot read %s\n", positional[0].c_str());
+        std::fprintf (stderr, "harlune-shift: cannot read %s: %s\n", positional[0].c_str(), problem.toRawUTF8());
         return 1;
     }
 
@@ -146,13 +147,23 @@ int main (int argc, char** argv)
     const int channels = (int) std::min (2u, reader->numChannels);
     const bool highRate = rate > 50000.0;
     const int N = highRate ? 8192 : 4096, H = highRate ? 512 : 256, bands = highRate ? 400 : 200;
+    // The whole file is held in memory, with a frame of silence on either side.
+    if (reader->lengthInSamples > std::numeric_limits<int>::max() - 2 * N)
+    {
+        std::fprintf (stderr, "harlune-shift: %s is too long to hold in memory\n", positional[0].c_str());
+        return 1;
+    }
     const int length = (int) reader->lengthInSamples;
 
     // Silence of one frame before and after: the engine's look-ahead then covers the whole file.
     const int pad = N;
     juce::AudioBuffer<float> input (channels, length + 2 * pad);
     input.clear();
-    reader->read (&input, pad, length, 0, true, channels > 1);
+    if (! reader->read (&input, pad, length, 0, true, channels > 1))
+    {
+        std::fprintf (stderr, "harlune-shift: reading %s failed\n", positional[0].c_str());
+        return 1;
+    }
 
     FundamentalCurve tracked;
     if (f0 == 0.0)

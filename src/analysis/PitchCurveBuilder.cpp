@@ -131,7 +131,7 @@ void trimVoicing (std::vector<bool>& voiced, const std::vector<float>& chosenPit
         if (count (lo) >= enough)
             a = lo - 1;
         else
-            for (int32_t q = lo + 1; q < hi; ++q)
+            for (int32_t q = lo + 1; q <= hi; ++q)   // the highest note counts too
                 if (count (q) >= enough)
                 {
                     a = q - 2;

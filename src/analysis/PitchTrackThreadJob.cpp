@@ -52,9 +52,9 @@ juce::ThreadPoolJob::JobStatus PitchTrackThreadJob::runJob()
 {
     JobControl control (*this, result.araDocumentController, result.araAudioSource);
 
-    // Record the start with the host document, so that later reports count from 0.
+    // Tell the host document at once, so that later reports count from 0.
     if (result.araDocumentController != nullptr && result.araAudioSource != nullptr)
-        result.araDocumentController->notifyAnalysisProgress (*result.araAudioSource, 0.0f);
+        result.araDocumentController->notifyAnalysisStarted (*result.araAudioSource);
 
     status = PitchAnalysisStatus::stopped;
     if (! shouldExit())

@@ -64,9 +64,16 @@ void EditorRenderState::buildEngineSets (int count, const EngineSetLayout& layou
 
 void countHarmonyVoiceFinished (EditorRenderState& state)
 {
-    const juce::ScopedLock sl (state.jobLock);
-    ++state.finishedJobs;
-    if (state.finishedJobs == state.expectedJobs)
+    bool complete = false;
+    {
+        const juce::ScopedLock sl (state.jobLock);
+        ++state.finishedJobs;
+        complete = state.finishedJobs == state.expectedJobs;
+    }
+    // Signalled after the lock is released: the waiting render thread may go on to reuse or
+    // destroy the state as soon as it wakes, so the signal must be the last touch. Only the call
+    // that completed the count gets here, so it still comes exactly once per hop.
+    if (complete)
         state.voicesDone.signal();
 }
 

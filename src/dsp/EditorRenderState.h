@@ -112,8 +112,8 @@ public:
     Counts counts;
 };
 
-/** Counts one harmony voice of the hop as finished (under the job lock) and signals voicesDone
-    when it completes the count. Called by each harmony job and by the hop's creator for voices
+/** Counts one harmony voice of the hop as finished (under the job lock) and, when it completes
+    the count, signals voicesDone once the lock is released. Called by each harmony job and by the hop's creator for voices
     it does not render. */
 void countHarmonyVoiceFinished (EditorRenderState& state);
 

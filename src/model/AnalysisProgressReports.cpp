@@ -13,6 +13,14 @@ AnalysisProgressReports::AnalysisProgressReports (HostNotificationQueue& notific
 {
 }
 
+void AnalysisProgressReports::notifyAnalysisStarted (const HostAudioSource& source)
+{
+    const juce::ScopedLock sl (lock);
+    if (queue.hostTakesModelUpdates())
+        queue.postAnalysisProgress (source, 0.0f);
+    lastProgress[&source] = 0.0f;
+}
+
 void AnalysisProgressReports::notifyAnalysisProgress (const HostAudioSource& source, float progress)
 {
     const juce::ScopedLock sl (lock);

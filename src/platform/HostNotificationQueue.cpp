@@ -16,6 +16,12 @@ void HostNotificationQueue::postAnalysisProgress (const HostAudioSource& source,
         return;
     const juce::ScopedLock sl (lock);
     auto& state = analyses[&source];
+    if (state.completionPending)
+    {
+        state.nextPending = true;
+        state.nextProgress = progress;
+        return;
+    }
     state.progress = progress;
     state.progressPending = true;
 }
@@ -26,7 +32,10 @@ void HostNotificationQueue::postAnalysisCompleted (const HostAudioSource& source
         return;
     const juce::ScopedLock sl (lock);
     auto& state = analyses[&source];
-    state.completionPending = true;
+    if (! state.completionPending)
+        state.completionPending = true;
+    else if (state.nextPending)
+        state.nextCompletionPending = true;
 }
 
 void HostNotificationQueue::mergeFlags (std::map<const void*, uint32_t>& pending, const void* object, uint32_t flags)
@@ -98,7 +107,18 @@ void HostNotificationQueue::sendPendingNotifications()
                 if (! state.startedSent)
                     progress.push_back ({ source, HostAnalysisProgressState::started, 0.0f });
                 progress.push_back ({ source, HostAnalysisProgressState::completed, 1.0f });
+                const auto next = state;
                 state = {};
+                if (next.nextPending)
+                {
+                    progress.push_back ({ source, HostAnalysisProgressState::started, next.nextProgress });
+                    state.startedSent = true;
+                    if (next.nextCompletionPending)
+                    {
+                        progress.push_back ({ source, HostAnalysisProgressState::completed, 1.0f });
+                        state = {};
+                    }
+                }
             }
         }
         sources.swap (sourceChanges);

@@ -10,8 +10,9 @@ namespace harlune
 // Collects the plug-in's model-update notifications and hands them to the host when the host
 // next asks for model updates. Analysis progress of a source goes out as one "started"
 // notification, then "updated" ones, then "completed"; several progress values posted between
-// two model updates go out as one with the latest value. Content changes of one object are
-// merged by ANDing their unchanged-scope flags.
+// two model updates go out as one with the latest value. An analysis of a source that starts
+// before the host has heard that the one before it completed goes out after that completion.
+// Content changes of one object are merged by ANDing their unchanged-scope flags.
 //
 // Without a host model-update interface (hostTakesModelUpdates() false) everything posted is
 // dropped.
@@ -43,6 +44,11 @@ private:
         bool progressPending = false;
         bool completionPending = false;
         float progress = 0.0f;
+
+        // The next analysis, posted while this one's completion waits for the host.
+        bool nextPending = false;
+        bool nextCompletionPending = false;
+        float nextProgress = 0.0f;
     };
 
     static void mergeFlags (std::map<const void*, uint32_t>& pending, const void* object, uint32_t flags);

@@ -5,6 +5,7 @@
 
 #include "analysis/PitchCurveBuilder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -117,6 +118,57 @@ TEST (PitchCurveBuilder, VoicingEdgesOutsideTheSungRangeAreTrimmed)
     trimVoicing (trimmed, lags, score, 44100.0);
     EXPECT_TRUE (trimmed[104]);
     EXPECT_TRUE (trimmed[103]);
+}
+
+// The note range that the histogram supports, seen through the trimming: the voiced frames are laid
+// out as blocks of one note each, in the given order, between unvoiced runs whose frames carry the
+// note of the block next to them, so that a walk from either end trims a block exactly when its
+// note lies outside the range (the score never protects here).
+TEST (PitchCurveBuilder, NoteRangeLimitsFromTheHistogram)
+{
+    struct Block { int note, frames; bool kept; };
+    struct Case { const char* name; std::vector<Block> blocks; };
+    const Case cases[] {
+        // Lower limit: the first note above the lowest with 51 frames or more, the highest included.
+        { "short lowest, long highest", { { 58, 3, true }, { 60, 97, true } } },
+        { "short lowest, highest at 51", { { 58, 3, true }, { 60, 51, true } } },
+        { "two short below the long highest", { { 57, 3, false }, { 58, 3, true }, { 60, 97, true } } },
+        { "long note between", { { 58, 3, true }, { 59, 60, true }, { 60, 3, true } } },
+        { "lowest long enough", { { 58, 51, true }, { 61, 60, true } } },
+        { "lowest one frame short", { { 58, 50, false }, { 61, 60, true } } },
+        // No note with 51 frames: a = hi - 1 and b = lo + 2.
+        { "no note long enough", { { 58, 3, false }, { 60, 50, true } } },
+        // Upper limit: the first note below the highest with 51 frames or more.
+        { "long lowest, short highest far above", { { 58, 60, true }, { 62, 3, false } } },
+        { "long lowest, short highest near", { { 58, 60, true }, { 60, 3, true } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        constexpr int margin = 5;
+        std::vector<bool> voiced;
+        std::vector<float> lags;
+        auto append = [&] (int frames, int note, bool isVoiced) {
+            voiced.insert (voiced.end(), (size_t) frames, isVoiced);
+            lags.insert (lags.end(), (size_t) frames, lagOfNote (note));
+        };
+        append (margin, c.blocks.front().note, false);
+        for (const auto& b : c.blocks)
+            append (b.frames, b.note, true);
+        append (margin, c.blocks.back().note, false);
+        const std::vector<float> score (voiced.size(), 0.6f);
+
+        auto trimmed = voiced;
+        trimVoicing (trimmed, lags, score, 44100.0);
+
+        auto frame = trimmed.begin() + margin;
+        for (const auto& b : c.blocks)
+        {
+            EXPECT_EQ (std::count (frame, frame + b.frames, true), b.kept ? b.frames : 0) << "note " << b.note;
+            frame += b.frames;
+        }
+    }
 }
 
 TEST (PitchCurveBuilder, NoTrimmingWhenNoNoteHasEnoughFrames)

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -80,7 +81,12 @@ public:
     float getVolumePercent() const override { return volumePercent; }
     float getMainVoicePan() const override { return mainPan; }
     void getVoiceSettings (std::vector<VoiceSettings>& out) const override { out = voices; }
-    BackgroundMix getBackgroundTrack() override { return background; }
+    BackgroundMix getBackgroundTrack() override
+    {
+        if (onBackgroundAsked)
+            onBackgroundAsked();
+        return background;
+    }
     ReferenceSoundSwitches getReferenceSounds() const override { return referenceSounds; }
 
     void setPlayPosition (uint64_t, int32_t trackId, int32_t position, bool reset, bool fade, bool) override
@@ -151,6 +157,10 @@ public:
     std::vector<VoiceSettings> voices;
     BackgroundMix background;
     ReferenceSoundSwitches referenceSounds;
+
+    /** Called when the render step asks for the background, after a track's block: lets a test
+        act in the middle of a step. */
+    std::function<void()> onBackgroundAsked;
 
     std::atomic<int> positionChanges { 0 };
     std::atomic<int> cycleJumps { 0 };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <numeric>
 #include <vector>
 
@@ -87,6 +88,7 @@ TEST (InterpolatingRingBuffer, RateTwoHalvesTheCountAndDropsEight)
     const auto aliased = convert (ring, sine (88200, 35000.0, rate), 512);
     const double stopDb = 20.0 * std::log10 (rms (aliased, 1000, aliased.size() - 1000) / (0.5 / std::sqrt (2.0)));
     EXPECT_LE (stopDb, -30.0);
+    std::printf ("rate 2: %zu of 88200 samples out, 1 kHz at %+.3f dB, 35 kHz at %+.1f dB\n", low.size(), passDb, stopDb);
 }
 
 TEST (InterpolatingRingBuffer, ClearSourceFeedsZerosWhenDecimating)
@@ -128,6 +130,8 @@ TEST (InterpolatingRingBuffer, UpsamplingWaitsForMoreThanAKernelThenFollowsTheRa
     EXPECT_NEAR ((double) all.size(), expected, 2.0);
     const double levelDb = 20.0 * std::log10 (rms (all, 1000, all.size() - 1000) / (0.5 / std::sqrt (2.0)));
     EXPECT_NEAR (levelDb, 0.0, 0.5);
+    std::printf ("44.1 to 48 kHz: first output after %d one-sample pushes; %zu samples from 10 s (ratio gives %.1f), "
+                 "440 Hz at %+.3f dB\n", firstOutputAt, all.size(), expected, levelDb);
 }
 
 TEST (InterpolatingRingBuffer, MonoProcessesOnlyTheFirstChannel)

@@ -113,6 +113,31 @@ TEST (RenderScheduling, UneditedTrackQueuesTheSourceAndSignalsEveryWrite)
         ASSERT_EQ (out[k], vowel[k]) << k;
 }
 
+TEST (RenderScheduling, RequestArrivingDuringTheStepEndsItAtOnce)
+{
+    FakeRenderEditor editor;
+    addTracks (editor, 2, 2);
+    editor.setPlayPosition (0, -1, 0, true, false, false);
+    editor.onBackgroundAsked = [&] {
+        auto& request = editor.tracks.at (0)->pendingRequest;
+        request.trackId = -1;
+        request.position = 4410;
+        request.pending = true;
+    };
+    EXPECT_EQ (editor.scheduleRendering(), 0);
+    // Track 0 queued its block; track 1 was not served.
+    EXPECT_EQ (editor.tracks.at (0)->fifo.fill, 256);
+    EXPECT_EQ (editor.tracks.at (1)->fifo.fill, 0);
+
+    // The next step applies it first.
+    editor.onBackgroundAsked = nullptr;
+    editor.scheduleRendering();
+    EXPECT_FALSE (editor.tracks.at (0)->pendingRequest.pending);
+    // 4410 lies 58 samples into the hop of frame 17: the first block after the move is the rest
+    // of that hop.
+    EXPECT_EQ (editor.tracks.at (1)->outputPosition, 4410 + 256 - 58);
+}
+
 TEST (RenderScheduling, FullQueueIsSkippedAndTheResultIsItsTime)
 {
     FakeRenderEditor editor;

@@ -228,6 +228,23 @@ TEST (SegmentRendering, EditedPassageCrossFadesAndTheRestStaysDry)
     }
 }
 
+TEST (SegmentRendering, PlaybackStartedInsideAnEditIsProcessedFromItsFirstBlock)
+{
+    // The priming hops count as warm-up hops: the first block is already processed.
+    FakeRenderEditor editor;
+    auto& player = addVowelTrack (editor, 44100.0, false);
+    editFrames (editor.analysisOf (0), 50, 200, 3.0f);
+    const auto vowel = test::makeVowel ({ .f0 = 180.0, .seconds = 2.0 });
+    editor.setPlayPosition (0, -1, 100 * 256, true, false, false);
+    const auto out = renderBlocks (editor, player, 1);
+    EXPECT_EQ (player.frameRunCount, 7);
+    EXPECT_EQ (editor.state.counts.processedHops, 8);
+    bool same = true;
+    for (int s = 0; s < 256; ++s)
+        same = same && out.left[(size_t) s] == vowel[(size_t) (100 * 256 + s)];
+    EXPECT_FALSE (same);
+}
+
 TEST (SegmentRendering, LevelGainIsLimitedToTwentyAndSkipsTheFirstSixFrames)
 {
     FakeRenderEditor editor;
@@ -350,6 +367,75 @@ TEST (SegmentRendering, TimingEditStretchesTheBlock)
         ASSERT_EQ (count, 320);
     const double f0 = test::estimateF0 (out.left, 20 * 320, out.left.size());
     EXPECT_NEAR (1200.0 * std::log2 (f0 / 180.0), 0.0, 5.0);
+}
+
+double bandLevelDb (const std::vector<float>& x, size_t from, size_t to, double hz, double rate)
+{
+    double re = 0.0, im = 0.0;
+    for (size_t n = from; n < to; ++n)
+    {
+        const double w = 0.5 - 0.5 * std::cos (2.0 * M_PI * (double) (n - from) / (double) (to - from));
+        re += w * x[n] * std::cos (2.0 * M_PI * hz * (double) n / rate);
+        im += w * x[n] * std::sin (2.0 * M_PI * hz * (double) n / rate);
+    }
+    return 10.0 * std::log10 (re * re + im * im + 1e-30);
+}
+
+TEST (SegmentRendering, HighRateSourceKeepsItsUpperBandInRealTimeAndOffline)
+{
+    // A vowel with a steady 30 kHz partial: in real time the standard engines analyse it at
+    // double length and the half-band filter adds the upper band back as it is; offline the
+    // high-rate engines render the whole band (as harmonics: the inharmonic partial is not part
+    // of the voice and goes).
+    const double rate = 88200.0;
+    for (const bool realtime : { true, false })
+    {
+        FakeRenderEditor editor;
+        editor.realtime = realtime;
+        auto vowel = test::makeVowel ({ .f0 = 180.0, .seconds = 1.5, .lastHarmonic = 40, .rate = rate });
+        for (size_t n = 0; n < vowel.size(); ++n)
+            vowel[n] += 0.05f * (float) std::sin (2.0 * M_PI * 30000.0 * (double) n / rate);
+        auto analysis = test::makeSteadyAnalysis (editor.arrangement, 0, (int) vowel.size() / 512 + 1, rate,
+                                                  (float) (180.0 / rate * 8192));
+        auto& player = editor.addTrack (0, { vowel }, rate, std::move (analysis));
+        editor.state.buildEngineSets (1, { 0, false, true });
+        player.engineSlot = 0;
+        editor.mainPitch = 2.0f;
+        editor.setPlayPosition (0, -1, 0, true, false, false);
+
+        std::vector<float> out;
+        for (int b = 0; b < 200; ++b)
+        {
+            int count = player.hopSize;
+            renderTrackBlock (editor, player, 0, realtime, player.renderBuffer, count);
+            player.renderPosition += count;
+            for (int i = 0; i < count; ++i)
+                out.push_back (player.renderBuffer.getSample (0, i));
+        }
+        ASSERT_EQ (out.size(), 200u * 512u);
+        const size_t from = 30 * 512, to = out.size() - 512;
+        const double upperBand = bandLevelDb (out, from, to, 30000.0, rate) - bandLevelDb (vowel, from, to, 30000.0, rate);
+        if (realtime)
+        {
+            EXPECT_NEAR (upperBand, 0.0, 3.0);
+        }
+        else
+        {
+            EXPECT_LT (upperBand, -40.0);
+        }
+        const double f0 = [&] {
+            // The fundamental moved by +2 semitones: the strongest bin near 180 x 2^(2/12).
+            double best = -1e30, at = 0.0;
+            for (double hz = 195.0; hz <= 210.0; hz += 0.05)
+                if (const double db = bandLevelDb (out, from, to, hz, rate); db > best)
+                {
+                    best = db;
+                    at = hz;
+                }
+            return at;
+        }();
+        EXPECT_NEAR (1200.0 * std::log2 (f0 / 180.0), 200.0, 5.0) << (realtime ? "real time" : "offline");
+    }
 }
 
 } // namespace

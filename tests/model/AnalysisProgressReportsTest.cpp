@@ -65,6 +65,32 @@ TEST (AnalysisProgressReports, NothingAfterCompletion)
     EXPECT_EQ (notifications[1].state, State::completed);
 }
 
+TEST (AnalysisProgressReports, AStartIsSentAtOnceAndCountsFromZero)
+{
+    Fixture f;
+    f.reports.notifyAnalysisStarted (f.source);
+    EXPECT_EQ (f.sentValues(), std::vector<float> { 0.0f });
+    EXPECT_EQ (f.host.getAnalysisNotifications()[0].state, State::started);
+
+    f.reports.notifyAnalysisProgress (f.source, 0.005f);     // the sparse rule still holds
+    f.reports.notifyAnalysisProgress (f.source, 0.02f);
+    EXPECT_EQ (f.sentValues(), (std::vector<float> { 0.0f, 0.02f }));
+    EXPECT_EQ (f.host.getAnalysisNotifications()[1].state, State::updated);
+
+    // A second analysis of the same source after the first completed: its progress is reported
+    // again (it goes out with its start, both between two model updates).
+    f.reports.notifyAnalysisCompleted (f.source);
+    f.reports.notifyAnalysisStarted (f.source);
+    EXPECT_EQ (f.reports.getLastProgress (f.source), 0.0f);
+    f.reports.notifyAnalysisProgress (f.source, 0.3f);
+    const auto values = f.sentValues();
+    const auto notifications = f.host.getAnalysisNotifications();
+    ASSERT_EQ (notifications.size(), 4u);
+    EXPECT_EQ (notifications[2].state, State::completed);
+    EXPECT_EQ (notifications[3].state, State::started);
+    EXPECT_FLOAT_EQ (values.back(), 0.3f);
+}
+
 TEST (AnalysisProgressReports, WithoutModelUpdatesNothingIsSentButValuesAreKept)
 {
     SimulatedHost host;
@@ -75,6 +101,8 @@ TEST (AnalysisProgressReports, WithoutModelUpdatesNothingIsSentButValuesAreKept)
     reports.notifyAnalysisProgress (source, 0.4f);
     EXPECT_FLOAT_EQ (reports.getLastProgress (source), 0.4f);
     reports.notifyAnalysisCompleted (source);
+    reports.notifyAnalysisStarted (source);
+    EXPECT_EQ (reports.getLastProgress (source), 0.0f);
     queue.sendPendingNotifications();
     EXPECT_TRUE (host.getAnalysisNotifications().empty());
 }

@@ -58,6 +58,45 @@ TEST (HostNotificationQueue, CompletionWithoutProgressStillStartsFirst)
     EXPECT_EQ (sent[1].source, &f.other);
 }
 
+// A source analysed again (its content changed: the running job stops, a new one starts) before
+// the host asked for model updates: the host hears the first analysis complete, then the new one
+// start, never the new one's progress before the old one's completion.
+TEST (HostNotificationQueue, AnAnalysisStartedBeforeTheLastCompletionWasSentFollowsIt)
+{
+    Fixture f;
+    f.queue.postAnalysisProgress (f.source, 0.4f);
+    f.queue.sendPendingNotifications();
+    f.queue.postAnalysisCompleted (f.source);
+    f.queue.postAnalysisProgress (f.source, 0.0f);
+    f.queue.postAnalysisProgress (f.source, 0.2f);
+    f.queue.sendPendingNotifications();
+    f.queue.postAnalysisProgress (f.source, 0.6f);
+    f.queue.sendPendingNotifications();
+
+    const auto sent = f.host.getAnalysisNotifications();
+    ASSERT_EQ (sent.size(), 4u);
+    EXPECT_EQ (sent[1].state, State::completed);
+    EXPECT_EQ (sent[2].state, State::started);
+    EXPECT_FLOAT_EQ (sent[2].value, 0.2f);
+    EXPECT_EQ (sent[3].state, State::updated);
+    EXPECT_FLOAT_EQ (sent[3].value, 0.6f);
+
+    // Both analyses over before the host asks: completed, started, completed.
+    f.queue.postAnalysisCompleted (f.source);
+    f.queue.sendPendingNotifications();
+    f.queue.postAnalysisProgress (f.source, 0.1f);
+    f.queue.postAnalysisCompleted (f.source);
+    f.queue.postAnalysisProgress (f.source, 0.0f);
+    f.queue.postAnalysisCompleted (f.source);
+    f.queue.sendPendingNotifications();
+    std::vector<State> states;
+    for (const auto& n : f.host.getAnalysisNotifications())
+        states.push_back (n.state);
+    EXPECT_EQ (states, (std::vector<State> { State::started, State::completed, State::started, State::updated,
+                                             State::completed, State::started, State::completed,
+                                             State::started, State::completed }));
+}
+
 TEST (HostNotificationQueue, ContentChangesOfOneObjectAreMerged)
 {
     Fixture f;

@@ -31,7 +31,11 @@ namespace
     }
 }
 
-NoteModeButton::NoteModeButton() : DefaultToggleButton ("Note View") { setTooltip ("Note View"); }
+NoteModeButton::NoteModeButton() : DefaultToggleButton ("Note View")
+{
+    setTooltip ("Note View");
+    setWantsKeyboardFocus (false);
+}
 
 void NoteModeButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {
@@ -44,6 +48,7 @@ LineModeButton::LineModeButton (ColourModeMenuOwner& menuOwner)
     : PressAndHoldButton<DefaultToggleButton> ("Pitch Track View"), owner (menuOwner), samples (logisticSamples())
 {
     setTooltip ("Pitch Track View");
+    setWantsKeyboardFocus (false);
 }
 
 void LineModeButton::resized()
@@ -70,6 +75,7 @@ void LineModeButton::paintButton (juce::Graphics& g, bool highlighted, bool down
 PitchShiftButton::PitchShiftButton() : DefaultToggleButton ("Pitch / Amplitude Mode")
 {
     setTooltip ("Pitch / Amplitude Mode (Shortcut: 1)");
+    setWantsKeyboardFocus (false);
 }
 
 void PitchShiftButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
@@ -84,6 +90,7 @@ void PitchShiftButton::paintButton (juce::Graphics& g, bool highlighted, bool do
 TimeStretchButton::TimeStretchButton() : DefaultToggleButton ("Timing Mode")
 {
     setTooltip ("Timing Mode (Shortcut: 2)");
+    setWantsKeyboardFocus (false);
 }
 
 void TimeStretchButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
@@ -98,6 +105,7 @@ void TimeStretchButton::paintButton (juce::Graphics& g, bool highlighted, bool d
 FreeDrawButton::FreeDrawButton() : DefaultToggleButton ("Pitch Drawing Mode"), samples (sinSquaredSamples())
 {
     setTooltip ("Pitch Drawing Mode (Shortcut: 3)");
+    setWantsKeyboardFocus (false);
 }
 
 void FreeDrawButton::resized()
@@ -120,6 +128,7 @@ void FreeDrawButton::paintButton (juce::Graphics& g, bool highlighted, bool down
 FreeSelectionButton::FreeSelectionButton() : DefaultToggleButton ("Temporary Note Mode")
 {
     setTooltip ("Temporary Note Mode (Shortcut: 4)");
+    setWantsKeyboardFocus (false);
 }
 
 void FreeSelectionButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
@@ -136,6 +145,7 @@ void FreeSelectionButton::paintButton (juce::Graphics& g, bool highlighted, bool
 HarmonizerButton::HarmonizerButton() : DefaultToggleButton ("Harmony Mode")
 {
     setTooltip ("Harmony Mode (Shortcut: 5)");
+    setWantsKeyboardFocus (false);
 }
 
 void HarmonizerButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
@@ -151,6 +161,7 @@ void HarmonizerButton::paintButton (juce::Graphics& g, bool highlighted, bool do
 NoteSeparationButton::NoteSeparationButton() : DefaultToggleButton ("Notes +/- Mode")
 {
     setTooltip ("Notes +/- Mode (Shortcut: 9 or temporary N)");
+    setWantsKeyboardFocus (false);
 }
 
 void NoteSeparationButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
@@ -186,6 +197,7 @@ void RedoButton::paintButton (juce::Graphics& g, bool highlighted, bool)
 UndoRedoButton::UndoRedoButton() : DefaultToggleButton ("Undo/Redo History")
 {
     setTooltip ("Undo/Redo History (Shortcut: E)");
+    setWantsKeyboardFocus (false);
 }
 
 void UndoRedoButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
@@ -206,6 +218,7 @@ void UndoRedoButton::paintButton (juce::Graphics& g, bool highlighted, bool down
 SideBarButton::SideBarButton() : DefaultToggleButton ("Show SideBar")
 {
     setTooltip ("Show SideBar (Options, Shortcut: 0)");
+    setWantsKeyboardFocus (false);
 }
 
 void SideBarButton::paintButton (juce::Graphics& g, bool, bool down)

@@ -8,7 +8,7 @@ namespace harlune
 {
 
 // The control bar's view, edit-mode, undo and panel buttons. Each paints its own icon; the
-// control bar places them, groups them and wires their clicks.
+// control bar places them, groups them and wires their clicks. None takes the keyboard focus.
 
 class NoteModeButton : public DefaultToggleButton
 {
@@ -89,7 +89,7 @@ protected:
 class UndoButton : public juce::Button
 {
 public:
-    UndoButton() : juce::Button ("Undo") {}
+    UndoButton() : juce::Button ("Undo") { setWantsKeyboardFocus (false); }
 protected:
     void paintButton (juce::Graphics&, bool highlighted, bool down) override;
 };
@@ -97,7 +97,7 @@ protected:
 class RedoButton : public juce::Button
 {
 public:
-    RedoButton() : juce::Button ("Redo") {}
+    RedoButton() : juce::Button ("Redo") { setWantsKeyboardFocus (false); }
 protected:
     void paintButton (juce::Graphics&, bool highlighted, bool down) override;
 };
@@ -121,7 +121,7 @@ protected:
 class BurgerButton : public juce::Button
 {
 public:
-    BurgerButton() : juce::Button ("Menu") {}
+    BurgerButton() : juce::Button ("Menu") { setWantsKeyboardFocus (false); }
 protected:
     void paintButton (juce::Graphics&, bool highlighted, bool down) override;
 };

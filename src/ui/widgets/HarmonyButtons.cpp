@@ -71,7 +71,10 @@ void VoicePlusButton::paintButton (juce::Graphics& g, bool, bool down)
     paintRaisedText (g, *this, down, paletteColour (PaletteIndex::iconNormal), "+", 14.0f);
 }
 
-VoiceMinusButton::VoiceMinusButton() : juce::Button ("-") { setTooltip ("Delete Harmony Voice"); }
+VoiceMinusButton::VoiceMinusButton (int voice) : juce::Button ("-"), voiceIndex (voice)
+{
+    setTooltip ("Delete Harmony Voice");
+}
 
 void VoiceMinusButton::paintButton (juce::Graphics& g, bool, bool down)
 {

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 namespace harlune
 {
 
@@ -51,7 +53,11 @@ protected:
 class VoiceMinusButton : public juce::Button
 {
 public:
-    VoiceMinusButton();
+    explicit VoiceMinusButton (int voiceIndex = 0);
+
+    /** The voice that this button deletes; the harmony panel renumbers it when a voice goes. */
+    int voiceIndex;
+
 protected:
     void paintButton (juce::Graphics&, bool highlighted, bool down) override;
 };
@@ -65,11 +71,17 @@ protected:
     void paintButton (juce::Graphics&, bool highlighted, bool down) override;
 };
 
-/** Opens a voice strip's pitch choice; the owner gives its tooltip. */
+/** The small menu button of a voice strip's pitch and of the side bar's choices. It takes no
+    keyboard focus and shows no menu itself: its owner fills the item texts and the menu and shows
+    the menu from onClick; the owner also gives its tooltip. */
 class VoicePitchSelectButton : public juce::Button
 {
 public:
-    VoicePitchSelectButton() : juce::Button ("Pitch Select") {}
+    VoicePitchSelectButton() : juce::Button ({}) { setWantsKeyboardFocus (false); }
+
+    std::vector<juce::String> itemTexts;
+    juce::PopupMenu menu;
+
 protected:
     void paintButton (juce::Graphics&, bool highlighted, bool down) override;
 };

@@ -9,6 +9,7 @@ namespace harlune
 LabelButton::LabelButton (int style, const juce::String& text)
     : juce::TextButton (text), colourStyle (style)
 {
+    setWantsKeyboardFocus (false);
 }
 
 void LabelButton::paintButton (juce::Graphics& g, bool, bool down)

@@ -6,7 +6,7 @@ namespace harlune
 {
 
 /** A dark text button. Its colour style (0, 1 or 2) picks one of three resting gradients; the
-    undo history's clear button uses 1. */
+    undo history's clear button uses 1. It takes no keyboard focus. */
 class LabelButton : public juce::TextButton
 {
 public:

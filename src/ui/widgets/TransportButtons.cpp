@@ -60,6 +60,7 @@ void PlayButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
 CycleButton::CycleButton() : DefaultToggleButton ("Cycle")
 {
     setTooltip ("Cycle On/Off (Shortcut: C)");
+    setWantsKeyboardFocus (false);
 }
 
 void CycleButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
@@ -88,7 +89,11 @@ void CycleButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
     stroke (g, makeTriangleIconPath (false, w - 12.5f, h - 10, w - 8.5f, h - 5, 0.5f), 1.3f);
 }
 
-RecordButton::RecordButton() : DefaultToggleButton ("Record") { setTooltip ("Host Transfer"); }
+RecordButton::RecordButton() : DefaultToggleButton ("Record")
+{
+    setTooltip ("Host Transfer");
+    setWantsKeyboardFocus (false);
+}
 
 void RecordButton::paintButton (juce::Graphics& g, bool, bool down)
 {

@@ -6,7 +6,8 @@ namespace harlune
 {
 
 // The control bar's transport group. The control bar gives the transport buttons their tooltips,
-// which follow the transport state.
+// which follow the transport state. Like every control-bar button they take no keyboard focus: a
+// click leaves it where it was, so that Return still reaches the track panel.
 
 /** The tooltip of the transport buttons while the transport cannot be used. */
 inline constexpr const char* transportUnavailableTooltip = "Transport controls not available without ARA";
@@ -14,7 +15,7 @@ inline constexpr const char* transportUnavailableTooltip = "Transport controls n
 class StopButton : public juce::Button
 {
 public:
-    StopButton() : juce::Button ("Stop") {}
+    StopButton() : juce::Button ("Stop") { setWantsKeyboardFocus (false); }
 protected:
     void paintButton (juce::Graphics&, bool highlighted, bool down) override;
 };
@@ -22,7 +23,7 @@ protected:
 class RewindButton : public juce::Button
 {
 public:
-    RewindButton() : juce::Button ("Rewind") {}
+    RewindButton() : juce::Button ("Rewind") { setWantsKeyboardFocus (false); }
 protected:
     void paintButton (juce::Graphics&, bool highlighted, bool down) override;
 };
@@ -31,7 +32,7 @@ protected:
 class PlayButton : public juce::ToggleButton
 {
 public:
-    PlayButton() : juce::ToggleButton ("Play") {}
+    PlayButton() : juce::ToggleButton ("Play") { setWantsKeyboardFocus (false); }
 protected:
     void paintButton (juce::Graphics&, bool highlighted, bool down) override;
 };
@@ -39,7 +40,7 @@ protected:
 class ForwardButton : public juce::Button
 {
 public:
-    ForwardButton() : juce::Button ("Forward") {}
+    ForwardButton() : juce::Button ("Forward") { setWantsKeyboardFocus (false); }
 protected:
     void paintButton (juce::Graphics&, bool highlighted, bool down) override;
 };
@@ -63,7 +64,7 @@ protected:
 class LinkPlaybackButton : public DefaultToggleButton
 {
 public:
-    LinkPlaybackButton() : DefaultToggleButton ("Link Playback") {}
+    LinkPlaybackButton() : DefaultToggleButton ("Link Playback") { setWantsKeyboardFocus (false); }
 protected:
     void paintButton (juce::Graphics&, bool highlighted, bool down) override;
 };

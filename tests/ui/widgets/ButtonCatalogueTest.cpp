@@ -32,10 +32,8 @@ TEST (ButtonCatalogue, EveryClassCarriesItsTooltipAndPaintsItsIconInTheColourOfI
     for (const auto& entry : catalogue::entries())
     {
         SCOPED_TRACE (entry.name);
-        auto button = entry.make();
-        ASSERT_NE (button, nullptr);
-        button->setBounds (0, 0, entry.width, entry.height);
-        button->setVisible (true);
+        auto button = catalogue::makeSpecimen (entry);
+        ASSERT_NE (button.button, nullptr);
         EXPECT_EQ (button->getTooltip(), juce::String (entry.tooltip));
 
         for (size_t i = 0; i < std::size (catalogue::allStates); ++i)
@@ -79,8 +77,10 @@ TEST (ButtonCatalogue, PlayButtonSwitchesBetweenTriangleAndBarsWithItsToggleStat
 
 TEST (ButtonCatalogue, MagSwitchShowsTheDoubleBellExactlyWhileOnOverAnUnchangedBackground)
 {
+    const auto entry = catalogue::entryNamed ("MagSwitchButton");
     MagSwitchButton button;
-    button.setBounds (0, 0, 40, 24);
+    button.setBounds (0, 0, entry.width, entry.height);
+    const auto h = entry.height;
     // The single bell's foot runs along y = h - 7; the double bell's lower foot along h - 4.
     const auto lightRow = [&] (bool on, int y)
     {
@@ -88,10 +88,10 @@ TEST (ButtonCatalogue, MagSwitchShowsTheDoubleBellExactlyWhileOnOverAnUnchangedB
         const auto image = catalogue::paintScaled (button, 4.0f).getClippedImage ({ 4 * 5, y * 4 - 2, 8, 4 });
         return test::countPixelsNear (image, grey (0xE6), 3);
     };
-    EXPECT_GT (lightRow (false, 24 - 7), 0);
-    EXPECT_EQ (lightRow (false, 24 - 4), 0);
-    EXPECT_GT (lightRow (true, 24 - 4), 0);
-    EXPECT_EQ (lightRow (true, 24 - 7), 0);
+    EXPECT_GT (lightRow (false, h - 7), 0);
+    EXPECT_EQ (lightRow (false, h - 4), 0);
+    EXPECT_GT (lightRow (true, h - 4), 0);
+    EXPECT_EQ (lightRow (true, h - 7), 0);
 
     // The background in a corner that no bell reaches is the same on and off.
     button.setToggleState (false, juce::dontSendNotification);
@@ -120,14 +120,15 @@ TEST (ButtonCatalogue, FileCloseButtonLooksTheSameInEveryState)
 
 TEST (ButtonCatalogue, VerticalZoomShowsItsChevronOnlyWhileTheMouseIsOver)
 {
+    const auto entry = catalogue::entryNamed ("VerticalZoomButton");
     VerticalZoomButton button (catalogue::fakeOwners());
-    button.setBounds (0, 0, 16, 36);
+    button.setBounds (0, 0, entry.width, entry.height);
     button.setVisible (true);
-    // The chevron sits in the bottom-left corner, left of the arrows.
+    // The chevron sits in the bottom-left corner, left of the arrows, from y = h - 5 down.
     const auto chevronPixels = [&] (juce::Button::ButtonState s)
     {
         button.setState (s);
-        const auto image = catalogue::paintScaled (button, 4.0f).getClippedImage ({ 2 * 4, 31 * 4, 5 * 4, 3 * 4 });
+        const auto image = catalogue::paintScaled (button, 4.0f).getClippedImage ({ 2 * 4, (entry.height - 5) * 4, 5 * 4, 3 * 4 });
         return test::countPixelsNear (image, grey (0xC8), 2);
     };
     EXPECT_EQ (chevronPixels (juce::Button::buttonNormal), 0);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace harlune
 {
 namespace
@@ -120,6 +122,53 @@ TEST (ButtonFamily, PreviewEntriesReportTheHoverToTheirOwner)
     EXPECT_EQ (owners.hovered, &first);
     first.mouseExit (e);
     EXPECT_EQ (owners.hovered, nullptr);
+}
+
+// A clicked control-bar button must leave the keyboard focus where it was, so that Return reaches
+// the track panel instead of clicking the button again; so must the text button and the voice
+// strips' pitch menu button. The other classes leave it to their owners.
+TEST (ButtonFamily, ControlBarButtonsTextButtonAndPitchMenuButtonTakeNoKeyboardFocus)
+{
+    const std::set<juce::String> noFocus {
+        "BurgerButton", "StopButton", "RewindButton", "ForwardButton", "PlayButton", "SideBarButton", "CycleButton",
+        "RecordButton", "LinkPlaybackButton", "NoteModeButton", "LineModeButton", "PitchShiftButton",
+        "TimeStretchButton", "FreeDrawButton", "FreeSelectionButton", "HarmonizerButton", "NoteSeparationButton",
+        "UndoButton", "RedoButton", "UndoRedoButton", "LabelButton", "VoicePitchSelectButton"
+    };
+
+    std::set<juce::String> checked;
+    for (const auto& entry : catalogue::entries())
+        if (noFocus.count (entry.name) != 0)
+        {
+            EXPECT_FALSE (entry.make()->getWantsKeyboardFocus()) << entry.name;
+            checked.insert (entry.name);
+        }
+    EXPECT_EQ (checked, noFocus);
+    EXPECT_FALSE (LabelButton().getWantsKeyboardFocus());
+}
+
+TEST (ButtonFamily, PitchMenuButtonHoldsItsItemsAndMenuAndTheMinusButtonItsVoice)
+{
+    VoicePitchSelectButton select;
+    EXPECT_TRUE (select.getName().isEmpty());
+    EXPECT_TRUE (select.itemTexts.empty());
+    EXPECT_EQ (select.menu.getNumItems(), 0);
+
+    // The owner fills both; a click only runs the owner's handler and shows no menu itself.
+    select.itemTexts = { "Unison", "Minor Third" };
+    select.menu.addItem (1, select.itemTexts[0]);
+    int clicks = 0;
+    select.onClick = [&] { ++clicks; };
+    select.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_EQ (clicks, 1);
+    EXPECT_EQ (select.menu.getNumItems(), 1);
+
+    VoiceMinusButton minus (3);
+    EXPECT_EQ (minus.voiceIndex, 3);
+    minus.voiceIndex = 2;   // renumbered when a voice above it goes
+    EXPECT_EQ (minus.voiceIndex, 2);
+    EXPECT_EQ (VoiceMinusButton().voiceIndex, 0);
 }
 
 } // namespace
