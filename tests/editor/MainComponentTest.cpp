@@ -1,5 +1,7 @@
 #include "EditorTestSupport.h"
 
+#include "support/TestImages.h"
+
 #include <gtest/gtest.h>
 
 namespace harlune::test
@@ -110,6 +112,37 @@ TEST (MainComponent, TheEditorWorksWithoutTheProcessWideServices)
     e.processTrackSource();
     EXPECT_FALSE (e.isWaitingForSource ("x.wav"));
     EXPECT_EQ (e.getMenuBarNames(), juce::StringArray ({ "File", "Edit", "Mode", "View", "Help" }));
+}
+
+} // namespace harlune::test
+
+namespace harlune::test
+{
+
+TEST (MainComponent, PaintsItsBackgroundWithTheTrackPanelInTheUpperArea)
+{
+    FakeStandalone standalone;
+    auto settings = makeSettings();
+    settings->setValue ("ShowOverview", true);
+    MainComponent e (&standalone, nullptr, nullptr, nullptr, settings.get(), false);
+    e.setSideBarShown (true);
+    e.resized();
+
+    EXPECT_EQ (e.getControlBar().getComponent().getBounds(), juce::Rectangle<int> (0, 0, 1000, 90));
+    EXPECT_EQ (e.sideBarViewport.getBounds(), juce::Rectangle<int> (760, 50, 240, 550));
+    EXPECT_EQ (e.upperArea.getBounds(), juce::Rectangle<int> (0, 90, 760, 510));
+    EXPECT_TRUE (e.getOverview().getComponent().isVisible());
+    EXPECT_FALSE (e.lowerArea.isVisible());
+
+    const auto image = paintToImage (e);
+    if (const auto dir = juce::SystemStats::getEnvironmentVariable ("HARLUNE_TEST_IMAGES", {}); dir.isNotEmpty())
+    {
+        juce::FileOutputStream out (juce::File (dir).getChildFile ("main-component.png"));
+        out.setPosition (0);
+        out.truncate();
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+    EXPECT_GT (countPixelsNear (image, juce::Colour (0xFF1E1E1E)), 1000);
 }
 
 } // namespace harlune::test
