@@ -404,17 +404,14 @@ void MainComponent::getVoiceSettings (std::vector<VoiceSettings>& voices) const
 
 CycleRange MainComponent::getCycleRange() const
 {
-    return { cycleOn.load (std::memory_order_relaxed), cycleStart.load (std::memory_order_relaxed),
-             cycleEnd.load (std::memory_order_relaxed) };
+    const juce::SpinLock::ScopedLockType sl (cycleLock);
+    return cycle;
 }
 
 void MainComponent::setCycleRange (CycleRange range)
 {
-    // Readers take the three values apart: the end is written first, so that a reader never sees
-    // a new start with an old, earlier end as a valid range.
-    cycleEnd = range.end;
-    cycleStart = range.start;
-    cycleOn = range.on;
+    const juce::SpinLock::ScopedLockType sl (cycleLock);
+    cycle = range;
 }
 
 BackgroundMix MainComponent::getBackgroundTrack()

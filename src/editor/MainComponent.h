@@ -403,8 +403,9 @@ private:
     std::atomic<bool> previewActive { false };
     std::atomic<float> outputVolume { 1.0f };
     std::atomic<float> mainPitch { 0.0f }, formantShift { 0.0f }, volumePercent { 100.0f }, mainPan { 0.0f };
-    std::atomic<bool> cycleOn { false };
-    std::atomic<float> cycleStart { -1.0f }, cycleEnd { -1.0f };
+    // The time bar's cycle, read by the render step as one whole.
+    mutable juce::SpinLock cycleLock;
+    CycleRange cycle;
     std::vector<VoiceSettings> voiceSettingsCopy;   // under the document lock
     PlaybackCounters counters;
 

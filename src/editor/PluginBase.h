@@ -59,11 +59,12 @@ public:
     int32_t isAra = 0;
     juce::AudioProcessor* processor = nullptr;
 
+    // Written by the audio callback, read on the message thread: relaxed atomics.
     std::atomic<float> hostTime { 0.0f };
     double tempo = 120.0;
     int32_t numerator = 4, denominator = 4;
-    double hostTempo = 120.0;
-    int32_t hostNumerator = 4, hostDenominator = 4;
+    std::atomic<double> hostTempo { 120.0 };
+    std::atomic<int32_t> hostNumerator { 4 }, hostDenominator { 4 };
     juce::String hostTrackName;
     int32_t hostTrackColour = 0, hostTrackColourSecond = -1;
     juce::String hostTrackIdentifier;
