@@ -419,3 +419,53 @@ TEST_F (Playback, ThreadedProducerAudioAndMessageThreadsKeepTheAudioInOrder)
 }
 
 } // namespace harlune::test
+
+namespace harlune::test
+{
+
+TEST (PlaybackPlugIn, APositionRequestOnTheAudioThreadWaitsForTheRenderStepWhileRenderingInRealTime)
+{
+    auto settings = makeSettings();
+    PluginBase base (nullptr, settings.get());
+    auto& editor = base.editor;
+    auto reader = std::make_unique<MemoryAudioReader> (std::vector<std::vector<float>> (1, std::vector<float> (16)), 44100.0);
+    for (const int id : { 0, 1 })
+    {
+        auto p = std::make_unique<TrackPlayer> (4096, 256, reader.get(), false, 44100.0);
+        p->clipEnd = 44100 * 10;
+        const PlaybackAndDocumentLock locks (editor);
+        editor.getTrackPlayers()[id] = std::move (p);
+    }
+    {
+        const juce::ScopedLock sl (editor.getDocumentLock());
+        auto& a = editor.getArrangement();
+        a.insertSource (0, makeSteadyAnalysis (a, 0, 1800, 44100.0));
+        a.addClip (0, std::make_unique<Clip> (a, 0, 0.0, 10.0, 0.0, 1.0, "Clip 1"));
+        a.addClip (1, std::make_unique<Clip> (a, 0, 0.0, 10.0, 0.0, 1.0, "Clip 2"));
+    }
+    auto& first = *editor.getTrackPlayers().at (0);
+    auto& second = *editor.getTrackPlayers().at (1);
+
+    // Rendering in real time: recorded on every player, applied by the next step.
+    editor.setPlaying (true);
+    editor.requestPlayPosition (0, -1, 22050);
+    EXPECT_TRUE (first.pendingRequest.pending.load());
+    EXPECT_TRUE (second.pendingRequest.pending.load());
+    EXPECT_EQ (second.pendingRequest.trackId, 1);
+    EXPECT_EQ (second.pendingRequest.position, 22050);
+    EXPECT_FALSE (first.positioned);
+
+    // Offline: the pending requests go and the position is applied at once.
+    editor.setRealtimeRendering (false);
+    editor.requestPlayPosition (0, 1, 4410);
+    EXPECT_FALSE (first.pendingRequest.pending.load());
+    EXPECT_FALSE (second.pendingRequest.pending.load());
+    EXPECT_TRUE (second.positioned);
+    EXPECT_EQ (second.outputPosition, 4410);
+    EXPECT_FALSE (first.positioned);
+
+    const PlaybackAndDocumentLock locks (editor);
+    editor.getTrackPlayers().clear();
+}
+
+} // namespace harlune::test
