@@ -36,7 +36,17 @@ struct BenchEditor : TrackPanelEditor, DocumentEditor
     bool isMouseButtonDownOnEditor() const override { return false; }
     int getOpenInformationWindowCount() const override { return 0; }
     uint64_t getTimeMapKey() const override { return 0; }
+    int64_t getScale() const override { return -1; }
     BeatGrid getHostDocumentBeatGrid() override { return {}; }
+    bool showsPitchLines() const override { return false; }
+    bool showsTrackName() const override { return false; }
+    juce::String getTrackName() const override { return {}; }
+    juce::Colour getTrackColour() const override { return {}; }
+    HostKind getHostKind() const override { return HostKind::other; }
+    bool isRecording() const override { return false; }
+    bool isNotePreviewPlaying() const override { return false; }
+    BackgroundLevelCurve getBackgroundLevelCurve() const override { return {}; }
+    bool showsMidiReference() const override { return false; }
 
     juce::CriticalSection& getDocumentLock() override { return lock; }
     void markDocumentChanged (int32_t, bool) override {}

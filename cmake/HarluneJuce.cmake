@@ -60,4 +60,13 @@ else()
 endif()
 target_link_libraries(harlune_juce PUBLIC PkgConfig::HARLUNE_CODECS)
 target_compile_options(harlune_juce PRIVATE -w)
+if(HARLUNE_SANITIZE OR HARLUNE_SANITIZE_THREAD)
+    # Instrumented, the framework's large modules dominate a cold build: juce_gui_basics.cpp alone
+    # took 6 minutes at -O2 -g with AddressSanitizer and UndefinedBehaviorSanitizer and under 3
+    # at -O1 -g1 (ThreadSanitizer: 2 minutes at -O2 -g, 1 at -O1 -g1), all measured side by side
+    # on one loaded machine. Every access is still checked (-O1 removes fewer of them than -O2),
+    # and line tables are all that reports need to name the framework's frames; only its local
+    # variables are lost to a debugger.
+    target_compile_options(harlune_juce PRIVATE -O1 -g1)
+endif()
 set_target_properties(harlune_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)

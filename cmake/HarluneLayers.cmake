@@ -36,8 +36,15 @@ endfunction()
 
 # One test executable per layer, from the .cpp files of tests/<folder> and its subfolders (but
 # window/, whose tests need a display and run in the window test program), with the shared main.
+# THREADED marks a layer whose code runs on more than one thread: only those test programs are
+# built in the ThreadSanitizer build, where they all belong to the target harlune_threaded_tests.
+#
+#   harlune_add_layer_tests(<layer target> <folder under tests> [THREADED] [LIBRARIES <libs>...])
 function(harlune_add_layer_tests layer folder)
-    cmake_parse_arguments(ARG "" "" "LIBRARIES" ${ARGN})
+    cmake_parse_arguments(ARG "THREADED" "" "LIBRARIES" ${ARGN})
+    if(HARLUNE_SANITIZE_THREAD AND NOT ARG_THREADED)
+        return()
+    endif()
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp")
     list(FILTER sources EXCLUDE REGEX "/window/")
     if(NOT sources)
@@ -46,6 +53,12 @@ function(harlune_add_layer_tests layer folder)
     string(REPLACE "/" "_" test_name "${folder}")
     set(target "tests_${test_name}")
     add_executable(${target} ${sources})
+    if(ARG_THREADED)
+        if(NOT TARGET harlune_threaded_tests)
+            add_custom_target(harlune_threaded_tests)
+        endif()
+        add_dependencies(harlune_threaded_tests ${target})
+    endif()
     target_link_libraries(${target} PRIVATE ${layer} harlune_test_support ${ARG_LIBRARIES})
     target_compile_options(${target} PRIVATE ${HARLUNE_WARNINGS})
     gtest_discover_tests(${target}

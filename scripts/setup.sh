@@ -16,6 +16,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     # fuzz targets (clang with libFuzzer and the sanitizer run-times)
     clang-14 libclang-rt-14-dev
+    # an independent reader of the exported audio files (the export read-back test)
+    sox
     # a display for the window tests, and the fonts the program draws with
     xvfb xauth fonts-liberation2 fonts-dejavu-core
 )

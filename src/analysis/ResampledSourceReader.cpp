@@ -46,6 +46,11 @@ ResampledSourceReader::~ResampledSourceReader()
     readerSource.reset();
 }
 
+juce::AudioFormatReader* ResampledSourceReader::getSourceReader() const noexcept
+{
+    return buffered;
+}
+
 void ResampledSourceReader::openSource (juce::AudioFormatReader* sourceReader, bool ownsSourceReader)
 {
     resampler.reset();

@@ -41,6 +41,9 @@ public:
 
     bool hasSource() const noexcept { return readerSource != nullptr; }
     bool hasReadFailed() const noexcept { return buffered != nullptr && buffered->hasReadFailed(); }
+    // The reader the blocks come from (null without a source); another renderer of the same
+    // source may read through it while this one is idle.
+    juce::AudioFormatReader* getSourceReader() const noexcept;
     bool isResampling() const noexcept { return resampling; }
 
     int getWindowLength() const noexcept { return windowLength; }

@@ -440,6 +440,35 @@ uint64_t MainComponent::getTimeMapKey() const
     return pluginBase != nullptr ? pluginBase->timeMapKey : 0;
 }
 
+bool MainComponent::showsPitchLines() const
+{
+    return settings != nullptr && settings->getBoolValue ("ShowPitchLines", false);
+}
+
+bool MainComponent::showsTrackName() const
+{
+    return settings != nullptr && settings->getBoolValue ("ShowTrackName", false);
+}
+
+juce::String MainComponent::getTrackName() const
+{
+    return pluginBase != nullptr ? pluginBase->hostTrackName : juce::String();
+}
+
+juce::Colour MainComponent::getTrackColour() const
+{
+    return pluginBase != nullptr ? juce::Colour ((juce::uint32) pluginBase->hostTrackColour) : juce::Colours::transparentBlack;
+}
+
+int64_t MainComponent::getScale() const
+{
+    // The side bar answers the intake with the root in the high half; the panel wants it low.
+    const int64_t packed = sideBar->getScale();
+    if (! isScaleSelected (packed))
+        return -1;
+    return packScale ((int) (int32_t) (packed >> 32), (int) (int32_t) (packed & 0xffffffff));
+}
+
 //==================================================================================================
 // The intake's seams
 

@@ -190,7 +190,6 @@ public:
     bool isSideBarShown() const noexcept { return sideBarShown; }
     void setSideBarShown (bool shown);
     bool isOverviewShown() const noexcept { return overviewShown; }
-    HostKind getHostKind() const noexcept { return hostKind; }
     bool isHostLogicOrGarageBand() const noexcept { return hostIsLogicOrGarageBand; }
     int64_t getConstructionTime() const noexcept { return constructionTime; }
     const juce::String& getTransferFolder() const noexcept { return transferFolder; }
@@ -255,6 +254,17 @@ public:
     int getOpenInformationWindowCount() const override { return (int) infoWindows.size(); }
     uint64_t getTimeMapKey() const override;
     BeatGrid getHostDocumentBeatGrid() override { return {}; }
+    bool showsPitchLines() const override;
+    bool showsTrackName() const override;
+    juce::String getTrackName() const override;
+    juce::Colour getTrackColour() const override;
+    HostKind getHostKind() const override { return hostKind; }
+    bool isRecording() const override { return false; }
+    bool isNotePreviewPlaying() const override { return false; }
+    BackgroundLevelCurve getBackgroundLevelCurve() const override { return {}; }
+    bool showsMidiReference() const override { return false; }
+    /** The side bar's scale in the panel's packing (root low, scale index high). */
+    int64_t getScale() const override;
 
     // AnalysisEditor
     bool isWaitingForSource (const juce::String& sourceKey) const override;

@@ -1,4 +1,5 @@
 #include "FakeDocumentEditor.h"
+#include "GoldenTrackAnalysis.h"
 #include "TestRecords.h"
 
 #include "foundation/SerializationStreams.h"
@@ -13,71 +14,6 @@ namespace harlune
 {
 namespace
 {
-
-// A two-frame record with one note, laid out by hand item by item (little-endian).
-const std::vector<uint8_t> goldenRecord {
-    // 1 sourceId 7
-    0x07, 0x00, 0x00, 0x00,
-    // 2 analysedAmplitude {0.5, 0.25}
-    0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x3f, 0x00, 0x00, 0x80, 0x3e,
-    // 3 amplitude {0.5, 0.25}
-    0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x3f, 0x00, 0x00, 0x80, 0x3e,
-    // 4 muteGain {1, 1}
-    0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0x3f, 0x00, 0x00, 0x80, 0x3f,
-    // 5 rawPitch {93, 94}
-    0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0xba, 0x42, 0x00, 0x00, 0xbc, 0x42,
-    // 6 analysedPitch {60, 60.5}
-    0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x70, 0x42, 0x00, 0x00, 0x72, 0x42,
-    // 7 pitch {60, 61.5}
-    0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x70, 0x42, 0x00, 0x00, 0x76, 0x42,
-    // 8 formantShift {0, -1}
-    0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0xbf,
-    // 9 frameTimes {0, 0.5}
-    0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x3f,
-    // 10 frameLengths {256, 256}
-    0x02, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00,
-    // 11 auxiliaryCurve {}
-    0x00, 0x00, 0x00, 0x00,
-    // 12 peakLevel {0.75, 0.125}
-    0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x40, 0x3f, 0x00, 0x00, 0x00, 0x3e,
-    // 13 voiced {true, false}
-    0x02, 0x00, 0x00, 0x00, 0x01, 0x00,
-    // 14 quietMask {false, true}
-    0x02, 0x00, 0x00, 0x00, 0x00, 0x01,
-    // 15 sibilantRanges {(1, 1)}
-    0x02, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,
-    // 16 editCounts {0, 3}
-    0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00,
-    // 17 notes {(0, 2, 60.25, true, false)}
-    0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x71, 0x42,
-    0x01, 0x00,
-    // 18 baseNotes {(0, 2, 60, true, true)}
-    0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x70, 0x42,
-    0x01, 0x01,
-    // 19 boundaryScore {0.5, 0, 0}
-    0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x3f, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-    // 20 transitions {(0, 1, 1, 2, 0, 2)}
-    0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,
-    0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00,
-    // 21 curveListA {{2}}
-    0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x40,
-    // 22 overtoneMagnitudes {}
-    0x00, 0x00, 0x00, 0x00,
-    // 23 channelsDiffer true
-    0x01,
-    // 24 highMeanPitch false
-    0x00,
-    // 25 sampleRate 44100
-    0x00, 0x00, 0x00, 0x00, 0x80, 0x88, 0xe5, 0x40,
-    // 26 highRate false
-    0x00,
-    // 27 hopSize 256
-    0x00, 0x01, 0x00, 0x00,
-    // 28 fftSize 4096
-    0x00, 0x10, 0x00, 0x00,
-    // 29 timeShift 0.125
-    0x00, 0x00, 0x00, 0x3e,
-};
 
 juce::MemoryBlock toBlock (const std::vector<uint8_t>& bytes)
 {
@@ -106,7 +42,7 @@ protected:
 
 TEST_F (TrackAnalysisStream, GoldenRecordReadsToItsMembers)
 {
-    auto a = readRecord (arrangement, toBlock (goldenRecord));
+    auto a = readRecord (arrangement, toBlock (test::goldenRecord));
     ASSERT_NE (a, nullptr);
 
     EXPECT_EQ (a->owner, &arrangement);
@@ -167,10 +103,10 @@ TEST_F (TrackAnalysisStream, GoldenRecordReadsToItsMembers)
 
 TEST_F (TrackAnalysisStream, WritingTheGoldenRecordGivesItsBytes)
 {
-    auto a = readRecord (arrangement, toBlock (goldenRecord));
+    auto a = readRecord (arrangement, toBlock (test::goldenRecord));
     ASSERT_NE (a, nullptr);
     a->baseTimeShift = 3.0f;  // derived: never written
-    EXPECT_EQ (writeRecord (*a), toBlock (goldenRecord));
+    EXPECT_EQ (writeRecord (*a), toBlock (test::goldenRecord));
 }
 
 TEST_F (TrackAnalysisStream, FullRecordRoundTripsExactly)
@@ -243,11 +179,11 @@ TEST_F (TrackAnalysisStream, RoundTripThroughTheCompressedContainer)
 
 TEST_F (TrackAnalysisStream, OddSibilantValuesAndEmptyRecords)
 {
-    auto a = readRecord (arrangement, toBlock (goldenRecord));
+    auto a = readRecord (arrangement, toBlock (test::goldenRecord));
     ASSERT_NE (a, nullptr);
 
     // An odd number of values in item 15 gives floor (n / 2) ranges.
-    auto bytes = goldenRecord;
+    auto bytes = test::goldenRecord;
     const size_t item15 = 4 + 12 * 8 + 12 + 4 + 12 + 2 * 6;  // after items 1 to 14
     ASSERT_EQ (bytes[item15], 2);
     bytes[item15] = 3;
@@ -268,7 +204,7 @@ TEST_F (TrackAnalysisStream, OddSibilantValuesAndEmptyRecords)
 
 TEST_F (TrackAnalysisStream, DamagedRecordsAreRefused)
 {
-    auto golden = readRecord (arrangement, toBlock (goldenRecord));
+    auto golden = readRecord (arrangement, toBlock (test::goldenRecord));
     ASSERT_NE (golden, nullptr);
 
     struct Case { const char* what; std::function<void (TrackAnalysis&)> damage; };
@@ -306,12 +242,12 @@ TEST_F (TrackAnalysisStream, DamagedRecordsAreRefused)
 
 TEST_F (TrackAnalysisStream, HugeAndNegativeCountsAreRefusedWithoutAllocating)
 {
-    const size_t transitionCount = goldenRecord.size() - (23 + 4 + 12 + 6 * 4 + 4);  // items 29 .. 20 from the end
-    ASSERT_EQ (goldenRecord[transitionCount], 1);
+    const size_t transitionCount = test::goldenRecord.size() - (23 + 4 + 12 + 6 * 4 + 4);  // items 29 .. 20 from the end
+    ASSERT_EQ (test::goldenRecord[transitionCount], 1);
 
     for (const int32_t count : { 0x7fffffff, -5, 2 })
     {
-        auto bytes = goldenRecord;
+        auto bytes = test::goldenRecord;
         std::memcpy (bytes.data() + transitionCount, &count, 4);
         EXPECT_EQ (readRecord (arrangement, toBlock (bytes)), nullptr) << count;
 
@@ -329,9 +265,9 @@ TEST_F (TrackAnalysisStream, HugeAndNegativeCountsAreRefusedWithoutAllocating)
 
 TEST_F (TrackAnalysisStream, EveryTruncationIsRefused)
 {
-    for (size_t length = 0; length < goldenRecord.size(); ++length)
+    for (size_t length = 0; length < test::goldenRecord.size(); ++length)
     {
-        const std::vector<uint8_t> cut (goldenRecord.begin(), goldenRecord.begin() + (std::ptrdiff_t) length);
+        const std::vector<uint8_t> cut (test::goldenRecord.begin(), test::goldenRecord.begin() + (std::ptrdiff_t) length);
         EXPECT_EQ (readRecord (arrangement, toBlock (cut)), nullptr) << length;
     }
 }

@@ -2,27 +2,30 @@
 
 #include "ui/widgets/TrackPanelButtons.h"
 
-#include <functional>
-
 namespace harlune
 {
 
-/** The two buttons that confirm or discard a pending edit, shown over the track panel.
+class TrackPanel;
+
+/** The small floating bar that the track panel shows while an edit of the current mode waits for
+    confirmation: clear on the left (the panel's Escape), OK on the right (its Return). The panel
+    owns, shows, hides and places it (48 x 26 in pitch-drawing mode).
 
     Threads: message thread only. */
 class EditControlBar : public juce::Component
 {
 public:
-    EditControlBar();
+    explicit EditControlBar (TrackPanel& trackPanel);
 
-    std::function<void()> onCommit;
-    std::function<void()> onDiscard;
-
+    void paint (juce::Graphics&) override;
     void resized() override;
 
 private:
+    friend struct EditControlBarProbe;
+
     EditOkButton okButton;
     EditClearButton clearButton;
+    TrackPanel& trackPanel;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditControlBar)
 };

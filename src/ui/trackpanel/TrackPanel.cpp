@@ -67,11 +67,10 @@ TrackPanel::TrackPanel (TrackPanelEditor& e, Arrangement& a, juce::Viewport& v, 
     for (auto* slider : { &horizontalZoomSlider, &verticalZoomSlider, &amplitudeZoomSlider })
         slider->onValueChange = [this] { zoomSlidersChanged (false); };
     verticalZoomButton.onClick = [this] { verticalAutoZoom(); };
-    autoPitchCorrectButton.onClick = [this] { openAutoPitchCorrectPanel(); };
+    autoPitchCorrectButton.onClick = [this] { showAutoPitchCorrectPanel(); };
     trackChooserButton.onClick = [this] { showTrackSwitcher(); };
     overviewButton.onClick = [this] { overviewButtonClicked(); };
     viewOrderButton.onClick = [this] { showClipOrderMenu(); };
-    editControlBar.onDiscard = [this] { discardPendingEdit(); };
 
     // 4. Children.
     addAndMakeVisible (horizontalZoomSlider);
@@ -145,12 +144,6 @@ TrackPanel::~TrackPanel()
 
 //==================================================================================================
 
-void TrackPanel::paint (juce::Graphics& g)
-{
-    // The plain background; notes, curves and overlays are painted over it by the painting code.
-    g.fillAll (juce::Colour (0xFF282828));
-}
-
 void TrackPanel::moved()
 {
     layoutOverlayControls();
@@ -189,6 +182,11 @@ void TrackPanel::refTracksChanged()
     updateTimelineLength();
     updateSize();
     repaint();
+}
+
+void TrackPanel::commitPendingEdit()
+{
+    // No edit tool can leave an edit pending yet.
 }
 
 void TrackPanel::discardPendingEdit()

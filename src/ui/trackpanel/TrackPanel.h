@@ -4,6 +4,7 @@
 #include "ui/trackpanel/BeatGridQueries.h"
 #include "ui/trackpanel/EditControlBar.h"
 #include "ui/trackpanel/HarmonizerControlBar.h"
+#include "ui/trackpanel/PitchDrawPoint.h"
 #include "ui/trackpanel/TrackPanelEditor.h"
 #include "ui/trackpanel/VerticalAutoZoomOptions.h"
 
@@ -20,7 +21,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -38,7 +41,8 @@ namespace harlune
     The implementation is split by concern: TrackPanel.cpp (construction, controls, callbacks,
     timers, settings), TrackPanelLayout.cpp (placing the floating controls), TrackPanelNoteCache.cpp,
     TrackPanelGeometry.cpp (note geometry and hit tests), TrackPanelZoom.cpp (scales, size,
-    scrolling, key zoom, playhead), TrackPanelAutoZoom.cpp and TrackPanelBeatGrid.cpp.
+    scrolling, key zoom, playhead), TrackPanelAutoZoom.cpp, TrackPanelBeatGrid.cpp and
+    TrackPanelAutoPitchCorrection.cpp.
 
     Threads: message thread only, every operation; it takes no lock of its own. */
 class TrackPanel : public juce::Component,
@@ -128,8 +132,27 @@ public:
         tell in the standalone program). */
     void notifyOtherEditors() { mainComponent.notifyOtherEditors(); }
 
-    /** Drops an unconfirmed edit. Nothing can be pending yet: the editing tools fill this in. */
+    /** Confirms and drops an unconfirmed edit (the edit control bar's two buttons, Return and
+        Escape). Nothing can be pending yet: the editing tools fill these in. */
+    void commitPendingEdit();
     void discardPendingEdit();
+
+    //==============================================================================================
+    // Automatic pitch correction (TrackPanelAutoPitchCorrection.cpp)
+
+    /** Moves the pitch of the selected notes (of every note when none is selected and
+        allWhenNoneSelected) toward the nearest semitone, the nearest pitch of the side bar's scale
+        (snapToScale) or the MIDI reference note that fits best (snapToMidiReference), by amount
+        (0 to 1) of the distance. A note qualifies when its pitch lies at least minDeviation
+        semitones from the nearest semitone and it lasts minNoteLength seconds or more. Without
+        commit it previews (each run starts from the stored curve); with commit the stored curve
+        takes the result and one undo step with undoGroup holds a record per touched source. */
+    void applyAutoPitchCorrection (bool allWhenNoneSelected, bool snapToScale, bool snapToMidiReference, int undoGroup,
+                                   bool commit, float minDeviation, float minNoteLength, float amount);
+
+    /** Key X and the correction button: in pitch and amplitude mode, discards an open correction
+        panel or opens it for the selected notes. */
+    void showAutoPitchCorrectPanel();
 
     //==============================================================================================
     // Zoom and scrolling
@@ -190,6 +213,42 @@ public:
     float snapToBeatGrid (float time, bool bars = false, int direction = SnapDirection::nearest);
     std::pair<float, float> snapRangeToBeatGrid (float start, float end, bool bars);
     juce::String formatTimePosition (const BeatGrid& grid, float time) const;
+
+    //==============================================================================================
+    // Painting (called from paint; the routines read the brightness afresh each time)
+
+    void paintClipLevels (juce::Graphics& g);
+    void paintNotes (juce::Graphics& g);
+    /** Renders one note's envelope into a new image at the current paint's physical pixel scale.
+        bounds may grow (the width rule of isMacOS26). Returns a null image when there is nothing
+        to draw. */
+    juce::Image renderNoteImage (int clipId, const NoteRange& note, std::pair<int, int> frames,
+                                 juce::Rectangle<int>& bounds, bool pitchTrack, bool hidden, bool reference,
+                                 bool front, const VisibleFrameRange& visible, Arrangement* other,
+                                 std::optional<juce::Colour> referenceColour);
+    void paintReferenceNotes (juce::Graphics& g, bool front);
+    void paintMidiReferenceNotes (juce::Graphics& g, bool front);
+    void paintSelectionOutlines (juce::Graphics& g);
+    /** The outline of a note part's amplitude envelope, every frame; leftX / rightX >= 0 replace
+        the x of its first / last point (the split preview's parts meet there). */
+    juce::Path buildNoteEnvelopePath (std::pair<int, int> frames, juce::Rectangle<int> bounds, const Clip& clip,
+                                      const TrackAnalysis& source, float leftX, float rightX) const;
+    void paintPitchCurves (juce::Graphics& g);
+    void paintFormantCurves (juce::Graphics& g);
+    void paintNoteHandles (juce::Graphics& g, bool reduced);
+    void paintDragReadout (juce::Graphics& g, int noteIndex, bool raised);
+
+    /** A cached image of a reference track's note with what it was rendered for. */
+    struct ReferenceNoteImage
+    {
+        juce::Image image;
+        juce::Rectangle<int> bounds;     // the note rectangle it was rendered for
+        juce::Rectangle<int> drawBounds; // where it is drawn (wider under the width rule)
+        int colourMode = 0;
+        bool front = false;
+        bool pitchTrackView = false;
+        bool showScaleColours = false;
+    };
 
     //==============================================================================================
     // State that the editor, the side bar, the views and the other track-panel tools use
@@ -271,6 +330,35 @@ public:
     int pendingClickModifiers = 0;
     juce::Rectangle<int> hoverArea;
     float handleSize = 20.0f;
+    float handleStripHeight = 14.0f;
+    float handleSideGap = 10.0f;
+    std::vector<juce::Rectangle<float>> handleAreas;
+    int draggedHandle = -1;
+    int dragNote = -1;
+    juce::String dragReadout;
+    bool shiftAtPress = false;
+    juce::Point<int> boundaryMousePosition;
+    int boundaryUpperHalf = -1;
+    juce::Point<int> lastMousePosition { -1, -1 };
+    std::pair<int, int> temporaryNoteSpanPx { -1, -1 };
+    int mergeCandidateNote = -1;
+    bool mouseOnPitchCurve = false;
+    std::vector<PitchDrawPoint> pitchDrawPoints;
+    int activeDrawPoint = -1;
+    std::vector<std::pair<int, float>> drawnCurve;
+
+    // View settings that the side bar and the control bar write, and keys the editor tracks
+    bool showBeats = false;
+    bool showFormants = false;
+    bool showScaleColours = false;
+    bool pitchTrackView = false;
+    bool sibilantsEditingMode = false;
+    bool snapToSemitones = false;
+    bool referenceTracksToFront = false;
+    bool midiNotesToFront = false;
+
+    /** Rendered notes of the reference tracks: per editor, by clip id x 100000 + note index. */
+    std::map<const TrackPanelEditor*, std::map<int, ReferenceNoteImage>> referenceNoteImages;
 
     // Beat grid settings (the side bar's tempo controls write them)
     double tempoBpm = 120.0;
@@ -292,6 +380,38 @@ public:
 
 private:
     friend struct TrackPanelProbe;
+    friend struct TrackPanelPaintProbe;
+
+    // Steps of paint
+    void paintPitchRows (juce::Graphics& g, const VisibleFrameRange& visible, bool pitchLines, float b);
+    void paintTimeGrid (juce::Graphics& g, const VisibleFrameRange& visible, bool pitchLines, float b);
+    void paintClipAreas (juce::Graphics& g, float b);
+    void paintModeLayers (juce::Graphics& g);
+    void paintSelectionBackdrops (juce::Graphics& g);
+    void paintModeHandlesAndReadouts (juce::Graphics& g);
+    void paintHarmonyHoverOrHighlight (juce::Graphics& g, float b);
+    void paintBackgroundTrack (juce::Graphics& g, const VisibleFrameRange& visible, float b);
+    void paintNotePreviewMarker (juce::Graphics& g);
+    void paintTrackNameBadge (juce::Graphics& g, float b);
+    void paintTimingOverlay (juce::Graphics& g);
+    void paintPitchDrawingOverlay (juce::Graphics& g);
+    void paintTemporaryNoteOverlay (juce::Graphics& g);
+    void paintNotesPlusMinusOverlay (juce::Graphics& g);
+    void paintHarmonyOverlay (juce::Graphics& g);
+    /** Walks the curve of every clip, calling stroke (path, inside) for each run of points. */
+    void walkCurves (juce::Graphics& g, const std::function<juce::Point<float> (const Clip&, const TrackAnalysis&, int)>& point,
+                     const std::function<void (const juce::Path&, bool)>& stroke,
+                     const std::function<void (const Clip&, const TrackAnalysis&, int, int)>& beginClip = {},
+                     const std::function<void (const TrackAnalysis&, int, bool)>& pointAdded = {});
+    /** Draws a rendered note image into its rectangle. */
+    static void drawNoteImage (juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> bounds);
+    /** The last frame of a clip as painting reads it (taken from the clip end when host bound). */
+    int clipLastFrame (const Clip& clip) const;
+    /** (x, y) of parent-relative values: the middle of the visible part of the panel. */
+    float visibleMiddle() const;
+
+    float physicalPixelScale = 1.0f; // of the graphics context being painted
+    int noteImageRenders = 0;        // images renderNoteImage has made (the reference cache's check)
 
     void openAutoPitchCorrectPanel();
     void showTrackSwitcher();
@@ -339,8 +459,8 @@ private:
     juce::Label verticalAutoZoomLabel;
     std::array<juce::ToggleButton, VerticalAutoZoomOption::count> optionToggles;
     std::vector<juce::ToggleButton*> verticalAutoZoomOptions;
-    AutoPitchCorrectPanel autoPitchCorrectPanel;
-    EditControlBar editControlBar;
+    AutoPitchCorrectPanel autoPitchCorrectPanel { *this };
+    EditControlBar editControlBar { *this };
     HarmonizerControlBar harmonizerControlBar;
     juce::LassoComponent<int> lasso;
     juce::PopupMenu clipOrderMenu;

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "model/BeatGrid.h"
+#include "platform/HostKind.h"
+
+#include <juce_graphics/juce_graphics.h>
 
 #include <cstdint>
 #include <vector>
@@ -9,6 +12,16 @@ namespace harlune
 {
 
 class Arrangement;
+
+/** The level curve of the background track as the panel draws it: one value per hop of
+    hopSamples at sampleRate, the first value offsetSamples into the timeline. */
+struct BackgroundLevelCurve
+{
+    const std::vector<float>* values = nullptr;
+    int hopSamples = 0;
+    double sampleRate = 0.0;
+    double offsetSamples = 0.0;
+};
 
 /** What the track panel needs of the editor that owns it, and through the editor of the side
     bar, the views, the host and the track switcher. The editor (a higher layer) implements it;
@@ -78,6 +91,59 @@ public:
     /** The beat grid of the host document's current musical context (else its first); empty
         when the document has none. Only asked when the editor is host bound. */
     virtual BeatGrid getHostDocumentBeatGrid() = 0;
+
+    //==============================================================================================
+    // What painting reads on every paint
+
+    /** The side bar's "ShowPitchLines" toggle. */
+    virtual bool showsPitchLines() const = 0;
+    /** The side bar's "ShowTrackName" toggle. */
+    virtual bool showsTrackName() const = 0;
+    /** The name of the editor's track (its host-bound track's, else its plug-in track's); empty
+        in the standalone program. */
+    virtual juce::String getTrackName() const = 0;
+    /** The colour of the editor's track; alpha 0 when none is set (and in the standalone program). */
+    virtual juce::Colour getTrackColour() const = 0;
+    /** The host the plug-in runs in (told apart by the framework's named host checks). */
+    virtual HostKind getHostKind() const = 0;
+    /** True while the editor records its input. */
+    virtual bool isRecording() const = 0;
+    /** True while a note preview plays. */
+    virtual bool isNotePreviewPlaying() const = 0;
+    /** The background track's level curve; values null or empty when no background is loaded. */
+    virtual BackgroundLevelCurve getBackgroundLevelCurve() const = 0;
+    /** True when a MIDI reference file is loaded and the side bar's "Show Midi Reference" is on;
+        the notes themselves come from the document's editor (DocumentEditor). */
+    virtual bool showsMidiReference() const = 0;
+
+    /** The side bar's scale: the root (0 to 11) in the low 32 bits and the scale index in the
+        high 32 bits, or -1 when either of its scale choosers shows "-" (see unpackScale). */
+    virtual int64_t getScale() const = 0;
 };
+
+/** A scale as the side bar's getScale answer carries it. */
+struct ScaleChoice
+{
+    int root = -1;
+    int scaleIndex = -1;
+
+    bool isChosen() const noexcept { return root >= 0 && scaleIndex >= 0; }
+};
+
+/** The getScale answer for a root and a scale index (-1 when either is negative). */
+inline int64_t packScale (int root, int scaleIndex) noexcept
+{
+    if (root < 0 || scaleIndex < 0)
+        return -1;
+    return (int64_t) (((uint64_t) (uint32_t) scaleIndex << 32) | (uint64_t) (uint32_t) root);
+}
+
+/** The root and scale index of a getScale answer; both -1 for no scale. */
+inline ScaleChoice unpackScale (int64_t packed) noexcept
+{
+    if (packed < 0)
+        return {};
+    return { (int) (uint32_t) ((uint64_t) packed & 0xFFFFFFFFu), (int) (uint32_t) ((uint64_t) packed >> 32) };
+}
 
 } // namespace harlune

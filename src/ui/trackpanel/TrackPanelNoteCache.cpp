@@ -280,13 +280,14 @@ void TrackPanel::setScaleHighlight (int rootNote, int scaleIndex)
         scalePitchSet.clear();
     else
         scalePitchSet = getScaleNotesInRange (rootNote, scaleIndex, lowestPitch, highestPitch);
+    // Reference notes are coloured by the scale: their images are rendered again.
+    referenceNoteImages.clear();
 
     dragPitchBroadcaster.sendSynchronousChangeMessage();
     overviewDirty = true;
     notesChangedBroadcaster.sendChangeMessage();
 
-    if (autoPitchCorrectPanel.isShowing())
-        autoPitchCorrectPanel.updateScaleLabel();
+    autoPitchCorrectPanel.updateScaleLabel();
     repaint();
 }
 

@@ -55,7 +55,7 @@ public:
     int getEditorHeight() const override { return editorHeight; }
     bool hasBackgroundTrack() const override { return backgroundTrack; }
     void setShowOverview (bool show) override { overviewShown = show; }
-    std::vector<TrackPanelEditor*> getReferenceTracks (int& colourMode) override { colourMode = 1; return references; }
+    std::vector<TrackPanelEditor*> getReferenceTracks (int& colourMode) override { colourMode = referenceColourMode; return references; }
     void moveToReferenceTrack (TrackPanelEditor& other) override { movedTo = &other; }
     std::vector<const Arrangement*> getTimelineCompanions() override { return companions; }
     void notifyOtherEditors() override { ++otherEditorsTold; }
@@ -67,6 +67,16 @@ public:
     int getOpenInformationWindowCount() const override { return informationWindows; }
     uint64_t getTimeMapKey() const override { return timeMapKey; }
     BeatGrid getHostDocumentBeatGrid() override { return hostDocumentGrid; }
+    bool showsPitchLines() const override { return pitchLines; }
+    bool showsTrackName() const override { return trackNameShown; }
+    juce::String getTrackName() const override { return trackName; }
+    juce::Colour getTrackColour() const override { return trackColour; }
+    HostKind getHostKind() const override { return hostKind; }
+    bool isRecording() const override { return recording; }
+    bool isNotePreviewPlaying() const override { return notePreviewPlaying; }
+    BackgroundLevelCurve getBackgroundLevelCurve() const override { return backgroundLevels; }
+    bool showsMidiReference() const override { return midiReferenceShown; }
+    int64_t getScale() const override { ++scaleReads; return scale; }
 
     // DocumentEditor
     juce::CriticalSection& getDocumentLock() override { return documentLock; }
@@ -82,6 +92,7 @@ public:
     bool backgroundTrack = false;
     bool overviewShown = false;
     std::vector<TrackPanelEditor*> references;
+    int referenceColourMode = 1;
     TrackPanelEditor* movedTo = nullptr;
     std::vector<const Arrangement*> companions;
     int otherEditorsTold = 0;
@@ -92,6 +103,17 @@ public:
     int informationWindows = 0;
     uint64_t timeMapKey = 0;
     BeatGrid hostDocumentGrid;
+    bool pitchLines = false;
+    bool trackNameShown = false;
+    juce::String trackName;
+    juce::Colour trackColour { 0x00000000 };
+    HostKind hostKind = HostKind::other;
+    bool recording = false;
+    bool notePreviewPlaying = false;
+    BackgroundLevelCurve backgroundLevels;
+    bool midiReferenceShown = false;
+    int64_t scale = -1;                 // packScale (root, index); -1 for none
+    mutable int scaleReads = 0;
 
     juce::CriticalSection documentLock;
 };

@@ -130,12 +130,14 @@ TEST (TrackPanelWindow, PanelInItsViewportScreenshot)
     juce::PNGImageFormat png;
     EXPECT_TRUE (png.writeImageToStream (shot, out));
 
-    // The panel's background fills the view; the slider panels are drawn over it.
-    const auto background = juce::Colour (0xFF282828);
+    // The panel's pitch rows fill the view; the slider panels are drawn over them.
     const auto origin = f.viewport.getScreenPosition() - f.window.getScreenPosition();
-    EXPECT_EQ (shot.getPixelAt (origin.x + 200, origin.y + 200), background);
+    const auto isRowBand = [] (juce::Colour c) {
+        return c == juce::Colour (0xFF3B3A41).withMultipliedBrightness (1.25f) || c == juce::Colour (0xFF333338).withMultipliedBrightness (1.25f);
+    };
+    EXPECT_TRUE (isRowBand (shot.getPixelAt (origin.x + 200, origin.y + 200)));
     const auto slider = Probe::horizontalZoom (*f.panel).getBounds() - visible.getPosition() + origin;
-    EXPECT_NE (shot.getPixelAt (slider.getCentreX(), slider.getCentreY()), background);
+    EXPECT_FALSE (isRowBand (shot.getPixelAt (slider.getCentreX(), slider.getCentreY())));
 }
 
 } // namespace
