@@ -39,6 +39,7 @@ struct PanelCalls
     std::vector<std::pair<bool, juce::NotificationType>> sideBarButton;
     std::vector<std::pair<int32_t, float>> mainControls;
     int shortcutBuilds = 0;
+    int64_t sideBarScale = -1;   // what the side bar answers the intake (root high, scale low)
 };
 
 /** Placeholders that note the calls the tests look at. */
@@ -72,7 +73,7 @@ public:
             juce::ApplicationCommandTarget* getCommandTarget() override { return nullptr; }
             void setMainControl (int32_t kind, float value) override { calls.mainControls.emplace_back (kind, value); }
             void setBpmText (double) override {}
-            int64_t getScale() const override { return -1; }
+            int64_t getScale() const override { return calls.sideBarScale; }
             void selectScaleNoteItem (int) override {}
             void selectScaleItem (int) override {}
             void enableDetectedScalesButton() override {}

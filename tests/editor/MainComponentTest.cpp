@@ -86,6 +86,24 @@ TEST (MainComponent, PanelsComeFromTheInstalledFactoryAndSettingsShowTheSideBar)
     EXPECT_TRUE (e.isOverviewShown());
 }
 
+TEST (MainComponent, TheSideBarsScaleReachesTheTrackPanelInItsPacking)
+{
+    PanelCalls calls;
+    RecordingPanelFactory factory (calls);
+    const ScopedPanelFactory installed (factory);
+    FakeStandalone standalone;
+    auto settings = makeSettings();
+    MainComponent e (&standalone, nullptr, nullptr, nullptr, settings.get(), false);
+
+    EXPECT_EQ (e.getScale(), -1);
+    calls.sideBarScale = packScaleSelection (9, 2);   // A, the third scale
+    const auto choice = unpackScale (e.getScale());
+    EXPECT_EQ (choice.root, 9);
+    EXPECT_EQ (choice.scaleIndex, 2);
+    calls.sideBarScale = packScaleSelection (-1, 2);
+    EXPECT_EQ (e.getScale(), -1);
+}
+
 TEST (MainComponent, APlugInEditorStartsWithItsTransportButtonsDisabled)
 {
     PanelCalls calls;
