@@ -45,6 +45,19 @@ foreach(_module IN LISTS HARLUNE_JUCE_MODULES)
 endforeach()
 
 target_compile_definitions(harlune_juce PUBLIC ${_harlune_juce_definitions})
+
+# The JACK back-end of the audio devices (JUCE loads libjack at run time; it needs JACK's headers,
+# libjack-jackd2-dev, to build). JUCE_JACK is read only by the audio-device module's own source,
+# so it is set there alone: the other module objects stay as they are.
+find_path(HARLUNE_JACK_INCLUDE_DIR jack/jack.h)
+if(HARLUNE_JACK_INCLUDE_DIR)
+    get_target_property(_harlune_device_sources juce::juce_audio_devices INTERFACE_SOURCES)
+    list(FILTER _harlune_device_sources INCLUDE REGEX "juce_audio_devices\\.cpp$")
+    set_source_files_properties(${_harlune_device_sources}
+        TARGET_DIRECTORY harlune_juce PROPERTIES COMPILE_DEFINITIONS JUCE_JACK=1)
+else()
+    message(WARNING "jack/jack.h not found (libjack-jackd2-dev): the audio devices are built without JACK")
+endif()
 target_link_libraries(harlune_juce PUBLIC PkgConfig::HARLUNE_CODECS)
 target_compile_options(harlune_juce PRIVATE -w)
 if(HARLUNE_SANITIZE OR HARLUNE_SANITIZE_THREAD)

@@ -10,6 +10,8 @@ packages=(
     juce-modules-source
     # FFT
     libfftw3-dev
+    # JACK's headers for the framework's JACK audio back-end (libjack is loaded at run time)
+    libjack-jackd2-dev
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev
     # fuzz targets (clang with libFuzzer and the sanitizer run-times)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/BeatGrid.h"
+#include "platform/HostKind.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -20,14 +21,6 @@ struct BackgroundLevelCurve
     int hopSamples = 0;
     double sampleRate = 0.0;
     double offsetSamples = 0.0;
-};
-
-/** Which host the plug-in runs in, as far as the panel's buttons care. */
-enum class HostKind
-{
-    other,
-    garageBand,
-    logicPro
 };
 
 /** The range settings of the side bar's preview and auto-cycle chooser, as the editor mirrors

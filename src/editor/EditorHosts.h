@@ -1,0 +1,68 @@
+#pragma once
+
+#include "editor/intake/HostTrackBinding.h"
+#include "platform/HostPlaybackControl.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <cstdint>
+
+namespace harlune
+{
+
+class MainComponent;
+
+/** The standalone program's audio device holder. An editor only keeps the pointer (its presence
+    marks the standalone program) and hands it to the settings panel.
+
+    Threads: message thread. */
+class StandaloneProcessor
+{
+public:
+    virtual ~StandaloneProcessor() = default;
+    virtual juce::AudioDeviceManager& getDeviceManager() = 0;
+};
+
+/** The standalone program's tab panel, which owns its editors. */
+class FileManagementPanel
+{
+public:
+    virtual ~FileManagementPanel() = default;
+    /** Closes the editor's tab (asking about unsaved changes first). */
+    virtual void closeTab (MainComponent& editor, bool fromCommand) = 0;
+};
+
+/** The plug-in editor window that shows one editor at a time. */
+class PluginWindow
+{
+public:
+    virtual ~PluginWindow() = default;
+    virtual MainComponent* getShownEditor() const = 0;
+};
+
+/** An editor's binding to its track of a host's ARA document: the intake's view of the track, plus
+    what the editor asks of the track and its document controller. The plug-in's ARA track
+    implements it; tests use fakes over the simulated host.
+
+    Threads: message thread, except requestHostPlaybackPosition, which the editor's transport
+    may also call from the render step (it only queues requests with the host). */
+class HostDocumentBinding
+{
+public:
+    virtual ~HostDocumentBinding() = default;
+
+    /** The track as the intake works with it. */
+    virtual HostTrackBinding& getTrackBinding() = 0;
+    /** The host's playback controller; null when the host offers none. */
+    virtual HostPlaybackControl* getPlaybackControl() = 0;
+    /** Asks the host to move its play position (see HostDocumentTrack for the host quirk). */
+    virtual void requestHostPlaybackPosition (bool whilePlaying, float seconds) = 0;
+    /** Asks the editors of the document's other tracks to update their reference tracks. */
+    virtual void notifyOtherEditors() = 0;
+    /** The host's loop range in quarter notes and its loop flag. */
+    virtual void setHostCycle (bool cycleOn, double startQuarters, double endQuarters) = 0;
+    /** The document key: the document controller's identity. */
+    virtual uint64_t getDocumentKey() const = 0;
+};
+
+} // namespace harlune

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "editor/intake/IntakeSideBar.h"
+#include "model/VoiceSettings.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace harlune
+{
+
+class MainComponent;
+class TrackPanel;
+
+/** The panels of an editor window live in the layers above the editor (ui/views, ui/panels), so
+    the editor builds them through EditorPanelFactory and talks to each through the narrow
+    interface below: exactly the calls the editor makes on it. Every panel is a component that
+    the editor owns and lays out; a panel keeps references to the editor and never owns it.
+
+    Threads: message thread only, like every component. */
+class EditorPanel
+{
+public:
+    virtual ~EditorPanel() = default;
+    virtual juce::Component& getComponent() = 0;
+};
+
+/** The mode and transport bar at the top of the editor. */
+class ControlBarPanel : public EditorPanel
+{
+public:
+    /** Enables or disables the five transport buttons (stop, rewind, play, forward, cycle). */
+    virtual void setTransportButtonsEnabled (bool enabled) = 0;
+    /** Shows the transport's playing state on the play button. */
+    virtual void updateTransportControls (bool playing) = 0;
+    /** Sets the side-bar button; with notification it shows or hides the side bar as a click does. */
+    virtual void setSideBarButton (bool on, juce::NotificationType notification) = 0;
+    virtual void setRecordButtonVisible (bool visible) = 0;
+};
+
+/** The options column at the right. Besides the intake's calls it is the editor's next command
+    target and holds the main voice's controls that undo sets back. */
+class SideBarPanel : public EditorPanel, public IntakeSideBar
+{
+public:
+    /** The target that receives the commands the editor does not handle; may be null. */
+    virtual juce::ApplicationCommandTarget* getCommandTarget() = 0;
+    /** Sets the slider of a main-voice edit kind (main pitch shift, formant shift, volume, pan) with
+        asynchronous notification and stores the value as the control's current one. */
+    virtual void setMainControl (int32_t editKind, float value) = 0;
+};
+
+/** The harmony voice strips of the lower pane. */
+class HarmonyPanel : public EditorPanel
+{
+public:
+    /** Adds a voice row (with default settings). */
+    virtual void addVoice (int flags) = 0;
+    virtual void removeLastVoice() = 0;
+    virtual int getNumVoices() const = 0;
+    virtual VoiceSettings getVoiceSettings (int voice) const = 0;
+    /** The five sliders with asynchronous notification, solo and mute without notification, and
+        the strip's stored settings. */
+    virtual void setVoiceSettings (int voice, const VoiceSettings& settings) = 0;
+};
+
+/** The time ruler above the track view: it tells the editor of clicks and cycle changes as change
+    messages. */
+class TimeRulerPanel : public EditorPanel
+{
+public:
+    virtual juce::ChangeBroadcaster& getChangeBroadcaster() = 0;
+    /** The ruler's copy of the play time (seconds). */
+    virtual void setPlayTime (float seconds) = 0;
+};
+
+/** The keyboard-shortcut help overlay. */
+class ShortcutsPanelView : public EditorPanel
+{
+public:
+    virtual void buildShortcutEntries() = 0;
+};
+
+/** Builds an editor's panels. ui/panels installs the real factory at start-up; until then, and
+    in the editor's own tests, every panel is a neutral placeholder: a plain component whose
+    calls do nothing (a side bar whose values stay at their defaults, a harmony pane whose voice
+    rows are plain records). */
+class EditorPanelFactory
+{
+public:
+    virtual ~EditorPanelFactory() = default;
+
+    virtual std::unique_ptr<ControlBarPanel> createControlBar (MainComponent& editor, TrackPanel& trackPanel,
+                                                               bool noStandaloneProcessor, bool hostFlag) = 0;
+    virtual std::unique_ptr<SideBarPanel> createSideBar (MainComponent& editor, TrackPanel& trackPanel,
+                                                         juce::PropertiesFile& settings) = 0;
+    virtual std::unique_ptr<EditorPanel> createNoteRuler (TrackPanel& trackPanel, juce::Viewport& trackViewport) = 0;
+    virtual std::unique_ptr<TimeRulerPanel> createTimeRuler (MainComponent& editor, TrackPanel& trackPanel,
+                                                             juce::Viewport& trackViewport) = 0;
+    virtual std::unique_ptr<EditorPanel> createOvertonePane (TrackPanel& trackPanel) = 0;
+    virtual std::unique_ptr<EditorPanel> createFrequencyRuler (EditorPanel& overtonePane) = 0;
+    virtual std::unique_ptr<HarmonyPanel> createHarmonyPane (TrackPanel& trackPanel, MainComponent& editor,
+                                                             juce::Viewport& harmonyViewport,
+                                                             juce::CriticalSection& documentLock) = 0;
+    virtual std::unique_ptr<EditorPanel> createOverview (MainComponent& editor, TrackPanel& trackPanel,
+                                                         juce::Viewport& trackViewport) = 0;
+    virtual std::unique_ptr<EditorPanel> createAboutPanel (MainComponent& editor) = 0;
+    virtual std::unique_ptr<ShortcutsPanelView> createShortcutsPanel (MainComponent& editor) = 0;
+    virtual std::unique_ptr<EditorPanel> createSettingsPanel (MainComponent& editor) = 0;
+    virtual std::unique_ptr<EditorPanel> createExportDialog (MainComponent& editor) = 0;
+
+    /** The factory new editors use: the installed one, else the placeholders. */
+    static EditorPanelFactory& current();
+    /** Installs the factory for editors made from now on (nullptr: the placeholders again). The
+        installer keeps it alive while editors exist. Message thread. */
+    static void install (EditorPanelFactory* factory);
+    /** The placeholder factory. */
+    static EditorPanelFactory& placeholders();
+};
+
+} // namespace harlune

@@ -1,0 +1,144 @@
+#include "editor/EditorPanels.h"
+
+#include "foundation/ThreadRoles.h"
+
+#include <vector>
+
+namespace harlune
+{
+
+namespace
+{
+    /** A panel not built yet: an empty component, hidden from the mouse. */
+    template <typename Interface>
+    class Placeholder : public Interface
+    {
+    public:
+        Placeholder() { component.setInterceptsMouseClicks (false, false); }
+        juce::Component& getComponent() override { return component; }
+
+    protected:
+        juce::Component component;
+    };
+
+    class PlaceholderControlBar final : public Placeholder<ControlBarPanel>
+    {
+    public:
+        void setTransportButtonsEnabled (bool) override {}
+        void updateTransportControls (bool) override {}
+        void setSideBarButton (bool, juce::NotificationType) override {}
+        void setRecordButtonVisible (bool) override {}
+    };
+
+    class PlaceholderSideBar final : public Placeholder<SideBarPanel>
+    {
+    public:
+        juce::ApplicationCommandTarget* getCommandTarget() override { return nullptr; }
+        void setMainControl (int32_t, float) override {}
+        void setBpmText (double) override {}
+        int64_t getScale() const override { return -1; }
+        void selectScaleNoteItem (int) override {}
+        void selectScaleItem (int) override {}
+        void enableDetectedScalesButton() override {}
+    };
+
+    /** Keeps the voice rows as plain records, so that undo and redo of voice edits keep their
+        meaning before the real strips exist. */
+    class PlaceholderHarmonyPane final : public Placeholder<HarmonyPanel>
+    {
+    public:
+        void addVoice (int) override { voices.emplace_back(); }
+        void removeLastVoice() override
+        {
+            if (! voices.empty())
+                voices.pop_back();
+        }
+        int getNumVoices() const override { return (int) voices.size(); }
+        VoiceSettings getVoiceSettings (int voice) const override
+        {
+            return voice >= 0 && voice < (int) voices.size() ? voices[(size_t) voice] : VoiceSettings {};
+        }
+        void setVoiceSettings (int voice, const VoiceSettings& settings) override
+        {
+            if (voice >= 0 && voice < (int) voices.size())
+                voices[(size_t) voice] = settings;
+        }
+
+    private:
+        std::vector<VoiceSettings> voices;
+    };
+
+    class PlaceholderTimeRuler final : public Placeholder<TimeRulerPanel>
+    {
+    public:
+        juce::ChangeBroadcaster& getChangeBroadcaster() override { return broadcaster; }
+        void setPlayTime (float) override {}
+
+    private:
+        juce::ChangeBroadcaster broadcaster;
+    };
+
+    class PlaceholderShortcuts final : public Placeholder<ShortcutsPanelView>
+    {
+    public:
+        void buildShortcutEntries() override {}
+    };
+
+    class PlaceholderFactory final : public EditorPanelFactory
+    {
+    public:
+        std::unique_ptr<ControlBarPanel> createControlBar (MainComponent&, TrackPanel&, bool, bool) override
+        {
+            return std::make_unique<PlaceholderControlBar>();
+        }
+        std::unique_ptr<SideBarPanel> createSideBar (MainComponent&, TrackPanel&, juce::PropertiesFile&) override
+        {
+            return std::make_unique<PlaceholderSideBar>();
+        }
+        std::unique_ptr<EditorPanel> createNoteRuler (TrackPanel&, juce::Viewport&) override { return plain(); }
+        std::unique_ptr<TimeRulerPanel> createTimeRuler (MainComponent&, TrackPanel&, juce::Viewport&) override
+        {
+            return std::make_unique<PlaceholderTimeRuler>();
+        }
+        std::unique_ptr<EditorPanel> createOvertonePane (TrackPanel&) override { return plain(); }
+        std::unique_ptr<EditorPanel> createFrequencyRuler (EditorPanel&) override { return plain(); }
+        std::unique_ptr<HarmonyPanel> createHarmonyPane (TrackPanel&, MainComponent&, juce::Viewport&,
+                                                         juce::CriticalSection&) override
+        {
+            return std::make_unique<PlaceholderHarmonyPane>();
+        }
+        std::unique_ptr<EditorPanel> createOverview (MainComponent&, TrackPanel&, juce::Viewport&) override { return plain(); }
+        std::unique_ptr<EditorPanel> createAboutPanel (MainComponent&) override { return plain(); }
+        std::unique_ptr<ShortcutsPanelView> createShortcutsPanel (MainComponent&) override
+        {
+            return std::make_unique<PlaceholderShortcuts>();
+        }
+        std::unique_ptr<EditorPanel> createSettingsPanel (MainComponent&) override { return plain(); }
+        std::unique_ptr<EditorPanel> createExportDialog (MainComponent&) override { return plain(); }
+
+    private:
+        static std::unique_ptr<EditorPanel> plain() { return std::make_unique<Placeholder<EditorPanel>>(); }
+    };
+
+    EditorPanelFactory* installedFactory = nullptr;
+}
+
+EditorPanelFactory& EditorPanelFactory::placeholders()
+{
+    static PlaceholderFactory factory;
+    return factory;
+}
+
+EditorPanelFactory& EditorPanelFactory::current()
+{
+    HARLUNE_ASSERT_MESSAGE_THREAD;
+    return installedFactory != nullptr ? *installedFactory : placeholders();
+}
+
+void EditorPanelFactory::install (EditorPanelFactory* factory)
+{
+    HARLUNE_ASSERT_MESSAGE_THREAD;
+    installedFactory = factory;
+}
+
+} // namespace harlune

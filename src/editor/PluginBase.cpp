@@ -1,0 +1,152 @@
+#include "editor/PluginBase.h"
+
+#include "foundation/Rounding.h"
+#include "foundation/ThreadRoles.h"
+#include "model/TimeMapRegistry.h"
+
+#include <map>
+#include <memory>
+
+namespace harlune
+{
+
+namespace
+{
+    struct LiveEditorMap
+    {
+        juce::SpinLock lock;
+        std::map<const MainComponent*, std::unique_ptr<std::atomic<int>>> uses;
+    };
+
+    LiveEditorMap& liveEditors()
+    {
+        static LiveEditorMap map;
+        return map;
+    }
+}
+
+PluginBase::PluginBase (juce::AudioProcessor* owningProcessor, juce::PropertiesFile* settingsFile)
+    : settings (settingsFile),
+      editor (nullptr, this, nullptr, &commandManager, settingsFile, true),
+      processor (owningProcessor),
+      hostKind (detectHostKind())
+{
+    HARLUNE_ASSERT_MESSAGE_THREAD;
+    recentFiles.setMaxNumberOfItems (25);
+    LiveEditors::add (&editor);
+}
+
+PluginBase::~PluginBase()
+{
+    HARLUNE_ASSERT_MESSAGE_THREAD;
+    LiveEditors::remove (&editor);
+}
+
+void PluginBase::setHostCycle (bool cycleOn, double start, double end)
+{
+    {
+        const juce::SpinLock::ScopedLockType sl (cycleLock);
+        if (start == cycle.hostStart && end == cycle.hostEnd && cycleOn == cycle.hostOn)
+            return;
+    }
+
+    const double startSeconds = secondsForQuarter (start);
+    const double endSeconds = secondsForQuarter (end);
+    const double rate = editor.getOutputSampleRate();
+
+    const juce::SpinLock::ScopedLockType sl (cycleLock);
+    if (endSeconds >= startSeconds)
+    {
+        cycle.start = (float) startSeconds;
+        cycle.end = (float) endSeconds;
+        cycle.startSample = roundHalfAwayFromZero (rate * (double) cycle.start);
+        cycle.endSample = roundHalfAwayFromZero (rate * (double) cycle.end);
+    }
+    cycle.hostStart = start;
+    cycle.hostEnd = end;
+    cycle.hostOn = cycleOn;
+    cycleChanged.store (true);
+}
+
+void PluginBase::forgetHostCycle()
+{
+    const juce::SpinLock::ScopedLockType sl (cycleLock);
+    cycle.hostStart = cycle.hostEnd = 0.0;
+}
+
+PluginBase::Cycle PluginBase::getCycle() const
+{
+    const juce::SpinLock::ScopedLockType sl (cycleLock);
+    return cycle;
+}
+
+double PluginBase::secondsForQuarter (double quarters)
+{
+    return TimeMapRegistry::getInstance().timeMapSecondsForQuarter (timeMapKey, quarters);
+}
+
+void PluginBase::notifyOtherInstances (MainComponent&) {}
+
+//==================================================================================================
+
+void LiveEditors::add (const MainComponent* editor)
+{
+    HARLUNE_ASSERT_MESSAGE_THREAD;
+    auto count = std::make_unique<std::atomic<int>> (0);
+    auto& map = liveEditors();
+    const juce::SpinLock::ScopedLockType sl (map.lock);
+    map.uses.try_emplace (editor, std::move (count));
+}
+
+void LiveEditors::remove (const MainComponent* editor)
+{
+    HARLUNE_ASSERT_MESSAGE_THREAD;
+    std::unique_ptr<std::atomic<int>> count;
+    auto& map = liveEditors();
+    {
+        const juce::SpinLock::ScopedLockType sl (map.lock);
+        if (auto it = map.uses.find (editor); it != map.uses.end())
+        {
+            count = std::move (it->second);
+            map.uses.erase (it);
+        }
+    }
+}
+
+bool LiveEditors::contains (const MainComponent* editor)
+{
+    auto& map = liveEditors();
+    const juce::SpinLock::ScopedLockType sl (map.lock);
+    return map.uses.count (editor) != 0;
+}
+
+bool LiveEditors::beginUse (const MainComponent* editor)
+{
+    auto& map = liveEditors();
+    const juce::SpinLock::ScopedTryLockType sl (map.lock);
+    if (! sl.isLocked())
+        return false;
+    auto it = map.uses.find (editor);
+    if (it == map.uses.end())
+        return false;
+    it->second->fetch_add (1);
+    return true;
+}
+
+void LiveEditors::endUse (const MainComponent* editor)
+{
+    auto& map = liveEditors();
+    const juce::SpinLock::ScopedLockType sl (map.lock);
+    if (auto it = map.uses.find (editor); it != map.uses.end())
+        it->second->fetch_sub (1);
+}
+
+int LiveEditors::getUseCount (const MainComponent* editor)
+{
+    auto& map = liveEditors();
+    const juce::SpinLock::ScopedLockType sl (map.lock);
+    auto it = map.uses.find (editor);
+    return it == map.uses.end() ? -1 : it->second->load();
+}
+
+} // namespace harlune

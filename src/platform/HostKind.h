@@ -1,0 +1,49 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+
+namespace harlune
+{
+
+/** The hosts whose quirks the program works around. Told apart by the framework's named host
+    checks (juce::PluginHostType), plus LUNA, which the framework does not know and which is
+    recognised by the name of the host's executable. Everything else, the standalone program
+    included, is `other`.
+
+    Threads: detectHostKind may be called on any thread (the framework's detection is computed
+    once); the override is set by tests before the editors they build. */
+enum class HostKind
+{
+    other,
+    garageBand,
+    logicPro,
+    luna,
+    reaper
+};
+
+/** What a host's identity reduces to, from the framework's named checks and the host's path. */
+struct HostIdentity
+{
+    bool isGarageBand = false;
+    bool isLogic = false;
+    bool isReaper = false;
+    juce::String hostPath;
+};
+
+/** The kind a host identity stands for; the named checks win over the path. */
+HostKind hostKindFor (const HostIdentity& identity);
+
+/** The kind of the host this process runs in (the override when one is set). */
+HostKind detectHostKind();
+
+/** Makes detectHostKind answer the given kind (nullopt: detect again). For tests. */
+void setHostKindOverride (std::optional<HostKind> kind);
+
+inline bool isLogicOrGarageBand (HostKind kind) noexcept
+{
+    return kind == HostKind::logicPro || kind == HostKind::garageBand;
+}
+
+} // namespace harlune

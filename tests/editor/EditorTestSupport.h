@@ -1,0 +1,196 @@
+#pragma once
+
+#include "analysis/MemoryAudioReader.h"
+#include "dsp/FakeRenderEditor.h"
+#include "editor/EditorPanels.h"
+#include "editor/MainComponent.h"
+#include "editor/PluginBase.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace harlune
+{
+
+/** The test's window into an editor's private state. */
+struct MainComponentProbe
+{
+    static int clipUpdates (const MainComponent& e) { return e.clipUpdates; }
+};
+
+namespace test
+{
+
+/** The standalone program's device holder, without a device. */
+class FakeStandalone final : public StandaloneProcessor
+{
+public:
+    juce::AudioDeviceManager& getDeviceManager() override { return devices; }
+    juce::AudioDeviceManager devices;
+};
+
+/** What the editor asked of its panels. */
+struct PanelCalls
+{
+    std::vector<bool> transportEnabled;
+    std::vector<std::pair<bool, juce::NotificationType>> sideBarButton;
+    std::vector<std::pair<int32_t, float>> mainControls;
+    int shortcutBuilds = 0;
+    int64_t sideBarScale = -1;   // what the side bar answers the intake (root high, scale low)
+};
+
+/** Placeholders that note the calls the tests look at. */
+class RecordingPanelFactory final : public EditorPanelFactory
+{
+public:
+    explicit RecordingPanelFactory (PanelCalls& c) : calls (c) {}
+
+    std::unique_ptr<ControlBarPanel> createControlBar (MainComponent& e, TrackPanel& p, bool a, bool b) override
+    {
+        struct Bar final : ControlBarPanel
+        {
+            explicit Bar (PanelCalls& c) : calls (c) {}
+            juce::Component& getComponent() override { return component; }
+            void setTransportButtonsEnabled (bool on) override { calls.transportEnabled.push_back (on); }
+            void updateTransportControls (bool) override {}
+            void setSideBarButton (bool on, juce::NotificationType n) override { calls.sideBarButton.emplace_back (on, n); }
+            void setRecordButtonVisible (bool) override {}
+            PanelCalls& calls;
+            juce::Component component;
+        };
+        juce::ignoreUnused (e, p, a, b);
+        return std::make_unique<Bar> (calls);
+    }
+    std::unique_ptr<SideBarPanel> createSideBar (MainComponent& e, TrackPanel& p, juce::PropertiesFile& s) override
+    {
+        struct Side final : SideBarPanel
+        {
+            explicit Side (PanelCalls& c) : calls (c) {}
+            juce::Component& getComponent() override { return component; }
+            juce::ApplicationCommandTarget* getCommandTarget() override { return nullptr; }
+            void setMainControl (int32_t kind, float value) override { calls.mainControls.emplace_back (kind, value); }
+            void setBpmText (double) override {}
+            int64_t getScale() const override { return calls.sideBarScale; }
+            void selectScaleNoteItem (int) override {}
+            void selectScaleItem (int) override {}
+            void enableDetectedScalesButton() override {}
+            PanelCalls& calls;
+            juce::Component component;
+        };
+        juce::ignoreUnused (e, p, s);
+        return std::make_unique<Side> (calls);
+    }
+    std::unique_ptr<EditorPanel> createNoteRuler (TrackPanel& p, juce::Viewport& v) override
+    {
+        return base().createNoteRuler (p, v);
+    }
+    std::unique_ptr<TimeRulerPanel> createTimeRuler (MainComponent& e, TrackPanel& p, juce::Viewport& v) override
+    {
+        return base().createTimeRuler (e, p, v);
+    }
+    std::unique_ptr<EditorPanel> createOvertonePane (TrackPanel& p) override { return base().createOvertonePane (p); }
+    std::unique_ptr<EditorPanel> createFrequencyRuler (EditorPanel& o) override { return base().createFrequencyRuler (o); }
+    std::unique_ptr<HarmonyPanel> createHarmonyPane (TrackPanel& p, MainComponent& e, juce::Viewport& v,
+                                                     juce::CriticalSection& l) override
+    {
+        return base().createHarmonyPane (p, e, v, l);
+    }
+    std::unique_ptr<EditorPanel> createOverview (MainComponent& e, TrackPanel& p, juce::Viewport& v) override
+    {
+        return base().createOverview (e, p, v);
+    }
+    std::unique_ptr<EditorPanel> createAboutPanel (MainComponent& e) override { return base().createAboutPanel (e); }
+    std::unique_ptr<ShortcutsPanelView> createShortcutsPanel (MainComponent&) override
+    {
+        struct Shortcuts final : ShortcutsPanelView
+        {
+            explicit Shortcuts (PanelCalls& c) : calls (c) {}
+            juce::Component& getComponent() override { return component; }
+            void buildShortcutEntries() override { ++calls.shortcutBuilds; }
+            PanelCalls& calls;
+            juce::Component component;
+        };
+        return std::make_unique<Shortcuts> (calls);
+    }
+    std::unique_ptr<EditorPanel> createSettingsPanel (MainComponent& e) override { return base().createSettingsPanel (e); }
+    std::unique_ptr<EditorPanel> createExportDialog (MainComponent& e) override { return base().createExportDialog (e); }
+
+private:
+    static EditorPanelFactory& base() { return EditorPanelFactory::placeholders(); }
+    PanelCalls& calls;
+};
+
+/** Installs a factory for the scope. */
+struct ScopedPanelFactory
+{
+    explicit ScopedPanelFactory (EditorPanelFactory& f) { EditorPanelFactory::install (&f); }
+    ~ScopedPanelFactory() { EditorPanelFactory::install (nullptr); }
+};
+
+/** Settings in memory, never saved. */
+inline std::unique_ptr<juce::PropertiesFile> makeSettings()
+{
+    return std::make_unique<juce::PropertiesFile> (juce::File(), juce::PropertiesFile::Options());
+}
+
+/** A standalone editor whose render step is the test's: the tests fill the FIFOs themselves
+    (or let a producer thread do it) and the real render step never runs. */
+class ProducerEditor : public MainComponent
+{
+public:
+    ProducerEditor (StandaloneProcessor* standalone, juce::PropertiesFile& settingsFile)
+        : MainComponent (standalone, nullptr, nullptr, nullptr, &settingsFile, false)
+    {
+    }
+
+    int64_t scheduleRendering() override { return 1000; }
+
+    /** A player over a silent source with a clip over [0, seconds) at the rate; its render
+        position set inside the clip. The editor owns the reader. */
+    TrackPlayer& addPlayer (int32_t id, double rate, double seconds = 60.0)
+    {
+        const int length = (int) (rate * seconds);
+        auto reader = std::make_unique<MemoryAudioReader> (std::vector<std::vector<float>> (1, std::vector<float> (16, 0.0f)),
+                                                           rate);
+        auto player = std::make_unique<TrackPlayer> (4096, 256, reader.get(), false, rate);
+        keepReader (std::move (reader));
+        player->clipStart = 0;
+        player->clipEnd = length;
+        player->renderPosition = 0;
+        player->setOutputRate (getOutputSampleRate());
+        auto& result = *player;
+        const PlaybackAndDocumentLock locks (*this);
+        getTrackPlayers()[id] = std::move (player);
+        return result;
+    }
+
+    /** Adds a document source and a clip for an existing player, so that positioning finds it. */
+    void addClipFor (int32_t id, double rate, double seconds)
+    {
+        const juce::ScopedLock sl (getDocumentLock());
+        getArrangement().insertSource (id, makeSteadyAnalysis (getArrangement(), id, (int) (rate * seconds / 256) + 1, rate));
+        getArrangement().addClip (id, std::make_unique<Clip> (getArrangement(), id, 0.0, seconds, 0.0, 1.0, "clip"));
+    }
+};
+
+/** Appends n samples of a ramp to the player's FIFO: the sample for tag t is rampValue (t) on
+    both channels, tags consecutive from next. */
+inline float rampValue (int tag) { return (float) ((tag % 100000) + 1) * 1.0e-5f; }
+
+inline void appendRamp (TrackPlayer& player, int& next, int n)
+{
+    juce::AudioBuffer<float> block (2, n);
+    for (int i = 0; i < n; ++i)
+        block.setSample (0, i, rampValue (next + i)), block.setSample (1, i, rampValue (next + i));
+    const juce::ScopedLock sl (player.lock);
+    player.fifo.write (block, 0, n, next);
+    player.outputPosition = next + n;
+    next += n;
+    player.dataReady.signal();
+}
+
+} // namespace test
+} // namespace harlune

@@ -1,0 +1,51 @@
+#include "EditorTestSupport.h"
+
+#include "editor/StandaloneAudio.h"
+
+#include <gtest/gtest.h>
+
+namespace harlune::test
+{
+
+TEST (StandaloneAudio, OffersAlsaAndJackAndRunsSilentWithoutADevice)
+{
+    StandaloneAudio audio;
+    juce::StringArray types;
+    for (auto* type : audio.getDeviceManager().getAvailableDeviceTypes())
+        types.add (type->getTypeName());
+    EXPECT_TRUE (types.contains ("ALSA")) << types.joinIntoString (", ");
+    EXPECT_TRUE (types.contains ("JACK")) << types.joinIntoString (", ");
+
+    audio.initialise (nullptr);
+    auto settings = makeSettings();
+    ProducerEditor editor (&audio, *settings);
+    audio.addEditor (editor);
+    EXPECT_DOUBLE_EQ (editor.getOutputSampleRate(), audio.getDeviceSampleRate());
+    if (audio.getDeviceManager().getCurrentAudioDevice() == nullptr)
+    {
+        EXPECT_DOUBLE_EQ (audio.getDeviceSampleRate(), 44100.0);
+    }
+    audio.removeEditor (editor);
+}
+
+TEST (StandaloneAudio, PlaysOneSecondOnARealDeviceWhenThereIsOne)
+{
+    StandaloneAudio audio;
+    audio.initialise (nullptr);
+    auto* device = audio.getDeviceManager().getCurrentAudioDevice();
+    if (device == nullptr)
+        GTEST_SKIP() << "no ALSA or JACK output device on this machine";
+
+    auto settings = makeSettings();
+    ProducerEditor editor (&audio, *settings);
+    auto& player = editor.addPlayer (0, device->getCurrentSampleRate());
+    int produced = 0;
+    appendRamp (player, produced, 16384);
+    editor.setTransportState (true);
+    audio.addEditor (editor);
+    juce::Thread::sleep (1000);
+    audio.removeEditor (editor);
+    EXPECT_GT (editor.getPlaybackCounters().blocks.load(), 0);
+}
+
+} // namespace harlune::test

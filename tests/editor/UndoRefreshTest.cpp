@@ -1,0 +1,195 @@
+#include "EditorTestSupport.h"
+
+#include "editor/RenderSlots.h"
+#include "model/EditRecord.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace harlune::test
+{
+
+namespace
+{
+    EditRecord record (int32_t kind, float before = 0.0f, float after = 0.0f, int32_t index = 0)
+    {
+        EditRecord r;
+        r.kind = kind;
+        r.id = 99;   // no such source: the document's own part of the step does nothing
+        r.valueBefore = before;
+        r.valueAfter = after;
+        r.index = index;
+        return r;
+    }
+}
+
+class UndoRefresh : public ::testing::Test
+{
+protected:
+    PanelCalls calls;
+    RecordingPanelFactory factory { calls };
+    ScopedPanelFactory installed { factory };
+    FakeStandalone standalone;
+    std::unique_ptr<juce::PropertiesFile> settings = makeSettings();
+    ProducerEditor editor { &standalone, *settings };
+    Arrangement& doc = editor.getArrangement();
+};
+
+TEST_F (UndoRefresh, UndoingThreeStepsRestoresTheMainVolumeBeforeItsEdit)
+{
+    doc.pushUndoStep ({ record (editNotePitch) }, -1);
+    doc.pushUndoStep ({ record (editMainVolume, 80.0f, 55.0f) }, -1);
+    doc.pushUndoStep ({ record (editNoteSplit) }, -1);
+    editor.setMainControlValue (editMainVolume, 55.0f);
+
+    editor.undoSteps (3);
+    EXPECT_EQ (doc.getUndoIndex(), -1);
+    ASSERT_EQ (calls.mainControls.size(), 1u);
+    EXPECT_EQ (calls.mainControls[0], std::make_pair ((int32_t) editMainVolume, 80.0f));
+    EXPECT_FLOAT_EQ (editor.getVolumePercent(), 80.0f);
+
+    editor.redoSteps (2);
+    EXPECT_EQ (doc.getUndoIndex(), 1);
+    EXPECT_EQ (calls.mainControls.back(), std::make_pair ((int32_t) editMainVolume, 55.0f));
+    EXPECT_FLOAT_EQ (editor.getVolumePercent(), 55.0f);
+
+    editor.undoSteps (0);   // nothing
+    EXPECT_EQ (doc.getUndoIndex(), 1);
+}
+
+TEST_F (UndoRefresh, ADeletedVoiceComesBackWithItsSettingsAndGoesAgainOnRedo)
+{
+    auto& pane = editor.getHarmonyPane();
+    pane.addVoice (0);
+    pane.addVoice (0);
+    pane.removeLastVoice();   // the deletion the step records
+    auto deleted = record (editDeleteHarmonyVoice);
+    deleted.before = { 70.0f, -20.0f, 4.0f, 1.5f, 0.25f };
+    doc.pushUndoStep ({ deleted }, -1);
+
+    editor.undoSteps (1);
+    ASSERT_EQ (pane.getNumVoices(), 2);
+    const auto s = pane.getVoiceSettings (1);
+    EXPECT_EQ (s.volume, 70.0f);
+    EXPECT_EQ (s.pan, -20.0f);
+    EXPECT_EQ (s.pitch, 4.0f);
+    EXPECT_EQ (s.formant, 1.5f);
+    EXPECT_EQ (s.phase, 0.25f);
+    EXPECT_FALSE (s.solo);
+    EXPECT_FALSE (s.mute);
+    EXPECT_EQ (editor.getHarmonyVoiceCount(), 2);
+
+    editor.redoSteps (1);
+    EXPECT_EQ (pane.getNumVoices(), 1);
+
+    // A voice setting goes back to its value before the edit.
+    doc.pushUndoStep ({ record (editHarmonyVoicePitch, -3.0f, 5.0f, 0) }, -1);
+    editor.undoSteps (1);
+    EXPECT_EQ (pane.getVoiceSettings (0).pitch, -3.0f);
+    editor.redoSteps (1);
+    EXPECT_EQ (pane.getVoiceSettings (0).pitch, 5.0f);
+}
+
+TEST_F (UndoRefresh, TimingChangesUpdateTheClipsOnceAfterAllSteps)
+{
+    editor.addPlayer (0, 44100.0, 4.0);
+    editor.addClipFor (0, 44100.0, 4.0);
+    for (int k = 0; k < 3; ++k)
+        doc.pushUndoStep ({ record (editTimingChange) }, -1);
+
+    editor.undoSteps (3);
+    EXPECT_EQ (MainComponentProbe::clipUpdates (editor), 1);
+    editor.redoSteps (2);
+    EXPECT_EQ (MainComponentProbe::clipUpdates (editor), 2);
+}
+
+TEST_F (UndoRefresh, ClipsSetAsideParkTheirPlayersAndRestoredOnesComeBack)
+{
+    editor.addPlayer (0, 44100.0, 2.0);
+    editor.addPlayer (1, 44100.0, 2.0);
+    editor.addClipFor (0, 44100.0, 2.0);
+    editor.addClipFor (1, 44100.0, 2.0);
+
+    {
+        const juce::ScopedLock sl (editor.getDocumentLock());
+        doc.removeClip (1);
+    }
+    editor.updateAllClips();
+    EXPECT_EQ (editor.getTrackPlayers().count (1), 0u);
+    EXPECT_EQ (editor.getParkedTrackPlayers().count (1), 1u);
+
+    {
+        const juce::ScopedLock sl (editor.getDocumentLock());
+        doc.restoreClip (1);
+    }
+    editor.updateAllClips();
+    EXPECT_EQ (editor.getTrackPlayers().count (1), 1u);
+    EXPECT_TRUE (editor.getParkedTrackPlayers().empty());
+    EXPECT_EQ (MainComponentProbe::clipUpdates (editor), 1);
+    EXPECT_EQ (editor.getRenderState().getNumEngineSets(), 2);
+}
+
+TEST_F (UndoRefresh, ClipRefreshWaitsForARunningRenderStepWithoutBlockingTheAudioThread)
+{
+    auto& player = editor.addPlayer (0, 44100.0, 2.0);
+    editor.addClipFor (0, 44100.0, 2.0);
+    editor.setTransportState (true);
+    int produced = 0;
+    appendRamp (player, produced, 4096);
+
+    // A render step holds the document lock for a while.
+    std::atomic<bool> stepping { true };
+    std::thread step ([&] {
+        const juce::ScopedLock dl (editor.getDocumentLock());
+        while (stepping.load())
+            std::this_thread::yield();
+    });
+    while (editor.getDocumentLock().tryEnter())
+    {
+        editor.getDocumentLock().exit();
+        std::this_thread::yield();
+    }
+
+    std::thread refresh ([&] {
+        const PlaybackAndDocumentLock locks (editor);
+    });
+    juce::Thread::sleep (5);
+    // The refresh waits for the step without holding the playback lock: the callback plays.
+    juce::AudioBuffer<float> out (2, 256);
+    std::thread audio ([&] { editor.getNextAudioBlock (juce::AudioSourceChannelInfo (&out, 0, 256)); });
+    audio.join();
+    EXPECT_EQ (editor.getPlaybackCounters().busyBlocks.load(), 0);
+    EXPECT_EQ (out.getSample (0, 10), rampValue (10));
+
+    stepping = false;
+    step.join();
+    refresh.join();
+}
+
+TEST (RenderSlots, TheMostSpansOpenAtOnce)
+{
+    EXPECT_EQ (countRenderSlots ({}), 0);
+    EXPECT_EQ (countRenderSlots ({ { 0.0, 1.0 } }), 1);
+    EXPECT_EQ (countRenderSlots ({ { 0.0, 1.0 }, { 2.0, 3.0 } }), 1);
+    EXPECT_EQ (countRenderSlots ({ { 0.0, 1.0 }, { 1.0, 3.0 } }), 2);
+    EXPECT_EQ (countRenderSlots ({ { 0.0, 3.0 }, { 1.0, 2.0 }, { 1.5, 4.0 } }), 3);
+}
+
+TEST_F (UndoRefresh, ClipsThatOverlapOnlyThroughTheirTailsStillNeedTwoEngineSets)
+{
+    // Clip 0 ends at 1.0 s; its tail, priming and the 0.18 s lead reach past 1.1 s, where clip 1
+    // starts.
+    auto& first = editor.addPlayer (0, 44100.0, 1.0);
+    auto& second = editor.addPlayer (1, 44100.0, 2.0);
+    first.tailLength = 4096;
+    second.clipStart = (int) (1.1 * 44100.0);
+    editor.prepareTrackRendering();
+    EXPECT_EQ (editor.getRenderState().getNumEngineSets(), 2);
+
+    second.clipStart = 44100 * 2;
+    editor.prepareTrackRendering();
+    EXPECT_EQ (editor.getRenderState().getNumEngineSets(), 1);
+}
+
+} // namespace harlune::test
