@@ -3,6 +3,7 @@
 #include "analysis/DeliveredLengthReader.h"
 #include "analysis/DeliveryCheckedStream.h"
 #include "analysis/FlacFrameCheck.h"
+#include "analysis/OggLinkCheck.h"
 #include "analysis/PcmChunkLayout.h"
 
 #include <algorithm>
@@ -203,6 +204,17 @@ std::unique_ptr<juce::AudioFormatReader> AudioFileOpener::open (const StreamSour
         // is reached unless a page lies about it; MP3 takes its length from a header.
         length = std::min (length, layout.usableEnd * maximumSamplesPerByte);
         const bool lengthFromLastPage = reader.getFormatName() == juce::OggVorbisAudioFormat().getFormatName();
+        if (lengthFromLastPage)
+        {
+            // The framework's reader takes its channels and rate from one link of a chained
+            // stream and crashes on a later link with fewer channels.
+            auto in = source();
+            if (in == nullptr)
+                return refuse ("the file cannot be opened");
+            DeliveryCheckedStream checked (std::move (in), layout.usableEnd);
+            if (const auto* why = OggLinkCheck::disagreement (checked))
+                return refuse (why);
+        }
         if (! lengthFromLastPage && ! reachesPromisedEnd (formats, source, layout.usableEnd, length))
             length = countDeliveredSamples (formats, source, layout.usableEnd, length);
     }

@@ -10,7 +10,9 @@
 //   finds where the frames end;
 // - MP3 (length from a header): the decoder is asked for the last promised samples; when it
 //   cannot reach them, the file is decoded once, block by block, to find its real end;
-// - Ogg Vorbis: the length is the position of the last page found in the file;
+// - Ogg Vorbis: the length is the position of the last page found in the file; a chained
+//   stream whose links differ in channel count or rate is refused (the framework's reader
+//   would crash on a link with fewer channels);
 // - none believes a promise of more samples than a file of its size could hold.
 // A file whose header is inconsistent beyond repair (no sample data, a frame size of 0, a rate
 // of 0 or above 768 kHz, no channels or more than 64, a sample size the decoder cannot convert,

@@ -351,6 +351,52 @@ TEST (AudioFileOpenerTest, FlacWhoseFramesContradictStreamInfoIsRefused)
     }
 }
 
+TEST (AudioFileOpenerTest, ChainedOggWhoseLinksDifferIsRefused)
+{
+    // Ogg Vorbis streams written one after another make one chained file. The framework's reader
+    // takes channels and rate from one link; a later link with fewer channels made it read past
+    // the decoder's channel table.
+    juce::OggVorbisAudioFormat ogg;
+    const auto link = [&ogg] (int channels, double rate) { return test::encodedTone (ogg, 44100, channels, 16, 4, rate); };
+    const auto chain = [] (Bytes first, const Bytes& second)
+    {
+        test::append (first, second);
+        return first;
+    };
+
+    struct Case
+    {
+        const char* name;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        { "stereo, then mono", chain (link (2, 44100), link (1, 44100)) },
+        { "mono, then stereo", chain (link (1, 44100), link (2, 44100)) },
+        { "44.1 kHz, then 48 kHz", chain (link (1, 44100), link (1, 48000)) },
+    };
+    for (const auto& c : cases)
+    {
+        AudioFileOpener opener;
+        juce::String why;
+        auto reader = opener.open (memory (c.bytes), &why);
+        EXPECT_EQ (reader, nullptr) << c.name;
+        EXPECT_FALSE (why.isEmpty()) << c.name;
+        if (reader != nullptr)
+            readAll (*reader);
+    }
+
+    // Links that agree make one stream of both lengths.
+    const auto same = chain (link (2, 44100), link (2, 44100));
+    AudioFileOpener opener;
+    juce::String why;
+    const auto reader = opener.open (memory (same), &why);
+    ASSERT_NE (reader, nullptr) << why;
+    EXPECT_EQ (reader->lengthInSamples, 2 * 44100);
+    bool ok = false;
+    readAll (*reader, &ok);
+    EXPECT_TRUE (ok);
+}
+
 TEST (AudioFileOpenerTest, SilentMp3Opens)
 {
     const auto bytes = test::silentMp3 (12);
