@@ -188,7 +188,7 @@ std::unique_ptr<juce::AudioFormatReader> AudioFileOpener::open (const StreamSour
     else if (reader.getFormatName() == juce::FlacAudioFormat().getFormatName())
     {
         // The framework's reader trusts every frame to match STREAMINFO and crashes on one that
-        // does not; the one decode that checks them also gives where the audio ends.
+        // does not; the one pass over the frames that checks them also finds where they end.
         auto in = source();
         if (in == nullptr)
             return refuse ("the file cannot be opened");

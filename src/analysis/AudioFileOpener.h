@@ -5,9 +5,9 @@
 // analysis, its readers, rendering, export, the measuring tools) sizes anything by a promise:
 // - WAV and AIFF (fixed frame size): the header's length is clamped to the whole frames that
 //   follow the start of the sample data;
-// - FLAC: the file is decoded once with libFLAC, which checks every frame against STREAMINFO
-//   (a frame that disagrees refuses the file: the framework's reader would crash on it) and
-//   finds where the frames end;
+// - FLAC: every frame is read once with libFLAC and checked against STREAMINFO (a frame that
+//   disagrees refuses the file: the framework's reader would crash on it); the length is where
+//   the whole frames end;
 // - MP3 (length from a header): the decoder is asked for the last promised samples; when it
 //   cannot reach them, the file is decoded once, block by block, to find its real end;
 // - Ogg Vorbis: the length is the position of the last page found in the file; a chained

@@ -2,6 +2,7 @@
 
 #include <FLAC/stream_decoder.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace harlune
@@ -11,7 +12,6 @@ namespace
     struct Pass
     {
         juce::InputStream& in;
-        FlacFrameCheck result;
         bool haveStreamInfo = false;
         FLAC__StreamMetadata_StreamInfo info {};
     };
@@ -39,56 +39,72 @@ namespace
         }
     }
 
-    const char* disagreement (const FLAC__FrameHeader& frame, const FLAC__StreamMetadata_StreamInfo& info)
+    // Frames are skipped, never written: their samples are not needed.
+    FLAC__StreamDecoderWriteStatus ignoreSamples (const FLAC__StreamDecoder*, const FLAC__Frame*,
+                                                  const FLAC__int32* const[], void*)
     {
-        if (frame.channels != info.channels)
-            return "a frame's channel count differs from the stream's";
-        if (frame.bits_per_sample != info.bits_per_sample)
-            return "a frame's sample size differs from the stream's";
-        if (frame.sample_rate != info.sample_rate)
-            return "a frame's sample rate differs from the stream's";
-        if (frame.blocksize > info.max_blocksize)
-            return "a frame is longer than the stream's largest block";
-        return nullptr;
-    }
-
-    FLAC__StreamDecoderWriteStatus checkFrame (const FLAC__StreamDecoder*, const FLAC__Frame* frame,
-                                               const FLAC__int32* const[], void* data)
-    {
-        auto& pass = *static_cast<Pass*> (data);
-        pass.result.disagreement = pass.haveStreamInfo ? disagreement (frame->header, pass.info)
-                                                       : "the stream has no STREAMINFO block";
-        if (pass.result.disagreement != nullptr)
-            return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
-        pass.result.decodedSamples += frame->header.blocksize;
         return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
     }
 
-    // Damaged frames are skipped, as the framework's reader skips them.
+    // Damaged frames are passed over, as the framework's reader passes over them.
     void ignoreError (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {}
 
     struct DecoderDeleter
     {
         void operator() (FLAC__StreamDecoder* d) const { FLAC__stream_decoder_delete (d); }
     };
+
+    // What in the last frame header read contradicts STREAMINFO, or null.
+    const char* frameDisagreement (const FLAC__StreamDecoder* decoder, const FLAC__StreamMetadata_StreamInfo& info)
+    {
+        if (FLAC__stream_decoder_get_channels (decoder) != info.channels)
+            return "a frame's channel count differs from the stream's";
+        if (FLAC__stream_decoder_get_bits_per_sample (decoder) != info.bits_per_sample)
+            return "a frame's sample size differs from the stream's";
+        if (FLAC__stream_decoder_get_sample_rate (decoder) != info.sample_rate)
+            return "a frame's sample rate differs from the stream's";
+        if (FLAC__stream_decoder_get_blocksize (decoder) > info.max_blocksize)
+            return "a frame is longer than the stream's largest block";
+        return nullptr;
+    }
 }
 
 FlacFrameCheck FlacFrameCheck::run (juce::InputStream& in)
 {
-    Pass pass { in, {} };
-    std::unique_ptr<FLAC__StreamDecoder, DecoderDeleter> decoder (FLAC__stream_decoder_new());
+    FlacFrameCheck result;
+    Pass pass { in };
+    std::unique_ptr<FLAC__StreamDecoder, DecoderDeleter> owner (FLAC__stream_decoder_new());
+    auto* decoder = owner.get();
     if (decoder == nullptr
-        || FLAC__stream_decoder_init_stream (decoder.get(), readBytes, nullptr, nullptr, nullptr, isAtEnd, checkFrame,
+        || FLAC__stream_decoder_init_stream (decoder, readBytes, nullptr, nullptr, nullptr, isAtEnd, ignoreSamples,
                                              takeStreamInfo, ignoreError, &pass)
                != FLAC__STREAM_DECODER_INIT_STATUS_OK)
     {
-        pass.result.disagreement = "the FLAC decoder cannot start";
-        return pass.result;
+        result.disagreement = "the FLAC decoder cannot start";
+        return result;
     }
-    FLAC__stream_decoder_process_until_end_of_stream (decoder.get());
-    if (pass.result.disagreement == nullptr && ! pass.haveStreamInfo)
-        pass.result.disagreement = "the stream has no STREAMINFO block";
-    return pass.result;
+
+    FLAC__stream_decoder_process_until_end_of_metadata (decoder);
+    if (! pass.haveStreamInfo)
+    {
+        result.disagreement = "the stream has no STREAMINFO block";
+        return result;
+    }
+
+    // Each call reads one frame (its header, subframes and checksum, without rebuilding its
+    // samples), or returns at the end of the stream; frames that fail their checksum are
+    // passed over inside the call.
+    while (FLAC__stream_decoder_skip_single_frame (decoder))
+    {
+        const auto state = FLAC__stream_decoder_get_state (decoder);
+        if (state == FLAC__STREAM_DECODER_END_OF_STREAM || state == FLAC__STREAM_DECODER_ABORTED)
+            break;
+        result.disagreement = frameDisagreement (decoder, pass.info);
+        if (result.disagreement != nullptr)
+            break;
+        result.decodedSamples += FLAC__stream_decoder_get_blocksize (decoder);
+    }
+    return result;
 }
 
 } // namespace harlune
