@@ -27,8 +27,8 @@ juce::MemoryBlock makeFile (juce::AudioFormat& format, bool cutInHalf)
     return block;
 }
 
-// Opening a file: a whole one costs a header parse (and for FLAC a look at its last samples);
-// one cut short is decoded once to find its end.
+// Opening a file: a whole WAV or Ogg costs a header parse (and for Ogg a check of its links); a
+// FLAC, whole or cut, has its frames read once with libFLAC to check them and find its end.
 template <typename Format>
 void openFile (benchmark::State& state)
 {

@@ -1,7 +1,9 @@
 // Writes the seed files of audio_opening_fuzzer into the folder given (fuzz/corpus/audio_opening_fuzzer holds
 // what it wrote): small real files of every format the opener reads, written by the framework's
 // encoders or laid out byte by byte, and two damaged ones. tone.ogg comes out different on every
-// run: the encoder picks a random stream serial number.
+// run: the encoder picks a random stream serial number. frames-fewer-channels.flac is not written
+// here: it is an input the fuzzer found (STREAMINFO promises 3 channels, a frame carries 1), kept
+// so that every run tries it.
 //
 //   build/fuzz/audio_seed_writer fuzz/corpus/audio_opening_fuzzer
 

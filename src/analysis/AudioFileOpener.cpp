@@ -2,6 +2,8 @@
 
 #include "analysis/DeliveredLengthReader.h"
 #include "analysis/DeliveryCheckedStream.h"
+#include "analysis/FlacFrameCheck.h"
+#include "analysis/OggLinkCheck.h"
 #include "analysis/PcmChunkLayout.h"
 
 #include <algorithm>
@@ -183,12 +185,36 @@ std::unique_ptr<juce::AudioFormatReader> AudioFileOpener::open (const StreamSour
         const auto bytesPerFrame = (juce::int64) reader.numChannels * (bits / 8);
         length = std::min (length, std::max<juce::int64> (0, layout.usableEnd - layout.sampleDataStart) / bytesPerFrame);
     }
+    else if (reader.getFormatName() == juce::FlacAudioFormat().getFormatName())
+    {
+        // The framework's reader trusts every frame to match STREAMINFO and crashes on one that
+        // does not; the one pass over the frames that checks them also finds where they end.
+        auto in = source();
+        if (in == nullptr)
+            return refuse ("the file cannot be opened");
+        DeliveryCheckedStream checked (std::move (in), layout.usableEnd);
+        const auto frames = FlacFrameCheck::run (checked);
+        if (frames.disagreement != nullptr)
+            return refuse (frames.disagreement);
+        length = std::min ({ length, layout.usableEnd * maximumSamplesPerByte, frames.decodedSamples });
+    }
     else if (length > 0)
     {
         // An Ogg stream's length is the position of the last page found in the file, so it
-        // is reached unless a page lies about it; FLAC and MP3 take theirs from a header.
+        // is reached unless a page lies about it; MP3 takes its length from a header.
         length = std::min (length, layout.usableEnd * maximumSamplesPerByte);
         const bool lengthFromLastPage = reader.getFormatName() == juce::OggVorbisAudioFormat().getFormatName();
+        if (lengthFromLastPage)
+        {
+            // The framework's reader takes its channels and rate from one link of a chained
+            // stream and crashes on a later link with fewer channels.
+            auto in = source();
+            if (in == nullptr)
+                return refuse ("the file cannot be opened");
+            DeliveryCheckedStream checked (std::move (in), layout.usableEnd);
+            if (const auto* why = OggLinkCheck::disagreement (checked))
+                return refuse (why);
+        }
         if (! lengthFromLastPage && ! reachesPromisedEnd (formats, source, layout.usableEnd, length))
             length = countDeliveredSamples (formats, source, layout.usableEnd, length);
     }

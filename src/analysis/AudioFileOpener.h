@@ -5,13 +5,19 @@
 // analysis, its readers, rendering, export, the measuring tools) sizes anything by a promise:
 // - WAV and AIFF (fixed frame size): the header's length is clamped to the whole frames that
 //   follow the start of the sample data;
-// - FLAC and MP3 (length from a header): the decoder is asked for the last promised samples;
-//   when it cannot reach them, the file is decoded once, block by block, to find its real end;
-// - Ogg Vorbis: the length is the position of the last page found in the file;
+// - FLAC: every frame is read once with libFLAC and checked against STREAMINFO (a frame that
+//   disagrees refuses the file: the framework's reader would crash on it); the length is where
+//   the whole frames end;
+// - MP3 (length from a header): the decoder is asked for the last promised samples; when it
+//   cannot reach them, the file is decoded once, block by block, to find its real end;
+// - Ogg Vorbis: the length is the position of the last page found in the file; a chained
+//   stream whose links differ in channel count or rate is refused (the framework's reader
+//   would crash on a link with fewer channels);
 // - none believes a promise of more samples than a file of its size could hold.
 // A file whose header is inconsistent beyond repair (no sample data, a frame size of 0, a rate
-// of 0 or above 768 kHz, no channels or more than 64, a sample size the decoder cannot convert)
-// is refused with the program's message for an unreadable audio file.
+// of 0 or above 768 kHz, no channels or more than 64, a sample size the decoder cannot convert,
+// FLAC frames that contradict the stream's header) is refused with the program's message for an
+// unreadable audio file.
 //
 // Later reads fail (false) when the file stops delivering what it held when it was opened; the
 // analysis then ends as a failed read.

@@ -274,6 +274,129 @@ TEST (AudioFileOpenerTest, FlacWhosePromiseNoFileCouldKeepIsDecodedToItsEnd)
     EXPECT_GE (reader->lengthInSamples, 20000 - 4096);
 }
 
+// Where the first audio frame starts: after "fLaC" and the metadata blocks (a 4-byte header
+// each, the last one flagged in its top bit).
+size_t firstFlacFrame (const Bytes& flacFile)
+{
+    size_t at = 4;
+    for (bool last = false; ! last && at + 4 <= flacFile.size();)
+    {
+        last = (flacFile[at] & 0x80) != 0;
+        at += 4 + (size_t) ((flacFile[at + 1] << 16) | (flacFile[at + 2] << 8) | flacFile[at + 3]);
+    }
+    return at;
+}
+
+TEST (AudioFileOpenerTest, FlacWhoseFramesContradictStreamInfoIsRefused)
+{
+    // The framework's reader sizes everything by STREAMINFO and trusts each frame to agree: a
+    // frame with fewer channels makes it copy from channel pointers libFLAC never set once it
+    // seeks. STREAMINFO begins at byte 8: block sizes (bytes 0 .. 3), frame sizes (4 .. 9), then
+    // 20 bits of rate, 3 of channels - 1 and 5 of bits - 1 from byte 10.
+    juce::FlacAudioFormat flac;
+    const auto mono = test::encodedTone (flac, 20000, 1, 16);
+    const auto stereo = test::encodedTone (flac, 20000, 2, 16);
+    ASSERT_GT (mono.size(), 42u);
+    ASSERT_GT (stereo.size(), 42u);
+    const auto edited = [&mono] (std::function<void (std::uint8_t* info)> edit)
+    {
+        auto bytes = mono;
+        edit (bytes.data() + 8);
+        return bytes;
+    };
+
+    // Mono frames follow stereo ones: the stream turns to one channel half way.
+    auto turnsMono = stereo;
+    const Bytes monoFrames (mono.begin() + (std::ptrdiff_t) firstFlacFrame (mono), mono.end());
+    test::append (turnsMono, monoFrames);
+
+    struct Case
+    {
+        const char* name;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        { "STREAMINFO says 3 channels, the frames carry 1",
+          edited ([] (std::uint8_t* info) { info[12] = (std::uint8_t) ((info[12] & 0xf1) | (2 << 1)); }) },
+        { "mono frames after stereo ones", turnsMono },
+        { "STREAMINFO says 8 bits, the frames carry 16",
+          edited ([] (std::uint8_t* info) { info[12] &= 0xfe; info[13] = (std::uint8_t) ((info[13] & 0x0f) | (7 << 4)); }) },
+        { "STREAMINFO says 48 kHz, the frames 44.1 kHz",
+          edited ([] (std::uint8_t* info) { info[10] = 0x0b; info[11] = 0xb8; info[12] &= 0x0f; }) },
+        { "frames longer than STREAMINFO's largest block",
+          edited ([] (std::uint8_t* info) { info[0] = info[2] = 0x04; info[1] = info[3] = 0x00; }) },
+    };
+    for (const auto& c : cases)
+    {
+        AudioFileOpener opener;
+        juce::String why;
+        auto reader = opener.open (memory (c.bytes), &why);
+        EXPECT_EQ (reader, nullptr) << c.name;
+        EXPECT_FALSE (why.isEmpty()) << c.name;
+        if (reader != nullptr)
+        {
+            // Where the fault shows: a read that makes the decoder seek into the frames.
+            juce::AudioBuffer<float> block ((int) reader->numChannels, 1024);
+            reader->read (&block, 0, 1024, std::min<juce::int64> (12000, reader->lengthInSamples / 2), true, true);
+        }
+    }
+
+    // The files they were made from open whole.
+    for (const auto* bytes : { &mono, &stereo })
+    {
+        AudioFileOpener opener;
+        const auto reader = opener.open (memory (*bytes));
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->lengthInSamples, 20000);
+    }
+}
+
+TEST (AudioFileOpenerTest, ChainedOggWhoseLinksDifferIsRefused)
+{
+    // Ogg Vorbis streams written one after another make one chained file. The framework's reader
+    // takes channels and rate from one link; a later link with fewer channels made it read past
+    // the decoder's channel table.
+    juce::OggVorbisAudioFormat ogg;
+    const auto link = [&ogg] (int channels, double rate) { return test::encodedTone (ogg, 44100, channels, 16, 4, rate); };
+    const auto chain = [] (Bytes first, const Bytes& second)
+    {
+        test::append (first, second);
+        return first;
+    };
+
+    struct Case
+    {
+        const char* name;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        { "stereo, then mono", chain (link (2, 44100), link (1, 44100)) },
+        { "mono, then stereo", chain (link (1, 44100), link (2, 44100)) },
+        { "44.1 kHz, then 48 kHz", chain (link (1, 44100), link (1, 48000)) },
+    };
+    for (const auto& c : cases)
+    {
+        AudioFileOpener opener;
+        juce::String why;
+        auto reader = opener.open (memory (c.bytes), &why);
+        EXPECT_EQ (reader, nullptr) << c.name;
+        EXPECT_FALSE (why.isEmpty()) << c.name;
+        if (reader != nullptr)
+            readAll (*reader);
+    }
+
+    // Links that agree make one stream of both lengths.
+    const auto same = chain (link (2, 44100), link (2, 44100));
+    AudioFileOpener opener;
+    juce::String why;
+    const auto reader = opener.open (memory (same), &why);
+    ASSERT_NE (reader, nullptr) << why;
+    EXPECT_EQ (reader->lengthInSamples, 2 * 44100);
+    bool ok = false;
+    readAll (*reader, &ok);
+    EXPECT_TRUE (ok);
+}
+
 TEST (AudioFileOpenerTest, SilentMp3Opens)
 {
     const auto bytes = test::silentMp3 (12);

@@ -144,7 +144,8 @@ inline Bytes aiffFile (std::uint16_t channels, std::uint32_t frameClaim, const B
 }
 
 // A file written by one of the framework's encoders (FLAC, Ogg Vorbis): a tone of `frames`.
-inline Bytes encodedTone (juce::AudioFormat& format, int frames, int channels, int bits, int quality = 0)
+inline Bytes encodedTone (juce::AudioFormat& format, int frames, int channels, int bits, int quality = 0,
+                          double rate = 44100.0)
 {
     juce::AudioBuffer<float> tone (channels, frames);
     for (int c = 0; c < channels; ++c)
@@ -154,7 +155,7 @@ inline Bytes encodedTone (juce::AudioFormat& format, int frames, int channels, i
     juce::MemoryBlock block;
     {
         auto* out = new juce::MemoryOutputStream (block, false);
-        std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (out, 44100.0, (unsigned) channels, bits, {}, quality));
+        std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (out, rate, (unsigned) channels, bits, {}, quality));
         if (writer == nullptr)
         {
             delete out;
