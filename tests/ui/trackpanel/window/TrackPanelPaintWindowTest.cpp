@@ -52,9 +52,11 @@ TEST (TrackPanelPaintWindow, AnalysedVocalScreenshot)
     ASSERT_GE (sung.size(), 4u);
     p.selection.selectOnly (sung[0]);
     p.selection.addToSelection (sung[1]);
-    p.updateHoveredNoteAt (p.noteBounds[(size_t) sung[3]].getCentre(), false);
     pump (100);
-    EXPECT_EQ (p.hoveredNote, sung[3]);
+    // The hover is set last and the snapshot paints at once: the display's own pointer may leave
+    // or cross the window while events are pumped, and the panel forgets its hovered note then.
+    p.updateHoveredNoteAt (p.noteBounds[(size_t) sung[3]].getCentre(), false);
+    ASSERT_EQ (p.hoveredNote, sung[3]);
 
     const auto shot = window.createComponentSnapshot (window.getLocalBounds());
     auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("harlune-trackpanel-vocal.png");
