@@ -26,10 +26,10 @@ echo "== fuzz targets (clang, libFuzzer)"
 fuzz_seconds="${HARLUNE_FUZZ_SECONDS:-30}"
 CC=clang-14 CXX=clang++-14 cmake -S "$top/fuzz" -B "$top/build/fuzz" -G Ninja
 cmake --build "$top/build/fuzz" --parallel "$jobs"
-for target in serialization_fuzzer audio_opening_fuzzer; do
+for target in serialization_fuzzer audio_opening_fuzzer project_reader_fuzzer; do
     # New inputs go to build/fuzz/corpus-<target>; the seeds in fuzz/ are only read.
     seeds="$top/fuzz/corpus"
-    [ "$target" = audio_opening_fuzzer ] && seeds="$top/fuzz/corpus/audio_opening_fuzzer"
+    [ "$target" != serialization_fuzzer ] && seeds="$top/fuzz/corpus/$target"
     mkdir -p "$top/build/fuzz/corpus-$target"
     ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$top/fuzz/ubsan.supp" \

@@ -68,14 +68,16 @@ namespace
             return byte != 0;
         }
 
-        /** UTF-8 up to a 0 byte; a string that runs to the end of the payload fails. */
+        /** UTF-8 up to a 0 byte. A string that runs to the end of the payload fails, and so does
+            one that is not UTF-8: the writer never makes such bytes. */
         juce::String readString()
         {
             if (hasFailed)
                 return {};
             const auto* start = data + position;
             const auto* end = static_cast<const uint8_t*> (std::memchr (start, 0, remaining()));
-            if (end == nullptr || end - start > std::numeric_limits<int>::max())
+            if (end == nullptr || end - start > std::numeric_limits<int>::max()
+                || ! juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (start), (int) (end - start)))
             {
                 fail();
                 return {};

@@ -1,6 +1,6 @@
 #include "GoldenPayloads.h"
 
-#include "editor/project/ProjectPayload.h"
+#include "editor/project/ProjectContainer.h"
 
 #include <gtest/gtest.h>
 
@@ -315,6 +315,45 @@ TEST (ProjectPayload, AStringWithoutItsEndIsDamaged)
     for (const char c : std::string ("0123456789abcdef"))
         bytes.push_back ((uint8_t) c);   // no 0 byte follows
     EXPECT_EQ (readBytes (bytes.data(), bytes.size()).status, ProjectReadStatus::damaged);
+
+    // Bytes that are not UTF-8 would not read back as they were written.
+    PayloadBuilder notUtf8;
+    notUtf8.i32 ("1 version", 1).str ("2 document id", "\xcc\xcc\xcc");
+    EXPECT_EQ (readBuilt (notUtf8).status, ProjectReadStatus::damaged);
+    PayloadBuilder utf8;
+    utf8.i32 ("1 version", 1).str ("2 document id", "caf\xc3\xa9");
+    EXPECT_EQ (readBuilt (utf8, juce::String::fromUTF8 ("caf\xc3\xa9")).status, ProjectReadStatus::sameDocument);
+}
+
+} // namespace
+} // namespace harlune
+
+namespace harlune
+{
+namespace
+{
+
+// Writes the goldens as seeds of the project reader's fuzz target (run by hand, with
+// --gtest_also_run_disabled_tests, from the source tree's top folder).
+TEST (ProjectPayload, DISABLED_WriteFuzzSeeds)
+{
+    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile ("fuzz/corpus/project_reader_fuzzer");
+    ASSERT_TRUE (folder.createDirectory());
+    const std::pair<const char*, test::PayloadBuilder> seeds[] = {
+        { "empty-standalone", test::emptyStandalonePayload() },
+        { "one-track", test::oneTrackPayload() },
+    };
+    for (const auto& [name, builder] : seeds)
+    {
+        ASSERT_TRUE (folder.getChildFile (name).replaceWithData (builder.bytes().data(), builder.bytes().size()));
+
+        juce::MemoryInputStream in (builder.bytes().data(), builder.bytes().size(), false);
+        auto record = readProjectPayload (in, {}).record;
+        ASSERT_NE (record, nullptr);
+        juce::MemoryOutputStream file;
+        ASSERT_TRUE (writeProjectContainer (file, *record));
+        ASSERT_TRUE (folder.getChildFile (juce::String (name) + "-mode4").replaceWithData (file.getData(), file.getDataSize()));
+    }
 }
 
 } // namespace
