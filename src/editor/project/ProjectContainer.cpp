@@ -1,5 +1,6 @@
 #include "editor/project/ProjectContainer.h"
 
+#include "foundation/FileReplacement.h"
 #include "foundation/SerializationStreams.h"
 
 namespace harlune
@@ -19,6 +20,19 @@ bool writeProjectContainer (juce::OutputStream& out, const ProjectRecord& record
     const bool written = writeProjectPayload (container, record);
     container.flush();
     return written;
+}
+
+ProjectReadResult readProjectFile (const juce::File& file, const juce::String& openDocumentId)
+{
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return { ProjectReadStatus::damaged, nullptr };
+    return readProjectContainer (in, openDocumentId);
+}
+
+juce::Result writeProjectFile (const juce::File& file, const ProjectRecord& record)
+{
+    return replaceFileWithContent (file, [&record] (juce::OutputStream& out) { return writeProjectContainer (out, record); });
 }
 
 } // namespace harlune

@@ -20,4 +20,11 @@ ProjectReadResult readProjectContainer (juce::InputStream& source, const juce::S
     written; the caller checks its own stream's status. */
 bool writeProjectContainer (juce::OutputStream& out, const ProjectRecord& record);
 
+/** Reads a project file. A file that cannot be opened reads as damaged, as its bytes would. */
+ProjectReadResult readProjectFile (const juce::File& file, const juce::String& openDocumentId);
+
+/** Saves a record as a project file, keeping an existing file unchanged unless the whole new
+    container was written (foundation/FileReplacement). */
+juce::Result writeProjectFile (const juce::File& file, const ProjectRecord& record);
+
 } // namespace harlune

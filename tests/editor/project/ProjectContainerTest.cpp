@@ -145,5 +145,29 @@ TEST (ProjectContainer, WriteReadWriteIsIdentical)
     EXPECT_EQ (containerOf (*back.record), first);
 }
 
+TEST (ProjectContainer, FilesRoundTripAndAFailedSaveKeepsTheOldFile)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("harlune-project", "", false);
+    ASSERT_TRUE (folder.createDirectory());
+    const auto file = folder.getChildFile ("take.hrp");
+    const auto record = goldenRecord();
+
+    ASSERT_TRUE (writeProjectFile (file, *record).wasOk());
+    const auto back = readProjectFile (file, {});
+    ASSERT_EQ (back.status, ProjectReadStatus::loaded);
+    EXPECT_EQ (back.record->clips, record->clips);
+
+    juce::MemoryBlock before;
+    ASSERT_TRUE (file.loadFileAsData (before));
+    EXPECT_TRUE (writeProjectFile (folder.getChildFile ("gone/take.hrp"), *record).failed());
+    EXPECT_TRUE (writeProjectFile (folder, *record).failed());
+    juce::MemoryBlock after;
+    ASSERT_TRUE (file.loadFileAsData (after));
+    EXPECT_EQ (after, before);
+
+    EXPECT_EQ (readProjectFile (folder.getChildFile ("missing.hrp"), {}).status, ProjectReadStatus::damaged);
+    folder.deleteRecursively();
+}
+
 } // namespace
 } // namespace harlune
