@@ -12,6 +12,8 @@ packages=(
     libfftw3-dev
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev
+    # an independent reader of the exported MIDI files, for the tests
+    midicsv
     # fuzz targets (clang with libFuzzer and the sanitizer run-times)
     clang-14 libclang-rt-14-dev
     # a display for the window tests, and the fonts the program draws with
