@@ -10,10 +10,12 @@ packages=(
     juce-modules-source
     # FFT
     libfftw3-dev
+    # ".m4a" and ".caf" files (FFmpeg 5.1)
+    libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev
-    # an independent reader of the exported MIDI files, for the tests
-    midicsv
+    # an independent reader of the exported MIDI files, and the encoder of the test sound files
+    midicsv ffmpeg
     # fuzz targets (clang with libFuzzer and the sanitizer run-times)
     clang-14 libclang-rt-14-dev
     # a display for the window tests, and the fonts the program draws with
