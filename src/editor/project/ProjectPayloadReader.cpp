@@ -69,21 +69,28 @@ namespace
         }
 
         /** UTF-8 up to a 0 byte. A string that runs to the end of the payload fails, and so does
-            one that is not UTF-8: the writer never makes such bytes. */
+            one that is not UTF-8 as the writer makes it (the bytes must be those the decoded text
+            would be written as: no stray or overlong sequences). */
         juce::String readString()
         {
             if (hasFailed)
                 return {};
             const auto* start = data + position;
             const auto* end = static_cast<const uint8_t*> (std::memchr (start, 0, remaining()));
-            if (end == nullptr || end - start > std::numeric_limits<int>::max()
-                || ! juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (start), (int) (end - start)))
+            if (end == nullptr || end - start > std::numeric_limits<int>::max())
             {
                 fail();
                 return {};
             }
-            position += (size_t) (end - start) + 1;
-            return juce::String::fromUTF8 (reinterpret_cast<const char*> (start), (int) (end - start));
+            const auto length = (size_t) (end - start);
+            auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (start), (int) length);
+            if (text.getNumBytesAsUTF8() != length || std::memcmp (text.toRawUTF8(), start, length) != 0)
+            {
+                fail();
+                return {};
+            }
+            position += length + 1;
+            return text;
         }
 
         /** A list's count: below 1 is an empty list; more elements of at least elementBytes each

@@ -317,9 +317,12 @@ TEST (ProjectPayload, AStringWithoutItsEndIsDamaged)
     EXPECT_EQ (readBytes (bytes.data(), bytes.size()).status, ProjectReadStatus::damaged);
 
     // Bytes that are not UTF-8 would not read back as they were written.
-    PayloadBuilder notUtf8;
-    notUtf8.i32 ("1 version", 1).str ("2 document id", "\xcc\xcc\xcc");
-    EXPECT_EQ (readBuilt (notUtf8).status, ProjectReadStatus::damaged);
+    for (const char* notUtf8 : { "\xcc\xcc\xcc", "\xc1\xb6" /* an overlong 'v' */, "a\x80" })
+    {
+        PayloadBuilder b;
+        b.i32 ("1 version", 1).str ("2 document id", notUtf8);
+        EXPECT_EQ (readBuilt (b).status, ProjectReadStatus::damaged) << notUtf8;
+    }
     PayloadBuilder utf8;
     utf8.i32 ("1 version", 1).str ("2 document id", "caf\xc3\xa9");
     EXPECT_EQ (readBuilt (utf8, juce::String::fromUTF8 ("caf\xc3\xa9")).status, ProjectReadStatus::sameDocument);
