@@ -26,6 +26,41 @@ std::set<int32_t> collectMissingSourceTracks (const std::vector<TrackPath>& trac
     return missing;
 }
 
+std::unique_ptr<juce::AudioFormatReader> askForMissingSourceFile (SourceFileEditor& editor, bool ask, bool attach)
+{
+    auto path = editor.getSourceAudioPath();
+    auto name = fileNameOfPath (path);
+    auto openPath = [&editor] (const juce::String& p) -> std::unique_ptr<juce::AudioFormatReader> {
+        if (p.containsChar ('\\') || ! juce::File::isAbsolutePath (p))
+            return nullptr;
+        return editor.openAudioFile (juce::File (p));
+    };
+
+    auto reader = openPath (path);
+    if (! ask)
+        return reader;
+
+    while (reader == nullptr)
+    {
+        const auto answer = showInfoWindow (editor, 3, "Error",
+                                            "Could not find the source audio file:\n\n" + name
+                                                + "\n\nYou can set a path where the audio file is located.",
+                                            true, nullptr);
+        if (answer.result != 0)
+            return nullptr;
+        path = answer.chosenPath;
+        editor.setSourceAudioPath (path);
+        name = juce::File (path).getFileName();
+        reader = openPath (path);
+    }
+
+    if (attach)
+        editor.attachSourceToTracks (juce::File (path));
+    editor.setDocumentLoaded();
+    editor.setMissingSourceFileFlag (false);
+    return reader;
+}
+
 void resolveTransferTracks (TransferFilesEditor& editor, std::vector<TrackPath>& tracks, const std::set<int32_t>& missing)
 {
     for (auto entry = tracks.begin(); entry != tracks.end();)

@@ -2,7 +2,7 @@
 
 #include "editor/InfoWindow.h"
 
-#include <juce_core/juce_core.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cstdint>
 #include <set>
@@ -52,6 +52,25 @@ public:
     /** The folder where the plug-ins record transfer files. */
     virtual juce::String getTransferFolder() const = 0;
 };
+
+/** What the look-up of the source audio file needs of its editor. */
+class SourceFileEditor : public InfoWindowHost
+{
+public:
+    virtual juce::String getSourceAudioPath() const = 0;
+    virtual void setSourceAudioPath (const juce::String& path) = 0;
+    /** A reader through the one opening place, or null. */
+    virtual std::unique_ptr<juce::AudioFormatReader> openAudioFile (const juce::File& file) = 0;
+    /** Gives the source to both source readers of every playing track that has none yet. */
+    virtual void attachSourceToTracks (const juce::File& file) = 0;
+    virtual void setDocumentLoaded() = 0;
+    virtual void setMissingSourceFileFlag (bool missing) = 0;
+};
+
+/** A reader for the source audio file. A path with a backslash (written on another system) is
+    not opened. With ask set, the modal window (mode 3) asks until a readable file is chosen or
+    the user cancels; with attach set, the tracks without audio get the file found. */
+std::unique_ptr<juce::AudioFormatReader> askForMissingSourceFile (SourceFileEditor& editor, bool ask, bool attach);
 
 /** Gives their audio to the listed tracks that are not missing and still wait, and takes them
     off the list; then brings the tracks whose clips are back into play. */
