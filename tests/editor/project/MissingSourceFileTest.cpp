@@ -38,35 +38,39 @@ struct FakeSourceEditor : SourceFileEditor
     bool missingFlag = true;
 };
 
-/** Answers the modal windows in turn: each entry chooses "Set Path" with that file, or cancels
-    when it is empty; the window's text is kept. Until the next window is up, it tries again. */
-void answerWindows (FakeSourceEditor& editor, std::vector<juce::String> answers, int triesLeft = 1000)
+/** Answers the modal windows in turn, each once it is up: an entry chooses "Set Path" with that
+    file, an empty one cancels; the window's text is kept. */
+struct WindowAnswerer : juce::Timer
 {
-    juce::MessageManager::callAsync ([&editor, answers, triesLeft]() mutable {
-        if (answers.empty() || triesLeft <= 0)
-            return;
+    WindowAnswerer (FakeSourceEditor& e, std::vector<juce::String> a) : editor (e), answers (std::move (a)) { startTimer (5); }
+    ~WindowAnswerer() override { stopTimer(); }
+
+    void timerCallback() override
+    {
         auto* w = editor.windows.shownWindow();
-        if (w == nullptr)
-        {
-            answerWindows (editor, answers, triesLeft - 1);
+        if (w == nullptr || w == answered.getComponent() || answers.empty())
             return;
-        }
+        answered = w;
         for (auto* c : w->getChildren())
             if (auto* t = dynamic_cast<juce::TextEditor*> (c))
                 editor.texts.add (t->getText());
         const auto next = answers.front();
         answers.erase (answers.begin());
-        if (! answers.empty())
-            juce::Timer::callAfterDelay (20, [&editor, answers] { answerWindows (editor, answers); });
         if (next.isEmpty())
+        {
             w->close();
+        }
         else
         {
             editor.windows.chooser.file = juce::File (next);
             w->handleChoice();
         }
-    });
-}
+    }
+
+    FakeSourceEditor& editor;
+    std::vector<juce::String> answers;
+    juce::Component::SafePointer<InfoWindow> answered;
+};
 
 class MissingSourceFile : public ::testing::Test
 {
@@ -93,7 +97,7 @@ protected:
 TEST_F (MissingSourceFile, AForeignPathIsNotOpenedShowsItsNameAndCancelGivesUp)
 {
     editor.sourcePath = "C:\\Audio\\Session\\take.wav";
-    answerWindows (editor, { "" });
+    WindowAnswerer answerer (editor, { "" });
     EXPECT_EQ (askForMissingSourceFile (editor, true, false), nullptr);
     EXPECT_TRUE (editor.opened.isEmpty());
     ASSERT_EQ (editor.texts.size(), 1);
@@ -107,7 +111,7 @@ TEST_F (MissingSourceFile, SetPathAsksAgainUntilTheFileReads)
     const auto junk = folder.getChildFile ("junk.wav");
     ASSERT_TRUE (junk.replaceWithText ("not audio"));
     editor.sourcePath = "/gone/take.wav";
-    answerWindows (editor, { junk.getFullPathName(), wav.getFullPathName() });
+    WindowAnswerer answerer (editor, { junk.getFullPathName(), wav.getFullPathName() });
     const auto reader = askForMissingSourceFile (editor, true, true);
     ASSERT_NE (reader, nullptr);
     EXPECT_EQ (reader->lengthInSamples, 1000);
