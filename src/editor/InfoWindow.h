@@ -19,7 +19,8 @@ namespace harlune
 
 class InfoWindow;
 
-/** What the information window needs of the editor that shows it. */
+/** What the information window needs of the editor that shows it. The editor's other interfaces
+    that show windows derive from it virtually, so one editor implements it once. */
 class InfoWindowHost
 {
 public:

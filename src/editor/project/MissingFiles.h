@@ -33,7 +33,7 @@ std::set<int32_t> collectMissingSourceTracks (const std::vector<TrackPath>& trac
 
 /** What the transfer-file look-up needs of its editor. The editor also shows the window, so it
     is the window's host as well. */
-class TransferFilesEditor : public InfoWindowHost
+class TransferFilesEditor : public virtual InfoWindowHost
 {
 public:
     /** The waiting tracks whose player has no audio reader yet, in id order, with their paths. */
@@ -54,7 +54,7 @@ public:
 };
 
 /** What the look-up of the source audio file needs of its editor. */
-class SourceFileEditor : public InfoWindowHost
+class SourceFileEditor : public virtual InfoWindowHost
 {
 public:
     virtual juce::String getSourceAudioPath() const = 0;

@@ -14,7 +14,7 @@ namespace harlune
 {
 
 /** What the save and open commands need of their editor. */
-class ProjectEditor : public InfoWindowHost
+class ProjectEditor : public virtual InfoWindowHost
 {
 public:
     // Saving
