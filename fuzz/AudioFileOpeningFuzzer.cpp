@@ -1,8 +1,8 @@
-// Feeds arbitrary bytes to the program's sound-file opener and the framework's decoders behind it
-// (WAV, AIFF, FLAC, Ogg Vorbis, MP3), then reads a bounded number of blocks the way the analysis
-// does: from the start, a jump back and the last block. No input may crash, hang, leak or make
-// an allocation out of proportion to its size; a reader that opens must report a length it can
-// deliver.
+// Feeds arbitrary bytes to the program's sound-file opener and the decoders behind it (the
+// framework's for WAV, AIFF, FLAC, Ogg Vorbis and MP3, the FFmpeg libraries for ".m4a" and
+// ".caf"), then reads a bounded number of blocks the way the analysis does: from the start, a
+// jump back and the last block. No input may crash, hang, leak or make an allocation out of
+// proportion to its size; a reader that opens must report a length it can deliver.
 
 #include "analysis/AudioFileOpener.h"
 

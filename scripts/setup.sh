@@ -12,8 +12,12 @@ packages=(
     libfftw3-dev
     # JACK's headers for the framework's JACK audio back-end (libjack is loaded at run time)
     libjack-jackd2-dev
+    # ".m4a" and ".caf" files (FFmpeg 5.1)
+    libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev
+    # an independent reader of the exported MIDI files, and the encoder of the test sound files
+    midicsv ffmpeg
     # fuzz targets (clang with libFuzzer and the sanitizer run-times)
     clang-14 libclang-rt-14-dev
     # an independent reader of the exported audio files (the export read-back test)

@@ -5,6 +5,7 @@
 #include "analysis/FlacFrameCheck.h"
 #include "analysis/OggLinkCheck.h"
 #include "analysis/PcmChunkLayout.h"
+#include "platform/CompressedAudioFiles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,17 +35,18 @@ namespace
     // frames anywhere) would take a damaged file of it for noise.
     juce::AudioFormat* namedFormat (juce::AudioFormatManager& formats, juce::InputStream& in)
     {
-        char head[4] {};
-        const bool read = in.read (head, 4) == 4;
+        char head[8] {};
+        const bool read = in.read (head, 8) >= 4;
         in.setPosition (0);
         if (! read)
             return nullptr;
         const auto is = [&] (const char* id) { return std::memcmp (head, id, 4) == 0; };
-        const char* name = is ("RIFF") || is ("RF64") ? "WAV file"
-                         : is ("FORM")                ? "AIFF file"
-                         : is ("fLaC")                ? "FLAC file"
-                         : is ("OggS")                ? "Ogg-Vorbis file"
-                                                      : nullptr;
+        const char* name = is ("RIFF") || is ("RF64")              ? "WAV file"
+                         : is ("FORM")                             ? "AIFF file"
+                         : is ("fLaC")                             ? "FLAC file"
+                         : is ("OggS")                             ? "Ogg-Vorbis file"
+                         : is ("caff") || std::memcmp (head + 4, "ftyp", 4) == 0 ? CompressedAudioFormat::formatName
+                                                                   : nullptr;
         if (name != nullptr)
             for (auto* format : formats)
                 if (format->getFormatName() == name)
@@ -139,6 +141,7 @@ AudioFileOpener::AudioFileOpener()
     formats.registerFormat (new juce::AiffAudioFormat(), false);
     formats.registerFormat (new juce::FlacAudioFormat(), false);
     formats.registerFormat (new juce::OggVorbisAudioFormat(), false);
+    formats.registerFormat (new CompressedAudioFormat(), false);
     formats.registerFormat (new juce::MP3AudioFormat(), false);
 }
 

@@ -13,6 +13,8 @@
 // - Ogg Vorbis: the length is the position of the last page found in the file; a chained
 //   stream whose links differ in channel count or rate is refused (the framework's reader
 //   would crash on a link with fewer channels);
+// - ".m4a" and ".caf" (platform/CompressedAudioFiles): like MP3, the length the container
+//   states is tried at its end and, when the decoder stops short, counted;
 // - none believes a promise of more samples than a file of its size could hold.
 // A file whose header is inconsistent beyond repair (no sample data, a frame size of 0, a rate
 // of 0 or above 768 kHz, no channels or more than 64, a sample size the decoder cannot convert,
@@ -45,7 +47,8 @@ public:
     // Makes a new stream over the same bytes each time it is called (null when it cannot).
     using StreamSource = std::function<std::unique_ptr<juce::InputStream>()>;
 
-    // WAV, AIFF, FLAC, Ogg Vorbis and MP3, in the order the program offers them.
+    // WAV, AIFF, FLAC, Ogg Vorbis, ".m4a" and ".caf", and MP3, in the order the program offers
+    // them.
     AudioFileOpener();
 
     // The reader, or null when the file cannot be opened (the caller shows unreadableFileMessage);

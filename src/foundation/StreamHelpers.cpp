@@ -1,5 +1,6 @@
 #include "foundation/StreamHelpers.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -17,13 +18,17 @@ namespace
             bytes[i] = (char) ((value >> (8 * i)) & 0xff);
     }
 
+    constexpr int negativeCount = -1;
+    constexpr int missingBytes = -2;
+
     // Reads the count and, when it is acceptable, exactly count * elementBytes bytes into
-    // block. Returns the count, or -1 when the count was refused or the bytes did not arrive.
+    // block. Returns the count, negativeCount, or missingBytes when the count promised more than
+    // the stream holds or the bytes did not arrive.
     int readCountedBytes (juce::InputStream& in, size_t elementBytes, std::vector<char>& block)
     {
         const int count = in.readInt();
         if (count <= 0)
-            return count == 0 ? 0 : -1;
+            return count == 0 ? 0 : negativeCount;
 
         const auto needed = (juce::uint64) count * (juce::uint64) elementBytes;
         const auto total = in.getTotalLength();
@@ -32,7 +37,7 @@ namespace
         {
             const auto remaining = total - in.getPosition();
             if (remaining < 0 || needed > (juce::uint64) remaining)
-                return -1;
+                return missingBytes;
 
             block.resize ((size_t) needed);
             size_t have = 0;
@@ -44,11 +49,11 @@ namespace
                     break;
                 have += (size_t) got;
             }
-            return have == block.size() ? count : -1;
+            return have == block.size() ? count : missingBytes;
         }
 
         if (count > maxUnknownLengthElements)
-            return -1;
+            return missingBytes;
 
         // No length to check against: grow with what arrives.
         size_t have = 0;
@@ -58,7 +63,7 @@ namespace
             block.resize (have + want);
             const int got = in.read (block.data() + have, (int) want);
             if (got <= 0)
-                return -1;
+                return missingBytes;
             have += (size_t) got;
         }
         block.resize (have);
@@ -66,13 +71,13 @@ namespace
     }
 
     template <typename T>
-    void readFourByteValues (std::vector<T>& target, juce::InputStream& in)
+    bool readFourByteValues (std::vector<T>& target, juce::InputStream& in)
     {
         static_assert (sizeof (T) == 4);
         std::vector<char> block;
         const int count = readCountedBytes (in, 4, block);
         if (count <= 0)
-            return;
+            return count != missingBytes;
 
         target.reserve (target.size() + (size_t) count);
         for (int i = 0; i < count; ++i)
@@ -82,6 +87,7 @@ namespace
             std::memcpy (&value, &bits, 4);
             target.push_back (value);
         }
+        return true;
     }
 
     bool writeCount (juce::OutputStream& out, size_t size)
@@ -109,26 +115,27 @@ namespace
     }
 }
 
-void readFloatVector (std::vector<float>& target, juce::InputStream& in)
+bool readFloatVector (std::vector<float>& target, juce::InputStream& in)
 {
-    readFourByteValues (target, in);
+    return readFourByteValues (target, in);
 }
 
-void readIntVector (std::vector<int>& target, juce::InputStream& in)
+bool readIntVector (std::vector<int>& target, juce::InputStream& in)
 {
-    readFourByteValues (target, in);
+    return readFourByteValues (target, in);
 }
 
-void readBoolVector (std::vector<bool>& target, juce::InputStream& in)
+bool readBoolVector (std::vector<bool>& target, juce::InputStream& in)
 {
     std::vector<char> block;
     const int count = readCountedBytes (in, 1, block);
     if (count <= 0)
-        return;
+        return count != missingBytes;
 
     target.reserve (target.size() + (size_t) count);
     for (int i = 0; i < count; ++i)
         target.push_back (block[(size_t) i] == 1);
+    return true;
 }
 
 bool writeFloatVector (juce::OutputStream& out, const std::vector<float>& values)
@@ -154,7 +161,8 @@ bool writeBoolVector (juce::OutputStream& out, const std::vector<bool>& values)
 
 int readCountedRecords (juce::InputStream& in, size_t recordBytes, std::vector<char>& block)
 {
-    return readCountedBytes (in, recordBytes, block);
+    const int count = readCountedBytes (in, recordBytes, block);
+    return count == negativeCount ? 0 : std::max (count, -1);
 }
 
 bool writeRecordCount (juce::OutputStream& out, size_t size)

@@ -18,12 +18,12 @@ namespace
     }
 }
 
-void readNoteRanges (std::vector<NoteRange>& target, juce::InputStream& in)
+bool readNoteRanges (std::vector<NoteRange>& target, juce::InputStream& in)
 {
     std::vector<char> block;
     const int count = readCountedRecords (in, noteRecordBytes, block);
     if (count <= 0)
-        return;
+        return count == 0;
 
     target.reserve (target.size() + (size_t) count);
     for (int i = 0; i < count; ++i)
@@ -38,6 +38,7 @@ void readNoteRanges (std::vector<NoteRange>& target, juce::InputStream& in)
         note.flagB = record[13] != 0;
         target.push_back (note);
     }
+    return true;
 }
 
 bool writeNoteRanges (juce::OutputStream& out, const std::vector<NoteRange>& notes)

@@ -12,8 +12,9 @@
 namespace harlune
 {
 
-/** Appends the notes read; leaves the vector unchanged when the count is refused. */
-void readNoteRanges (std::vector<NoteRange>& target, juce::InputStream& in);
+/** Appends the notes read; leaves the vector unchanged and returns false when the count is
+    refused or the notes did not arrive. */
+bool readNoteRanges (std::vector<NoteRange>& target, juce::InputStream& in);
 
 /** False when the stream refused a write or there are more than 2^31 - 1 notes. */
 bool writeNoteRanges (juce::OutputStream& out, const std::vector<NoteRange>& notes);

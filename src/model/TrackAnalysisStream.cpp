@@ -72,31 +72,35 @@ TrackAnalysis::TrackAnalysis (Arrangement* o, juce::InputStream& input) : owner 
     workValue = 0;
     pendingFirst = pendingLast = -1;
 
+    // A refused count leaves the stream behind it, where the next member's count is not: the
+    // record ends there as truncated.
+    auto check = [this] (bool read) { readFailed = readFailed || ! read; };
+
     sourceId = input.readInt();
-    readFloatVector (analysedAmplitude, input);
-    readFloatVector (amplitude, input);
-    readFloatVector (muteGain, input);
-    readFloatVector (rawPitch, input);
-    readFloatVector (analysedPitch, input);
-    readFloatVector (pitch, input);
-    readFloatVector (formantShift, input);
-    readFloatVector (frameTimes, input);
-    readIntVector (frameLengths, input);
-    readFloatVector (auxiliaryCurve, input);
-    readFloatVector (peakLevel, input);
-    readBoolVector (voiced, input);
-    readBoolVector (quietMask, input);
+    check (readFloatVector (analysedAmplitude, input));
+    check (readFloatVector (amplitude, input));
+    check (readFloatVector (muteGain, input));
+    check (readFloatVector (rawPitch, input));
+    check (readFloatVector (analysedPitch, input));
+    check (readFloatVector (pitch, input));
+    check (readFloatVector (formantShift, input));
+    check (readFloatVector (frameTimes, input));
+    check (readIntVector (frameLengths, input));
+    check (readFloatVector (auxiliaryCurve, input));
+    check (readFloatVector (peakLevel, input));
+    check (readBoolVector (voiced, input));
+    check (readBoolVector (quietMask, input));
 
     std::vector<int32_t> flatRanges;
-    readIntVector (flatRanges, input);
+    check (readIntVector (flatRanges, input));
     sibilantRanges.reserve (flatRanges.size() / 2);
     for (size_t i = 0; i + 1 < flatRanges.size(); i += 2)
         sibilantRanges.push_back ({ flatRanges[i], flatRanges[i + 1] });
 
-    readIntVector (editCounts, input);
-    readNoteRanges (notes, input);
-    readNoteRanges (baseNotes, input);
-    readFloatVector (boundaryScore, input);
+    check (readIntVector (editCounts, input));
+    check (readNoteRanges (notes, input));
+    check (readNoteRanges (baseNotes, input));
+    check (readFloatVector (boundaryScore, input));
 
     const int32_t numTransitions = input.readInt();
     if (numTransitions > 0)
@@ -139,7 +143,7 @@ TrackAnalysis::TrackAnalysis (Arrangement* o, juce::InputStream& input) : owner 
                 return;
             }
             list.emplace_back();
-            readFloatVector (list.back(), input);
+            check (readFloatVector (list.back(), input));
         }
     };
 

@@ -28,7 +28,10 @@ namespace
     }
 }
 
-// Every form is replaced, so that no allocation of one family is freed by another.
+// Every form is replaced, so that no allocation of one family is freed by another. Each delete
+// frees what malloc gave: GCC cannot see that through the replaced operators once the sanitizer
+// builds inline them, and warns of a mismatch that is not there.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new (std::size_t n) { return countedAllocation (n); }
 void* operator new (std::size_t n, const std::nothrow_t&) noexcept
 {

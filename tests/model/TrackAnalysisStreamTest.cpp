@@ -263,6 +263,29 @@ TEST_F (TrackAnalysisStream, HugeAndNegativeCountsAreRefusedWithoutAllocating)
     }
 }
 
+TEST_F (TrackAnalysisStream, ARefusedCountOfAnEmptyListIsTruncation)
+{
+    // Item 11 (auxiliaryCurve) is empty: a count it cannot hold used to read as an empty list,
+    // and the record went on as if nothing had happened.
+    const size_t auxiliaryCount = 4 + 8 * 12 + 12;
+    ASSERT_EQ (test::goldenRecord[auxiliaryCount], 0);
+    for (const int32_t count : { 0x7fffffff, 1 << 24 })
+    {
+        auto bytes = test::goldenRecord;
+        std::memcpy (bytes.data() + auxiliaryCount, &count, 4);
+        juce::MemoryInputStream in (bytes.data(), bytes.size(), false);
+        const TrackAnalysis unchecked (&arrangement, in);
+        EXPECT_TRUE (unchecked.wasTruncated()) << count;
+        EXPECT_EQ (readRecord (arrangement, toBlock (bytes)), nullptr) << count;
+    }
+
+    // A negative count is still an empty list.
+    auto bytes = test::goldenRecord;
+    const int32_t negative = -3;
+    std::memcpy (bytes.data() + auxiliaryCount, &negative, 4);
+    EXPECT_NE (readRecord (arrangement, toBlock (bytes)), nullptr);
+}
+
 TEST_F (TrackAnalysisStream, EveryTruncationIsRefused)
 {
     for (size_t length = 0; length < test::goldenRecord.size(); ++length)

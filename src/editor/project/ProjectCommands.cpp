@@ -1,0 +1,126 @@
+#include "editor/project/ProjectCommands.h"
+
+#include "analysis/AudioFileOpener.h"
+#include "editor/project/ProjectContainer.h"
+
+namespace harlune
+{
+
+namespace
+{
+    constexpr int plainError = 0;
+    constexpr int damagedData = 1;
+    constexpr int newerVersion = 2;
+
+    bool loadProject (ProjectEditor& editor, const juce::File& file)
+    {
+        auto result = readProjectFile (file, editor.getDocumentId());
+        switch (result.status)
+        {
+            case ProjectReadStatus::damaged:
+                showDamagedDataMessage (editor);
+                return false;
+            case ProjectReadStatus::newerVersion:
+                if (editor.isStandalone())
+                    showNewerVersionMessage (editor);
+                else
+                    editor.setNewerVersionFlag (true);
+                return false;
+            case ProjectReadStatus::sameDocument:
+                return false;
+            case ProjectReadStatus::loaded:
+                break;
+        }
+
+        const bool applied = editor.applyProjectRecord (*result.record);
+        if (! applied && editor.isStandalone())
+            editor.clearDocument();
+        if (editor.isStandalone())
+            editor.resynchroniseTracks();
+        if (! applied)
+            return false;
+        editor.setProjectPath (file.getFullPathName());
+        return true;
+    }
+
+    bool openAudio (ProjectEditor& editor, const juce::File& file, bool fromRecording)
+    {
+        if (! fromRecording && editor.isPluginEditor())
+            editor.replaceDocumentTracks();
+
+        auto reader = editor.openAudioFile (file);
+        if (reader == nullptr)
+        {
+            showInfoWindow (editor, plainError, "Error", AudioFileOpener::unreadableFileMessage, true, nullptr);
+            editor.closeTabIfOneOfSeveral();
+            return false;
+        }
+
+        if (! fromRecording)
+        {
+            editor.setSourceAudioPath (file.getFullPathName());
+            editor.setDocumentLoaded();
+        }
+        editor.queueAnalysis (std::move (reader), file.getFullPathName(), fromRecording);
+        return true;
+    }
+}
+
+void saveProject (ProjectEditor& editor, const juce::File& file)
+{
+    const auto record = editor.gatherProjectRecord();
+    const auto result = record != nullptr ? writeProjectFile (file, *record) : juce::Result::fail ("Nothing to save.");
+    if (result.failed())
+    {
+        showInfoWindow (editor, plainError, "Error",
+                        "Could not save the project:\n\n" + file.getFullPathName() + "\n\n" + result.getErrorMessage(),
+                        true, nullptr);
+        return;
+    }
+
+    editor.clearDocumentChanged();
+    editor.setProjectPath (file.getFullPathName());
+    editor.addToRecentFiles (file.getFullPathName());
+}
+
+juce::File initialProjectFile (const juce::String& projectPath, const juce::String& sourceAudioPath)
+{
+    if (projectPath.isNotEmpty())
+        return juce::File (projectPath);
+    if (sourceAudioPath.isEmpty() || ! juce::File::isAbsolutePath (sourceAudioPath))
+        return {};
+    return juce::File (sourceAudioPath).withFileExtension (".hrp");
+}
+
+void saveProjectAs (ProjectEditor& editor, SaveFileChooser& chooser)
+{
+    const auto initial = initialProjectFile (editor.getProjectPath(), editor.getSourceAudioPath());
+    if (const auto chosen = chooser.chooseFileToSave ("Save...", initial, "*.hrp"))
+        saveProject (editor, *chosen);
+}
+
+bool openFile (ProjectEditor& editor, const juce::File& file, bool fromRecording)
+{
+    editor.stopForLoading();
+    if (file.getFileExtension() == ".hrp")
+        return loadProject (editor, file);
+    return openAudio (editor, file, fromRecording);
+}
+
+void showDamagedDataMessage (ProjectEditor& editor)
+{
+    showInfoWindow (editor, damagedData, "Damaged Data...", "Harlune could not load the project because the data is damaged.",
+                    false, nullptr);
+    editor.setDamagedDataFlag (false);
+}
+
+void showNewerVersionMessage (ProjectEditor& editor)
+{
+    showInfoWindow (editor, newerVersion, "Version too old...",
+                    juce::String ("Harlune could not load the project ") + "because it was saved with a newer version of Harlune, "
+                        + "please download the latest version of Harlune.",
+                    false, nullptr);
+    editor.setNewerVersionFlag (false);
+}
+
+} // namespace harlune
