@@ -32,8 +32,9 @@ class ControlBarPanel : public EditorPanel
 public:
     /** Enables or disables the five transport buttons (stop, rewind, play, forward, cycle). */
     virtual void setTransportButtonsEnabled (bool enabled) = 0;
-    /** Shows the transport's playing state on the play button. */
-    virtual void updateTransportControls (bool playing) = 0;
+    /** The transport buttons' tooltips: their own when the transport can be driven from here
+        (own transport, or a host document bound), else the notice that it cannot. */
+    virtual void updateTransportControls (bool available) = 0;
     /** Sets the side-bar button; with notification it shows or hides the side bar as a click does. */
     virtual void setSideBarButton (bool on, juce::NotificationType notification) = 0;
     virtual void setRecordButtonVisible (bool visible) = 0;

@@ -190,6 +190,11 @@ public:
     bool isSideBarShown() const noexcept { return sideBarShown; }
     void setSideBarShown (bool shown);
     bool isOverviewShown() const noexcept { return overviewShown; }
+    /** The lower pane's two views (the control bar's mode changes set them); resized lays them out. */
+    void setOvertonePaneShown (bool shown) noexcept { overtoneShown = shown; }
+    void setHarmonyPaneShown (bool shown) noexcept { harmonyShown = shown; }
+    bool isOvertonePaneShown() const noexcept { return overtoneShown; }
+    bool isHarmonyPaneShown() const noexcept { return harmonyShown; }
     bool isHostLogicOrGarageBand() const noexcept { return hostIsLogicOrGarageBand; }
     int64_t getConstructionTime() const noexcept { return constructionTime; }
     const juce::String& getTransferFolder() const noexcept { return transferFolder; }
