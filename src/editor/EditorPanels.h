@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/ExportTask.h"
 #include "editor/intake/IntakeSideBar.h"
 #include "model/VoiceSettings.h"
 
@@ -109,7 +110,9 @@ public:
     virtual std::unique_ptr<EditorPanel> createAboutPanel (MainComponent& editor) = 0;
     virtual std::unique_ptr<ShortcutsPanelView> createShortcutsPanel (MainComponent& editor) = 0;
     virtual std::unique_ptr<EditorPanel> createSettingsPanel (MainComponent& editor) = 0;
-    virtual std::unique_ptr<EditorPanel> createExportDialog (MainComponent& editor) = 0;
+    /** The progress panel of a running export, shown over the editor and watching progress
+        (0 .. 1); null (the placeholders): the export runs without one. */
+    virtual std::unique_ptr<ExportProgressView> createExportProgressView (juce::Component& editor, double& progress) = 0;
 
     /** The factory new editors use: the installed one, else the placeholders. */
     static EditorPanelFactory& current();

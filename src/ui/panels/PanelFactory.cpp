@@ -1,6 +1,7 @@
 #include "ui/panels/PanelFactory.h"
 
 #include "ui/panels/EditorControlBar.h"
+#include "ui/views/ExportProgressOverlay.h"
 
 namespace harlune
 {
@@ -66,9 +67,9 @@ std::unique_ptr<EditorPanel> PanelFactory::createSettingsPanel (MainComponent& e
     return placeholders().createSettingsPanel (editor);
 }
 
-std::unique_ptr<EditorPanel> PanelFactory::createExportDialog (MainComponent& editor)
+std::unique_ptr<ExportProgressView> PanelFactory::createExportProgressView (juce::Component& editor, double& progress)
 {
-    return placeholders().createExportDialog (editor);
+    return std::make_unique<ExportProgressOverlay> (editor, progress);
 }
 
 void installPanelFactory()

@@ -5,8 +5,8 @@
 namespace harlune
 {
 
-/** The editor's panel factory with the panels built so far: the control bar. Every other panel
-    is still the editor's neutral placeholder. */
+/** The editor's panel factory with the panels built so far: the control bar and the export's
+    progress panel. Every other panel is still the editor's neutral placeholder. */
 class PanelFactory final : public EditorPanelFactory
 {
 public:
@@ -27,7 +27,7 @@ public:
     std::unique_ptr<EditorPanel> createAboutPanel (MainComponent& editor) override;
     std::unique_ptr<ShortcutsPanelView> createShortcutsPanel (MainComponent& editor) override;
     std::unique_ptr<EditorPanel> createSettingsPanel (MainComponent& editor) override;
-    std::unique_ptr<EditorPanel> createExportDialog (MainComponent& editor) override;
+    std::unique_ptr<ExportProgressView> createExportProgressView (juce::Component& editor, double& progress) override;
 };
 
 /** Makes editors built from now on use the real panels (a factory that lives for the process).
