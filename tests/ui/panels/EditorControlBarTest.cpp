@@ -57,9 +57,11 @@ TEST (PanelFactoryInstall, EditorsMadeAfterInstallingGetTheRealControlBarAndPlac
 {
     FakeStandalone standalone;
     auto settings = makeSettings();
+    double progress = 0.0;
     {
         MainComponent before (&standalone, nullptr, nullptr, nullptr, settings.get(), false);
         EXPECT_EQ (realBarOf (before), nullptr);
+        EXPECT_EQ (before.createExportProgressView (progress), nullptr);
     }
 
     installPanelFactory();
@@ -73,6 +75,10 @@ TEST (PanelFactoryInstall, EditorsMadeAfterInstallingGetTheRealControlBarAndPlac
     // The side bar is still the placeholder: it answers no scale and no command target.
     EXPECT_EQ (editor.getSideBar().getCommandTarget(), nullptr);
     EXPECT_EQ (editor.getScale(), -1);
+    // An export shows the real progress panel over the editor.
+    auto view = editor.createExportProgressView (progress);
+    ASSERT_NE (view, nullptr);
+    EXPECT_FALSE (view->isShowingModal());
 }
 
 TEST_F (RealPanels, APlugInEditorStartsWithItsTransportButtonsDisabledUntilAHostDocumentIsBound)
