@@ -73,19 +73,16 @@ void EditorControlBar::setTransportRunning()
         return;
     }
 
+    if (editor.getStandaloneProcessor() != nullptr)
+        editor.setRealtimeRendering (true);
     if (! editor.isTransportPlaying())
     {
-        if (editor.getStandaloneProcessor() != nullptr)
-            editor.setRealtimeRendering (true);
         editor.startPlaybackIfStopped();   // starts only when a track is ready to render
         if (editor.isTransportPlaying())
             return;
     }
-
     // Playing, or nothing to play: stop.
     editor.setTransportState (false);
-    if (editor.getStandaloneProcessor() != nullptr)
-        editor.setRealtimeRendering (true);
 }
 
 int EditorControlBar::getTransportState() const

@@ -12,8 +12,10 @@ class MainComponent;
 /** The control bar as an editor builds it: the editor's ControlBarPanel over a ControlBar, and the
     bar's ControlBarEditor over the editor component, its track panel and its host binding.
 
-    What the editor cannot do yet is a no-op here: arming the host transfer recording (the
-    editor has no recording thread).
+    The play button's step (setTransportRunning: the own transport, or the bound host's) lives
+    here while the bar is its only caller. What the editor cannot do yet is a no-op: arming the
+    host transfer recording (the editor has no recording thread). The colour mode is kept here,
+    as the track panel has no flag of its own for it.
 
     Threads: message thread only. */
 class EditorControlBar final : public ControlBarPanel,

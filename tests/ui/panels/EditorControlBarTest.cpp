@@ -193,10 +193,20 @@ TEST_F (RealPanels, TheSideBarButtonShowsTheSideBarAndTheSettingsRestoreIt)
     EXPECT_TRUE (realBarOf (reopened)->getBar().getSideBarButton().getToggleState());
 }
 
-TEST_F (RealPanels, StopAndTheCycleButtonActOnTheEditorsOwnTransport)
+TEST_F (RealPanels, PlayStopAndTheCycleButtonActOnTheEditorsOwnTransport)
 {
     ProducerEditor editor (&standalone, *settings);
     auto& b = realBarOf (editor)->getBar();
+
+    // Nothing is prepared to render: play leaves the transport stopped; while playing it stops.
+    b.getPlayButton().onClick();
+    EXPECT_FALSE (editor.isTransportPlaying());
+    editor.setTransportState (true);
+    editor.setRealtimeRendering (false);
+    b.getPlayButton().onClick();
+    EXPECT_FALSE (editor.isTransportPlaying());
+    EXPECT_TRUE (editor.isRealtimeRendering());
+
     editor.setTransportState (true);
     b.getStopButton().onClick();
     EXPECT_FALSE (editor.isTransportPlaying());
