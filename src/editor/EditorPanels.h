@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/ExportTask.h"
 #include "editor/intake/IntakeSideBar.h"
 #include "model/VoiceSettings.h"
 
@@ -32,8 +33,9 @@ class ControlBarPanel : public EditorPanel
 public:
     /** Enables or disables the five transport buttons (stop, rewind, play, forward, cycle). */
     virtual void setTransportButtonsEnabled (bool enabled) = 0;
-    /** Shows the transport's playing state on the play button. */
-    virtual void updateTransportControls (bool playing) = 0;
+    /** The transport buttons' tooltips: their own when the transport can be driven from here
+        (own transport, or a host document bound), else the notice that it cannot. */
+    virtual void updateTransportControls (bool available) = 0;
     /** Sets the side-bar button; with notification it shows or hides the side bar as a click does. */
     virtual void setSideBarButton (bool on, juce::NotificationType notification) = 0;
     virtual void setRecordButtonVisible (bool visible) = 0;
@@ -108,7 +110,9 @@ public:
     virtual std::unique_ptr<EditorPanel> createAboutPanel (MainComponent& editor) = 0;
     virtual std::unique_ptr<ShortcutsPanelView> createShortcutsPanel (MainComponent& editor) = 0;
     virtual std::unique_ptr<EditorPanel> createSettingsPanel (MainComponent& editor) = 0;
-    virtual std::unique_ptr<EditorPanel> createExportDialog (MainComponent& editor) = 0;
+    /** The progress panel of a running export, shown over the editor and watching progress
+        (0 .. 1); null (the placeholders): the export runs without one. */
+    virtual std::unique_ptr<ExportProgressView> createExportProgressView (juce::Component& editor, double& progress) = 0;
 
     /** The factory new editors use: the installed one, else the placeholders. */
     static EditorPanelFactory& current();

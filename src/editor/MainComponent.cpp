@@ -63,7 +63,8 @@ MainComponent::MainComponent (StandaloneProcessor* standalone, PluginBase* base,
 {
     HARLUNE_ASSERT_MESSAGE_THREAD;
 
-    // 2. The export task belongs to the export issue; 3. the document with one harmony-voice slot.
+    // 2. The export task; 3. the document with one harmony-voice slot.
+    exportTask = std::make_unique<ExportTask> (*this);
     arrangement.initialise();
     arrangement.harmonyRanges.emplace_back();
     arrangement.workingHarmonyRanges.emplace_back();
@@ -135,6 +136,9 @@ MainComponent::MainComponent (StandaloneProcessor* standalone, PluginBase* base,
 MainComponent::~MainComponent()
 {
     HARLUNE_ASSERT_MESSAGE_THREAD;
+    // A running export ends here (its file is left as it was) before the tracks it reads go.
+    exportDialog.reset();
+    exportTask.reset();
     // No render step may run on a half-destroyed editor: leave the schedule first.
     GlobalThreadPool::removeProcessingClient (this);
     GlobalThreadPool::setNumProcessingThreads();
@@ -162,6 +166,7 @@ MainComponent::~MainComponent()
 void MainComponent::buildChildren()
 {
     auto& factory = EditorPanelFactory::current();
+    panelFactory = &factory;
     auto& settingsFile = settings != nullptr ? *settings : fallbackSettings();
 
     trackPanel = std::make_unique<TrackPanel> (*this, arrangement, trackViewport, settingsFile);
@@ -178,7 +183,7 @@ void MainComponent::buildChildren()
     aboutPanel = factory.createAboutPanel (*this);
     shortcutsPanel = factory.createShortcutsPanel (*this);
     settingsPanel = factory.createSettingsPanel (*this);
-    exportDialog = factory.createExportDialog (*this);
+    exportDialog = std::make_unique<ExportDialog> (*this, settingsFile);
 }
 
 void MainComponent::nestChildren()
@@ -550,6 +555,62 @@ void MainComponent::coverRange (float start, float end)
 void MainComponent::notifyOtherEditors()
 {
     notifyLinkedEditors();
+}
+
+} // namespace harlune
+
+namespace harlune
+{
+
+//==================================================================================================
+// Audio export
+
+void MainComponent::showExportDialog()
+{
+    HARLUNE_ASSERT_MESSAGE_THREAD;
+    exportDialog->show();
+}
+
+void MainComponent::setCommandsDisabled (bool disabled)
+{
+    commandsDisabled = disabled;
+    commandStatusChanged();
+}
+
+std::optional<ExportTrack> MainComponent::getExportTrack()
+{
+    auto it = tracks.find (0);
+    const auto* clip = arrangement.getClip (0);
+    if (it == tracks.end() || it->second == nullptr || clip == nullptr)
+        return std::nullopt;
+    auto& player = *it->second;
+    const auto* reader = player.sourceReader.getSourceReader();
+    return ExportTrack { 0, clip, &player, arrangement.getSource (clip->sourceId),
+                         reader != nullptr ? (int) reader->numChannels : 0 };
+}
+
+void MainComponent::stopPlaybackForExport()
+{
+    setTransportState (false);
+    if (standaloneProcessor != nullptr)
+        setRealtimeRendering (true);
+}
+
+juce::File MainComponent::getSourceAudioFile() const
+{
+    return juce::File::isAbsolutePath (sourceAudioPath) ? juce::File (sourceAudioPath) : juce::File();
+}
+
+juce::File MainComponent::chooseExportFile (const juce::File& initialFile, const juce::String& filePattern)
+{
+    return showSaveChooser ("Export...", initialFile, filePattern);
+}
+
+void MainComponent::showInformation (const juce::String& title, const juce::String& reason)
+{
+    // Until the editor's information window exists the message is kept and logged.
+    lastInformation = { title, reason };
+    juce::Logger::writeToLog (title + ": " + reason);
 }
 
 } // namespace harlune

@@ -2,10 +2,12 @@
 
 #include "analysis/AnalysisEditor.h"
 #include "dsp/EditorRenderState.h"
+#include "dsp/ExportTask.h"
 #include "dsp/RenderEditor.h"
 #include "dsp/TrackPlayer.h"
 #include "editor/EditorHosts.h"
 #include "editor/EditorPanels.h"
+#include "editor/ExportDialog.h"
 #include "editor/PlaybackAndDocumentLock.h"
 #include "editor/PlaybackCounters.h"
 #include "editor/intake/ClipBuilding.h"
@@ -68,7 +70,9 @@ class MainComponent : public juce::Component,
                       public TrackPanelEditor,
                       public AnalysisEditor,
                       public TrackSourceIntakeEditor,
-                      public ClipBuildingEditor
+                      public ClipBuildingEditor,
+                      public ExportDialogEditor,
+                      public ExportEditor
 {
 public:
     MainComponent (StandaloneProcessor* standaloneProcessor, PluginBase* pluginBase, FileManagementPanel* ownerPanel,
@@ -169,6 +173,17 @@ public:
     std::vector<std::pair<float, float>> getWorkingRegions() const;
 
     //==============================================================================================
+    // Audio export (message thread)
+
+    /** Shows the export dialog over the editor. */
+    void showExportDialog();
+    ExportDialog& getExportDialog() noexcept { return *exportDialog; }
+    /** The name the next export proposes (set by the project loader); empty for the source's. */
+    void setStoredExportName (const juce::String& name) { storedExportName = name; }
+    /** The last information-window message, until the information window exists (title, text). */
+    std::pair<juce::String, juce::String> getLastInformation() const { return lastInformation; }
+
+    //==============================================================================================
     // Locks and state
 
     juce::CriticalSection& getPlaybackLock() override { return playbackLock; }
@@ -190,6 +205,11 @@ public:
     bool isSideBarShown() const noexcept { return sideBarShown; }
     void setSideBarShown (bool shown);
     bool isOverviewShown() const noexcept { return overviewShown; }
+    /** The lower pane's two views (the control bar's mode changes set them); resized lays them out. */
+    void setOvertonePaneShown (bool shown) noexcept { overtoneShown = shown; }
+    void setHarmonyPaneShown (bool shown) noexcept { harmonyShown = shown; }
+    bool isOvertonePaneShown() const noexcept { return overtoneShown; }
+    bool isHarmonyPaneShown() const noexcept { return harmonyShown; }
     bool isHostLogicOrGarageBand() const noexcept { return hostIsLogicOrGarageBand; }
     int64_t getConstructionTime() const noexcept { return constructionTime; }
     const juce::String& getTransferFolder() const noexcept { return transferFolder; }
@@ -300,6 +320,32 @@ public:
     void resetStandalonePlayback() override;
     void refreshOtherEditors() override {}
 
+    // ExportDialogEditor (the cycle range, the document lock, the render state and the preview
+    // stop are the ones above)
+    juce::Component& getEditorComponent() override { return *this; }
+    void setCommandsDisabled (bool disabled) override;
+    std::optional<ExportTrack> getExportTrack() override;
+    /** No background file is loaded yet: the side bar's loader keeps its reader when it exists. */
+    juce::AudioFormatReader* getBackgroundReader() override { return nullptr; }
+    void stopPlaybackForExport() override;
+    ExportTask& getExportTask() override { return *exportTask; }
+    juce::String getStoredExportName() const override { return storedExportName; }
+    void clearStoredExportName() override { storedExportName = {}; }
+    juce::File getSourceAudioFile() const override;
+    juce::File getLastExportFolder() const override { return lastExportFolder; }
+    void setLastExportFolder (const juce::File& folder) override { lastExportFolder = folder; }
+    /** The framework's save chooser (showSaveChooser); tests answer it themselves. */
+    juce::File chooseExportFile (const juce::File& initialFile, const juce::String& filePattern) override;
+    void showInformation (const juce::String& title, const juce::String& reason) override;
+
+    // ExportEditor
+    RenderEditor& getRenderEditor() override { return *this; }
+    /** The progress panel from the editor's panel factory (none from the placeholders). */
+    std::unique_ptr<ExportProgressView> createExportProgressView (double& progress) override
+    {
+        return panelFactory->createExportProgressView (*this, progress);
+    }
+
     /** The intake's state (the document loader and the plug-in side queue sources here). */
     std::vector<PendingTrackSource> pendingSources;
     EditorSourceMaps sourceMaps;
@@ -356,6 +402,8 @@ private:
     juce::CriticalSection documentLock, playbackLock;
     mutable juce::CriticalSection timingLock;
 
+    std::unique_ptr<ExportTask> exportTask;
+    EditorPanelFactory* panelFactory = nullptr;   // the one the panels came from
     Arrangement arrangement { *this };
     std::unique_ptr<TrackPanel> trackPanel;
     std::unique_ptr<IntakePanel> intakePanel;
@@ -376,7 +424,10 @@ private:
     std::unique_ptr<EditorPanel> aboutPanel;
     std::unique_ptr<ShortcutsPanelView> shortcutsPanel;
     std::unique_ptr<EditorPanel> settingsPanel;
-    std::unique_ptr<EditorPanel> exportDialog;
+    std::unique_ptr<ExportDialog> exportDialog;
+    juce::String storedExportName;
+    juce::File lastExportFolder;
+    std::pair<juce::String, juce::String> lastInformation;
     bool overtoneShown = false, harmonyShown = false, overviewShown = false, sideBarShown = false;
 
     // Playback and preview buffers, allocated here so that nothing on the way of the audio

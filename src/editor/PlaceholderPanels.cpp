@@ -114,7 +114,10 @@ namespace
             return std::make_unique<PlaceholderShortcuts>();
         }
         std::unique_ptr<EditorPanel> createSettingsPanel (MainComponent&) override { return plain(); }
-        std::unique_ptr<EditorPanel> createExportDialog (MainComponent&) override { return plain(); }
+        std::unique_ptr<ExportProgressView> createExportProgressView (juce::Component&, double&) override
+        {
+            return nullptr;
+        }
 
     private:
         static std::unique_ptr<EditorPanel> plain() { return std::make_unique<Placeholder<EditorPanel>>(); }

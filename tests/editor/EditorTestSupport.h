@@ -116,7 +116,10 @@ public:
         return std::make_unique<Shortcuts> (calls);
     }
     std::unique_ptr<EditorPanel> createSettingsPanel (MainComponent& e) override { return base().createSettingsPanel (e); }
-    std::unique_ptr<EditorPanel> createExportDialog (MainComponent& e) override { return base().createExportDialog (e); }
+    std::unique_ptr<ExportProgressView> createExportProgressView (juce::Component& e, double& progress) override
+    {
+        return base().createExportProgressView (e, progress);
+    }
 
 private:
     static EditorPanelFactory& base() { return EditorPanelFactory::placeholders(); }

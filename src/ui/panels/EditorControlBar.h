@@ -1,0 +1,84 @@
+#pragma once
+
+#include "editor/EditorPanels.h"
+#include "ui/panels/ControlBar.h"
+#include "ui/panels/ControlBarEditor.h"
+
+namespace harlune
+{
+
+class MainComponent;
+
+/** The control bar as an editor builds it: the editor's ControlBarPanel over a ControlBar, and the
+    bar's ControlBarEditor over the editor component, its track panel and its host binding.
+
+    The play button's step (setTransportRunning: the own transport, or the bound host's) lives
+    here while the bar is its only caller. What the editor cannot do yet is a no-op: arming the
+    host transfer recording (the editor has no recording thread). The colour mode is kept here,
+    as the track panel has no flag of its own for it.
+
+    Threads: message thread only. */
+class EditorControlBar final : public ControlBarPanel,
+                               private ControlBarEditor
+{
+public:
+    EditorControlBar (MainComponent& editor, TrackPanel& trackPanel, bool noStandaloneProcessor, bool hostFlag);
+
+    ControlBar& getBar() noexcept { return bar; }
+
+    // ControlBarPanel
+    juce::Component& getComponent() override { return bar; }
+    void setTransportButtonsEnabled (bool enabled) override;
+    void updateTransportControls (bool available) override { bar.updateTransportControls (available); }
+    void setSideBarButton (bool on, juce::NotificationType notification) override;
+    void setRecordButtonVisible (bool visible) override { bar.getRecordButton().setVisible (visible); }
+
+private:
+    // ControlBarEditor
+    juce::Component& getEditorComponent() override;
+    juce::PropertiesFile& getSettings() override;
+    bool hasStandaloneProcessor() const override;
+    bool hasAraBinding() const override;
+    bool hostControlsTransport() const override;
+    void setTransportRunning() override;
+    int getTransportState() const override;
+    void setTransportState (int state) override;
+    void setProcessingEnabled (bool enabled) override;
+    void setRealtimeRendering (bool realtime) override;
+    double getPlayTime() const override;
+    double getOutputSampleRate() const override;
+    void setPlayPosition (int32_t position, bool fade) override;
+    void setOutputVolume (float gain) override;
+    double getHostPlayPosition() const override;
+    void setHostPlayPosition (double seconds) override;
+    void requestHostPlaybackPosition (bool wasPlaying, double seconds) override;
+    void requestHostStopPlayback() override;
+    void setCycleEnabled (bool enabled) override;
+    void setRecordingArmed (bool) override {}
+    void setSideBarShown (bool shown) override;
+    bool isOverviewShown() const override;
+    void setOvertonePaneShown (bool shown) override;
+    void setHarmonyPaneShown (bool shown) override;
+    void layOutEditor() override;
+    void refreshCommandsAndMenus() override;
+    juce::StringArray getMenuBarNames() override;
+    juce::PopupMenu getMenuForIndex (int index, const juce::String& name) override;
+    void menuItemSelected (int itemId, int topLevelMenuIndex) override;
+    bool isMouseButtonHeldInTrackPanel() const override;
+    void resetTrackPanelDrag() override;
+    int getPendingDrawingIndex() const override;
+    void setPitchTrackView (bool on) override;
+    bool isColourRelativeToNote() const override { return colourRelativeToNote; }
+    void setColourRelativeToNote (bool relativeToNote) override { colourRelativeToNote = relativeToNote; }
+    void recomputeNoteGainShapes() override;
+
+    MainComponent& editor;
+    TrackPanel& trackPanel;
+    // The view's colour mode, which the bar copies into the document when a view button is used.
+    bool colourRelativeToNote;
+    ControlBar bar;   // last: its constructor asks the members above
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditorControlBar)
+};
+
+} // namespace harlune

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "editor/EditorPanels.h"
+
+namespace harlune
+{
+
+/** The editor's panel factory with the panels built so far: the control bar and the export's
+    progress panel. Every other panel is still the editor's neutral placeholder. */
+class PanelFactory final : public EditorPanelFactory
+{
+public:
+    std::unique_ptr<ControlBarPanel> createControlBar (MainComponent& editor, TrackPanel& trackPanel,
+                                                       bool noStandaloneProcessor, bool hostFlag) override;
+    std::unique_ptr<SideBarPanel> createSideBar (MainComponent& editor, TrackPanel& trackPanel,
+                                                 juce::PropertiesFile& settings) override;
+    std::unique_ptr<EditorPanel> createNoteRuler (TrackPanel& trackPanel, juce::Viewport& trackViewport) override;
+    std::unique_ptr<TimeRulerPanel> createTimeRuler (MainComponent& editor, TrackPanel& trackPanel,
+                                                     juce::Viewport& trackViewport) override;
+    std::unique_ptr<EditorPanel> createOvertonePane (TrackPanel& trackPanel) override;
+    std::unique_ptr<EditorPanel> createFrequencyRuler (EditorPanel& overtonePane) override;
+    std::unique_ptr<HarmonyPanel> createHarmonyPane (TrackPanel& trackPanel, MainComponent& editor,
+                                                     juce::Viewport& harmonyViewport,
+                                                     juce::CriticalSection& documentLock) override;
+    std::unique_ptr<EditorPanel> createOverview (MainComponent& editor, TrackPanel& trackPanel,
+                                                 juce::Viewport& trackViewport) override;
+    std::unique_ptr<EditorPanel> createAboutPanel (MainComponent& editor) override;
+    std::unique_ptr<ShortcutsPanelView> createShortcutsPanel (MainComponent& editor) override;
+    std::unique_ptr<EditorPanel> createSettingsPanel (MainComponent& editor) override;
+    std::unique_ptr<ExportProgressView> createExportProgressView (juce::Component& editor, double& progress) override;
+};
+
+/** Makes editors built from now on use the real panels (a factory that lives for the process).
+    The standalone program and the plug-ins call it at start-up. Message thread. */
+void installPanelFactory();
+
+} // namespace harlune
