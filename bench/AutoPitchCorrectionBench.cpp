@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "QuietPanelEditor.h"
 #include "ui/trackpanel/TrackPanel.h"
 
 #include "model/Arrangement.h"
@@ -19,55 +20,10 @@ namespace
 
 using namespace harlune;
 
-struct CorrectionBenchEditor : TrackPanelEditor, DocumentEditor
+// Its scale is C major.
+struct CorrectionBenchEditor : bench::QuietPanelEditor
 {
-    bool isPlugin() const override { return false; }
-    bool isHostBound() const override { return false; }
-    Arrangement& getArrangement() override { return *arrangement; }
-    int getEditorHeight() const override { return 700; }
-    bool hasBackgroundTrack() const override { return false; }
-    void setShowOverview (bool) override {}
-    std::vector<TrackPanelEditor*> getReferenceTracks (int&) override { return {}; }
-    void moveToReferenceTrack (TrackPanelEditor&) override {}
-    std::vector<const Arrangement*> getTimelineCompanions() override { return {}; }
-    void notifyOtherEditors() override {}
-    bool hasTrackSwitcherTracks() override { return false; }
-    void showTrackSwitcher() override {}
-    bool isTrackSwitcherShownOverEditor() const override { return false; }
-    bool isMouseButtonDownOnAnyTrackSwitcher() const override { return false; }
-    bool isMouseButtonDownOnEditor() const override { return false; }
-    int getOpenInformationWindowCount() const override { return 0; }
-    uint64_t getTimeMapKey() const override { return 0; }
-    BeatGrid getHostDocumentBeatGrid() override { return {}; }
-    bool showsPitchLines() const override { return false; }
-    bool showsTrackName() const override { return false; }
-    juce::String getTrackName() const override { return {}; }
-    juce::Colour getTrackColour() const override { return {}; }
-    HostKind getHostKind() const override { return HostKind::other; }
-    bool isRecording() const override { return false; }
-    bool isNotePreviewPlaying() const override { return false; }
-    BackgroundLevelCurve getBackgroundLevelCurve() const override { return {}; }
-    bool showsMidiReference() const override { return false; }
-    void startPreviewRendering (int, int, int, bool) override {}
-    void stopPreviewPlayback() override {}
-    void setPreviewFrameRange (int, int) override {}
-    bool isPreviewEditingSoundOn() const override { return false; }
-    PreviewRangeSettings getPreviewRangeSettings() const override { return {}; }
-    bool isCycleButtonEnabled() const override { return true; }
-    void startPlaybackFromCursor() override {}
-    void handleKeyState() override {}
-    void updateClip (int) override {}
-    int getDoubleClickSnap() const override { return 1; }
-    int64_t getScale() const override { return packScale (0, 0); }
-
-    juce::CriticalSection& getDocumentLock() override { return lock; }
-    void markDocumentChanged (int32_t, bool) override {}
-    void syncTrackPlayer (int32_t) override {}
-    void setRangeList (const std::vector<std::pair<float, float>>&) override {}
-    void refreshMenuBar() override {}
-
-    Arrangement* arrangement = nullptr;
-    juce::CriticalSection lock;
+    CorrectionBenchEditor() { scale = packScale (0, 0); }
 };
 
 /** 400 notes of 60 frames with gaps of 17, each a little off a semitone with a vibrato, with
