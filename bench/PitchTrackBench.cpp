@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "analysis/PitchTrackPipeline.h"
+#include "tools/GeneratedVocal.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -14,30 +15,7 @@ namespace
 {
 using namespace harlune;
 
-class MemoryReader final : public juce::AudioFormatReader
-{
-public:
-    MemoryReader (std::vector<float> s, double rate) : juce::AudioFormatReader (nullptr, "Memory"), samples (std::move (s))
-    {
-        sampleRate = rate;
-        numChannels = 1;
-        lengthInSamples = (juce::int64) samples.size();
-        bitsPerSample = 32;
-        usesFloatingPointData = true;
-    }
-
-    bool readSamples (int* const* dest, int numDest, int offset, juce::int64 start, int count) override
-    {
-        for (int c = 0; c < numDest; ++c)
-            if (auto* d = reinterpret_cast<float*> (dest[c]))
-                for (int i = 0; i < count; ++i)
-                    d[offset + i] = c == 0 && start + i < lengthInSamples ? samples[(size_t) (start + i)] : 0.0f;
-        return true;
-    }
-
-private:
-    std::vector<float> samples;
-};
+using tools::MemoryReader;
 
 std::vector<float> vocalMinute (double rate)
 {
