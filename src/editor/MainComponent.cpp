@@ -613,4 +613,9 @@ void MainComponent::showInformation (const juce::String& title, const juce::Stri
     juce::Logger::writeToLog (title + ": " + reason);
 }
 
+juce::PropertiesFile& MainComponent::getSettingsFile() noexcept
+{
+    return settings != nullptr ? *settings : fallbackSettings();
+}
+
 } // namespace harlune

@@ -346,6 +346,10 @@ public:
         return panelFactory->createExportProgressView (*this, progress);
     }
 
+    // Settings panel
+    /** The global settings file the editor was built with (an in-memory stand-in when none). */
+    juce::PropertiesFile& getSettingsFile() noexcept;
+
     /** The intake's state (the document loader and the plug-in side queue sources here). */
     std::vector<PendingTrackSource> pendingSources;
     EditorSourceMaps sourceMaps;

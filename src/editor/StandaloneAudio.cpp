@@ -1,6 +1,7 @@
 #include "editor/StandaloneAudio.h"
 
 #include "editor/MainComponent.h"
+#include "foundation/GlobalPropertiesFile.h"
 #include "foundation/ThreadRoles.h"
 
 #include <algorithm>
@@ -18,6 +19,7 @@ StandaloneAudio::StandaloneAudio()
 StandaloneAudio::~StandaloneAudio()
 {
     HARLUNE_ASSERT_MESSAGE_THREAD;
+    stopTimer();
     deviceManager.removeChangeListener (this);
     deviceManager.removeAudioCallback (&sourcePlayer);
     deviceManager.closeAudioDevice();
@@ -57,6 +59,17 @@ double StandaloneAudio::getDeviceSampleRate() const
         if (device->getCurrentSampleRate() > 0.0)
             return device->getCurrentSampleRate();
     return 44100.0;
+}
+
+juce::PropertiesFile& StandaloneAudio::getSettingsFile()
+{
+    return GlobalPropertiesFile::getOrCreateInstance().getProperties();
+}
+
+void StandaloneAudio::timerCallback()
+{
+    stopTimer();
+    changeListenerCallback (&deviceManager);
 }
 
 void StandaloneAudio::changeListenerCallback (juce::ChangeBroadcaster*)

@@ -19,7 +19,7 @@ class MainComponent;
 
     Threads: message thread for everything here; the device's thread calls the player, which
     calls the mixer and through it each editor's getNextAudioBlock. */
-class StandaloneAudio final : public StandaloneProcessor, private juce::ChangeListener
+class StandaloneAudio final : public StandaloneProcessor, private juce::ChangeListener, private juce::Timer
 {
 public:
     StandaloneAudio();
@@ -36,10 +36,14 @@ public:
     double getDeviceSampleRate() const;
 
     juce::AudioDeviceManager& getDeviceManager() override { return deviceManager; }
+    /** The process-wide settings file (created in the user's folder when there is none yet). */
+    juce::PropertiesFile& getSettingsFile() override;
+    juce::Timer& getTimer() override { return *this; }
     juce::AudioSourcePlayer& getSourcePlayer() noexcept { return sourcePlayer; }
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void timerCallback() override;
 
     juce::AudioDeviceManager deviceManager;
     juce::AudioSourcePlayer sourcePlayer;

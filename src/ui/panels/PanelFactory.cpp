@@ -1,6 +1,8 @@
 #include "ui/panels/PanelFactory.h"
 
+#include "editor/MainComponent.h"
 #include "ui/panels/EditorControlBar.h"
+#include "ui/panels/SettingsPanel.h"
 #include "ui/views/ExportProgressOverlay.h"
 
 namespace harlune
@@ -64,7 +66,7 @@ std::unique_ptr<ShortcutsPanelView> PanelFactory::createShortcutsPanel (MainComp
 
 std::unique_ptr<EditorPanel> PanelFactory::createSettingsPanel (MainComponent& editor)
 {
-    return placeholders().createSettingsPanel (editor);
+    return std::make_unique<SettingsPanel> (editor, editor.getStandaloneProcessor(), editor.getSettingsFile());
 }
 
 std::unique_ptr<ExportProgressView> PanelFactory::createExportProgressView (juce::Component& editor, double& progress)
