@@ -48,4 +48,20 @@ TEST (StandaloneAudio, PlaysOneSecondOnARealDeviceWhenThereIsOne)
     EXPECT_GT (editor.getPlaybackCounters().blocks.load(), 0);
 }
 
+TEST (StandaloneAudio, ItsTimerFiresOnceAndPassesTheDeviceRateToTheEditors)
+{
+    StandaloneAudio audio;
+    auto settings = makeSettings();
+    ProducerEditor editor (&audio, *settings);
+    audio.addEditor (editor);
+    editor.setSampleRate (22050.0);
+    ASSERT_DOUBLE_EQ (editor.getOutputSampleRate(), 22050.0);
+
+    audio.getTimer().startTimer (100);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
+    EXPECT_FALSE (audio.getTimer().isTimerRunning());
+    EXPECT_DOUBLE_EQ (editor.getOutputSampleRate(), audio.getDeviceSampleRate());
+    audio.removeEditor (editor);
+}
+
 } // namespace harlune::test
