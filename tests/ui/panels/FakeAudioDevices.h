@@ -14,7 +14,7 @@ namespace harlune::test
 
 /** What one fake device offers. A reported rate or buffer size above 0 is what the device says
     it runs at, whatever it was opened with (a device whose current value is not in its lists). */
-struct FakeDeviceSpec
+struct FakeDeviceOffer
 {
     std::vector<double> rates { 44100.0, 48000.0, 96000.0 };
     std::vector<int> bufferSizes { 256, 512, 2048 };
@@ -32,8 +32,8 @@ struct FakeDeviceLog
 class FakeAudioDevice final : public juce::AudioIODevice
 {
 public:
-    FakeAudioDevice (const juce::String& name, const juce::String& typeName, FakeDeviceSpec deviceSpec, FakeDeviceLog& l)
-        : juce::AudioIODevice (name, typeName), spec (deviceSpec), log (l)
+    FakeAudioDevice (const juce::String& name, const juce::String& typeName, FakeDeviceOffer deviceOffer, FakeDeviceLog& l)
+        : juce::AudioIODevice (name, typeName), offer (deviceOffer), log (l)
     {
     }
     ~FakeAudioDevice() override { close(); }
@@ -41,23 +41,23 @@ public:
     juce::StringArray getOutputChannelNames() override
     {
         juce::StringArray names;
-        for (int i = 0; i < spec.outputChannels; ++i)
+        for (int i = 0; i < offer.outputChannels; ++i)
             names.add ("Out " + juce::String (i + 1));
         return names;
     }
     juce::StringArray getInputChannelNames() override { return {}; }
-    juce::Array<double> getAvailableSampleRates() override { return { spec.rates.data(), (int) spec.rates.size() }; }
-    juce::Array<int> getAvailableBufferSizes() override { return { spec.bufferSizes.data(), (int) spec.bufferSizes.size() }; }
-    int getDefaultBufferSize() override { return spec.bufferSizes.empty() ? 512 : spec.bufferSizes.front(); }
+    juce::Array<double> getAvailableSampleRates() override { return { offer.rates.data(), (int) offer.rates.size() }; }
+    juce::Array<int> getAvailableBufferSizes() override { return { offer.bufferSizes.data(), (int) offer.bufferSizes.size() }; }
+    int getDefaultBufferSize() override { return offer.bufferSizes.empty() ? 512 : offer.bufferSizes.front(); }
 
     juce::String open (const juce::BigInteger&, const juce::BigInteger& outputs, double rate, int buffer) override
     {
         ++log.opened;
         open_ = true;
         active = outputs;
-        active.setRange (spec.outputChannels, 64, false);
-        currentRate = spec.reportedRate > 0.0 ? spec.reportedRate : rate;
-        currentBuffer = spec.reportedBufferSize > 0 ? spec.reportedBufferSize : buffer;
+        active.setRange (offer.outputChannels, 64, false);
+        currentRate = offer.reportedRate > 0.0 ? offer.reportedRate : rate;
+        currentBuffer = offer.reportedBufferSize > 0 ? offer.reportedBufferSize : buffer;
         return {};
     }
     void close() override
@@ -91,7 +91,7 @@ public:
     int getInputLatencyInSamples() override { return 0; }
 
 private:
-    FakeDeviceSpec spec;
+    FakeDeviceOffer offer;
     FakeDeviceLog& log;
     bool open_ = false;
     juce::BigInteger active;
@@ -111,7 +111,7 @@ public:
     {
         juce::StringArray names;
         if (! wantInputNames)
-            for (const auto& [name, spec] : devices)
+            for (const auto& [name, offer] : devices)
                 names.add (name);
         return names;
     }
@@ -130,7 +130,7 @@ public:
         return new FakeAudioDevice (outputName, getTypeName(), it->second, log);
     }
 
-    std::map<juce::String, FakeDeviceSpec> devices;
+    std::map<juce::String, FakeDeviceOffer> devices;
     FakeDeviceLog log;
 };
 

@@ -30,7 +30,7 @@ class SettingsPanelFixture : public ::testing::Test
 {
 protected:
     /** Puts the fake type in the manager and opens its first device with the given set-up. */
-    void startDevices (std::map<juce::String, FakeDeviceSpec> devices, std::function<void (juce::AudioDeviceManager::AudioDeviceSetup&)> adjust = {})
+    void startDevices (std::map<juce::String, FakeDeviceOffer> devices, std::function<void (juce::AudioDeviceManager::AudioDeviceSetup&)> adjust = {})
     {
         const bool any = ! devices.empty();
         auto fake = std::make_unique<FakeAudioDeviceType>();
@@ -156,12 +156,12 @@ TEST_F (SettingsPanelFixture, ChannelPairsFollowTheDevicesChannelCount)
     };
     const std::vector<Case> cases { { 2, { "1 + 2" } }, { 3, { "1 + 2", "3 + 4" } }, { 6, { "1 + 2", "3 + 4", "5 + 6" } },
                                     { 1, { "1 + 2" } }, { 0, {} } };
-    std::map<juce::String, FakeDeviceSpec> devices { { "Playing", {} } };
+    std::map<juce::String, FakeDeviceOffer> devices { { "Playing", {} } };
     for (const auto& c : cases)
     {
-        FakeDeviceSpec spec;
-        spec.outputChannels = c.channels;
-        devices["With " + juce::String (c.channels)] = spec;
+        FakeDeviceOffer offer;
+        offer.outputChannels = c.channels;
+        devices["With " + juce::String (c.channels)] = offer;
     }
     startDevices (devices);
     show();
@@ -174,7 +174,7 @@ TEST_F (SettingsPanelFixture, ChannelPairsFollowTheDevicesChannelCount)
 
 TEST_F (SettingsPanelFixture, ThePairInUseIsSelectedAndApplyingSetsExactlyTheChosenPair)
 {
-    FakeDeviceSpec six;
+    FakeDeviceOffer six;
     six.outputChannels = 6;
     startDevices ({ { "Six", six } }, [] (auto& setup) {
         setup.useDefaultOutputChannels = false;
@@ -196,7 +196,7 @@ TEST_F (SettingsPanelFixture, WithoutAChosenPairApplyingKeepsTheChannelsInUse)
 {
     // A lone channel 5 in use matches no pair, so none is selected. Applying "pair -1" would
     // clear every output channel; the channels in use stay instead.
-    FakeDeviceSpec six;
+    FakeDeviceOffer six;
     six.outputChannels = 6;
     startDevices ({ { "Six", six } }, [] (auto& setup) {
         setup.useDefaultOutputChannels = false;
@@ -215,10 +215,10 @@ TEST_F (SettingsPanelFixture, UnlistedCurrentValuesFallBackToThePreferredItemEls
     struct Case
     {
         juce::String device;
-        FakeDeviceSpec spec;
+        FakeDeviceOffer offer;
         juce::String rate, buffer;
     };
-    FakeDeviceSpec preferred, first;
+    FakeDeviceOffer preferred, first;
     preferred.reportedRate = 22050.0;
     preferred.bufferSizes = { 256, 2048, 4096 };
     preferred.reportedBufferSize = 100;
@@ -228,9 +228,9 @@ TEST_F (SettingsPanelFixture, UnlistedCurrentValuesFallBackToThePreferredItemEls
     first.reportedBufferSize = 100;
     const std::vector<Case> cases { { "Preferred", preferred, "44100", "2048" }, { "First", first, "32000", "256" } };
 
-    std::map<juce::String, FakeDeviceSpec> devices { { "Playing", {} } };
+    std::map<juce::String, FakeDeviceOffer> devices { { "Playing", {} } };
     for (const auto& c : cases)
-        devices[c.device] = c.spec;
+        devices[c.device] = c.offer;
     startDevices (devices);
     show();
     for (const auto& c : cases)

@@ -189,7 +189,7 @@ TEST (ChooserWindow, SettingsPanelStandaloneAndPlugIn)
 {
     EditorWindow w;
     auto type = std::make_unique<FakeAudioDeviceType> ("ALSA");
-    FakeDeviceSpec six;
+    FakeDeviceOffer six;
     six.outputChannels = 6;
     type->devices = { { "default", {} }, { "hw:CARD=PCH,DEV=0", six } };
     w.standalone.devices.addAudioDeviceType (std::move (type));
