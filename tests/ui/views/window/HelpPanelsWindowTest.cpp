@@ -129,6 +129,11 @@ TEST (HelpPanelsWindow, TheLinkHandsExactlyTheReadmesAddressToTheOpener)
 
 TEST (HelpPanelsWindow, WithNoOpenerAtAllAClickChangesNothing)
 {
+    // The framework's list of openers ends in names looked up on PATH, but one of them is an
+    // absolute path: where it exists a browser would start.
+    if (juce::File ("/etc/alternatives/x-www-browser").exists())
+        GTEST_SKIP() << "this machine has a default browser outside PATH";
+
     const ScopedFolder empty ("harlune-no-opener");
     {
         EditorWindow w;
