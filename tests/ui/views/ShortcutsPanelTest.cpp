@@ -324,37 +324,29 @@ TEST_F (PanelFixture, ARowPaintsItsBandItsTextsAndItsTick)
     EXPECT_GT (brightPixelsIn (shaded, { w - 70, 4, 30, 14 }, 150), 3);
     EXPECT_EQ (brightPixelsIn (shaded, { w - 39, 0, 9, h }, 60), 0);
 
-    // The tick of a ticked row fills 8.6 x 7 from (w - 25.8, 7.5), in the grey of the box while
-    // Quick Help is off and in the light colour while it is on.
-    auto tickBounds = [&] (const juce::Image& image, juce::Colour colour)
-    {
-        juce::Rectangle<int> r;
-        for (int y = 5; y < 17; ++y)
-            for (int x = w - 27; x < w - 15; ++x)
-            {
-                const auto p = image.getPixelAt (x, y);
-                if (std::abs ((int) p.getRed() - (int) colour.getRed()) < 40 && p.getRed() > 100)
-                    r = r.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : r.getUnion ({ x, y, 1, 1 });
-            }
-        return r;
-    };
-    const auto offTick = tickBounds (shaded, juce::Colour (0xff828282));
-    EXPECT_GE (offTick.getX(), w - 27);
-    EXPECT_LE (offTick.getRight(), w - 16);
-    EXPECT_GE (offTick.getY(), 7);
-    EXPECT_LE (offTick.getBottom(), 15);
-    EXPECT_GE (offTick.getWidth(), 7);
-    EXPECT_GE (offTick.getHeight(), 5);
+    // The tick of a ticked row fills 8.6 x 7 from (w - 25.8, 7.5): exactly the pixels that
+    // differ from the same row unticked, in the grey of the box while Quick Help is off.
+    file.setValue ("ShortcutsQuickHelpEntries", "1030");
+    panel.loadSettings();
+    const auto unticked = paintRow (panel, shadedRow, w, h);
+    juce::Rectangle<int> changed;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (shaded.getPixelAt (x, y) != unticked.getPixelAt (x, y))
+                changed = changed.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : changed.getUnion ({ x, y, 1, 1 });
+    EXPECT_EQ (changed, juce::Rectangle<int> (w - 26, 7, 9, 8)) << "pixels 274.2 .. 282.8 and 7.5 .. 14.5";
+    const auto offTick = changed.reduced (2);
+    EXPECT_EQ (brightPixelsIn (shaded, offTick, 200), 0) << "grey while Quick Help is off";
 
+    file.setValue ("ShortcutsQuickHelpEntries", "1020");
+    panel.loadSettings();
     panel.toggleQuickHelp();
     const auto on = paintRow (panel, shadedRow, w, h);
-    EXPECT_GT (brightPixelsIn (on, offTick, 200), 5) << "the tick in 0xFFF0F0F0";
-    EXPECT_EQ (brightPixelsIn (shaded, offTick, 200), 0);
+    EXPECT_GT (brightPixelsIn (on, offTick, 200), 3) << "the tick in 0xFFF0F0F0";
 
     // An unticked row has an empty box.
-    const int unticked = rowOf (1100);
     ASSERT_EQ (panel.getQuickHelpIds().count (1100), 0u);
-    EXPECT_EQ (brightPixelsIn (paintRow (panel, unticked, w, h), offTick.reduced (1), 100), 0);
+    EXPECT_EQ (brightPixelsIn (paintRow (panel, rowOf (1100), w, h), offTick, 100), 0);
 
     // A row past the end paints nothing.
     EXPECT_EQ (test::countPixels (paintRow (panel, (int) panel.getEntries().size(), w, h),
