@@ -81,7 +81,11 @@ public:
 class ShortcutsPanelView : public EditorPanel
 {
 public:
+    /** Rebuilds the table (the editor at the end of its construction; the side bar when one of
+        its snapping or sibilants options changes). */
     virtual void buildShortcutEntries() = 0;
+    /** Flips the panel's "Quick Help" toggle as a click does (the editor's Q key). */
+    virtual void toggleQuickHelp() = 0;
 };
 
 /** Builds an editor's panels. ui/panels installs the real factory at start-up; until then, and

@@ -226,6 +226,18 @@ public:
     /** A copy of the voice strips' settings for the render step (the harmony pane writes it). */
     void setVoiceSettingsCopy (std::vector<VoiceSettings> voices);
 
+    //==============================================================================================
+    // Keyboard-shortcut help and about panel: what the table reads, the panels (the side bar
+    // rebuilds the table)
+
+    /** The command manager the editor registers its commands with; null when it was given none. */
+    juce::ApplicationCommandManager* getCommandManager() const noexcept { return commandManager; }
+    ShortcutsPanelView& getShortcutsPanel() noexcept { return *shortcutsPanel; }
+    EditorPanel& getAboutPanel() noexcept { return *aboutPanel; }
+    /** The label of the track switcher's key scheme for this editor's document; empty while
+        there is no track switcher. */
+    juce::String getTrackSwitchShortcutLabel() const { return {}; }
+
     juce::Viewport trackViewport, noteRulerViewport, timeRulerViewport, overtoneViewport, frequencyRulerViewport,
         sideBarViewport, harmonyViewport;
     juce::Component upperArea, lowerArea;

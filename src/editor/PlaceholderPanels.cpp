@@ -82,6 +82,7 @@ namespace
     {
     public:
         void buildShortcutEntries() override {}
+        void toggleQuickHelp() override {}
     };
 
     class PlaceholderFactory final : public EditorPanelFactory

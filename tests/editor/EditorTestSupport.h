@@ -121,6 +121,7 @@ public:
             explicit Shortcuts (PanelCalls& c) : calls (c) {}
             juce::Component& getComponent() override { return component; }
             void buildShortcutEntries() override { ++calls.shortcutBuilds; }
+            void toggleQuickHelp() override {}
             PanelCalls& calls;
             juce::Component component;
         };

@@ -3,6 +3,7 @@
 #include "editor/MainComponent.h"
 #include "ui/panels/EditorControlBar.h"
 #include "ui/panels/SettingsPanel.h"
+#include "ui/views/EditorHelpPanels.h"
 #include "ui/views/ExportProgressOverlay.h"
 
 namespace harlune
@@ -56,12 +57,12 @@ std::unique_ptr<EditorPanel> PanelFactory::createOverview (MainComponent& editor
 
 std::unique_ptr<EditorPanel> PanelFactory::createAboutPanel (MainComponent& editor)
 {
-    return placeholders().createAboutPanel (editor);
+    return std::make_unique<EditorAboutPanel> (editor);
 }
 
 std::unique_ptr<ShortcutsPanelView> PanelFactory::createShortcutsPanel (MainComponent& editor)
 {
-    return placeholders().createShortcutsPanel (editor);
+    return std::make_unique<EditorShortcutsPanel> (editor);
 }
 
 std::unique_ptr<EditorPanel> PanelFactory::createSettingsPanel (MainComponent& editor)

@@ -5,8 +5,9 @@
 namespace harlune
 {
 
-/** The editor's panel factory with the panels built so far: the control bar, the settings panel
-    and the export's progress panel. Every other panel is still the editor's neutral placeholder. */
+/** The editor's panel factory with the panels built so far: the control bar, the settings panel,
+    the export's progress panel, the about panel and the keyboard-shortcut help. Every other panel
+    is still the editor's neutral placeholder. */
 class PanelFactory final : public EditorPanelFactory
 {
 public:

@@ -459,6 +459,12 @@ public:
     bool referenceTracksToFront = false;
     bool midiNotesToFront = false;
 
+    // Keyboard quick help: the lines of the overlay (text, key text; two empty strings are a
+    // blank line), which the shortcut help replaces, and the cycle-snapping option ("SnapCycle")
+    // that the side bar sets and the shortcut help reads
+    std::vector<std::pair<juce::String, juce::String>> quickHelpLines;
+    bool snapCycle = false;
+
     /** Rendered notes of the reference tracks: per editor, by clip id x 100000 + note index. */
     std::map<const TrackPanelEditor*, std::map<int, ReferenceNoteImage>> referenceNoteImages;
     // Gesture state of the editing tools
