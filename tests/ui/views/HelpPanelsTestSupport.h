@@ -59,7 +59,17 @@ class NoDeviceStandalone final : public StandaloneProcessor
 {
 public:
     juce::AudioDeviceManager& getDeviceManager() override { return devices; }
+    juce::PropertiesFile& getSettingsFile() override { return settingsFile; }
+    juce::Timer& getTimer() override { return timer; }
+
+    struct IdleTimer final : juce::Timer
+    {
+        void timerCallback() override {}
+    };
+
     juce::AudioDeviceManager devices;
+    juce::PropertiesFile settingsFile { juce::File(), juce::PropertiesFile::Options() };
+    IdleTimer timer;
 };
 
 /** A standalone editor with the help panels, a command manager and settings in memory. */
