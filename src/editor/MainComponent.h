@@ -231,6 +231,12 @@ public:
     juce::Component upperArea, lowerArea;
 
     //==============================================================================================
+    // Side bar: what its adapter asks of the editor
+    bool areCommandsDisabled() const noexcept { return commandsDisabled; }
+    /** Rebuilds the keyboard help entries of the shortcuts panel. */
+    void rebuildShortcutEntries() { shortcutsPanel->buildShortcutEntries(); }
+
+    //==============================================================================================
     // DocumentEditor
     bool isHostBound() const override { return hostBinding != nullptr; }
     void markDocumentChanged (int32_t sourceId, bool notify) override;

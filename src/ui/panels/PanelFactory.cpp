@@ -1,6 +1,7 @@
 #include "ui/panels/PanelFactory.h"
 
 #include "ui/panels/EditorControlBar.h"
+#include "ui/panels/EditorSideBar.h"
 #include "ui/views/ExportProgressOverlay.h"
 
 namespace harlune
@@ -15,7 +16,7 @@ std::unique_ptr<ControlBarPanel> PanelFactory::createControlBar (MainComponent& 
 std::unique_ptr<SideBarPanel> PanelFactory::createSideBar (MainComponent& editor, TrackPanel& trackPanel,
                                                            juce::PropertiesFile& settings)
 {
-    return placeholders().createSideBar (editor, trackPanel, settings);
+    return std::make_unique<EditorSideBar> (editor, trackPanel, settings);
 }
 
 std::unique_ptr<EditorPanel> PanelFactory::createNoteRuler (TrackPanel& trackPanel, juce::Viewport& trackViewport)
