@@ -472,6 +472,9 @@ juce::Colour MainComponent::getTrackColour() const
 
 int64_t MainComponent::getScale() const
 {
+    // The side bar's own construction already shows its scale on the track panel, which asks here.
+    if (sideBar == nullptr)
+        return -1;
     const int64_t packed = sideBar->getScale();
     if (! isScaleSelected (packed))
         return -1;

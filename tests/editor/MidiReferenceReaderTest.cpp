@@ -1,6 +1,6 @@
 #include "editor/MidiReferenceReader.h"
 
-#include "TestFolders.h"
+#include "support/TestFolders.h"
 
 #include <gtest/gtest.h>
 

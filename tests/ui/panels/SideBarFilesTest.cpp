@@ -1,7 +1,8 @@
 #include "SideBarTestSupport.h"
 
-#include "TestFolders.h"
+#include "support/TestFolders.h"
 #include "editor/intake/DetectedScales.h"
+#include "model/Scales.h"
 
 #include <gtest/gtest.h>
 
@@ -225,12 +226,10 @@ struct IntakeView : IntakeSideBar
 TEST (SideBarAccessors, ADetectedKeySelectsItsRootAndScale)
 {
     SideBarFixture f;
-    // A D major vocal line: D E F# G A B C#, the tonic held longest.
+    // A vocal singing the D major scale up, each degree as long, a little sharp.
     TrackAnalysis record;
-    for (auto [pitch, frames] : { std::pair { 62.0f, 60 }, std::pair { 64.0f, 20 }, std::pair { 66.0f, 30 },
-                                  std::pair { 67.0f, 20 }, std::pair { 69.0f, 40 }, std::pair { 71.0f, 20 },
-                                  std::pair { 73.0f, 15 }, std::pair { 74.0f, 30 } })
-        for (int i = 0; i < frames; ++i)
+    for (float pitch : { 62.1f, 64.1f, 66.1f, 67.1f, 69.1f, 71.1f, 73.1f })
+        for (int i = 0; i < 30; ++i)
             record.pitch.push_back (pitch);
     record.voiced = std::vector<bool> (record.pitch.size(), true);
     f.panel.arrangement.addSource (record);

@@ -162,7 +162,7 @@ TEST (SideBar, MainVoiceDragsPushOneStepEach)
     auto& doc = f.panel.arrangement;
     const int before = doc.getNumUndoSteps();
 
-    for (const auto [to, from] : { std::pair { 80.0, 100.0f }, std::pair { 90.0, 80.0f } })
+    for (const auto& [to, from] : { std::pair { 80.0, 100.0f }, std::pair { 90.0, 80.0f } })
     {
         s.mainVoiceVolumeSlider.setValue (to, juce::sendNotificationSync);
         s.mainVoiceVolumeSlider.onDragEnd();
@@ -219,9 +219,13 @@ TEST (SideBarLayout, PluginRowsByBinding)
         EXPECT_EQ (s.keyboardShortcutsButton.getY(), 924 + c.shift);
         EXPECT_EQ (s.midiTempoButton.getY(), 1111 + c.shift);
         if (c.kind.ara)
+        {
             EXPECT_EQ (s.followHostSelectionButton.getBounds(), at (14, 814, 185, 18));
+        }
         if (c.kind.host == HostKind::luna)
+        {
             EXPECT_EQ (s.followHostZoomButton.getBounds(), at (14, 840, 185, 18));
+        }
     }
     ProjectProperties::clearRegistry();
 }
