@@ -65,8 +65,10 @@ std::optional<MidiReference> readMidiReference (juce::InputStream& stream)
                 note.length = holder->noteOffObject != nullptr
                                   ? (float) (holder->noteOffObject->message.getTimeStamp() - m.getTimeStamp())
                                   : 0.25f;
-                note.noteNumber = m.getNoteNumber();
-                note.velocity = (float) m.getVelocity() / 127.0f;
+                // The parser passes data bytes of damaged files through as they are: a MIDI data
+                // byte has seven bits.
+                note.noteNumber = std::min (m.getNoteNumber(), 127);
+                note.velocity = (float) std::min ((int) m.getVelocity(), 127) / 127.0f;
                 track.notes.push_back (note);
             }
         }

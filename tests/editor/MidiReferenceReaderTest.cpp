@@ -72,6 +72,29 @@ TEST (MidiReferenceReader, HandWrittenFile)
     EXPECT_TRUE (reference->notes.empty());
 }
 
+TEST (MidiReferenceReader, DataBytesOfADamagedFileStayMidiValues)
+{
+    // Running status after a note-on, then a "velocity" byte of 0xFF (found by the fuzz target).
+    const unsigned char bytes[] = {
+        'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 0x60,
+        'M', 'T', 'r', 'k', 0, 0, 0, 14,
+        0x00, 0x91, 0x3E, 0x50,
+        0x30, 0x40, 0x46,
+        0x21, 0x40, 0xFF,
+        0x00, 0xFF, 0x2F, 0x00,
+    };
+    const auto reference = read (juce::MemoryBlock (bytes, sizeof (bytes)));
+    ASSERT_TRUE (reference);
+    ASSERT_EQ (reference->tracks.size(), 1u);
+    ASSERT_FALSE (reference->tracks[0].notes.empty());
+    for (const auto& note : reference->tracks[0].notes)
+    {
+        EXPECT_GT (note.velocity, 0.0f);
+        EXPECT_LE (note.velocity, 1.0f);
+        EXPECT_LE (note.noteNumber, 127);
+    }
+}
+
 TEST (MidiReferenceReader, TracksWithoutNotesAreDroppedAndTheKeptNamed)
 {
     juce::MidiMessageSequence tempoTrack;

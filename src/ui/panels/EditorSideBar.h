@@ -21,7 +21,7 @@ class MainComponent;
     Threads: message thread only. The editor's audio callback reads the background transport,
     whose own lock guards the exchange of its source. */
 class EditorSideBar final : public SideBarPanel,
-                            private SideBarEditor
+                            public SideBarEditor
 {
 public:
     EditorSideBar (MainComponent& editor, TrackPanel& trackPanel, juce::PropertiesFile& settings);
@@ -38,8 +38,9 @@ public:
     void selectScaleRoot (int root) override { sideBar.selectScaleRoot (root); }
     void selectScaleIndex (int scaleIndex) override { sideBar.selectScaleIndex (scaleIndex); }
     void enableDetectedScalesButton() override { sideBar.enableDetectedScalesButton(); }
+    bool showsMidiReference() const override { return sideBar.showsMidiReference(); }
+    int getDoubleClickSnap() const override { return sideBar.getDoubleClickSnap(); }
 
-private:
     // SideBarEditor
     juce::Component& getEditorComponent() override;
     bool hasStandaloneProcessor() const override;
@@ -66,6 +67,7 @@ private:
     void notifyTimeBar() override;
     double getPlayTime() const override;
 
+private:
     MainComponent& editor;
     ModalOpenFileChooser fileChooser;
     AudioFileOpener opener;
