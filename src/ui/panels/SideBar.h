@@ -137,6 +137,8 @@ public:
     int getAutoCycleMode() const noexcept { return autoCycleMode; }
     int getPreviewEditingMode() const noexcept { return previewEditingMode; }
     std::pair<int, int> getPreviewAutoCycleAdd() const noexcept { return { previewAutoCycleAdd[0], previewAutoCycleAdd[1] }; }
+    /** The "Show Tooltips" toggle's state, which the tooltip window reads for this editor. */
+    juce::Value& getShowTooltipsValue() { return showTooltipsButton.getToggleStateValue(); }
     /** Called when the preview and auto-cycle state changed (a setting loaded, the editing sound
         toggled), so that a visible chooser refreshes. */
     std::function<void()> onPreviewStateChanged;

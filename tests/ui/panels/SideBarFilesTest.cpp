@@ -183,6 +183,40 @@ TEST (SideBarAccessors, PreviewAndCursorToggles)
     EXPECT_TRUE (f.panel.settings.getBoolValue ("PreviewEditingSound"));
 }
 
+TEST (SideBarAccessors, FollowCursorBringsThePlayPositionIntoView)
+{
+    SideBarFixture f;
+    auto& panel = *f.panel.panel;
+    f.panel.settle();
+    const float z = panel.pixelsPerSecond;
+    const int w = f.panel.viewport.getViewWidth();
+
+    // Inside the visible range: the view stays.
+    f.editor.playPosition = 0.5;
+    const int x = panel.getX();
+    f.sideBar->followCursorButton.setToggleState (true, juce::sendNotificationSync);
+    EXPECT_EQ (panel.getX(), x);
+    EXPECT_TRUE (panel.followPlayhead);
+
+    // Beyond it: the play position lands at a sixteenth of the visible width.
+    f.sideBar->followCursorButton.setToggleState (false, juce::sendNotificationSync);
+    EXPECT_FALSE (panel.followPlayhead);
+    f.editor.playPosition = 20.0;
+    f.sideBar->followCursorButton.setToggleState (true, juce::sendNotificationSync);
+    EXPECT_EQ (panel.getX(), (int) ((float) w * 0.0625f) - (int) (z * 20.0f));
+    EXPECT_TRUE (f.panel.settings.getBoolValue ("ScrollCursor"));
+}
+
+TEST (SideBarAccessors, TheTooltipSwitchIsAValue)
+{
+    SideBarFixture f;
+    auto& value = f.sideBar->getShowTooltipsValue();
+    EXPECT_TRUE ((bool) value.getValue());
+    f.sideBar->showTooltipsButton.setToggleState (false, juce::sendNotificationSync);
+    EXPECT_FALSE ((bool) value.getValue());
+    EXPECT_FALSE (f.panel.settings.getBoolValue ("ShowTooltips", true));
+}
+
 TEST (SideBarAccessors, ScalePreviewAndSelection)
 {
     SideBarFixture f;
