@@ -146,7 +146,7 @@ public:
     void setHostTempo (double bpm, int numerator, int denominator);
 
     //==============================================================================================
-    // The controls, in construction order (Parts of the editor set and read them directly)
+    // The controls, in construction order (the editor's other code sets and reads them directly)
 
 private:
     SideBarEditor& editor;

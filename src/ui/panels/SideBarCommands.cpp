@@ -35,14 +35,6 @@ namespace
         return nullptr;
     }
 
-    /** The toggle itself and every parent enabled. */
-    bool isEnabledWithParents (const juce::Component& c)
-    {
-        for (auto* p = &c; p != nullptr; p = p->getParentComponent())
-            if (! p->isEnabled())
-                return false;
-        return true;
-    }
 }
 
 void SideBar::getAllCommands (juce::Array<juce::CommandID>& commands)
@@ -62,7 +54,7 @@ void SideBar::getCommandInfo (juce::CommandID commandID, juce::ApplicationComman
         auto& toggle = *toggles[commandID - 22];
         result.setInfo (c->name, {}, "View", 0);
         result.setTicked (toggle.getToggleState());
-        if (c->followsEnablement && ! isEnabledWithParents (toggle))
+        if (c->followsEnablement && ! toggle.isEnabled())   // itself or a parent disabled
             result.setActive (false);
     }
     if (editor.areCommandsDisabled())

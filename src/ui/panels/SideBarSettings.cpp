@@ -84,8 +84,7 @@ void SideBar::loadSettings()
         applyShowFormants();
     if (takeToggle (settings, "ScrollCursor", followCursorButton))
         trackPanel.followPlayhead = followCursorButton.getToggleState();
-    if (followHostSelectionButton.isEnabled() && (followHostSelectionButton.getParentComponent() == nullptr
-                                                  || followHostSelectionButton.getParentComponent()->isEnabled()))
+    if (followHostSelectionButton.isEnabled())   // itself and every parent
         takeToggle (settings, "FollowHostSelection", followHostSelectionButton);
     takeToggle (settings, "FollowHostZoom", followHostZoomButton);
     if (takeToggle (settings, "ShowTrackName", showTrackNameButton))

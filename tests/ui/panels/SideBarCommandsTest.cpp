@@ -57,6 +57,14 @@ TEST (SideBarCommands, InfoMirrorsTheToggles)
         EXPECT_EQ ((info.flags & juce::ApplicationCommandInfo::isDisabled) == 0, c.active) << c.id;
     }
 
+    // 26 and 30 follow their toggles, also through a disabled parent; the others do not.
+    s.scaleButton.setToggleState (true, juce::sendNotificationSync);
+    EXPECT_EQ (infoFor (s, 26).flags & juce::ApplicationCommandInfo::isDisabled, 0);
+    s.setEnabled (false);
+    EXPECT_NE (infoFor (s, 26).flags & juce::ApplicationCommandInfo::isDisabled, 0);
+    EXPECT_EQ (infoFor (s, 23).flags & juce::ApplicationCommandInfo::isDisabled, 0);
+    s.setEnabled (true);
+
     // A modal state greys every command out; the ticks stay.
     f.editor.commandsDisabled = true;
     for (juce::CommandID id : { 23, 24, 28, 5 })
