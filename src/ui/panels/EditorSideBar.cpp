@@ -12,10 +12,9 @@ EditorSideBar::EditorSideBar (MainComponent& e, TrackPanel& trackPanel, juce::Pr
 {
 }
 
-EditorSideBar::~EditorSideBar()
-{
-    editor.getBackgroundTransport().setSource (nullptr);
-}
+// The editor detaches the background source from its transport in its destructor's body, before
+// its members (this one and, earlier, the transport) go.
+EditorSideBar::~EditorSideBar() = default;
 
 juce::Component& EditorSideBar::getEditorComponent()
 {
