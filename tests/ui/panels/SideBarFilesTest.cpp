@@ -68,6 +68,13 @@ TEST (SideBarFiles, LoadingAMidiReference)
     s.midiTransposeSlider.setValue (5.0, juce::sendNotificationSync);
     EXPECT_EQ (f.panel.arrangement.referenceNotes.offset, 5.0);
 
+    // "Midi Ref." as double-click snap falls back to "Pitch Center" when the reference is hidden.
+    s.doubleClickSnapComboBox.setSelectedId (3, juce::dontSendNotification);
+    s.showMidiReferenceButton.setToggleState (false, juce::sendNotificationSync);
+    EXPECT_EQ (s.doubleClickSnapComboBox.getSelectedId(), 1);
+    EXPECT_EQ (f.panel.arrangement.referenceNotes.chooserId, 0) << "hidden: no reference to snap to";
+    s.showMidiReferenceButton.setToggleState (true, juce::sendNotificationSync);
+
     // Without a vocal track the first is chosen.
     s.loadMidiReferenceFile (files.write ("Other.mid", { nullptr, nullptr }));
     EXPECT_EQ (s.midiTrackComboBox.getSelectedId(), 1);

@@ -134,10 +134,15 @@ TEST (SideBarSettings, TwoPluginEditorsOfOneProjectShareItsProperties)
     ASSERT_NE (properties, nullptr);
     EXPECT_EQ (properties, ProjectProperties::find (b.sideBar.get()));
 
-    // The host tempo is in use: only "UseHostTempo" is written.
+    // The host tempo is in use: the fields show it, and only "UseHostTempo" is written.
+    a.sideBar->setHostTempo (98.0, 3, 4);
     a.sideBar->updateTempoControls (false, true);
+    EXPECT_EQ (a.sideBar->beatField.getText(), "3/4");
+    EXPECT_EQ (a.sideBar->bpmField.getText(), "98.00");
+    EXPECT_TRUE (a.panel.panel->hostTempoActive);
     EXPECT_TRUE (properties->getBoolValue (ProjectProperties::useHostTempoKey));
     EXPECT_FALSE (properties->containsKey (ProjectProperties::bpmKey));
+    EXPECT_FALSE (properties->containsKey (ProjectProperties::beatKey));
 
     struct Spy : juce::ChangeListener
     {
