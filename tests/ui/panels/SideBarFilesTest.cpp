@@ -8,6 +8,12 @@
 
 namespace harlune
 {
+
+struct AutoPitchCorrectPanelProbe
+{
+    static juce::ToggleButton& midiToggle (AutoPitchCorrectPanel& p) { return p.midiToggle; }
+};
+
 namespace
 {
 
@@ -132,6 +138,25 @@ TEST (SideBarFiles, TheMidiOpenButton)
     EXPECT_FALSE (s.midiTrackComboBox.isEnabled());
     EXPECT_EQ (s.midiTempoButton.getButtonText(), "-");
     EXPECT_TRUE (f.panel.arrangement.referenceNotes.tracks.empty());
+}
+
+TEST (SideBarFiles, TheCorrectionPanelSnapsToTheReferenceOnlyWhileItIsShown)
+{
+    MidiFiles files;
+    SideBarFixture f;
+    auto& s = *f.sideBar;
+    auto& toggle = AutoPitchCorrectPanelProbe::midiToggle (f.panel.panel->getAutoPitchCorrectPanel());
+
+    s.midiTransposeSlider.setValue (3.0, juce::sendNotificationSync);   // no reference loaded
+    EXPECT_FALSE (toggle.isEnabled());
+
+    s.loadMidiReferenceFile (files.write ("Song.mid", { "Lead" }));
+    EXPECT_TRUE (toggle.isEnabled());
+    toggle.setToggleState (true, juce::dontSendNotification);
+
+    s.showMidiReferenceButton.setToggleState (false, juce::sendNotificationSync);
+    EXPECT_FALSE (toggle.isEnabled());
+    EXPECT_FALSE (toggle.getToggleState()) << "switched off with its enablement";
 }
 
 TEST (SideBarFiles, TheBackgroundTrack)
