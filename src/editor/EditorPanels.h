@@ -51,6 +51,10 @@ public:
     /** Sets the slider of a main-voice edit kind (main pitch shift, formant shift, volume, pan) with
         asynchronous notification and stores the value as the control's current one. */
     virtual void setMainControl (int32_t editKind, float value) = 0;
+    /** True while a MIDI reference is loaded and "Show Midi Reference" is on. */
+    virtual bool showsMidiReference() const { return false; }
+    /** The "Double Click Snap" choice: 1 "Pitch Center", 2 "Scale", 3 "Midi Ref.". */
+    virtual int getDoubleClickSnap() const { return 1; }
 };
 
 /** The harmony voice strips of the lower pane. */

@@ -472,11 +472,13 @@ juce::Colour MainComponent::getTrackColour() const
 
 int64_t MainComponent::getScale() const
 {
-    // The side bar answers the intake with the root in the high half; the panel wants it low.
+    // The side bar's own construction already shows its scale on the track panel, which asks here.
+    if (sideBar == nullptr)
+        return -1;
     const int64_t packed = sideBar->getScale();
     if (! isScaleSelected (packed))
         return -1;
-    return packScale ((int) (int32_t) (packed >> 32), (int) (int32_t) (packed & 0xffffffff));
+    return packScale ((int) (int32_t) (packed & 0xffffffff), (int) (int32_t) (packed >> 32));
 }
 
 //==================================================================================================

@@ -243,6 +243,12 @@ public:
     juce::Component upperArea, lowerArea;
 
     //==============================================================================================
+    // Side bar: what its adapter asks of the editor
+    bool areCommandsDisabled() const noexcept { return commandsDisabled; }
+    /** Rebuilds the keyboard help entries of the shortcuts panel. */
+    void rebuildShortcutEntries() { shortcutsPanel->buildShortcutEntries(); }
+
+    //==============================================================================================
     // DocumentEditor
     bool isHostBound() const override { return hostBinding != nullptr; }
     void markDocumentChanged (int32_t sourceId, bool notify) override;
@@ -294,13 +300,13 @@ public:
     bool isRecording() const override { return false; }
     bool isNotePreviewPlaying() const override { return false; }
     BackgroundLevelCurve getBackgroundLevelCurve() const override { return {}; }
-    bool showsMidiReference() const override { return false; }
+    bool showsMidiReference() const override { return sideBar != nullptr && sideBar->showsMidiReference(); }
     /** The side bar's scale in the panel's packing (root low, scale index high). */
     int64_t getScale() const override;
 
     // What the track panel's editing tools ask. The edit preview and the side bar's preview and
-    // auto-cycle chooser are not wired into the editor yet: no preview starts, the ranges keep
-    // their defaults and the double-click snap goes to the nearest semitone ("Pitch Center").
+    // auto-cycle chooser are not wired into the editor yet: no preview starts and the ranges keep
+    // their defaults.
     void startPreviewRendering (int, int, int, bool) override {}
     void stopPreviewPlayback() override {}
     void setPreviewFrameRange (int, int) override {}
@@ -309,7 +315,7 @@ public:
     bool isCycleButtonEnabled() const override { return true; }
     void startPlaybackFromCursor() override { startPlaybackIfStopped(); }
     void handleKeyState() override {}
-    int getDoubleClickSnap() const override { return 1; }
+    int getDoubleClickSnap() const override { return sideBar != nullptr ? sideBar->getDoubleClickSnap() : 1; }
 
     // AnalysisEditor
     bool isWaitingForSource (const juce::String& sourceKey) const override;

@@ -37,8 +37,8 @@ namespace
         void setMainControl (int32_t, float) override {}
         void setBpmText (double) override {}
         int64_t getScale() const override { return -1; }
-        void selectScaleNoteItem (int) override {}
-        void selectScaleItem (int) override {}
+        void selectScaleRoot (int) override {}
+        void selectScaleIndex (int) override {}
         void enableDetectedScalesButton() override {}
     };
 

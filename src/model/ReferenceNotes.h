@@ -1,18 +1,20 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace harlune
 {
 
-/** One note of a MIDI reference track: start and length in seconds and its MIDI note number. */
+/** One note of a MIDI reference track: start and length in seconds, its MIDI note number and
+    its velocity (the MIDI velocity / 127, 0 to 1). */
 struct ReferenceNote
 {
     float start = 0.0f;
     float length = 0.0f;
     int32_t noteNumber = 0;
-    int32_t unused = 0;     // read by nothing; kept so the record keeps its four fields
+    float velocity = 0.0f;
 };
 
 /** The MIDI reference notes that note snapping follows, as the side bar sets them for the

@@ -85,8 +85,8 @@ public:
             void setMainControl (int32_t kind, float value) override { calls.mainControls.emplace_back (kind, value); }
             void setBpmText (double) override {}
             int64_t getScale() const override { return calls.sideBarScale; }
-            void selectScaleNoteItem (int) override {}
-            void selectScaleItem (int) override {}
+            void selectScaleRoot (int) override {}
+            void selectScaleIndex (int) override {}
             void enableDetectedScalesButton() override {}
             PanelCalls& calls;
             juce::Component component;

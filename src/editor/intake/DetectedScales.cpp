@@ -13,8 +13,8 @@ void detectScales (const Arrangement& arrangement, DetectedScales& detected, Int
 
     if (apply && ! isScaleSelected (sideBar.getScale()))
     {
-        sideBar.selectScaleNoteItem (detected.root + 1);
-        sideBar.selectScaleItem (detected.scaleIndex + 1);
+        sideBar.selectScaleRoot (detected.root);
+        sideBar.selectScaleIndex (detected.scaleIndex);
     }
 }
 

@@ -21,26 +21,26 @@ public:
     /** Writes the tempo with the format "%.2f" into the tempo field, with change notification. */
     virtual void setBpmText (double beatsPerMinute) = 0;
 
-    /** The selected scale note and scale as the high and low int32 halves of one value, or -1
-        when no scale is selected (the scale field shows "-"). */
+    /** The selected scale note and scale index as the low and high int32 halves of one value, or
+        -1 when no scale is selected (either box shows "-"). */
     virtual int64_t getScale() const = 0;
 
-    /** Selects the scale-note combo box item with this id (root + 1), with change notification:
+    /** Selects the root (0 for C to 11 for B) in the scale-note box, with change notification:
         the side bar applies it as if the user had chosen it. */
-    virtual void selectScaleNoteItem (int itemId) = 0;
+    virtual void selectScaleRoot (int root) = 0;
 
-    /** Selects the scale combo box item with this id (scale index + 1), with change
+    /** Selects the scale (its index in the scale list) in the scale box, with change
         notification. */
-    virtual void selectScaleItem (int itemId) = 0;
+    virtual void selectScaleIndex (int scaleIndex) = 0;
 
     /** Enables the "Show Detected Scales" button, which opens the detected-scales chooser. */
     virtual void enableDetectedScalesButton() = 0;
 };
 
-/** Packs a scale note and a scale index as IntakeSideBar::getScale reports them. */
+/** Packs a scale note and a scale index as IntakeSideBar::getScale reports them: the root low. */
 inline int64_t packScaleSelection (int32_t root, int32_t scaleIndex) noexcept
 {
-    return (int64_t) (((uint64_t) (uint32_t) root << 32) | (uint32_t) scaleIndex);
+    return (int64_t) (((uint64_t) (uint32_t) scaleIndex << 32) | (uint32_t) root);
 }
 
 /** True when a getScale value names a scale: neither the whole value nor either half is -1. */

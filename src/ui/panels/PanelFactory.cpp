@@ -2,6 +2,7 @@
 
 #include "editor/MainComponent.h"
 #include "ui/panels/EditorControlBar.h"
+#include "ui/panels/EditorSideBar.h"
 #include "ui/panels/SettingsPanel.h"
 #include "ui/views/EditorHelpPanels.h"
 #include "ui/views/ExportProgressOverlay.h"
@@ -18,7 +19,7 @@ std::unique_ptr<ControlBarPanel> PanelFactory::createControlBar (MainComponent& 
 std::unique_ptr<SideBarPanel> PanelFactory::createSideBar (MainComponent& editor, TrackPanel& trackPanel,
                                                            juce::PropertiesFile& settings)
 {
-    return placeholders().createSideBar (editor, trackPanel, settings);
+    return std::make_unique<EditorSideBar> (editor, trackPanel, settings);
 }
 
 std::unique_ptr<EditorPanel> PanelFactory::createNoteRuler (TrackPanel& trackPanel, juce::Viewport& trackViewport)

@@ -5,9 +5,8 @@
 namespace harlune
 {
 
-/** The editor's panel factory with the panels built so far: the control bar, the settings panel,
-    the export's progress panel, the about panel and the keyboard-shortcut help. Every other panel
-    is still the editor's neutral placeholder. */
+/** The editor's real panel factory: each create function builds the panel of ui/panels or
+    ui/views where one exists, and the editor's neutral placeholder where none does yet. */
 class PanelFactory final : public EditorPanelFactory
 {
 public:

@@ -35,8 +35,8 @@ TEST_F (DetectedScalesTest, AnEmptyDocumentStillAppliesItsFirstCandidate)
     ASSERT_EQ (detected.candidates.size(), 24u);
     EXPECT_EQ (detected.root, 0);
     EXPECT_EQ (detected.scaleIndex, 0);
-    EXPECT_EQ (sideBar.scaleNoteItem, 1);
-    EXPECT_EQ (sideBar.scaleItem, 1);
+    EXPECT_EQ (sideBar.scaleRoot, 0);
+    EXPECT_EQ (sideBar.scaleIndex, 0);
 }
 
 TEST_F (DetectedScalesTest, AppliesTheBestKeyOnlyWhenAskedAndNoScaleIsShown)
@@ -44,20 +44,20 @@ TEST_F (DetectedScalesTest, AppliesTheBestKeyOnlyWhenAskedAndNoScaleIsShown)
     addSource ({ 60.0f, 62.0f, 64.0f, 65.0f, 67.0f, 69.0f, 71.0f });
 
     detectScales (arrangement, detected, sideBar, false);
-    EXPECT_EQ (sideBar.scaleNoteItem, 0);
+    EXPECT_EQ (sideBar.scaleRoot, -1);
     EXPECT_EQ (sideBar.buttonEnables, 1);
 
     detectScales (arrangement, detected, sideBar, true);
-    EXPECT_EQ (sideBar.scaleNoteItem, 1);
-    EXPECT_EQ (sideBar.scaleItem, 1);
+    EXPECT_EQ (sideBar.scaleRoot, 0);
+    EXPECT_EQ (sideBar.scaleIndex, 0);
 
     // A second source changes the list but leaves the shown scale alone.
     addSource (std::vector<float> (40, 67.0f));
     detectScales (arrangement, detected, sideBar, true);
     EXPECT_EQ (detected.root, 4);
     EXPECT_EQ (detected.scaleIndex, 1);
-    EXPECT_EQ (sideBar.scaleNoteItem, 1);
-    EXPECT_EQ (sideBar.scaleItem, 1);
+    EXPECT_EQ (sideBar.scaleRoot, 0);
+    EXPECT_EQ (sideBar.scaleIndex, 0);
     EXPECT_EQ (sideBar.buttonEnables, 3);
 }
 

@@ -16,23 +16,23 @@ class FakeSideBar : public IntakeSideBar
 public:
     void setBpmText (double bpm) override { bpmTexts.push_back (juce::String::formatted ("%.2f", bpm)); }
     int64_t getScale() const override { return scale; }
-    void selectScaleNoteItem (int itemId) override
+    void selectScaleRoot (int root) override
     {
-        scaleNoteItem = itemId;
-        if (scaleItem > 0)
-            scale = packScaleSelection (scaleNoteItem - 1, scaleItem - 1);
+        scaleRoot = root;
+        if (scaleIndex >= 0)
+            scale = packScaleSelection (scaleRoot, scaleIndex);
     }
-    void selectScaleItem (int itemId) override
+    void selectScaleIndex (int index) override
     {
-        scaleItem = itemId;
-        if (scaleNoteItem > 0)
-            scale = packScaleSelection (scaleNoteItem - 1, scaleItem - 1);
+        scaleIndex = index;
+        if (scaleRoot >= 0)
+            scale = packScaleSelection (scaleRoot, scaleIndex);
     }
     void enableDetectedScalesButton() override { ++buttonEnables; }
 
     int64_t scale = -1;
-    int scaleNoteItem = 0;
-    int scaleItem = 0;
+    int scaleRoot = -1;     // none selected
+    int scaleIndex = -1;
     int buttonEnables = 0;
     std::vector<juce::String> bpmTexts;
 };

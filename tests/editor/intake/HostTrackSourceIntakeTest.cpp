@@ -110,7 +110,7 @@ TEST_F (HostIntakeTest, EachTrackTakesTheArchivedCopyOfItsOwnRegionSequence)
         ASSERT_FALSE (editor.panel.changes.empty());
         EXPECT_TRUE (editor.panel.changes[0].fitHorizontalZoom && ! editor.panel.changes[0].fitAmplitude
                      && ! editor.panel.changes[0].keepSelection);
-        EXPECT_GT (editor.sideBar.scaleNoteItem, 0);   // the document's only source sets its key
+        EXPECT_GE (editor.sideBar.scaleRoot, 0);   // the document's only source sets its key
         EXPECT_EQ (editor.scales.candidates.size(), 24u);
     }
     const auto& pendingRecords = (*registry).getPendingRecords();
@@ -139,7 +139,7 @@ TEST_F (HostIntakeTest, RestoredAnalysisReplacesTheKeysSourceUnderItsIdWithTheLo
     ASSERT_EQ (oldWatch.lock().get(), old);
 
     a.editor.sideBar.scale = -1;
-    a.editor.sideBar.scaleNoteItem = 0;
+    a.editor.sideBar.scaleRoot = -1;
     (*registry).addRestoredData (key, 7, archived (90));
     a.editor.pending.push_back ({ key, "take-m", "take" });
     a.editor.processTrackSource();
@@ -157,7 +157,7 @@ TEST_F (HostIntakeTest, RestoredAnalysisReplacesTheKeysSourceUnderItsIdWithTheLo
     ASSERT_EQ (pendingRecords.size(), 2u);
     EXPECT_EQ (pendingRecords[0].hostKey, otherKey);
     EXPECT_EQ (pendingRecords[1].record.get(), replaced);
-    EXPECT_EQ (a.editor.sideBar.scaleNoteItem, 0);   // two sources: the side bar's key is left alone
+    EXPECT_EQ (a.editor.sideBar.scaleRoot, -1);   // two sources: the side bar's key is left alone
     EXPECT_EQ (a.editor.scales.candidates.size(), 24u);
 
     // The players' locks are taken only inside the playback lock and the document lock, and the

@@ -121,8 +121,8 @@ TEST_F (SourceRecordBuildingTest, RegistersTheFirstSourceOfAKeyAndTellsTheSideBa
     EXPECT_EQ (scales.candidates.size(), 24u);
     EXPECT_EQ (scales.root, 9);        // every frame on C: A minor ranks first
     EXPECT_EQ (scales.scaleIndex, 1);
-    EXPECT_EQ (sideBar.scaleNoteItem, 10);
-    EXPECT_EQ (sideBar.scaleItem, 2);
+    EXPECT_EQ (sideBar.scaleRoot, 9);
+    EXPECT_EQ (sideBar.scaleIndex, 1);
     ASSERT_EQ (sideBar.bpmTexts.size(), 2u);
     EXPECT_EQ (sideBar.bpmTexts.back(), "120.00");
     EXPECT_EQ (panel.sizeUpdates, 2);

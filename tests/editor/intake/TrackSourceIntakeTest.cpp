@@ -63,7 +63,7 @@ TEST (TrackSourceIntakeTest, OpenedFileEndsAsClipNotesAndKeyInTheDocument)
     EXPECT_EQ (editor.playerReaders.at (0), editor.readers.front().get());
 
     EXPECT_EQ (editor.scales.candidates.size(), 24u);
-    EXPECT_GT (editor.sideBar.scaleNoteItem, 0);   // a fresh document shows the detected key
+    EXPECT_GE (editor.sideBar.scaleRoot, 0);   // a fresh document shows the detected key
     EXPECT_EQ (editor.maps.sourceKeyMap.at (0), 0);
 
     PitchTrackTask::unregisterEditor (&editor);

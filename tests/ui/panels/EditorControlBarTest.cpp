@@ -53,7 +53,7 @@ protected:
     std::unique_ptr<juce::PropertiesFile> settings = makeSettings();
 };
 
-TEST (PanelFactoryInstall, EditorsMadeAfterInstallingGetTheRealControlBarAndPlaceholdersForTheRest)
+TEST (PanelFactoryInstall, EditorsMadeAfterInstallingGetTheRealBarsAndPlaceholdersForTheRest)
 {
     FakeStandalone standalone;
     auto settings = makeSettings();
@@ -72,8 +72,8 @@ TEST (PanelFactoryInstall, EditorsMadeAfterInstallingGetTheRealControlBarAndPlac
     ASSERT_NE (bar, nullptr);
     EXPECT_EQ (bar->getComponent().getParentComponent(), &editor);
     EXPECT_TRUE (bar->getBar().getVolumeSlider().isVisible());
-    // The side bar is still the placeholder: it answers no scale and no command target.
-    EXPECT_EQ (editor.getSideBar().getCommandTarget(), nullptr);
+    // The real side bar: the next command target, with no scale chosen yet.
+    EXPECT_NE (editor.getSideBar().getCommandTarget(), nullptr);
     EXPECT_EQ (editor.getScale(), -1);
     // An export shows the real progress panel over the editor.
     auto view = editor.createExportProgressView (progress);
