@@ -456,6 +456,7 @@ public:
     bool pitchTrackView = false;
     bool sibilantsEditingMode = false;
     bool snapToSemitones = false;
+    bool snapCycle = false;           // "SnapCycle": the time bar snaps cycle ranges to the grid
     bool referenceTracksToFront = false;
     bool midiNotesToFront = false;
 
