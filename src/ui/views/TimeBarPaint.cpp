@@ -2,6 +2,7 @@
 // the cycle range and, in time-range mode, the time ranges.
 
 #include "ui/views/TimeBar.h"
+#include "ui/views/TimeBarLabels.h"
 
 #include "ui/trackpanel/TrackPanel.h"
 #include "ui/widgets/BrightnessManager.h"
@@ -18,7 +19,6 @@ namespace
 {
     const juce::Colour labelColour (0xffdcdcdc);
     const juce::Colour timeLabelColour (0xffebebeb);
-    constexpr float visibleMargin = 30.0f;   // pixels beyond the painted area that still get a line
 }
 
 void TimeBar::paint (juce::Graphics& g)
@@ -70,52 +70,27 @@ void TimeBar::paintBarsAndBeats (juce::Graphics& g, float a, float b, float f)
     const float p = trackPanel.pixelsPerSecond;
     const float h = (float) getHeight();
     const auto grid = trackPanel.buildBeatGrid();
-    const auto visible = [&] (float x) { return a - visibleMargin <= x && x <= b + visibleMargin; };
     const auto lineColour = scaled (0xff242424, f);
 
     // Beats: a line each; a label "bar.beat" while beats lie more than 34 pixels apart.
-    g.setFont (beatLabelFont);
-    int bar = 0, beatInBar = 1;
-    float spacing = 0.0f;
-    for (size_t i = 0; i < grid.beats.size(); ++i)
-    {
-        if (i + 1 < grid.beats.size())
-            spacing = (grid.beats[i + 1] - grid.beats[i]) * p;
-        const float x = grid.beats[i] * p;
-        const bool shown = visible (x);
-        if (shown)
-        {
-            g.setColour (lineColour);
+    g.setColour (lineColour);
+    for (const float beat : grid.beats)
+        if (const float x = beat * p; isNearPaintedRange (x, a, b))
             g.drawLine (x - 0.5f, 18.0f, x - 0.5f, h - 5.0f, 1.0f);
-        }
 
-        if (i < grid.downbeats.size() && grid.downbeats[i])
-        {
-            ++bar;
-            beatInBar = 1;
-        }
-        else if (shown && spacing > 34.0f)
-        {
-            g.setColour (labelColour);
-            g.drawText (juce::String (bar) + "." + juce::String (beatInBar),
-                        juce::Rectangle<float> ((float) roundHalfAwayFromZero (x) + 3.0f, 1.0f, 40.0f, 18.0f),
-                        juce::Justification::centredLeft, true);
-        }
-        ++beatInBar;
-    }
+    g.setFont (beatLabelFont);
+    g.setColour (labelColour);
+    for (const auto& label : beatLabels (grid, p, a, b))
+        g.drawText (label.text, juce::Rectangle<float> ((float) roundHalfAwayFromZero (label.x) + 3.0f, 1.0f, 40.0f, 18.0f),
+                    juce::Justification::centredLeft, true);
 
     // Bars, thinned out as they come closer.
-    int step = 1;
-    if (grid.bars.size() >= 2)
-    {
-        const float s = (grid.bars[1] - grid.bars[0]) * p;
-        step = s < 5.0f ? 16 : s < 10.0f ? 8 : s < 20.0f ? 4 : s < 40.0f ? 2 : 1;
-    }
+    const size_t step = (size_t) barLabelStep (grid.bars, p);
     g.setFont (barLabelFont);
-    for (size_t i = 0; i < grid.bars.size(); i += (size_t) step)
+    for (size_t i = 0; i < grid.bars.size(); i += step)
     {
         const float x = grid.bars[i] * p;
-        if (! visible (x))
+        if (! isNearPaintedRange (x, a, b))
             continue;
         g.setColour (lineColour);
         g.drawLine (x - 1.0f, 2.0f, x - 1.0f, h - 2.0f, 2.0f);
@@ -129,16 +104,9 @@ void TimeBar::paintBarsAndBeats (juce::Graphics& g, float a, float b, float f)
 void TimeBar::paintMinutesAndSeconds (juce::Graphics& g, float a, float b, float f)
 {
     const float p = trackPanel.pixelsPerSecond;
-    if (! (p > 0.0f))
-        return;
-
     const float h = (float) getHeight();
-    const int step = p < 3.0f ? 60 : p < 7.5f ? 20 : p < 12.5f ? 10 : p < 50.0f ? 5 : 1;
-    const int first = (int) std::floor (a / p);
-    const int last = (int) std::ceil (b / p);
-
     g.setFont (timeLabelFont);
-    for (int t = first - first % step; t <= last; t += step)
+    for (const int t : secondsLabelTimes (a, b, p))
     {
         const float x = (float) t * p + 0.5f;
         g.setColour (timeLabelColour);
