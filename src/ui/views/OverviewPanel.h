@@ -43,6 +43,9 @@ public:
         renders nothing and keeps the previous image. */
     void renderOverview();
 
+    /** Analysis frames per rendering step, so that one step is about one panel pixel: at least 1. */
+    static int framesPerStep (double framesPerSecond, float length, float panelWidth);
+
     /** Whether the frame is drawn and the mouse acts. */
     void setInteractive (bool shouldBeInteractive);
     bool isInteractive() const noexcept { return interactive; }

@@ -16,11 +16,11 @@ namespace harlune
 
 namespace
 {
-    /** Analysis frames per step for one source: about one panel pixel each. */
+    /** The frame step of one source, at the frame rate of its own analysis. */
     int frameStep (const TrackAnalysis& source, float length, float panelWidth)
     {
         const double framesPerSecond = source.frameDuration > 0.0f ? 1.0 / (double) source.frameDuration : 0.0;
-        return std::max (1, roundHalfAwayFromZero (framesPerSecond * (double) length / (double) panelWidth));
+        return OverviewPanel::framesPerStep (framesPerSecond, length, panelWidth);
     }
 
     float valueAt (const std::vector<float>& curve, int frame, float missing)
@@ -48,6 +48,11 @@ namespace
         g.setColour (colour);
         g.fillPath (path);
     }
+}
+
+int OverviewPanel::framesPerStep (double framesPerSecond, float length, float panelWidth)
+{
+    return std::max (1, roundHalfAwayFromZero (framesPerSecond * (double) length / (double) panelWidth));
 }
 
 void OverviewPanel::renderOverview()
