@@ -37,6 +37,13 @@ void NoteBar::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelD
     viewport.mouseWheelMove (e.getEventRelativeTo (&viewport), vertical);
 }
 
+std::pair<int, int> NoteBar::paintedRows (int lowest, int highest, float s, int top, int height)
+{
+    const int last = std::min (highest, highest - (int) std::floor ((float) top / s) - 1);
+    const int first = std::max (lowest, last - (int) std::floor ((float) height / s) - 1);
+    return { first, last };
+}
+
 void NoteBar::paint (juce::Graphics& g)
 {
     const float f = brightnessFactor();
@@ -64,12 +71,10 @@ void NoteBar::paint (juce::Graphics& g)
     const float s = trackPanel.pixelsPerSemitone;
     if (! (s > 0.0f))
         return;
-    g.setFont (juce::Font ("Helvetica", s > 20.0f ? 11.5f : 9.5f, juce::Font::plain).withExtraKerningFactor (0.05f));
+    g.setFont (juce::Font ("Helvetica", labelFontHeight (s), juce::Font::plain).withExtraKerningFactor (0.05f));
 
-    // The rows the painted area touches, as the track panel finds them.
-    const int lowest = trackPanel.lowestPitch, highest = trackPanel.highestPitch;
-    const int last = std::min (highest, highest - (int) std::floor ((float) clip.getY() / s) - 1);
-    const int first = std::max (lowest, last - (int) std::floor ((float) clip.getHeight() / s) - 1);
+    const int lowest = trackPanel.lowestPitch;
+    const auto [first, last] = paintedRows (lowest, trackPanel.highestPitch, s, clip.getY(), clip.getHeight());
     if (first > last)
         return;
 

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <utility>
+
 namespace harlune
 {
 
@@ -30,6 +32,12 @@ public:
     /** Follows the track panel: (0, panel y, 36, panel height). */
     void componentMovedOrResized (juce::Component& component, bool wasMoved, bool wasResized) override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override { repaint(); }
+
+    /** The lowest and highest pitch whose row a paint of [top, top + height) draws (panel
+        coordinates), as the track panel finds them; the first is above the second when none. */
+    static std::pair<int, int> paintedRows (int lowestPitch, int highestPitch, float pixelsPerSemitone, int top, int height);
+    /** The label font's height: 9.5 up to 20 pixels per semitone, 11.5 above. */
+    static float labelFontHeight (float pixelsPerSemitone) noexcept { return pixelsPerSemitone > 20.0f ? 11.5f : 9.5f; }
 
 private:
     TrackPanel& trackPanel;
