@@ -20,39 +20,7 @@ struct TimeBarProbe
 namespace
 {
 
-struct FakeTimeBarEditor : TimeBarEditor
-{
-    bool hasCycleMode() const override { return cycleMode; }
-    bool isHostBound() const override { return hostBound; }
-    float getMainTrackTime() const override { return mainTrackTime; }
-    bool isPlaybackRunning() const override { return playing; }
-    HostKind getHostKind() const override { return host; }
-    std::vector<std::pair<float, float>> getTimeRanges() const override { return ranges; }
-    void moveTimeRangeEdge (int index, float time, bool isStart, bool commit) override
-    {
-        moves.push_back ({ index, time, isStart, commit });
-    }
-    void cutTimeRange (bool commit, float start, float end) override { cuts.push_back ({ commit, start, end }); }
-
-    struct Move
-    {
-        int index;
-        float time;
-        bool isStart, commit;
-    };
-    struct Cut
-    {
-        bool commit;
-        float start, end;
-    };
-
-    bool cycleMode = true, hostBound = false, playing = false;
-    float mainTrackTime = 0.0f;
-    HostKind host = HostKind::other;
-    std::vector<std::pair<float, float>> ranges;
-    std::vector<Move> moves;
-    std::vector<Cut> cuts;
-};
+using test::FakeTimeBarEditor;
 
 constexpr float upperY = 5.0f, lowerY = 25.0f;
 

@@ -1,11 +1,15 @@
 #pragma once
 
-// A mouse that sends synthetic events to any component, and a listener that counts change
-// messages: what the view tests drive the views with.
+// A mouse that sends synthetic events to any component, a listener that counts change messages
+// and a stand-in for the time bar's editor: what the view tests drive the views with.
+
+#include "ui/views/TimeBarEditor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace harlune::test
 {
@@ -78,6 +82,41 @@ struct ChangeCounter : juce::ChangeListener
     juce::ChangeBroadcaster& broadcaster;
     int count = 0;
     std::function<void()> onChange;
+};
+
+/** The editor a time bar asks: plain members, and the range edits it was asked for. */
+struct FakeTimeBarEditor : TimeBarEditor
+{
+    bool hasCycleMode() const override { return cycleMode; }
+    bool isHostBound() const override { return hostBound; }
+    float getMainTrackTime() const override { return mainTrackTime; }
+    bool isPlaybackRunning() const override { return playing; }
+    HostKind getHostKind() const override { return host; }
+    std::vector<std::pair<float, float>> getTimeRanges() const override { return ranges; }
+    void moveTimeRangeEdge (int index, float time, bool isStart, bool commit) override
+    {
+        moves.push_back ({ index, time, isStart, commit });
+    }
+    void cutTimeRange (bool commit, float start, float end) override { cuts.push_back ({ commit, start, end }); }
+
+    struct Move
+    {
+        int index;
+        float time;
+        bool isStart, commit;
+    };
+    struct Cut
+    {
+        bool commit;
+        float start, end;
+    };
+
+    bool cycleMode = true, hostBound = false, playing = false;
+    float mainTrackTime = 0.0f;
+    HostKind host = HostKind::other;
+    std::vector<std::pair<float, float>> ranges;
+    std::vector<Move> moves;
+    std::vector<Cut> cuts;
 };
 
 } // namespace harlune::test
