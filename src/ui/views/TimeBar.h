@@ -45,7 +45,8 @@ public:
     static constexpr float noRange = -1000.0f;
     static constexpr int height = 34;
 
-    /** Listens to the track panel's position broadcaster (its cycle and marker requests). */
+    /** Follows the track panel's moves and resizes and listens to its position broadcaster (its
+        cycle and marker requests). */
     TimeBar (TimeBarEditor& editor, TrackPanel& trackPanel, juce::Viewport& trackViewport);
     ~TimeBar() override;
 
