@@ -285,3 +285,31 @@ TEST (OverviewPanel, AnOverviewThatIsNotInteractiveIgnoresTheMouse)
 
 } // namespace
 } // namespace harlune
+
+namespace harlune
+{
+namespace
+{
+
+TEST (OverviewPanel, PaintsTheFrameOverTheScaledMiniature)
+{
+    FrameFixture f;
+    f.overview->renderOverview();
+    const auto [left, right] = f.overview->getFrame();
+    const auto image = test::paintToImage (*f.overview);
+    const float m = 1.25f;
+
+    // The frame's outline, its dark inside and the panel's body outside it.
+    EXPECT_EQ (image.getPixelAt ((int) left, 30).getRed(), juce::Colour (0xffb9b9b9).getRed());
+    EXPECT_EQ (image.getPixelAt ((int) right - 1, 30).getRed(), juce::Colour (0xffb9b9b9).getRed());
+    EXPECT_NEAR (image.getPixelAt ((int) left + 30, 5).getRed(), juce::Colour (0xff101010).withMultipliedBrightness (m).getRed(), 2);
+    EXPECT_EQ (image.getPixelAt ((int) right + 40, 5), juce::Colour (0xff1c1c1c).withMultipliedBrightness (m));
+
+    // Not interactive: no frame.
+    f.overview->setInteractive (false);
+    const auto plain = test::paintToImage (*f.overview);
+    EXPECT_EQ (plain.getPixelAt ((int) left, 30), juce::Colour (0xff1c1c1c).withMultipliedBrightness (m));
+}
+
+} // namespace
+} // namespace harlune

@@ -402,3 +402,31 @@ TEST (TimeBar, PaintsTheCycleRangeOverTheBackground)
 
 } // namespace
 } // namespace harlune
+
+namespace harlune
+{
+namespace
+{
+
+TEST (TimeBar, TimeRangeModeShadesTheTimeOutsideTheRanges)
+{
+    BarFixture f (false);
+    f.panel().timelineLength = 30.0f;
+    f.editor.ranges = { { 2.0f, 4.0f }, { 6.0f, 8.0f } };
+    const auto image = test::paintToImage (*f.bar);
+
+    const float m = 1.25f;
+    const auto lower = juce::Colour (0xff303030).withMultipliedBrightness (m);
+    const auto shade = lower.overlaidWith (juce::Colour (0x4c191919).withMultipliedBrightness (m));
+    const auto near = [] (juce::Colour a, juce::Colour b) { return std::abs (a.getRed() - b.getRed()) <= 2; };
+    for (const float t : { 1.0f, 5.0f, 20.0f })
+        EXPECT_TRUE (near (image.getPixelAt ((int) (t * 100.0f) + 10, 26), shade)) << t;
+    for (const float t : { 3.0f, 7.0f })
+        EXPECT_TRUE (near (image.getPixelAt ((int) (t * 100.0f) + 10, 26), lower)) << t;
+    // Each range edge is a light line.
+    for (const int x : { 199, 399, 599, 799 })
+        EXPECT_GT (image.getPixelAt (x, 26).getRed(), 0xb0) << x;
+}
+
+} // namespace
+} // namespace harlune
