@@ -430,3 +430,22 @@ TEST (TimeBar, TimeRangeModeShadesTheTimeOutsideTheRanges)
 
 } // namespace
 } // namespace harlune
+
+namespace harlune
+{
+namespace
+{
+
+TEST (TimeBar, EveryWheelTurnScrollsTheViewSideways)
+{
+    BarFixture f;
+    auto& viewport = f.panelFixture.viewport;
+    f.panel().setSize (6000, 3000);
+    viewport.setViewPosition (1000, 500);
+    f.mouse.wheel (100.0f, 20.0f, 0.0f, -0.5f);
+    EXPECT_GT (viewport.getViewPositionX(), 1000);
+    EXPECT_EQ (viewport.getViewPositionY(), 500);
+}
+
+} // namespace
+} // namespace harlune
