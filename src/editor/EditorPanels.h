@@ -7,6 +7,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <utility>
 
 namespace harlune
 {
@@ -79,6 +80,21 @@ public:
     virtual juce::ChangeBroadcaster& getChangeBroadcaster() = 0;
     /** The ruler's copy of the play time (seconds). */
     virtual void setPlayTime (float seconds) = 0;
+
+    // The marker request and the cycle, which the ruler's listeners take and the host cycle and
+    // the side bar's cycle snapping write. None of these sends a change message.
+
+    /** The pending marker request in seconds (-1 for none), which this clears: the taker acts on it. */
+    virtual float takeMarkerRequest() = 0;
+    /** The committed cycle range in seconds; a start of -1000 means no range. */
+    virtual std::pair<float, float> getCycleRange() const = 0;
+    /** Sets the committed and the shown range together. */
+    virtual void setCycleRange (std::pair<float, float> range) = 0;
+    virtual bool isCycleEnabled() const = 0;
+    virtual void setCycleEnabled (bool enabled) = 0;
+    /** The marker rule for a range just set: the marker moves to its start unless playback runs
+        into it within 8 seconds. */
+    virtual void setMarkerAt (float start, float end) = 0;
 };
 
 /** The keyboard-shortcut help overlay. */

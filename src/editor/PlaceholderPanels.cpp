@@ -73,9 +73,17 @@ namespace
     public:
         juce::ChangeBroadcaster& getChangeBroadcaster() override { return broadcaster; }
         void setPlayTime (float) override {}
+        float takeMarkerRequest() override { return -1.0f; }
+        std::pair<float, float> getCycleRange() const override { return cycleRange; }
+        void setCycleRange (std::pair<float, float> range) override { cycleRange = range; }
+        bool isCycleEnabled() const override { return cycleEnabled; }
+        void setCycleEnabled (bool enabled) override { cycleEnabled = enabled; }
+        void setMarkerAt (float, float) override {}
 
     private:
         juce::ChangeBroadcaster broadcaster;
+        std::pair<float, float> cycleRange { -1000.0f, -1000.0f };
+        bool cycleEnabled = false;
     };
 
     class PlaceholderShortcuts final : public Placeholder<ShortcutsPanelView>

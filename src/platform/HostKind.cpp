@@ -21,6 +21,8 @@ HostKind hostKindFor (const HostIdentity& identity)
         return HostKind::logicPro;
     if (identity.isReaper)
         return HostKind::reaper;
+    if (identity.isDigitalPerformer)
+        return HostKind::digitalPerformer;
 
     const auto name = juce::File::createFileWithoutCheckingPath (identity.hostPath).getFileNameWithoutExtension();
     if (name.equalsIgnoreCase ("LUNA"))
@@ -34,7 +36,8 @@ HostKind detectHostKind()
         return (HostKind) forced;
 
     const juce::PluginHostType host;
-    return hostKindFor ({ host.isGarageBand(), host.isLogic(), host.isReaper(), juce::PluginHostType::getHostPath() });
+    return hostKindFor ({ host.isGarageBand(), host.isLogic(), host.isReaper(), juce::PluginHostType::getHostPath(),
+                         host.isDigitalPerformer() });
 }
 
 void setHostKindOverride (std::optional<HostKind> kind)

@@ -20,7 +20,8 @@ enum class HostKind
     garageBand,
     logicPro,
     luna,
-    reaper
+    reaper,
+    digitalPerformer
 };
 
 /** What a host's identity reduces to, from the framework's named checks and the host's path. */
@@ -30,6 +31,7 @@ struct HostIdentity
     bool isLogic = false;
     bool isReaper = false;
     juce::String hostPath;
+    bool isDigitalPerformer = false;
 };
 
 /** The kind a host identity stands for; the named checks win over the path. */

@@ -157,6 +157,7 @@ void EditorControlBar::setCycleEnabled (bool enabled)
     cycle.on = enabled;
     editor.setCycleRange (cycle);
     auto& ruler = editor.getTimeRuler();
+    ruler.setCycleEnabled (enabled);
     ruler.getChangeBroadcaster().sendSynchronousChangeMessage();
     ruler.getComponent().repaint();
 }

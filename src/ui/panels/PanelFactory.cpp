@@ -5,6 +5,7 @@
 #include "ui/panels/EditorSideBar.h"
 #include "ui/panels/SettingsPanel.h"
 #include "ui/views/EditorHelpPanels.h"
+#include "ui/views/EditorViews.h"
 #include "ui/views/ExportProgressOverlay.h"
 
 namespace harlune
@@ -24,22 +25,28 @@ std::unique_ptr<SideBarPanel> PanelFactory::createSideBar (MainComponent& editor
 
 std::unique_ptr<EditorPanel> PanelFactory::createNoteRuler (TrackPanel& trackPanel, juce::Viewport& trackViewport)
 {
-    return placeholders().createNoteRuler (trackPanel, trackViewport);
+    return std::make_unique<NoteRulerView> (trackPanel, trackViewport);
 }
 
 std::unique_ptr<TimeRulerPanel> PanelFactory::createTimeRuler (MainComponent& editor, TrackPanel& trackPanel,
                                                                juce::Viewport& trackViewport)
 {
-    return placeholders().createTimeRuler (editor, trackPanel, trackViewport);
+    auto ruler = std::make_unique<TimeRulerView> (editor, trackPanel, trackViewport);
+    // The control bar comes first: its cycle button decides whether the cycle area works.
+    if (auto* controlBar = dynamic_cast<EditorControlBar*> (&editor.getControlBar()))
+        ruler->getBar().setCycleButton (&controlBar->getBar().getCycleButton());
+    return ruler;
 }
 
 std::unique_ptr<EditorPanel> PanelFactory::createOvertonePane (TrackPanel& trackPanel)
 {
-    return placeholders().createOvertonePane (trackPanel);
+    return std::make_unique<OvertonePaneView> (trackPanel);
 }
 
 std::unique_ptr<EditorPanel> PanelFactory::createFrequencyRuler (EditorPanel& overtonePane)
 {
+    if (auto* pane = dynamic_cast<OvertonePanel*> (&overtonePane.getComponent()))
+        return std::make_unique<FrequencyRulerView> (*pane);
     return placeholders().createFrequencyRuler (overtonePane);
 }
 
@@ -53,7 +60,8 @@ std::unique_ptr<HarmonyPanel> PanelFactory::createHarmonyPane (TrackPanel& track
 std::unique_ptr<EditorPanel> PanelFactory::createOverview (MainComponent& editor, TrackPanel& trackPanel,
                                                            juce::Viewport& trackViewport)
 {
-    return placeholders().createOverview (editor, trackPanel, trackViewport);
+    juce::ignoreUnused (editor);
+    return std::make_unique<OverviewView> (trackPanel, trackViewport);
 }
 
 std::unique_ptr<EditorPanel> PanelFactory::createAboutPanel (MainComponent& editor)

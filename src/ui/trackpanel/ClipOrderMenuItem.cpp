@@ -1,26 +1,54 @@
 #include "ui/trackpanel/ClipOrderMenuItem.h"
 
+#include "ui/trackpanel/TrackPanel.h"
+
 namespace harlune
 {
 
+namespace
+{
+    constexpr int standardItemHeight = 18;
+}
+
 ClipOrderMenuItem::ClipOrderMenuItem (TrackPanel& p, int32_t id, const juce::String& name)
-    : panel (p), clipId (id), clipName (name)
+    : juce::PopupMenu::CustomComponent (true), panel (p), clipId (id), clipName (name)
 {
 }
 
-void ClipOrderMenuItem::getIdealSize (int& idealWidth, int& idealHeight)
+void ClipOrderMenuItem::mouseUp (const juce::MouseEvent&)
 {
-    idealWidth = 160;
-    idealHeight = 22;
+    // Dismisses the outermost menu window with this row's item.
+    triggerMenuItem();
+}
+
+void ClipOrderMenuItem::mouseEnter (const juce::MouseEvent&)
+{
+    setRowHighlighted (true);
+}
+
+void ClipOrderMenuItem::mouseExit (const juce::MouseEvent&)
+{
+    setRowHighlighted (false);
+}
+
+void ClipOrderMenuItem::setRowHighlighted (bool highlighted)
+{
+    setHighlighted (highlighted);   // stores the flag and repaints
+    if (highlighted)
+        panel.changeClipOrder (clipId, false);
+    else
+        panel.restoreSavedClipOrder();
 }
 
 void ClipOrderMenuItem::paint (juce::Graphics& g)
 {
-    if (isItemHighlighted())
-        g.fillAll (juce::Colour (0xFF505050));
-    g.setColour (juce::Colour (0xFFE6E6E6));
-    g.setFont (juce::Font ("Helvetica", 12.0f, juce::Font::plain));
-    g.drawText (clipName, getLocalBounds().reduced (8, 0), juce::Justification::centredLeft, true);
+    getLookAndFeel().drawPopupMenuItem (g, getLocalBounds(), false, true, isItemHighlighted(), false, false, clipName, {},
+                                        nullptr, nullptr);
+}
+
+void ClipOrderMenuItem::getIdealSize (int& idealWidth, int& idealHeight)
+{
+    getLookAndFeel().getIdealPopupMenuItemSize (clipName, false, standardItemHeight, idealWidth, idealHeight);
 }
 
 } // namespace harlune

@@ -282,6 +282,9 @@ void TrackPanel::overviewButtonClicked()
 void TrackPanel::buildClipOrderMenu()
 {
     clipOrderMenu.clear();
+    // Hovering a row shows its clip on top; leaving the row, or the menu's result, starts again
+    // from the order the menu opened with.
+    savedClipOrder = arrangement.clipOrder;
 
     std::set<int32_t> ids;
     for (const auto& group : arrangement.overlapRegionClips)
@@ -318,17 +321,35 @@ void TrackPanel::changeClipOrder (int result)
     if (result <= 0)
     {
         // "Reset": the hidden ranges follow the document's clip order again.
-        {
-            const juce::ScopedLock lock (arrangement.getEditor().getDocumentLock());
-            arrangement.updateHiddenRanges();
-        }
-        rebuildNoteCache();
-        layoutOverlayControls();
-        repaint();
+        restoreSavedClipOrder();
+        savedClipOrder.reset();
         return;
     }
 
-    const int clipId = result - 1;
+    if (savedClipOrder.has_value())
+    {
+        const juce::ScopedLock lock (arrangement.getEditor().getDocumentLock());
+        arrangement.clipOrder = *savedClipOrder;
+    }
+    savedClipOrder.reset();
+    changeClipOrder ((int32_t) (result - 1), true);
+}
+
+void TrackPanel::restoreSavedClipOrder()
+{
+    {
+        const juce::ScopedLock lock (arrangement.getEditor().getDocumentLock());
+        if (savedClipOrder.has_value())
+            arrangement.clipOrder = *savedClipOrder;
+        arrangement.updateHiddenRanges();
+    }
+    rebuildNoteCache();
+    layoutOverlayControls();
+    repaint();
+}
+
+void TrackPanel::changeClipOrder (int32_t clipId, bool)
+{
     {
         const juce::ScopedLock lock (arrangement.getEditor().getDocumentLock());
         arrangement.bringClipToFront (clipId);

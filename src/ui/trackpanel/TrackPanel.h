@@ -22,6 +22,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -142,6 +143,14 @@ public:
     /** Drops an unconfirmed edit: a pending pitch drawing (the edit control bar's clear button,
         Escape, a mode change) goes back to the stored curve. */
     void discardPendingEdit();
+
+    /** Puts a clip on top of the clips it overlaps: the hidden ranges, the note cache and the
+        pending edit follow. The clip-order menu's rows call it while hovered (keep false: leaving
+        the row goes back to the order the menu opened with); its result calls it with true. */
+    void changeClipOrder (int32_t clipId, bool keep);
+    /** The clip order as the clip-order menu found it when it opened (as the document keeps it
+        when no menu was opened), with the hidden ranges, the note cache and the controls. */
+    void restoreSavedClipOrder();
 
     //==============================================================================================
     // Automatic pitch correction (TrackPanelAutoPitchCorrection.cpp)
@@ -456,14 +465,13 @@ public:
     bool pitchTrackView = false;
     bool sibilantsEditingMode = false;
     bool snapToSemitones = false;
+    bool snapCycle = false;           // "SnapCycle": the time bar snaps cycle ranges to the grid; the shortcut help reads it
     bool referenceTracksToFront = false;
     bool midiNotesToFront = false;
 
     // Keyboard quick help: the lines of the overlay (text, key text; two empty strings are a
-    // blank line), which the shortcut help replaces, and the cycle-snapping option ("SnapCycle")
-    // that the side bar sets and the shortcut help reads
+    // blank line), which the shortcut help replaces
     std::vector<std::pair<juce::String, juce::String>> quickHelpLines;
-    bool snapCycle = false;
 
     /** Rendered notes of the reference tracks: per editor, by clip id x 100000 + note index. */
     std::map<const TrackPanelEditor*, std::map<int, ReferenceNoteImage>> referenceNoteImages;
@@ -616,6 +624,7 @@ private:
     HarmonizerControlBar harmonizerControlBar;
     juce::LassoComponent<int> lasso;
     juce::PopupMenu clipOrderMenu;
+    std::optional<std::deque<int32_t>> savedClipOrder;   // while the clip-order menu is open
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrackPanel)
 };
