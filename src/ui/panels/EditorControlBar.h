@@ -71,6 +71,9 @@ private:
     bool isColourRelativeToNote() const override { return colourRelativeToNote; }
     void setColourRelativeToNote (bool relativeToNote) override { colourRelativeToNote = relativeToNote; }
     void recomputeNoteGainShapes() override;
+    void undoSteps (int n) override;
+    void redoSteps (int n) override;
+    juce::Component* getOverviewComponent() override;
 
     MainComponent& editor;
     TrackPanel& trackPanel;

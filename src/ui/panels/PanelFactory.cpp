@@ -2,6 +2,7 @@
 
 #include "ui/panels/EditorControlBar.h"
 #include "ui/views/ExportProgressOverlay.h"
+#include "ui/views/HarmonizerPanel.h"
 
 namespace harlune
 {
@@ -43,7 +44,7 @@ std::unique_ptr<HarmonyPanel> PanelFactory::createHarmonyPane (TrackPanel& track
                                                                juce::Viewport& harmonyViewport,
                                                                juce::CriticalSection& documentLock)
 {
-    return placeholders().createHarmonyPane (trackPanel, editor, harmonyViewport, documentLock);
+    return std::make_unique<HarmonizerPanel> (trackPanel, editor, harmonyViewport, documentLock);
 }
 
 std::unique_ptr<EditorPanel> PanelFactory::createOverview (MainComponent& editor, TrackPanel& trackPanel,

@@ -5,8 +5,8 @@
 namespace harlune
 {
 
-/** The editor's panel factory with the panels built so far: the control bar and the export's
-    progress panel. Every other panel is still the editor's neutral placeholder. */
+/** The editor's panel factory with the panels built so far: the control bar, the harmony voices
+    and the export's progress panel. Every other panel is still the editor's neutral placeholder. */
 class PanelFactory final : public EditorPanelFactory
 {
 public:
