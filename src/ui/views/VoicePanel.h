@@ -79,6 +79,8 @@ public:
     void publishSettings();
 
 private:
+    friend struct VoicePanelProbe;
+
     juce::Slider* sliderFor (int control) noexcept;
     int controlOf (const juce::Slider* slider) const noexcept;
     void soloClicked();
