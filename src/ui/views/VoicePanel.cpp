@@ -183,6 +183,7 @@ void VoicePanel::sliderDragEnded (juce::Slider* slider)
     const auto value = (float) slider->getValue();
     panel.pushVoiceChange (this, control, committed[(size_t) control], value);
     committed[(size_t) control] = value;
+    publishSettings();
 }
 
 void VoicePanel::soloClicked()
