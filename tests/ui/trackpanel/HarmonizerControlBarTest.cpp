@@ -17,7 +17,11 @@ namespace
 
 struct BarFixture : PanelFixture
 {
-    BarFixture() { arrangement.harmonyRanges.emplace_back(); }
+    BarFixture()
+    {
+        arrangement.harmonyRanges.emplace_back();
+        arrangement.workingHarmonyRanges.emplace_back();
+    }
 
     HarmonizerControlBar& bar() { return static_cast<HarmonizerControlBar&> (TrackPanelProbe::harmonizerControlBar (*panel)); }
     const EditRecord& lastRecord() { return arrangement.getUndoStep (arrangement.getUndoIndex()).records.front(); }
