@@ -304,7 +304,7 @@ public:
     // TrackSourceIntakeEditor
     AnalysisEditor& getAnalysisEditor() override { return *this; }
     HostTrackBinding* getHostTrackBinding() override;
-    void hideUndoHistory() override {}
+    void hideUndoHistory() override { controlBar->hideUndoRedoHistory(); }
     void commandStatusChanged() override;
     void keepReader (std::unique_ptr<juce::AudioFormatReader> reader) override;
     void grabFocusIfShowing() override;

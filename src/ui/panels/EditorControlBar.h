@@ -32,6 +32,8 @@ public:
     void updateTransportControls (bool available) override { bar.updateTransportControls (available); }
     void setSideBarButton (bool on, juce::NotificationType notification) override;
     void setRecordButtonVisible (bool visible) override { bar.getRecordButton().setVisible (visible); }
+    void hideUndoRedoHistory() override { bar.getHistory().hide(); }
+    void updateUndoRedoHistory() override { bar.updateUndoRedoHistory(); }
 
 private:
     // ControlBarEditor
