@@ -30,10 +30,12 @@ HarmonizerPanel::HarmonizerPanel (TrackPanel& panel, MainComponent& e, juce::Vie
         label.setColour (juce::Label::textColourId, juce::Colour (0xFFD2D2D2));
         addAndMakeVisible (label);
     }
+    viewport.addComponentListener (this);
 }
 
 HarmonizerPanel::~HarmonizerPanel()
 {
+    viewport.removeComponentListener (this);
     const juce::ScopedLock sl (documentLock);
     strips.clear();
     stripPointers.clear();
@@ -178,6 +180,12 @@ void HarmonizerPanel::updateSize()
     const int content = 46 * n + (addButton.isVisible() ? 74 : 44);
     setBounds (0, 0, viewport.getWidth(), std::max (content, viewport.getHeight()));
     resized();
+}
+
+void HarmonizerPanel::componentMovedOrResized (juce::Component&, bool, bool wasResized)
+{
+    if (wasResized)
+        updateSize();
 }
 
 void HarmonizerPanel::paint (juce::Graphics& g)

@@ -26,7 +26,8 @@ class TrackPanel;
     strip list and a voice count that disagree. The undo steps are pushed outside the lock. */
 class HarmonizerPanel : public juce::Component,
                         public juce::Button::Listener,
-                        public HarmonyPanel
+                        public HarmonyPanel,
+                        private juce::ComponentListener
 {
 public:
     HarmonizerPanel (TrackPanel& trackPanel, MainComponent& editor, juce::Viewport& viewport,
@@ -58,8 +59,10 @@ public:
     void resized() override;
 
 private:
-    /** The panel's size after a voice came or went, then its layout. */
+    /** The panel's size after a voice came or went, or its viewport was resized, then its
+        layout: the viewport's width, and at least the viewport's height. */
     void updateSize();
+    void componentMovedOrResized (juce::Component&, bool, bool wasResized) override;
     /** Sets the editor's voice count to the strip count and rebuilds its render resources. The
         caller holds the document lock. */
     void voicesChanged();

@@ -55,8 +55,7 @@ struct HarmonyEditorFixture
 {
     HarmonyEditorFixture()
     {
-        editor.harmonyViewport.setSize (600, 200);
-        panel().setSize (600, 200);
+        editor.harmonyViewport.setSize (600, 200);   // the panel follows its viewport
     }
 
     HarmonizerPanel& panel() { return static_cast<HarmonizerPanel&> (editor.getHarmonyPane()); }
