@@ -86,6 +86,13 @@ TEST (HarmonizerPanel, DeletingVoiceZeroOfThreeShiftsTheOthersUpAndRecordsItsVal
     EXPECT_EQ (f.doc.getNumUndoSteps(), steps);
     EXPECT_EQ (panel.getAddButton().getBounds(), juce::Rectangle<int> (8, 38, 22, 22));
     EXPECT_EQ (panel.getHeight(), std::max (74, 200));
+
+    // A delete button's own click deletes it (the framework's click outlives the button).
+    panel.addVoice (false);
+    panel.getDeleteButton (0).triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_EQ (panel.getNumVoices(), 0);
+    EXPECT_EQ (f.lastRecord().kind, editDeleteHarmonyVoice);
 }
 
 TEST (HarmonizerPanel, AFinishedSliderChangeRecordsItsKindWithOldAndNewValue)
