@@ -187,6 +187,16 @@ TEST (UndoRedoHistory, SizesThePopupToItsList)
     EXPECT_EQ (f.history.getHeight(), 324);
     EXPECT_EQ (f.history.getWidth(), withoutBar + 12);
     EXPECT_EQ (f.history.getViewport().getBounds(), juce::Rectangle<int> (1, 27, withoutBar + 11, 324 - 78));
+    if (auto dir = juce::SystemStats::getEnvironmentVariable ("HARLUNE_SCREENSHOTS", {}); dir.isNotEmpty())
+    {
+        juce::Image image (juce::Image::ARGB, f.history.getWidth(), f.history.getHeight(), true);
+        juce::Graphics g (image);
+        f.history.paintEntireComponent (g, true);
+        juce::FileOutputStream out (juce::File (dir).getChildFile ("history-scrolling.png"));
+        out.setPosition (0);
+        out.truncate();
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    }
 
     // Capped by the room below the button.
     f.owner.parent.setSize (1200, 300);
