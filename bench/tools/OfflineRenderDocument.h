@@ -128,6 +128,13 @@ public:
         layout.voiceCount = count;
     }
 
+    /** Harmony voices over the whole track with the given settings (as voice strips hand them out). */
+    void setVoices (const std::vector<VoiceSettings>& settings)
+    {
+        addVoices ((int) settings.size());
+        voices = settings;
+    }
+
     /** Builds the engine sets (as the track set-up does) and renders the whole track from 0. */
     Result render (bool realtime)
     {

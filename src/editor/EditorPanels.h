@@ -40,6 +40,11 @@ public:
     /** Sets the side-bar button; with notification it shows or hides the side bar as a click does. */
     virtual void setSideBarButton (bool on, juce::NotificationType notification) = 0;
     virtual void setRecordButtonVisible (bool visible) = 0;
+
+    // The undo history popup: closed before commands that replace the document, followed after
+    // the undo and redo commands. Nothing to do without a popup.
+    virtual void hideUndoRedoHistory() {}
+    virtual void updateUndoRedoHistory() {}
 };
 
 /** The options column at the right. Besides the intake's calls it is the editor's next command

@@ -395,16 +395,14 @@ void MainComponent::setMainControlValue (int32_t editKind, float value)
     }
 }
 
-void MainComponent::setVoiceSettingsCopy (std::vector<VoiceSettings> voices)
-{
-    const juce::ScopedLock sl (documentLock);
-    voiceSettingsCopy = std::move (voices);
-}
-
 void MainComponent::getVoiceSettings (std::vector<VoiceSettings>& voices) const
 {
-    // The render step holds the document lock while it asks.
-    voices = voiceSettingsCopy;
+    // The render step holds the document lock while it asks; the harmony pane changes its strip
+    // list only under that lock, and each strip hands out a consistent copy of its own.
+    const int n = harmonyPane->getNumVoices();
+    voices.resize ((size_t) n);
+    for (int i = 0; i < n; ++i)
+        voices[(size_t) i] = harmonyPane->getVoiceSettings (i);
 }
 
 CycleRange MainComponent::getCycleRange() const

@@ -223,8 +223,6 @@ public:
     void setHarmonyVoiceCount (int count) { harmonyVoiceCount = count; }
     /** The main voice's controls as the render step reads them (the side bar writes them). */
     void setMainControlValue (int32_t editKind, float value);
-    /** A copy of the voice strips' settings for the render step (the harmony pane writes it). */
-    void setVoiceSettingsCopy (std::vector<VoiceSettings> voices);
 
     //==============================================================================================
     // Keyboard-shortcut help and about panel: what the table reads, the panels (the side bar
@@ -324,7 +322,7 @@ public:
     // TrackSourceIntakeEditor
     AnalysisEditor& getAnalysisEditor() override { return *this; }
     HostTrackBinding* getHostTrackBinding() override;
-    void hideUndoHistory() override {}
+    void hideUndoHistory() override { controlBar->hideUndoRedoHistory(); }
     void commandStatusChanged() override;
     void keepReader (std::unique_ptr<juce::AudioFormatReader> reader) override;
     void grabFocusIfShowing() override;
@@ -502,7 +500,6 @@ private:
     // The time bar's cycle, read by the render step as one whole.
     mutable juce::SpinLock cycleLock;
     CycleRange cycle;
-    std::vector<VoiceSettings> voiceSettingsCopy;   // under the document lock
     PlaybackCounters counters;
 
     int clipUpdates = 0;    // updateClip calls that found their clip (for tests)

@@ -103,7 +103,6 @@ void MainComponent::undoOrRedoStep (bool isRedo, bool last, bool& timingChanged)
             {
                 auto s = harmonyPane->getVoiceSettings (record.index);
                 setSetting (s, kind, isRedo ? record.valueAfter : record.valueBefore);
-                s.solo = s.mute = false;
                 harmonyPane->setVoiceSettings (record.index, s);
             }
             harmonyVoiceCount = harmonyPane->getNumVoices();

@@ -43,13 +43,21 @@ namespace
     };
 
     /** Keeps the voice rows as plain records, so that undo and redo of voice edits keep their
-        meaning before the real strips exist. */
+        meaning before the real strips exist. The rows change under the document lock, which the
+        render step holds while it reads them. */
     class PlaceholderHarmonyPane final : public Placeholder<HarmonyPanel>
     {
     public:
-        void addVoice (int) override { voices.emplace_back(); }
+        explicit PlaceholderHarmonyPane (juce::CriticalSection& lock) : documentLock (lock) {}
+
+        void addVoice (int) override
+        {
+            const juce::ScopedLock sl (documentLock);
+            voices.emplace_back();
+        }
         void removeLastVoice() override
         {
+            const juce::ScopedLock sl (documentLock);
             if (! voices.empty())
                 voices.pop_back();
         }
@@ -60,11 +68,13 @@ namespace
         }
         void setVoiceSettings (int voice, const VoiceSettings& settings) override
         {
+            const juce::ScopedLock sl (documentLock);
             if (voice >= 0 && voice < (int) voices.size())
                 voices[(size_t) voice] = settings;
         }
 
     private:
+        juce::CriticalSection& documentLock;
         std::vector<VoiceSettings> voices;
     };
 
@@ -112,9 +122,9 @@ namespace
         std::unique_ptr<EditorPanel> createOvertonePane (TrackPanel&) override { return plain(); }
         std::unique_ptr<EditorPanel> createFrequencyRuler (EditorPanel&) override { return plain(); }
         std::unique_ptr<HarmonyPanel> createHarmonyPane (TrackPanel&, MainComponent&, juce::Viewport&,
-                                                         juce::CriticalSection&) override
+                                                         juce::CriticalSection& documentLock) override
         {
-            return std::make_unique<PlaceholderHarmonyPane>();
+            return std::make_unique<PlaceholderHarmonyPane> (documentLock);
         }
         std::unique_ptr<EditorPanel> createOverview (MainComponent&, TrackPanel&, juce::Viewport&) override { return plain(); }
         std::unique_ptr<EditorPanel> createAboutPanel (MainComponent&) override { return plain(); }

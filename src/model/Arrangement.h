@@ -105,7 +105,12 @@ public:
     bool setSelectedNotesSibilantAmplitude (const NoteSelection& selection, bool commit, int32_t clipId, float value);
     void toggleSelectedNotesMute (const NoteSelection& selection, int32_t clipId);
 
+    /** Sets the voice's time ranges to the single range from 0 to the end of the last clip
+        (0 without clips); undoable pushes one harmony-timeline step. Takes the document lock. */
     void clearHarmonyVoiceTimeline (int voice, bool undoable);
+    /** Removes every time range of the voice and pushes one harmony-timeline step, also when it
+        had none. Takes the document lock. */
+    void emptyHarmonyVoiceTimeline (int voice);
     std::vector<float> copyHarmonyVoiceTimeline (const std::vector<TimeRanges>& ranges, int voice) const;
     void removeHarmonyRange (int voice, bool commit, float start, float end);
     void addHarmonyRange (int voice, bool commit, float start, float end);

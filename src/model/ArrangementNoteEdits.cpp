@@ -415,6 +415,28 @@ void Arrangement::clearHarmonyVoiceTimeline (int voice, bool undoable)
     }
 }
 
+void Arrangement::emptyHarmonyVoiceTimeline (int voice)
+{
+    if (voice < 0 || voice >= (int) harmonyRanges.size())
+        return;
+
+    const juce::ScopedLock lock (owner.getDocumentLock());
+    if ((int) workingHarmonyRanges.size() < (int) harmonyRanges.size())
+        workingHarmonyRanges.resize (harmonyRanges.size());
+
+    EditRecord record;
+    record.kind = editHarmonyTimeline;
+    record.index = voice;
+    record.valueBefore = record.valueAfter = -1.0f;
+    record.before = flatten (harmonyRanges[(size_t) voice]);
+
+    harmonyRanges[(size_t) voice].clear();
+    workingHarmonyRanges[(size_t) voice].clear();
+
+    record.after = flatten (harmonyRanges[(size_t) voice]);
+    pushUndoStep ({ record }, -1);
+}
+
 std::vector<float> Arrangement::copyHarmonyVoiceTimeline (const std::vector<TimeRanges>& ranges, int voice) const
 {
     if (voice < 0 || voice >= (int) ranges.size())

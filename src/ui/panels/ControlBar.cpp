@@ -13,7 +13,7 @@ namespace harlune
 {
 
 ControlBar::ControlBar (ControlBarEditor& e, TrackPanel& panel, bool noStandalone, bool host)
-    : history (*this, historyButton, panel.arrangement),
+    : history (*this, historyButton, panel),
       editor (e), trackPanel (panel), noStandaloneProcessor (noStandalone), hostFlag (host)
 {
     // 2. Volume: 0 to 1.2, at 1.0; the meter dark.
@@ -421,36 +421,8 @@ void ControlBar::hideUndoRedoHistory (bool justClosed)
 
 void ControlBar::updateUndoRedoHistory()
 {
-    if (history.getParentComponent() == nullptr)
-        return;
-
-    // 1, 2. Row 0 is the newest step; unconfirmed drawn curves count as steps above the index.
-    const int n = history.getNumRows();
-    int p = trackPanel.arrangement.getUndoIndex();
-    if (trackPanel.editMode == TrackPanel::pitchDrawingMode)
-        if (const int pending = editor.getPendingDrawingIndex(); pending != -1)
-            p += pending + 1;
-    history.currentRow = n - p - 1;
-
-    // 3.
-    const bool hovered = history.hoveredRow != -1;
-    history.hoverNewer = history.clearHoverNewer = hovered && history.hoveredRow < history.currentRow;
-    history.hoverOlder = history.clearHoverOlder = hovered && history.hoveredRow > history.currentRow;
-    history.repaint();
-
-    // 4.
-    if (history.currentRow != -1)
-    {
-        auto& view = history.getViewport();
-        const int y = history.currentRow * UndoRedoHistory::rowHeight;
-        const int top = view.getViewPositionY();
-        const int visible = view.getViewHeight();
-        if (y >= top + visible)
-            view.setViewPosition (view.getViewPositionX(), y - visible + UndoRedoHistory::rowHeight);
-        else if (y <= top)
-            view.setViewPosition (view.getViewPositionX(), y - UndoRedoHistory::rowHeight);
-    }
-    history.repaint();
+    if (history.getParentComponent() != nullptr)
+        history.updatePosition();
 }
 
 } // namespace harlune

@@ -57,6 +57,12 @@ public:
     void hideUndoRedoHistory (bool historyJustClosed) override;
     /** Follows the document's undo position in the shown popup: current row, hover flags, scroll. */
     void updateUndoRedoHistory();
+    // UndoRedoHistoryOwner: the popup's requests go to the editor.
+    void undoRedoHistoryClosed() override { historyJustClosed = false; }
+    void undoHistorySteps (int n) override { editor.undoSteps (n); }
+    void redoHistorySteps (int n) override { editor.redoSteps (n); }
+    juce::Component& getHistoryParent() override { return editor.getEditorComponent(); }
+    juce::Component* getHistoryOverview() override { return editor.getOverviewComponent(); }
     void showColourModeMenu() override;
 
     float getVolume() const { return (float) volumeSlider.getValue(); }

@@ -118,6 +118,15 @@ public:
 
     /** Every source recomputes its note gain shapes (after the colour mode changed). */
     virtual void recomputeNoteGainShapes() = 0;
+
+    //==============================================================================================
+    // The history popup's requests
+
+    /** The editor's undo and redo of n steps (nothing for n <= 0). */
+    virtual void undoSteps (int n) = 0;
+    virtual void redoSteps (int n) = 0;
+    /** The editor's overview panel, which the history popup leaves open; may be null. */
+    virtual juce::Component* getOverviewComponent() = 0;
 };
 
 } // namespace harlune

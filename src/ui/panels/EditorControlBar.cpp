@@ -237,4 +237,21 @@ void EditorControlBar::recomputeNoteGainShapes()
             source->updatePitchColours();
 }
 
+//==================================================================================================
+
+void EditorControlBar::undoSteps (int n)
+{
+    editor.undoSteps (n);
+}
+
+void EditorControlBar::redoSteps (int n)
+{
+    editor.redoSteps (n);
+}
+
+juce::Component* EditorControlBar::getOverviewComponent()
+{
+    return &editor.getOverview().getComponent();
+}
+
 } // namespace harlune

@@ -32,6 +32,8 @@ public:
     void updateTransportControls (bool available) override { bar.updateTransportControls (available); }
     void setSideBarButton (bool on, juce::NotificationType notification) override;
     void setRecordButtonVisible (bool visible) override { bar.getRecordButton().setVisible (visible); }
+    void hideUndoRedoHistory() override { bar.getHistory().hide(); }
+    void updateUndoRedoHistory() override { bar.updateUndoRedoHistory(); }
 
 private:
     // ControlBarEditor
@@ -71,6 +73,9 @@ private:
     bool isColourRelativeToNote() const override { return colourRelativeToNote; }
     void setColourRelativeToNote (bool relativeToNote) override { colourRelativeToNote = relativeToNote; }
     void recomputeNoteGainShapes() override;
+    void undoSteps (int n) override;
+    void redoSteps (int n) override;
+    juce::Component* getOverviewComponent() override;
 
     MainComponent& editor;
     TrackPanel& trackPanel;

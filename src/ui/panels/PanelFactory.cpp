@@ -7,6 +7,7 @@
 #include "ui/views/EditorHelpPanels.h"
 #include "ui/views/EditorViews.h"
 #include "ui/views/ExportProgressOverlay.h"
+#include "ui/views/HarmonizerPanel.h"
 
 namespace harlune
 {
@@ -54,7 +55,7 @@ std::unique_ptr<HarmonyPanel> PanelFactory::createHarmonyPane (TrackPanel& track
                                                                juce::Viewport& harmonyViewport,
                                                                juce::CriticalSection& documentLock)
 {
-    return placeholders().createHarmonyPane (trackPanel, editor, harmonyViewport, documentLock);
+    return std::make_unique<HarmonizerPanel> (trackPanel, editor, harmonyViewport, documentLock);
 }
 
 std::unique_ptr<EditorPanel> PanelFactory::createOverview (MainComponent& editor, TrackPanel& trackPanel,

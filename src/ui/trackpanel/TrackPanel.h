@@ -124,6 +124,9 @@ public:
     void layoutEditControlBars();
     /** Shows the harmony control bar centred over the view in harmony mode, else hides it. */
     void placeHarmonizerControlBar();
+    /** True for the view controls that the undo history leaves open: the three zoom sliders and
+        the vertical-zoom and overview buttons (or a child of one). */
+    bool isViewControl (const juce::Component* component) const;
     /** The controls that depend on the edit mode: the edit control bar, the harmony control bar
         (harmony mode), the overtone range slider and band switch (overtone mode) and the automatic
         pitch correction button (pitch and amplitude mode). A mode change calls this and then
@@ -359,7 +362,7 @@ public:
 
     void undoEditStep (bool scroll);
     void redoEditStep (bool scroll);
-    int getUndoMemoryUsage() const;
+    int64_t getUndoMemoryUsage() const;
 
     //==============================================================================================
     // State that the editor, the side bar, the views and the other track-panel tools use
@@ -621,7 +624,7 @@ private:
     std::vector<juce::ToggleButton*> verticalAutoZoomOptions;
     AutoPitchCorrectPanel autoPitchCorrectPanel { *this };
     EditControlBar editControlBar { *this };
-    HarmonizerControlBar harmonizerControlBar;
+    HarmonizerControlBar harmonizerControlBar { *this };
     juce::LassoComponent<int> lasso;
     juce::PopupMenu clipOrderMenu;
     std::optional<std::deque<int32_t>> savedClipOrder;   // while the clip-order menu is open

@@ -83,4 +83,14 @@ void TrackPanel::placeHarmonizerControlBar()
     harmonizerControlBar.setVisible (true);
 }
 
+bool TrackPanel::isViewControl (const juce::Component* c) const
+{
+    const juce::Component* controls[] = { &verticalZoomSlider, &horizontalZoomSlider, &amplitudeZoomSlider,
+                                          &verticalZoomButton, &overviewButton };
+    for (const auto* control : controls)
+        if (c == control || control->isParentOf (c))
+            return true;
+    return false;
+}
+
 } // namespace harlune

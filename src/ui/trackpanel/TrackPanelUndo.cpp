@@ -89,9 +89,9 @@ void TrackPanel::redoEditStep (bool scroll)
     }
 }
 
-int TrackPanel::getUndoMemoryUsage() const
+int64_t TrackPanel::getUndoMemoryUsage() const
 {
-    // Summed in 64 bits: a long history of long records passes what an int holds.
+    // In 64 bits: a long history of long records passes what an int holds.
     int64_t total = 0;
     if (editMode == pitchDrawingMode)
         for (const auto& snapshot : drawingHistory)
@@ -102,7 +102,7 @@ int TrackPanel::getUndoMemoryUsage() const
             total += 36 + 4 * ((int64_t) r.before.size() + (int64_t) r.after.size() + (int64_t) r.extraBefore.size()
                                + (int64_t) r.extraAfter.size());
 
-    return (int) std::min<int64_t> (total, std::numeric_limits<int>::max());
+    return total;
 }
 
 } // namespace harlune

@@ -348,28 +348,33 @@ TEST (ControlBar, TheHistoryScrollsToTheCurrentRow)
 
     bar.showUndoRedoHistory();
     auto& history = bar.getHistory();
+    auto& list = history.getList();
     ASSERT_EQ (history.getParentComponent(), &f.editor.component);
-    history.setSize (history.getWidth(), UndoRedoHistory::headerHeight + UndoRedoHistory::footerHeight + 200);
+    // 30 rows of 20 px (+ 6) are more than the 324 px popup shows: 246 px of them.
+    ASSERT_EQ (history.getViewport().getViewHeight(), 324 - 78);
+    EXPECT_EQ (history.getViewport().getViewPositionY(), 20 * 25 - 246 + 20);
     history.getViewport().setViewPosition (0, 0);
-    ASSERT_EQ (history.getViewport().getViewHeight(), 200);
 
     bar.updateUndoRedoHistory();
     EXPECT_EQ (history.getNumRows(), 30);
-    EXPECT_EQ (history.currentRow, 25);
-    EXPECT_EQ (history.getViewport().getViewPositionY(), 320);
+    EXPECT_EQ (list.currentPosition, 25);
+    EXPECT_EQ (history.getViewport().getViewPositionY(), 20 * 25 - 246 + 20);
 
-    // A row above the current one is newer.
-    history.hoveredRow = 3;
+    // A line above the current one redoes.
+    list.hoverPosition = 3;
     bar.updateUndoRedoHistory();
-    EXPECT_TRUE (history.hoverNewer);
-    EXPECT_TRUE (history.clearHoverNewer);
-    EXPECT_FALSE (history.hoverOlder);
+    EXPECT_TRUE (list.redoHover);
+    EXPECT_TRUE (history.redoHighlighted);
+    EXPECT_FALSE (list.undoHover);
 
     // Unconfirmed drawn curves count above the index in pitch drawing mode.
     f.panel.panel->editMode = TrackPanel::pitchDrawingMode;
-    f.editor.pendingDrawingIndex = 1;
+    f.panel.panel->drawingHistory.resize (2);
+    f.panel.panel->drawingHistoryIndex = 1;
     bar.updateUndoRedoHistory();
-    EXPECT_EQ (history.currentRow, 23);
+    EXPECT_EQ (list.currentPosition, 23);
+    f.panel.panel->drawingHistory.clear();
+    f.panel.panel->drawingHistoryIndex = -1;
 }
 
 TEST (ControlBar, TheHistoryOpensBelowItsButtonInsideTheEditor)

@@ -89,6 +89,9 @@ public:
     bool isColourRelativeToNote() const override { return colourRelativeToNote; }
     void setColourRelativeToNote (bool relative) override { colourRelativeToNote = relative; }
     void recomputeNoteGainShapes() override { ++gainShapeUpdates; }
+    void undoSteps (int n) override { historySteps.push_back (-n); }
+    void redoSteps (int n) override { historySteps.push_back (n); }
+    juce::Component* getOverviewComponent() override { return &overview; }
 
     juce::PropertiesFile& settings;
     juce::Component component;
@@ -110,6 +113,8 @@ public:
     int dragResets = 0, pendingDrawingIndex = -1;
     bool pitchTrackView = false, colourRelativeToNote = true;
     int gainShapeUpdates = 0;
+    std::vector<int> historySteps;   // undo -n, redo +n
+    juce::Component overview;
 };
 
 /** A control bar of the given kind across the top of the fake editor's component. */
