@@ -65,6 +65,7 @@ MainComponent::MainComponent (StandaloneProcessor* standalone, PluginBase* base,
 
     // 2. The export task; 3. the document with one harmony-voice slot.
     exportTask = std::make_unique<ExportTask> (*this);
+    openFileChooser = std::make_unique<ModalOpenFileChooser>();
     arrangement.initialise();
     arrangement.harmonyRanges.emplace_back();
     arrangement.workingHarmonyRanges.emplace_back();
@@ -157,6 +158,10 @@ MainComponent::~MainComponent()
     }
     paneDivider->setLookAndFeel (nullptr);
     backgroundTransport.setSource (nullptr);
+
+    for (auto* window : std::set<InfoWindow*> (infoWindows))
+        delete window;
+    infoWindows.clear();
 
     const PlaybackAndDocumentLock locks (*this);
     tracks.clear();
@@ -364,9 +369,9 @@ bool MainComponent::perform (const InvocationInfo&)
 
 //==================================================================================================
 
-void MainComponent::markDocumentChanged (int32_t, bool)
+void MainComponent::markDocumentChanged (int32_t sourceId, bool notify)
 {
-    loadState = 1;
+    harlune::markDocumentChanged (*this, sourceId, notify);
 }
 
 void MainComponent::setHostDocumentBinding (HostDocumentBinding* binding)

@@ -58,7 +58,10 @@ public:
             void updateTransportControls (bool) override {}
             void setSideBarButton (bool on, juce::NotificationType n) override { calls.sideBarButton.emplace_back (on, n); }
             void setRecordButtonVisible (bool) override {}
+            ControlBarProjectState getProjectState() override { return state; }
+            void setProjectState (const ControlBarProjectState& s) override { state = s; }
             PanelCalls& calls;
+            ControlBarProjectState state;
             juce::Component component;
         };
         juce::ignoreUnused (e, p, a, b);
@@ -77,7 +80,10 @@ public:
             void selectScaleNoteItem (int) override {}
             void selectScaleItem (int) override {}
             void enableDetectedScalesButton() override {}
+            SideBarProjectState getProjectState() override { return state; }
+            void setProjectState (const SideBarProjectState& s) override { state = s; }
             PanelCalls& calls;
+            SideBarProjectState state;
             juce::Component component;
         };
         juce::ignoreUnused (e, p, s);

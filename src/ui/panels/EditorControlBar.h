@@ -32,6 +32,8 @@ public:
     void updateTransportControls (bool available) override { bar.updateTransportControls (available); }
     void setSideBarButton (bool on, juce::NotificationType notification) override;
     void setRecordButtonVisible (bool visible) override { bar.getRecordButton().setVisible (visible); }
+    ControlBarProjectState getProjectState() override;
+    void setProjectState (const ControlBarProjectState& state) override;
 
 private:
     // ControlBarEditor
@@ -76,6 +78,8 @@ private:
     TrackPanel& trackPanel;
     // The view's colour mode, which the bar copies into the document when a view button is used.
     bool colourRelativeToNote;
+    // The link-playback state of a project: kept as stored, the bar has no button for it yet.
+    bool linkPlaybackOn = false;
     ControlBar bar;   // last: its constructor asks the members above
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditorControlBar)
