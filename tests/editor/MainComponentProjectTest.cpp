@@ -9,6 +9,7 @@
 #include "analysis/PitchTrackThreadJob.h"
 #include "analysis/SoundFileBytes.h"
 #include "analysis/SyntheticVoice.h"
+#include "editor/project/MissingFiles.h"
 #include "editor/project/ProjectContainer.h"
 #include "foundation/GlobalThreadPool.h"
 
@@ -366,6 +367,148 @@ TEST_F (EditorProject, DamagedFilesThatPromiseMoreThanTheyHoldOpenWithTheirRealL
         for (const auto& [id, player] : editor->getTrackPlayers())
             EXPECT_EQ (player->sourceReader.getSourceReader()->lengthInSamples, c.realSamples) << c.name;
     }
+}
+
+/** The standalone tab panel as far as an editor asks it. */
+struct FakeTabs final : FileManagementPanel
+{
+    void closeTab (MainComponent&, bool) override { ++closed; }
+    int getNumTabs() const override { return tabs; }
+    void updateEditedMark() override { ++marks; }
+    void addToRecentFiles (const juce::String& path) override { recent.add (path); }
+    int tabs = 1, closed = 0, marks = 0;
+    juce::StringArray recent;
+};
+
+/** The text of the editor's open information window, if one is shown. */
+juce::String shownWindowText (MainComponent& editor)
+{
+    for (auto* c : editor.getChildren())
+        if (auto* w = dynamic_cast<InfoWindow*> (c))
+            for (auto* child : w->getChildren())
+                if (auto* text = dynamic_cast<juce::TextEditor*> (child))
+                    return text->getText();
+    return {};
+}
+
+TEST_F (EditorProject, AnUnreadableFileClosesItsTabOnlyWhenItIsOneOfSeveralAndHrpIsComparedExactly)
+{
+    // A real project under an upper-case extension is opened as a sound file, and none can be read.
+    const auto project = writeProjectWithPlayer (folder, { 4096, 256, 44100.0 }, 44100.0);
+    const auto upper = folder.getChildFile ("song.HRP");
+    ASSERT_TRUE (project.moveFileTo (upper));
+    for (const int tabCount : { 1, 2 })
+    {
+        FakeTabs tabs;
+        tabs.tabs = tabCount;
+        MainComponent editor (&standalone, nullptr, &tabs, nullptr, settings.get(), false);
+        windowTexts.clear();
+        answerNextWindow (editor);
+        EXPECT_FALSE (openFile (editor, upper, false));
+        EXPECT_EQ (windowTexts, juce::StringArray { AudioFileOpener::unreadableFileMessage });
+        EXPECT_EQ (tabs.closed, tabCount == 2 ? 1 : 0);
+        EXPECT_TRUE (editor.getTrackPlayers().empty());
+    }
+}
+
+TEST_F (EditorProject, SavingInATabClearsTheMarkAndNamesTheFileInTheRecentFiles)
+{
+    FakeTabs tabs;
+    MainComponent editor (&standalone, nullptr, &tabs, nullptr, settings.get(), false);
+    editor.markDocumentChanged (wholeDocumentTrack, false);
+    EXPECT_TRUE (editor.getDocumentFlags().changed);
+    EXPECT_EQ (tabs.marks, 1);
+
+    const auto file = folder.getChildFile ("empty.hrp");
+    saveProject (editor, file);
+    EXPECT_FALSE (editor.getDocumentFlags().changed);
+    EXPECT_EQ (tabs.marks, 2);
+    EXPECT_EQ (tabs.recent, juce::StringArray { file.getFullPathName() });
+    EXPECT_EQ (readProjectFile (file, {}).status, ProjectReadStatus::loaded);
+}
+
+TEST_F (EditorProject, ABackslashSourcePathIsNotOpenedItsLastElementIsShownAndCancelFailsTheLoad)
+{
+    ProjectRecord record;
+    record.documentId = juce::Uuid().toString().toLowerCase();
+    record.sourceAudioPath = "C:\\Takes\\song.wav";
+    record.trackSection.tracks.push_back ({ 0, {}, { 4096, 256, 44100.0 } });
+    const auto file = folder.getChildFile ("windows.hrp");
+    ASSERT_TRUE (writeProjectFile (file, record).wasOk());
+
+    auto editor = makeEditor();
+    editor->setProjectPath ("/earlier/project.hrp");
+    juce::String asked;
+    juce::MessageManager::callAsync ([&] {
+        asked = shownWindowText (*editor);
+        for (auto* c : editor->getChildren())
+            if (auto* w = dynamic_cast<InfoWindow*> (c))
+                w->close();   // "Cancel"
+    });
+    EXPECT_FALSE (openFile (*editor, file, false));
+    EXPECT_EQ (asked, "Could not find the source audio file:\n\nsong.wav\n\nYou can set a path where the audio file is located.");
+    EXPECT_EQ (editor->getProjectPath(), "/earlier/project.hrp");
+    EXPECT_TRUE (editor->getTrackPlayers().empty());
+    EXPECT_TRUE (editor->getDocumentFlags().missingSourceFile);
+}
+
+TEST_F (EditorProject, WaitingTransferTracksAreFoundOneByOneAndDiscardKeepsTheirClips)
+{
+    // A record of a real analysed take, turned into two tracks recorded to transfer files that are
+    // not there yet.
+    const auto take = folder.getChildFile ("take.wav");
+    writeWav (take, sungLine ({ { 220.0, 0.2, 0.6 } }, 44100.0, 1.0), 44100.0);
+    auto analysed = makeEditor();
+    ASSERT_TRUE (openFile (*analysed, take, false));
+    analyse (*analysed);
+    auto record = analysed->gatherProjectRecord();
+    ASSERT_EQ (record->trackSection.tracks.size(), 1u);
+    ASSERT_EQ (record->clips.count (0), 1u);
+    record->documentId = juce::Uuid().toString().toLowerCase();
+    record->sourceAudioPath = {};
+    const auto transferA = folder.getChildFile ("transfer-a.wav"), transferB = folder.getChildFile ("transfer-b.wav");
+    record->trackSection.tracks[0].path = transferA.getFullPathName();
+    record->trackSection.tracks.push_back (record->trackSection.tracks[0]);
+    record->trackSection.tracks[1].trackId = 1;
+    record->trackSection.tracks[1].path = transferB.getFullPathName();
+    record->clips[1] = record->clips[0];
+    const auto file = folder.getChildFile ("transfers.hrp");
+    ASSERT_TRUE (writeProjectFile (file, *record).wasOk());
+
+    // In a plug-in the load keeps the tracks waiting and only sets the flag.
+    PluginBase base (nullptr, settings.get());
+    auto& editor = base.editor;
+    ASSERT_TRUE (openFile (editor, file, false));
+    EXPECT_TRUE (editor.getDocumentFlags().missingTransferFiles);
+    EXPECT_TRUE (editor.getTrackPlayers().empty());
+    EXPECT_EQ (editor.getParkedTrackPlayers().size(), 2u);
+    EXPECT_EQ (editor.getArrangement().removedClips.size(), 2u);
+
+    askForMissingTransferFiles (editor);
+    EXPECT_TRUE (shownWindowText (editor).contains ("    transfer-a.wav\n    transfer-b.wav\n")) << shownWindowText (editor);
+
+    // One file arrives; "Retry" takes it into play and asks for the other alone.
+    ASSERT_TRUE (take.copyFileTo (transferA));
+    auto* window = editor.getInformationWindows().empty() ? nullptr : *editor.getInformationWindows().begin();
+    ASSERT_NE (window, nullptr);
+    missingTransferFilesCallback (0, &editor, window);
+    closeInfoWindow (editor, *window, 0);
+    EXPECT_EQ (editor.getTrackPlayers().count (0), 1u);
+    EXPECT_TRUE (editor.getTrackPlayers()[0]->sourceReader.hasSource());
+    EXPECT_NE (editor.getArrangement().getClip (0), nullptr);
+    ASSERT_EQ (editor.getInformationWindows().size(), 1u);
+    const auto again = shownWindowText (editor);
+    EXPECT_FALSE (again.contains ("transfer-a.wav")) << again;
+    EXPECT_TRUE (again.contains ("    transfer-b.wav\n")) << again;
+
+    // "Discard": the waiting player goes, its clip stays among the waiting clips.
+    window = *editor.getInformationWindows().begin();
+    missingTransferFilesCallback (-1, &editor, window);
+    closeInfoWindow (editor, *window, -1);
+    EXPECT_TRUE (editor.getParkedTrackPlayers().empty());
+    EXPECT_FALSE (editor.getDocumentFlags().missingTransferFiles);
+    EXPECT_EQ (editor.getArrangement().removedClips.count (1), 1u);
+    EXPECT_TRUE (editor.getInformationWindows().empty());
 }
 
 } // namespace
