@@ -286,6 +286,7 @@ void MainComponent::resized()
         area.removeFromRight (240);
     timeRulerViewport.setBounds (area.getX() + 40, 50, std::max (0, area.getWidth() - 40), 34);
     layOutPanes();
+    recentreInformationWindows();
 }
 
 void MainComponent::layOutPanes()

@@ -564,6 +564,8 @@ private:
     };
     TrackData takeTrackData();
     void applyPanelState (const ProjectRecord& record);
+    /** Every open information window centred in the editor with its own size. */
+    void recentreInformationWindows();
     void gatherPanelState (ProjectRecord& record);
 
     // Tracks: the map itself changes only under the playback lock and then the document lock.

@@ -511,5 +511,18 @@ TEST_F (EditorProject, WaitingTransferTracksAreFoundOneByOneAndDiscardKeepsTheir
     EXPECT_TRUE (editor.getInformationWindows().empty());
 }
 
+TEST_F (EditorProject, OpenInformationWindowsStayCentredWhenTheEditorIsResized)
+{
+    auto editor = makeEditor();
+    showDamagedDataMessage (*editor);
+    ASSERT_EQ (editor->getInformationWindows().size(), 1u);
+    auto* window = *editor->getInformationWindows().begin();
+    EXPECT_EQ (window->getBounds().getCentre(), juce::Point<int> (500, 300));
+    const auto size = window->getBounds().withZeroOrigin();
+    editor->setSize (1301, 777);
+    EXPECT_EQ (window->getBounds().getCentre(), juce::Point<int> (650, 388));
+    EXPECT_EQ (window->getBounds().withZeroOrigin(), size);
+}
+
 } // namespace
 } // namespace harlune::test
