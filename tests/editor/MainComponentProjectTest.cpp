@@ -524,5 +524,36 @@ TEST_F (EditorProject, OpenInformationWindowsStayCentredWhenTheEditorIsResized)
     EXPECT_EQ (window->getBounds().withZeroOrigin(), size);
 }
 
+TEST_F (EditorProject, APluginsStateReaderLooksTheBindingsUpInItsSourceTableAndDamageOnlySetsTheFlag)
+{
+    ProjectRecord record;
+    record.documentId = juce::Uuid().toString().toLowerCase();
+    record.trackSection.sourceBindings = { { 0, "source-a" }, { 1, "source-b" } };
+    record.trackSection.keyTracks = { { "source-a", 0 }, { "source-b", 1 } };
+    juce::MemoryOutputStream bytes;
+    ASSERT_TRUE (writeProjectContainer (bytes, record));
+
+    PluginBase base (nullptr, settings.get());
+    auto& editor = base.editor;
+    HostSourceTable sources { { "source-a", 0x77 } };
+    juce::MemoryInputStream in (bytes.getData(), bytes.getDataSize(), false);
+    ASSERT_TRUE (readProject (editor, in, sources));
+    EXPECT_EQ (sources, (HostSourceTable { { "source-a", 0x77 }, { "source-b", 0 } }));
+    const auto back = editor.gatherProjectRecord();
+    EXPECT_EQ (back->trackSection.sourceBindings, record.trackSection.sourceBindings);
+    EXPECT_EQ (back->trackSection.keyTracks, record.trackSection.keyTracks);
+    EXPECT_FALSE (editor.getDocumentFlags().damagedData);
+
+    // A flipped byte: nothing loads, no window, the flag waits for the registry.
+    juce::MemoryBlock damaged (bytes.getData(), bytes.getDataSize());
+    static_cast<char*> (damaged.getData())[30] ^= 0x40;
+    PluginBase other (nullptr, settings.get());
+    juce::MemoryInputStream damagedIn (damaged, false);
+    EXPECT_FALSE (readProject (other.editor, damagedIn, sources));
+    EXPECT_TRUE (other.editor.getDocumentFlags().damagedData);
+    EXPECT_TRUE (other.editor.getInformationWindows().empty());
+    EXPECT_NE (other.editor.getDocumentId(), record.documentId);
+}
+
 } // namespace
 } // namespace harlune::test
