@@ -79,12 +79,13 @@ void MainComponent::replaceDocumentTracks()
         for (const auto& [id, player] : tracks)
             arrangement.removeClipAndRebuild (id);
         old.tracks.swap (tracks);
-        commandStatusChanged();
-        trackPanel->arrangementChanged (false, false, false);
-        if (arrangement.getClip (trackPanel->currentClipId) == nullptr && ! arrangement.clips.empty())
-            trackPanel->currentClipId = arrangement.clips.begin()->first;
-        prepareTrackRendering();
     }
+    old.clear();
+    commandStatusChanged();
+    trackPanel->arrangementChanged (false, false, false);
+    if (arrangement.getClip (trackPanel->currentClipId) == nullptr && ! arrangement.clips.empty())
+        trackPanel->currentClipId = arrangement.clips.begin()->first;
+    prepareTrackRendering();
     if (hostBinding == nullptr)
     {
         arrangement.sources.clear();

@@ -53,7 +53,10 @@ void MainComponent::createTrackPlayer (int32_t clipId, const AudioSourceEntry& e
     player->fadeOutAtEnd = entry.fadeAtTail;
     player->displayName = entry.name;
     if (const auto path = readerPaths.find (entry.reader); path != readerPaths.end())
+    {
         player->audioPath = path->second;
+        readerPaths.erase (path);
+    }
 
     playerReaders[clipId] = entry.reader;
 

@@ -555,5 +555,26 @@ TEST_F (EditorProject, APluginsStateReaderLooksTheBindingsUpInItsSourceTableAndD
     EXPECT_NE (other.editor.getDocumentId(), record.documentId);
 }
 
+TEST_F (EditorProject, ASecondSoundFileInAPluginReplacesTheTracksAndSourcesBeforeItsAnalysis)
+{
+    const auto first = folder.getChildFile ("first.wav"), second = folder.getChildFile ("second.wav");
+    writeWav (first, sungLine ({ { 220.0, 0.2, 0.6 } }, 44100.0, 1.0), 44100.0);
+    writeWav (second, sungLine ({ { 330.0, 0.1, 0.5 } }, 44100.0, 0.8), 44100.0);
+    PluginBase base (nullptr, settings.get());
+    auto& editor = base.editor;
+    ASSERT_TRUE (openFile (editor, first, false));
+    analyse (editor);
+    ASSERT_EQ (editor.getTrackPlayers().size(), 1u);
+
+    ASSERT_TRUE (openFile (editor, second, false));
+    EXPECT_TRUE (editor.getTrackPlayers().empty());
+    EXPECT_TRUE (editor.getArrangement().clips.empty());
+    EXPECT_TRUE (editor.getArrangement().sources.empty());
+    EXPECT_EQ (editor.getSourceAudioPath(), second.getFullPathName());
+    analyse (editor);
+    ASSERT_EQ (editor.getTrackPlayers().size(), 1u);
+    EXPECT_EQ (editor.getTrackPlayers().begin()->second->audioPath, second.getFullPathName());
+}
+
 } // namespace
 } // namespace harlune::test
