@@ -161,6 +161,9 @@ TEST_F (EditorProject, AnEditedTakeSavedAndReopenedComesBackWholeAndResavesByteF
     const VoiceSettings voice { 70.0f, -40.0f, 4.0f, -1.5f, 0.5f, true, false };
     first->getHarmonyPane().setVoiceSettings (0, voice);
 
+    first->getTrackPanel().setViewState ({ 310.0, 220.0, 450.0, -40, -120 });
+    const auto view = first->getTrackPanel().getViewState();
+
     const auto editedNotes = source->notes;
     const auto editedPitch = source->pitch;
 
@@ -197,6 +200,11 @@ TEST_F (EditorProject, AnEditedTakeSavedAndReopenedComesBackWholeAndResavesByteF
     }
     EXPECT_EQ (again->pitch, editedPitch);
 
+    const auto viewBack = second->getTrackPanel().getViewState();
+    EXPECT_EQ (std::tie (viewBack.horizontalZoom, viewBack.amplitudeZoom, viewBack.verticalZoom, viewBack.x, viewBack.y),
+               std::tie (view.horizontalZoom, view.amplitudeZoom, view.verticalZoom, view.x, view.y));
+    EXPECT_EQ (view.x, -40);
+    EXPECT_DOUBLE_EQ (view.horizontalZoom, 310.0);
     EXPECT_EQ (second->getSideBar().getProjectState(), side);
     EXPECT_EQ (second->getControlBar().getProjectState(), bar);
     EXPECT_FLOAT_EQ (second->getMainVoicePitch(), 1.5f);
