@@ -370,8 +370,12 @@ TEST_F (EditorProject, DamagedFilesThatPromiseMoreThanTheyHoldOpenWithTheirRealL
         ASSERT_TRUE (openFile (*editor, file, false)) << c.name;
         analyse (*editor);
         const auto grown = residentBytes() - before;
-        std::cout << c.name << ": resident memory grew by " << grown / 1024 << " KiB, " << editor->getTrackPlayers().size() << " track\n";
+        std::cout << c.name << ": resident memory grew by " << grown / 1024 << " KiB\n";
+#if ! defined (__SANITIZE_THREAD__)
+        // ThreadSanitizer's shadow of every new allocation counts as resident memory too.
         EXPECT_LT (grown, juce::int64 (64) << 20) << c.name;
+#endif
+        ASSERT_EQ (editor->getTrackPlayers().size(), 1u) << c.name;
         for (const auto& [id, player] : editor->getTrackPlayers())
             EXPECT_EQ (player->sourceReader.getSourceReader()->lengthInSamples, c.realSamples) << c.name;
     }
