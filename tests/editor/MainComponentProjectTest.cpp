@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -586,6 +587,33 @@ TEST_F (EditorProject, ASecondSoundFileInAPluginReplacesTheTracksAndSourcesBefor
     analyse (editor);
     ASSERT_EQ (editor.getTrackPlayers().size(), 1u);
     EXPECT_EQ (editor.getTrackPlayers().begin()->second->audioPath, second.getFullPathName());
+}
+
+TEST_F (EditorProject, TheAudioCallbackPlaysOnWhileLoadsReplaceTheTracks)
+{
+    // Each load stops the transport; the callback keeps asking for blocks all the while, as a
+    // device does, and the render step runs on the pool: neither may meet a player going away.
+    auto owned = makeEditor();
+    auto& editor = *owned;
+    std::atomic<bool> done { false };
+    std::atomic<int> blocks { 0 };
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> out (2, 256);
+        while (! done.load())
+        {
+            editor.getNextAudioBlock (juce::AudioSourceChannelInfo (&out, 0, 256));
+            ++blocks;
+        }
+    });
+    for (int load = 0; load < 12; ++load)
+    {
+        editor.setTransportState (true);
+        ASSERT_TRUE (openFile (editor, writeProjectWithPlayer (folder, { 4096, 256, 44100.0 }, 44100.0), false)) << load;
+        ASSERT_EQ (editor.getTrackPlayers().size(), 1u);
+    }
+    done = true;
+    audio.join();
+    EXPECT_GT (blocks.load(), 0);
 }
 
 } // namespace
