@@ -614,9 +614,10 @@ juce::File MainComponent::chooseExportFile (const juce::File& initialFile, const
 
 void MainComponent::showInformation (const juce::String& title, const juce::String& reason)
 {
-    // Until the editor's information window exists the message is kept and logged.
+    // Not modal: the export reports from its timer, which must not run a modal loop.
     lastInformation = { title, reason };
     juce::Logger::writeToLog (title + ": " + reason);
+    showInfoWindow (*this, 0, title, reason, false, nullptr);
 }
 
 } // namespace harlune

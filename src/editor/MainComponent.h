@@ -191,7 +191,7 @@ public:
     ExportDialog& getExportDialog() noexcept { return *exportDialog; }
     /** The name the next export proposes (set by the project loader); empty for the source's. */
     void setStoredExportName (const juce::String& name) { storedExportName = name; }
-    /** The last information-window message, until the information window exists (title, text). */
+    /** The last information-window message (title, text). */
     std::pair<juce::String, juce::String> getLastInformation() const { return lastInformation; }
 
     //==============================================================================================

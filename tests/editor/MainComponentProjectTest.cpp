@@ -616,5 +616,14 @@ TEST_F (EditorProject, TheAudioCallbackPlaysOnWhileLoadsReplaceTheTracks)
     EXPECT_GT (blocks.load(), 0);
 }
 
+TEST_F (EditorProject, AFailedExportIsShownInAnInformationWindow)
+{
+    auto editor = makeEditor();
+    editor->showInformation ("Audio Export Failed", "Writing out.wav failed (is the disk full?).");
+    ASSERT_EQ (editor->getInformationWindows().size(), 1u);
+    EXPECT_EQ ((*editor->getInformationWindows().begin())->getMode(), 0);
+    EXPECT_EQ (shownWindowText (*editor), "Writing out.wav failed (is the disk full?).");
+}
+
 } // namespace
 } // namespace harlune::test
