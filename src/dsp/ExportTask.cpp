@@ -112,11 +112,15 @@ bool ExportTask::runExport()
         juce::AudioBuffer<float> block ((int) writer.getNumChannels(), blockLength);
         beginRendering();
         bool ok = true;
+        bool sourceFailed = false;
         for (int done = 0; done < job.length && ok && ! threadShouldExit();)
         {
             const int n = std::min (blockLength, job.length - done);
             getNextAudioBlock (juce::AudioSourceChannelInfo (&block, 0, n));
-            ok = job.file->write (block, n);
+            // A source that stops delivering (the file shrank, its folder went away) would
+            // otherwise be written on as silence.
+            sourceFailed = sourceReadFailed();
+            ok = ! sourceFailed && job.file->write (block, n);
             done += n;
         }
         endRendering();
@@ -124,6 +128,8 @@ bool ExportTask::runExport()
         juce::String reason;
         if (threadShouldExit())
             reason = "The export was cut short. An existing file of that name was kept.";
+        else if (sourceFailed)
+            reason = "The source audio file could not be read to its end. An existing file of that name was kept.";
         else if (job.file->commit (reason))
             written = true;
         if (! written)
@@ -132,6 +138,11 @@ bool ExportTask::runExport()
     }
     job = {};
     return written;
+}
+
+bool ExportTask::sourceReadFailed() const
+{
+    return session != nullptr && session->player != nullptr && session->player->sourceReader.hasReadFailed();
 }
 
 void ExportTask::beginRendering()

@@ -83,7 +83,8 @@ ExportRange computeExportRange (const TrackAnalysis& analysis, const Clip& clip,
     segment rendering of playback, on a private player at the writer's rate, and streams it to
     an ExportFile block by block: memory stays bounded whatever the length. The background is
     mixed in when asked, a cycle export is faded at its ends, and the progress is shown in the
-    editor's modal progress panel.
+    editor's modal progress panel. The source is read through the player's reader, which the
+    editor had from the one opener: a read that ends early fails the export and keeps the file.
 
     Threads: prepare, start, timerCallback and the destructor run on the message thread; run
     and getNextAudioBlock on the export thread, which uses engine set 0 of the editor and the
@@ -132,6 +133,8 @@ private:
     void run() override;
     void beginRendering();
     void endRendering();
+    /** True once the private player's source failed to deliver what it held (export thread). */
+    bool sourceReadFailed() const;
     bool renderChunk();
     void applyFades (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, int firstIndex) const;
     void setFailure (const juce::String& reason);

@@ -84,6 +84,11 @@ public:
     juce::WaitableEvent dataReady { false };
     PlayPositionRequest pendingRequest;
     juce::String displayName;
+    // What a project file keeps of the track besides the fields above: its audio file, and two
+    // values of the track builder that are restored unchanged.
+    juce::String audioPath;
+    int32_t nextClipPosition = 0;
+    bool sourceFlag = false;
 
     static constexpr int bufferLength = 32768;
 };

@@ -37,6 +37,11 @@ public:
     virtual ~FileManagementPanel() = default;
     /** Closes the editor's tab (asking about unsaved changes first). */
     virtual void closeTab (MainComponent& editor, bool fromCommand) = 0;
+    virtual int getNumTabs() const = 0;
+    /** The window's edited mark follows the documents' changed flags. */
+    virtual void updateEditedMark() = 0;
+    /** Puts a saved project's path first in the recent files and renames the tabs. */
+    virtual void addToRecentFiles (const juce::String& path) = 0;
 };
 
 /** The plug-in editor window that shows one editor at a time. */

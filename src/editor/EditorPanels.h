@@ -2,6 +2,7 @@
 
 #include "dsp/ExportTask.h"
 #include "editor/intake/IntakeSideBar.h"
+#include "editor/project/ProjectRecord.h"
 #include "model/VoiceSettings.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -28,10 +29,25 @@ public:
     virtual juce::Component& getComponent() = 0;
 };
 
+/** What a project file keeps of the control bar. */
+struct ControlBarProjectState
+{
+    bool cycleOn = false;
+    bool linkPlaybackOn = false;
+    bool noteModeOn = false;             // NoteModeButton on, else LineModeButton
+    double volume = 1.0;                 // VolumeSlider value
+    bool colourRelativeToNote = true;    // the view's pitch-colour mode, which the bar keeps
+
+    bool operator== (const ControlBarProjectState&) const = default;
+};
+
 /** The mode and transport bar at the top of the editor. */
 class ControlBarPanel : public EditorPanel
 {
 public:
+    virtual ControlBarProjectState getProjectState() = 0;
+    /** The toggles as stored, the volume slider with asynchronous notification. */
+    virtual void setProjectState (const ControlBarProjectState& state) = 0;
     /** Enables or disables the five transport buttons (stop, rewind, play, forward, cycle). */
     virtual void setTransportButtonsEnabled (bool enabled) = 0;
     /** The transport buttons' tooltips: their own when the transport can be driven from here
@@ -45,6 +61,34 @@ public:
     // the undo and redo commands. Nothing to do without a popup.
     virtual void hideUndoRedoHistory() {}
     virtual void updateUndoRedoHistory() {}
+};
+
+/** What a project file keeps of the side bar's controls (the main voice's sliders go through
+    setMainControl, the detected scales through the intake's calls). */
+struct SideBarProjectState
+{
+    bool beatsOn = false;                // beatsButton on, else timeButton
+    bool useHostTempo = false;
+    juce::String beatText;               // beatField
+    juce::String bpmText;                // bpmField
+    int32_t gridId = 0;                  // gridComboBox, 0 when none
+    bool chromaticOn = false;            // chromaticButton on, else scaleButton
+    juce::String refFreqText;            // refFreqField
+    int32_t scaleNoteId = 0;
+    int32_t scaleId = 0;
+    int32_t doubleClickSnapId = 0;
+
+    // The MIDI reference
+    juce::String midiPath;
+    double midiTempo = 0.0;
+    int32_t midiNumerator = 0;
+    int32_t midiDenominator = 0;
+    std::vector<ProjectMidiTrack> midiTracks;
+    int32_t midiTrackId = 0;             // midiTrackComboBox: position in midiTracks + 1
+    bool showMidiReference = false;
+    double midiTranspose = 0.0;
+
+    bool operator== (const SideBarProjectState&) const = default;
 };
 
 /** The options column at the right. Besides the intake's calls it is the editor's next command
@@ -61,6 +105,12 @@ public:
     virtual bool showsMidiReference() const { return false; }
     /** The "Double Click Snap" choice: 1 "Pitch Center", 2 "Scale", 3 "Midi Ref.". */
     virtual int getDoubleClickSnap() const { return 1; }
+
+    virtual SideBarProjectState getProjectState() = 0;
+    /** Sets the controls as stored: toggles, combo boxes (the MIDI track list refilled before its
+        selection), beatField and bpmField without notification, refFreqField with; then the
+        scale controls, the tempo controls and the tempo information are applied again. */
+    virtual void setProjectState (const SideBarProjectState& state) = 0;
 };
 
 /** The harmony voice strips of the lower pane. */
@@ -116,7 +166,7 @@ public:
 /** Builds an editor's panels. ui/panels installs the real factory at start-up; until then, and
     in the editor's own tests, every panel is a neutral placeholder: a plain component whose
     calls do nothing (a side bar whose values stay at their defaults, a harmony pane whose voice
-    rows are plain records). */
+    rows are plain records; the bars keep a project's state as a plain record). */
 class EditorPanelFactory
 {
 public:

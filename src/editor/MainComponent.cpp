@@ -65,6 +65,7 @@ MainComponent::MainComponent (StandaloneProcessor* standalone, PluginBase* base,
 
     // 2. The export task; 3. the document with one harmony-voice slot.
     exportTask = std::make_unique<ExportTask> (*this);
+    openFileChooser = std::make_unique<ModalOpenFileChooser>();
     arrangement.initialise();
     arrangement.harmonyRanges.emplace_back();
     arrangement.workingHarmonyRanges.emplace_back();
@@ -157,6 +158,10 @@ MainComponent::~MainComponent()
     }
     paneDivider->setLookAndFeel (nullptr);
     backgroundTransport.setSource (nullptr);
+
+    for (auto* window : std::set<InfoWindow*> (infoWindows))
+        delete window;
+    infoWindows.clear();
 
     const PlaybackAndDocumentLock locks (*this);
     tracks.clear();
@@ -281,6 +286,7 @@ void MainComponent::resized()
         area.removeFromRight (240);
     timeRulerViewport.setBounds (area.getX() + 40, 50, std::max (0, area.getWidth() - 40), 34);
     layOutPanes();
+    recentreInformationWindows();
 }
 
 void MainComponent::layOutPanes()
@@ -364,9 +370,9 @@ bool MainComponent::perform (const InvocationInfo&)
 
 //==================================================================================================
 
-void MainComponent::markDocumentChanged (int32_t, bool)
+void MainComponent::markDocumentChanged (int32_t sourceId, bool notify)
 {
-    loadState = 1;
+    harlune::markDocumentChanged (*this, sourceId, notify);
 }
 
 void MainComponent::setHostDocumentBinding (HostDocumentBinding* binding)
@@ -608,9 +614,10 @@ juce::File MainComponent::chooseExportFile (const juce::File& initialFile, const
 
 void MainComponent::showInformation (const juce::String& title, const juce::String& reason)
 {
-    // Until the editor's information window exists the message is kept and logged.
+    // Not modal: the export reports from its timer, which must not run a modal loop.
     lastInformation = { title, reason };
     juce::Logger::writeToLog (title + ": " + reason);
+    showInfoWindow (*this, 0, title, reason, false, nullptr);
 }
 
 juce::PropertiesFile& MainComponent::getSettingsFile() noexcept

@@ -1,19 +1,24 @@
 #pragma once
 
 #include "analysis/AnalysisEditor.h"
+#include "analysis/AudioFileOpener.h"
 #include "dsp/EditorRenderState.h"
 #include "dsp/ExportTask.h"
 #include "dsp/RenderEditor.h"
 #include "dsp/TrackPlayer.h"
+#include "editor/DocumentChanges.h"
 #include "editor/EditorHosts.h"
 #include "editor/EditorPanels.h"
 #include "editor/ExportDialog.h"
+#include "editor/InfoWindow.h"
 #include "editor/PlaybackAndDocumentLock.h"
 #include "editor/PlaybackCounters.h"
 #include "editor/intake/ClipBuilding.h"
 #include "editor/intake/DetectedScales.h"
 #include "editor/intake/EditorSourceMaps.h"
 #include "editor/intake/TrackSourceIntake.h"
+#include "editor/project/MissingFiles.h"
+#include "editor/project/ProjectCommands.h"
 #include "foundation/PreviewFifo.h"
 #include "foundation/VdspFft.h"
 #include "model/Arrangement.h"
@@ -45,7 +50,9 @@ class PluginBase;
     Split by concern: MainComponent.cpp (construction, background track, the small interfaces),
     MainComponentPlayback.cpp (the audio callback and play positioning), MainComponentTracks.cpp
     (track players of new clips, sample rate), MainComponentUndo.cpp (undo, redo, clip refresh,
-    render resources), MainComponentRegions.cpp (the covered-range edits).
+    render resources), MainComponentRegions.cpp (the covered-range edits), MainComponentProject.cpp
+    (opening, the load problems, MIDI export, document changes) and
+    MainComponentProjectRecord.cpp (a project record gathered from the editor and applied to it).
 
     Threads (docs/threads.md):
     - message thread: construction, components, undo and redo, clip refresh, track building,
@@ -72,7 +79,11 @@ class MainComponent : public juce::Component,
                       public TrackSourceIntakeEditor,
                       public ClipBuildingEditor,
                       public ExportDialogEditor,
-                      public ExportEditor
+                      public ExportEditor,
+                      public ProjectEditor,
+                      public TransferFilesEditor,
+                      public SourceFileEditor,
+                      public DocumentChangeEditor
 {
 public:
     MainComponent (StandaloneProcessor* standaloneProcessor, PluginBase* pluginBase, FileManagementPanel* ownerPanel,
@@ -180,8 +191,85 @@ public:
     ExportDialog& getExportDialog() noexcept { return *exportDialog; }
     /** The name the next export proposes (set by the project loader); empty for the source's. */
     void setStoredExportName (const juce::String& name) { storedExportName = name; }
-    /** The last information-window message, until the information window exists (title, text). */
+    /** The last information-window message (title, text). */
     std::pair<juce::String, juce::String> getLastInformation() const { return lastInformation; }
+
+    //==============================================================================================
+    // Project files, opening and the load problems, MIDI export, document changes (message
+    // thread; MainComponentProject.cpp and MainComponentProjectRecord.cpp)
+
+    // ProjectEditor
+    std::unique_ptr<ProjectRecord> gatherProjectRecord() override;
+    juce::String getProjectPath() const override { return projectPath; }
+    void setProjectPath (const juce::String& path) override { projectPath = path; }
+    juce::String getSourceAudioPath() const override { return sourceAudioPath; }
+    void setSourceAudioPath (const juce::String& path) override { sourceAudioPath = path; }
+    void clearDocumentChanged() override;
+    void addToRecentFiles (const juce::String& path) override;
+    bool isStandalone() const override { return standaloneProcessor != nullptr; }
+    bool isPluginEditor() const override { return pluginBase != nullptr; }
+    juce::String getDocumentId() const override { return documentId; }
+    /** Stops the transport and the render step; in the standalone program also takes the
+        playback lock, then the document lock, moves every player and reader out and destroys
+        them once both locks are released. */
+    void stopForLoading() override;
+    void replaceDocumentTracks() override;
+    /** Through the one opener (analysis/AudioFileOpener): null for a file it refuses. */
+    std::unique_ptr<juce::AudioFormatReader> openAudioFile (const juce::File& file) override;
+    void closeTabIfOneOfSeveral() override;
+    void setDocumentLoaded() override { documentLoaded = true; }
+    void queueAnalysis (std::unique_ptr<juce::AudioFormatReader> reader, const juce::String& path,
+                        bool fromRecording) override;
+    /** Builds every player of the record first (each player record range-checked, every reader
+        found), then swaps players and model in under the playback and document locks, and sets
+        the panels. The stored output rate is read and dropped: the editor keeps the device's. */
+    bool applyProjectRecord (ProjectRecord& record, HostSourceTable& sources) override;
+    void clearDocument() override;
+    void resynchroniseTracks() override;
+    void setNewerVersionFlag (bool newer) override { newerVersionFlag = newer; }
+    void setDamagedDataFlag (bool damaged) override { damagedDataFlag = damaged; }
+
+    // InfoWindowHost
+    juce::Component& getInfoWindowParent() override { return *this; }
+    void clearTrackPanelMarks() override;
+    bool isStandaloneEditor() const override { return standaloneProcessor != nullptr; }
+    OpenFileChooser& getOpenFileChooser() override { return *openFileChooser; }
+    std::set<InfoWindow*>& getInformationWindows() override { return infoWindows; }
+
+    // TransferFilesEditor
+    std::vector<TrackPath> getPendingTransferTracks() const override;
+    bool hasWaitingTrack (int32_t trackId) const override { return parkedTracks.count (trackId) != 0; }
+    bool attachAudioToWaitingTrack (int32_t trackId, const juce::File& file) override;
+    void restoreWaitingClip (int32_t trackId) override;
+    void deleteWaitingTracks() override;
+    void setMissingTransferFilesFlag (bool missing) override { missingTransferFilesFlag = missing; }
+    juce::String getTransferFolder() const override { return transferFolder; }
+
+    // SourceFileEditor
+    void attachSourceToTracks (const juce::File& file) override;
+    void setMissingSourceFileFlag (bool missing) override { missingSourceFileFlag = missing; }
+
+    // DocumentChangeEditor
+    void setDocumentChangedFlag() override;
+    /** The bound host document when its binding also reports changes; else null. */
+    HostDocumentChanges* getHostDocument() override;
+    /** The plug-in instance when its base also reports changes; else null. */
+    PluginDocumentChanges* getPluginInstance() override;
+
+    /** "Midi Export": stops the own playback, asks for the file and writes it. */
+    void exportMidi (SaveFileChooser& chooser);
+
+    /** The load and change flags that the registry and the tabs ask about. */
+    struct DocumentFlags
+    {
+        bool loaded = false, changed = false, damagedData = false, newerVersion = false, missingSourceFile = false,
+             missingTransferFiles = false;
+    };
+    DocumentFlags getDocumentFlags() const
+    {
+        return { documentLoaded, documentChanged, damagedDataFlag, newerVersionFlag, missingSourceFileFlag,
+                 missingTransferFilesFlag };
+    }
 
     //==============================================================================================
     // Locks and state
@@ -199,7 +287,6 @@ public:
     HarmonyPanel& getHarmonyPane() noexcept { return *harmonyPane; }
     TimeRulerPanel& getTimeRuler() noexcept { return *timeRuler; }
     EditorPanel& getOverview() noexcept { return *overview; }
-    const juce::String& getDocumentId() const noexcept { return documentId; }
     void setDocumentId (const juce::String& id) { documentId = id; }
     bool isConstructed() const noexcept { return constructed; }
     bool isSideBarShown() const noexcept { return sideBarShown; }
@@ -212,7 +299,6 @@ public:
     bool isHarmonyPaneShown() const noexcept { return harmonyShown; }
     bool isHostLogicOrGarageBand() const noexcept { return hostIsLogicOrGarageBand; }
     int64_t getConstructionTime() const noexcept { return constructionTime; }
-    const juce::String& getTransferFolder() const noexcept { return transferFolder; }
     juce::OwnedArray<juce::AudioFormat>& getAudioFormats() noexcept { return audioFormats; }
     StandaloneProcessor* getStandaloneProcessor() const noexcept { return standaloneProcessor; }
     PluginBase* getPluginBase() const noexcept { return pluginBase; }
@@ -439,7 +525,7 @@ private:
     std::unique_ptr<EditorPanel> frequencyRuler;
     std::unique_ptr<HarmonyPanel> harmonyPane;
     std::unique_ptr<EditorPanel> overview;
-    std::set<juce::Component*> infoWindows;
+    std::set<InfoWindow*> infoWindows;
     std::set<juce::Component*> ownedOverlays;
     std::unique_ptr<EditorPanel> aboutPanel;
     std::unique_ptr<ShortcutsPanelView> shortcutsPanel;
@@ -464,7 +550,43 @@ private:
     InterpolatingRingBuffer previewRingBuffer;
 
     juce::String sourceAudioPath, projectPath;
-    uint8_t loadState = 0;
+
+    // Project files (MainComponentProject.cpp, MainComponentProjectRecord.cpp)
+    class MidiExportSeam;
+    AudioFileOpener audioFileOpener;
+    std::unique_ptr<OpenFileChooser> openFileChooser;
+    std::map<const juce::AudioFormatReader*, juce::String> readerPaths;   // a queued reader's file
+    // A host document's bindings as a project keeps them: track id to {host source key, source
+    // key}, and source key to track id. Empty in the standalone program.
+    std::map<int32_t, std::pair<uint64_t, juce::String>> trackSourceBindings;
+    std::map<juce::String, int32_t> keyTracks;
+    bool initialVerticalZoomDone = false;
+    bool documentLoaded = false, documentChanged = false, damagedDataFlag = false, newerVersionFlag = false,
+         missingSourceFileFlag = false, missingTransferFilesFlag = false;
+
+    /** Moves every player and reader out under the playback and then the document lock; the
+        caller destroys what it gets after the locks are gone. */
+    struct TrackData
+    {
+        TrackData() = default;
+        TrackData (TrackData&&) = default;
+        ~TrackData() { clear(); }
+        /** The players go before the readers they read. */
+        void clear()
+        {
+            tracks.clear();
+            parkedTracks.clear();
+            readers.clear();
+        }
+
+        std::map<int32_t, std::unique_ptr<TrackPlayer>> tracks, parkedTracks;
+        std::vector<std::unique_ptr<juce::AudioFormatReader>> readers;
+    };
+    TrackData takeTrackData();
+    void applyPanelState (const ProjectRecord& record);
+    /** Every open information window centred in the editor with its own size. */
+    void recentreInformationWindows();
+    void gatherPanelState (ProjectRecord& record);
 
     // Tracks: the map itself changes only under the playback lock and then the document lock.
     std::map<int32_t, std::unique_ptr<TrackPlayer>> tracks;

@@ -148,7 +148,7 @@ void MainComponent::closeChildWindow (juce::Component* child, int result)
     if (child->isCurrentlyModal (false))
         child->exitModalState (result);
     removeChildComponent (child);
-    infoWindows.erase (child);
+    infoWindows.erase (dynamic_cast<InfoWindow*> (child));
     if (ownedOverlays.erase (child) != 0)
         delete child;
 }

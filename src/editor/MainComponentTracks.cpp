@@ -52,6 +52,11 @@ void MainComponent::createTrackPlayer (int32_t clipId, const AudioSourceEntry& e
     player->fadeInAtStart = entry.fadeAtHead;
     player->fadeOutAtEnd = entry.fadeAtTail;
     player->displayName = entry.name;
+    if (const auto path = readerPaths.find (entry.reader); path != readerPaths.end())
+    {
+        player->audioPath = path->second;
+        readerPaths.erase (path);
+    }
 
     playerReaders[clipId] = entry.reader;
 
@@ -90,6 +95,9 @@ void MainComponent::copyTrackPlayer (int32_t fromId, int32_t toId)
     player->fadeInAtStart = old.fadeInAtStart;
     player->fadeOutAtEnd = old.fadeOutAtEnd;
     player->displayName = old.displayName;
+    player->audioPath = old.audioPath;
+    player->nextClipPosition = old.nextClipPosition;
+    player->sourceFlag = old.sourceFlag;
     setPlayerTimesFromClip (*player, *clip);
     applyOutputRate (*player, getOutputSampleRate());
     playerReaders[toId] = reader;

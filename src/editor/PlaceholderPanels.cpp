@@ -28,6 +28,11 @@ namespace
         void updateTransportControls (bool) override {}
         void setSideBarButton (bool, juce::NotificationType) override {}
         void setRecordButtonVisible (bool) override {}
+        ControlBarProjectState getProjectState() override { return state; }
+        void setProjectState (const ControlBarProjectState& s) override { state = s; }
+
+    private:
+        ControlBarProjectState state;
     };
 
     class PlaceholderSideBar final : public Placeholder<SideBarPanel>
@@ -40,6 +45,11 @@ namespace
         void selectScaleRoot (int) override {}
         void selectScaleIndex (int) override {}
         void enableDetectedScalesButton() override {}
+        SideBarProjectState getProjectState() override { return state; }
+        void setProjectState (const SideBarProjectState& s) override { state = s; }
+
+    private:
+        SideBarProjectState state;
     };
 
     /** Keeps the voice rows as plain records, so that undo and redo of voice edits keep their

@@ -1,6 +1,7 @@
 #include "dsp/ExportTask.h"
 
 #include "FakeExportEditor.h"
+#include "analysis/AudioFileOpener.h"
 #include "foundation/SignalHelpers.h"
 #include "model/Clip.h"
 
@@ -258,6 +259,55 @@ TEST_F (ExportTaskTest, ThreadRisesProgressToOneAndTheTimerClosesThePanel)
     EXPECT_TRUE (editor.messages.empty());
     EXPECT_EQ (readBack (target).audio.getNumSamples(), (int) editor.vowel.size());
     EXPECT_EQ (filesInFolder(), 1);
+}
+
+TEST_F (ExportTaskTest, ASourceFileThatShrankFailsTheExportAndKeepsTheOldFile)
+{
+    for (const bool shrink : { false, true })
+    {
+        FakeExportEditor editor;
+        // The track's source as the editor holds it: a sound file through the one opener.
+        const auto source = folder.getChildFile ("take.wav");
+        {
+            juce::WavAudioFormat wav;
+            std::unique_ptr<juce::AudioFormatWriter> writer (
+                wav.createWriterFor (new juce::FileOutputStream (source), 44100.0, 1, 16, {}, 0));
+            ASSERT_NE (writer, nullptr);
+            const float* channels[] { editor.vowel.data() };
+            ASSERT_TRUE (writer->writeFromFloatArrays (channels, 1, (int) editor.vowel.size()));
+        }
+        AudioFileOpener opener;
+        auto reader = opener.open (source);
+        ASSERT_NE (reader, nullptr);
+        editor.player->sourceReader.openSource (reader.get(), false);
+        editor.player->secondReader.openSource (reader.get(), false);
+        if (shrink)
+        {
+            juce::FileOutputStream out (source);
+            ASSERT_TRUE (out.setPosition (20000));
+            ASSERT_TRUE (out.truncate().wasOk());
+        }
+
+        const auto target = folder.getChildFile ("out.wav");
+        ASSERT_TRUE (target.replaceWithText ("the old export"));
+        ExportTask task (editor);
+        task.prepare (makeJob (editor, {}, target));
+        EXPECT_EQ (task.runExport(), ! shrink) << task.getFailure();
+        if (shrink)
+        {
+            EXPECT_TRUE (task.getFailure().contains ("could not be read to its end")) << task.getFailure();
+            EXPECT_EQ (target.loadFileAsString(), "the old export");
+        }
+        else
+        {
+            EXPECT_EQ (readBack (target).audio.getNumSamples(), (int) editor.vowel.size());
+        }
+        EXPECT_EQ (filesInFolder(), 2);   // no temporary file left
+        editor.player->sourceReader.openSource (nullptr, false);
+        editor.player->secondReader.openSource (nullptr, false);
+        source.deleteFile();
+        target.deleteFile();
+    }
 }
 
 TEST_F (ExportTaskTest, NoSourceReaderGivesSilenceOfTheLength)

@@ -69,7 +69,10 @@ public:
             void updateTransportControls (bool) override {}
             void setSideBarButton (bool on, juce::NotificationType n) override { calls.sideBarButton.emplace_back (on, n); }
             void setRecordButtonVisible (bool) override {}
+            ControlBarProjectState getProjectState() override { return state; }
+            void setProjectState (const ControlBarProjectState& s) override { state = s; }
             PanelCalls& calls;
+            ControlBarProjectState state;
             juce::Component component;
         };
         juce::ignoreUnused (e, p, a, b);
@@ -88,7 +91,10 @@ public:
             void selectScaleRoot (int) override {}
             void selectScaleIndex (int) override {}
             void enableDetectedScalesButton() override {}
+            SideBarProjectState getProjectState() override { return state; }
+            void setProjectState (const SideBarProjectState& s) override { state = s; }
             PanelCalls& calls;
+            SideBarProjectState state;
             juce::Component component;
         };
         juce::ignoreUnused (e, p, s);

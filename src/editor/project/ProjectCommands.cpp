@@ -12,13 +12,12 @@ namespace
     constexpr int damagedData = 1;
     constexpr int newerVersion = 2;
 
-    bool loadProject (ProjectEditor& editor, const juce::File& file)
+    /** Applies what the reader found; a damaged result is the caller's to report. */
+    bool applyReadResult (ProjectEditor& editor, ProjectReadResult& result, HostSourceTable& sources)
     {
-        auto result = readProjectFile (file, editor.getDocumentId());
         switch (result.status)
         {
             case ProjectReadStatus::damaged:
-                showDamagedDataMessage (editor);
                 return false;
             case ProjectReadStatus::newerVersion:
                 if (editor.isStandalone())
@@ -32,12 +31,24 @@ namespace
                 break;
         }
 
-        const bool applied = editor.applyProjectRecord (*result.record);
+        const bool applied = editor.applyProjectRecord (*result.record, sources);
         if (! applied && editor.isStandalone())
             editor.clearDocument();
         if (editor.isStandalone())
             editor.resynchroniseTracks();
-        if (! applied)
+        return applied;
+    }
+
+    bool loadProject (ProjectEditor& editor, const juce::File& file)
+    {
+        auto result = readProjectFile (file, editor.getDocumentId());
+        if (result.status == ProjectReadStatus::damaged)
+        {
+            showDamagedDataMessage (editor);
+            return false;
+        }
+        HostSourceTable noSources;
+        if (! applyReadResult (editor, result, noSources))
             return false;
         editor.setProjectPath (file.getFullPathName());
         return true;
@@ -105,6 +116,17 @@ bool openFile (ProjectEditor& editor, const juce::File& file, bool fromRecording
     if (file.getFileExtension() == ".hrp")
         return loadProject (editor, file);
     return openAudio (editor, file, fromRecording);
+}
+
+bool readProject (ProjectEditor& editor, juce::InputStream& stream, HostSourceTable& sources)
+{
+    auto result = readProjectContainer (stream, editor.getDocumentId());
+    if (result.status == ProjectReadStatus::damaged)
+    {
+        editor.setDamagedDataFlag (true);
+        return false;
+    }
+    return applyReadResult (editor, result, sources);
 }
 
 void showDamagedDataMessage (ProjectEditor& editor)

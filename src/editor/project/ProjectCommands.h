@@ -6,12 +6,20 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cstdint>
+#include <map>
+
 /** Saving, "Save As" and opening files for one editor, through what the editor offers for them:
     the record of its document, its paths and flags, and its windows.
 
     Message thread only. */
 namespace harlune
 {
+
+/** The host audio sources that a plug-in's state reader offers a project, by source key: the
+    host's key of the audio source, 0 for a key the project names and the host has no source for
+    (the reader adds those). Empty in the standalone program. */
+using HostSourceTable = std::map<juce::String, uint64_t>;
 
 /** What the save and open commands need of their editor. */
 class ProjectEditor : public virtual InfoWindowHost
@@ -48,10 +56,11 @@ public:
     virtual void queueAnalysis (std::unique_ptr<juce::AudioFormatReader> reader, const juce::String& path,
                                 bool fromRecording) = 0;
     /** Applies a parsed record to the editor (players, model, panels, bars). In the standalone
-        program the stored output rate is read and dropped: the device's rate stays. False when
+        program the stored output rate is read and dropped: the device's rate stays. The track
+        bindings are looked up in sources (keys it lacks are added with no source). False when
         the load failed after the header (Cancel in the source-file window, a track without a
-        reader). */
-    virtual bool applyProjectRecord (ProjectRecord& record) = 0;
+        reader, a player record no player can be made from). */
+    virtual bool applyProjectRecord (ProjectRecord& record, HostSourceTable& sources) = 0;
     /** Empties the editor after a load that failed half way. */
     virtual void clearDocument() = 0;
     /** Standalone: every track's rate ratio against the output rate, ring buffers and FIFOs
@@ -75,6 +84,11 @@ juce::File initialProjectFile (const juce::String& projectPath, const juce::Stri
 
 /** Opens a project (".hrp", compared exactly) or a sound file; true when the file was taken. */
 bool openFile (ProjectEditor& editor, const juce::File& file, bool fromRecording);
+
+/** Reads a project from a stream (a plug-in's stored state) with the host's sources and applies
+    it; true when the document was loaded. Damaged data sets the damaged-data flag, a newer
+    version shows its window in the standalone program and sets its flag in the plug-ins. */
+bool readProject (ProjectEditor& editor, juce::InputStream& stream, HostSourceTable& sources);
 
 void showDamagedDataMessage (ProjectEditor& editor);
 void showNewerVersionMessage (ProjectEditor& editor);

@@ -78,6 +78,8 @@ public:
     juce::Button& getCycleButton() noexcept { return cycleButton; }
     juce::Button& getRecordButton() noexcept { return recordButton; }
     juce::Button& getSideBarButton() noexcept { return sideBarButton; }
+    juce::Button& getNoteViewButton() noexcept { return noteViewButton; }
+    juce::Button& getPitchTrackViewButton() noexcept { return pitchTrackViewButton; }
     VolumeSlider& getVolumeSlider() noexcept { return volumeSlider; }
     UndoRedoHistory& getHistory() noexcept { return history; }
 

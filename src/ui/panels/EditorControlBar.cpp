@@ -26,6 +26,23 @@ void EditorControlBar::setSideBarButton (bool on, juce::NotificationType notific
     bar.getSideBarButton().setToggleState (on, notification);
 }
 
+ControlBarProjectState EditorControlBar::getProjectState()
+{
+    return { bar.getCycleButton().getToggleState(), linkPlaybackOn, bar.getNoteViewButton().getToggleState(),
+             bar.getVolumeSlider().getValue(), colourRelativeToNote };
+}
+
+void EditorControlBar::setProjectState (const ControlBarProjectState& state)
+{
+    linkPlaybackOn = state.linkPlaybackOn;
+    colourRelativeToNote = state.colourRelativeToNote;
+    // With notification, so that the cycle and the view follow their buttons as after a click.
+    bar.getCycleButton().setToggleState (state.cycleOn, juce::sendNotificationSync);
+    auto& viewButton = state.noteModeOn ? bar.getNoteViewButton() : bar.getPitchTrackViewButton();
+    viewButton.setToggleState (true, juce::sendNotificationSync);
+    bar.getVolumeSlider().setValue (state.volume, juce::sendNotificationAsync);
+}
+
 //==================================================================================================
 
 juce::Component& EditorControlBar::getEditorComponent()

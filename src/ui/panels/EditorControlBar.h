@@ -34,6 +34,8 @@ public:
     void setRecordButtonVisible (bool visible) override { bar.getRecordButton().setVisible (visible); }
     void hideUndoRedoHistory() override { bar.getHistory().hide(); }
     void updateUndoRedoHistory() override { bar.updateUndoRedoHistory(); }
+    ControlBarProjectState getProjectState() override;
+    void setProjectState (const ControlBarProjectState& state) override;
 
 private:
     // ControlBarEditor
@@ -81,6 +83,8 @@ private:
     TrackPanel& trackPanel;
     // The view's colour mode, which the bar copies into the document when a view button is used.
     bool colourRelativeToNote;
+    // The link-playback state of a project: kept as stored, the bar has no button for it yet.
+    bool linkPlaybackOn = false;
     ControlBar bar;   // last: its constructor asks the members above
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditorControlBar)

@@ -176,6 +176,15 @@ public:
     // Zoom and scrolling
 
     void zoomSlidersChanged (bool keepViewOrigin);
+    /** The zoom sliders (0 .. 1000) and the position inside the viewport, as a project keeps them. */
+    struct ViewState
+    {
+        double horizontalZoom = 0.0, amplitudeZoom = 0.0, verticalZoom = 0.0;
+        int x = 0, y = 0;
+    };
+    ViewState getViewState() const;
+    /** Sets the sliders without notification, takes their scales and places the panel at (x, y). */
+    void setViewState (const ViewState& state);
     void updateSize();
     void updateTimelineLength();
     void scrollToShowRange (ScrollRange range);

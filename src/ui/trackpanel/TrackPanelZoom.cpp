@@ -49,6 +49,20 @@ void TrackPanel::zoomSlidersChanged (bool keepViewOrigin)
     repaint();
 }
 
+TrackPanel::ViewState TrackPanel::getViewState() const
+{
+    return { horizontalZoomSlider.getValue(), amplitudeZoomSlider.getValue(), verticalZoomSlider.getValue(), getX(), getY() };
+}
+
+void TrackPanel::setViewState (const ViewState& state)
+{
+    horizontalZoomSlider.setValue (state.horizontalZoom, juce::dontSendNotification);
+    amplitudeZoomSlider.setValue (state.amplitudeZoom, juce::dontSendNotification);
+    verticalZoomSlider.setValue (state.verticalZoom, juce::dontSendNotification);
+    zoomSlidersChanged (true);
+    setTopLeftPosition (state.x, state.y);
+}
+
 void TrackPanel::updateSize()
 {
     minPixelsPerSecond = (float) (viewport.getWidth() - viewport.getScrollBarThickness()) / timelineLength;

@@ -64,7 +64,7 @@ struct FakeProjectEditor : ProjectEditor
     {
         calls.add ("analyse " + path + " " + juce::String (reader->lengthInSamples));
     }
-    bool applyProjectRecord (ProjectRecord& record) override
+    bool applyProjectRecord (ProjectRecord& record, HostSourceTable&) override
     {
         calls.add ("apply " + record.documentId);
         return applies;

@@ -218,5 +218,27 @@ TEST_F (RealPanels, PlayStopAndTheCycleButtonActOnTheEditorsOwnTransport)
     EXPECT_FALSE (editor.getCycleRange().on);
 }
 
+TEST_F (RealPanels, AProjectsBarStateSetsTheButtonsAndComesBackAsStored)
+{
+    MainComponent editor (&standalone, nullptr, nullptr, nullptr, settings.get(), false);
+    auto& bar = editor.getControlBar();
+    auto& b = realBarOf (editor)->getBar();
+    const ControlBarProjectState defaults = bar.getProjectState();
+    EXPECT_FALSE (defaults.cycleOn);
+    EXPECT_TRUE (defaults.noteModeOn);
+    EXPECT_DOUBLE_EQ (defaults.volume, 1.0);
+
+    for (const ControlBarProjectState state : { ControlBarProjectState { true, true, false, 0.55, false },
+                                                ControlBarProjectState { false, false, true, 1.2, true } })
+    {
+        bar.setProjectState (state);
+        EXPECT_EQ (bar.getProjectState(), state);
+        EXPECT_EQ (editor.getCycleRange().on, state.cycleOn);
+        EXPECT_EQ (b.getPitchTrackViewButton().getToggleState(), ! state.noteModeOn);
+        // The view step copies the bar's colour mode into the document.
+        EXPECT_EQ (editor.getArrangement().colourRelativeToNote, state.colourRelativeToNote);
+    }
+}
+
 } // namespace
 } // namespace harlune
