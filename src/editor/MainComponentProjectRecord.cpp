@@ -264,16 +264,14 @@ void MainComponent::applyPanelState (const ProjectRecord& r)
 
     while (harmonyPane->getNumVoices() > 0)
         harmonyPane->removeLastVoice();
-    std::vector<VoiceSettings> voices;
     for (const auto& v : r.voices)
     {
         harmonyPane->addVoice (0);
-        voices.push_back (settingsOf (v));
-        harmonyPane->setVoiceSettings (harmonyPane->getNumVoices() - 1, voices.back());
+        harmonyPane->setVoiceSettings (harmonyPane->getNumVoices() - 1, settingsOf (v));
     }
-    // Field 40 is written as the number of voices; the strips are what the count describes.
+    // Field 40 is written as the number of voices; the strips are what the count describes (the
+    // render step reads the strips themselves).
     harmonyVoiceCount = harmonyPane->getNumVoices();
-    setVoiceSettingsCopy (std::move (voices));
 }
 
 } // namespace harlune

@@ -40,6 +40,8 @@ public:
     void enableDetectedScalesButton() override { sideBar.enableDetectedScalesButton(); }
     bool showsMidiReference() const override { return sideBar.showsMidiReference(); }
     int getDoubleClickSnap() const override { return sideBar.getDoubleClickSnap(); }
+    SideBarProjectState getProjectState() override { return sideBar.getProjectState(); }
+    void setProjectState (const SideBarProjectState& state) override { sideBar.setProjectState (state); }
 
     // SideBarEditor
     juce::Component& getEditorComponent() override;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/ScaleDetection.h"
+#include "editor/EditorPanels.h"
 #include "model/MidiReference.h"
 #include "model/ProjectProperties.h"
 #include "ui/panels/SideBarEditor.h"
@@ -116,6 +117,13 @@ public:
     void setMainControl (int32_t editKind, float value);
     /** Commits the drag that ended on a main-voice slider as one undo step. */
     void commitMainVoiceSetting (juce::Slider& slider);
+
+    //==============================================================================================
+    // The document's stored side-bar fields (SideBarProject.cpp)
+
+    SideBarProjectState getProjectState() const;
+    /** Sets the controls as a project stored them; see SideBarPanel::setProjectState. */
+    void setProjectState (const SideBarProjectState& state);
 
     //==============================================================================================
     // Files (SideBarFiles.cpp)
