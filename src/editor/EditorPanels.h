@@ -39,6 +39,31 @@ public:
     /** Sets the side-bar button; with notification it shows or hides the side bar as a click does. */
     virtual void setSideBarButton (bool on, juce::NotificationType notification) = 0;
     virtual void setRecordButtonVisible (bool visible) = 0;
+
+    // Menus, commands, keys and the registry's timer. The defaults do nothing, so that a bar
+    // without these controls (the placeholders) stays neutral.
+    /** The one place that changes the edit mode. */
+    virtual void setEditMode (int) {}
+    /** The N key: held, the temporary notes +/- mode; released, back to the remembered mode. */
+    virtual void setTemporaryNoteSeparationMode (bool) {}
+    virtual bool isTemporaryNotesMode() const { return false; }
+    virtual void toggleCycle() {}
+    virtual void toggleSideBar() {}
+    virtual void toggleUndoRedoHistory() {}
+    virtual void updateUndoRedoHistory() {}
+    virtual void hideUndoRedoHistory() {}
+    /** The view buttons: true while the note view is on (the pitch-track view is off). */
+    virtual bool isNoteViewOn() const { return true; }
+    /** Switches the note view (true) or the pitch-track view on as a click on its button does. */
+    virtual void clickViewButton (bool) {}
+    virtual bool isPlayButtonOn() const { return false; }
+    virtual void setPlayButton (bool) {}
+    virtual void setCycleButton (bool) {}
+    /** The output level into the volume slider's meter (repainting only when the lit segment
+        count changes). */
+    virtual void pushOutputLevel (float) {}
+    /** The volume slider's gain (0 .. 1.2). */
+    virtual float getVolume() const { return 1.0f; }
 };
 
 /** The options column at the right. Besides the intake's calls it is the editor's next command
@@ -51,6 +76,17 @@ public:
     /** Sets the slider of a main-voice edit kind (main pitch shift, formant shift, volume, pan) with
         asynchronous notification and stores the value as the control's current one. */
     virtual void setMainControl (int32_t editKind, float value) = 0;
+
+    // Keys and transient panels; the defaults do nothing.
+    virtual void togglePreviewEditingSound() {}
+    virtual void toggleScrollCursor() {}
+    virtual void closeDetectedScalesChooser() {}
+    virtual void closePreviewAutoCycleChooser() {}
+    /** "Keyboard Focus On Mouse Enter". */
+    virtual bool isMouseEnterKeyboardFocusOn() const { return false; }
+    /** The host's tempo and time signature into the side bar's host tempo fields, then its
+        tempo controls updated. */
+    virtual void setHostTempo (double, int, int) {}
 };
 
 /** The harmony voice strips of the lower pane. */
@@ -65,6 +101,8 @@ public:
     /** The five sliders with asynchronous notification, solo and mute without notification, and
         the strip's stored settings. */
     virtual void setVoiceSettings (int voice, const VoiceSettings& settings) = 0;
+    /** Whether the add-voice button shows (the editor's layout leaves room for it). */
+    virtual bool isAddVoiceButtonVisible() const { return true; }
 };
 
 /** The time ruler above the track view: it tells the editor of clicks and cycle changes as change
@@ -75,6 +113,15 @@ public:
     virtual juce::ChangeBroadcaster& getChangeBroadcaster() = 0;
     /** The ruler's copy of the play time (seconds). */
     virtual void setPlayTime (float seconds) = 0;
+
+    // What the editor reads after a change message; the defaults: no click, no cycle.
+    /** The position a click asked for (seconds), reset to -1 by the call; -1 for none. */
+    virtual float takeRequestedPlayPosition() { return -1.0f; }
+    virtual bool isCycleOn() const { return false; }
+    /** The ruler's cycle range (seconds; the start is -1000 before any) and switch, both copies. */
+    virtual float getCycleStart() const { return -1000.0f; }
+    virtual float getCycleEnd() const { return -1000.0f; }
+    virtual void setCycle (bool, float, float) {}
 };
 
 /** The keyboard-shortcut help overlay. */
@@ -82,6 +129,10 @@ class ShortcutsPanelView : public EditorPanel
 {
 public:
     virtual void buildShortcutEntries() = 0;
+
+    // The default does nothing. (The panel closes through MainComponent::closeOverlayPanel.)
+    /** The key Q: flips the "Quick Help" toggle with notification. */
+    virtual void toggleQuickHelp() {}
 };
 
 /** Builds an editor's panels. ui/panels installs the real factory at start-up; until then, and
