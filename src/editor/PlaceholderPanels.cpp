@@ -68,14 +68,27 @@ namespace
         std::vector<VoiceSettings> voices;
     };
 
+    /** Keeps the cycle switch and range, so that the control bar's cycle button and the host's
+        loop keep their meaning before the real ruler exists. */
     class PlaceholderTimeRuler final : public Placeholder<TimeRulerPanel>
     {
     public:
         juce::ChangeBroadcaster& getChangeBroadcaster() override { return broadcaster; }
         void setPlayTime (float) override {}
+        bool isCycleOn() const override { return cycleOn; }
+        float getCycleStart() const override { return cycleStart; }
+        float getCycleEnd() const override { return cycleEnd; }
+        void setCycle (bool on, float start, float end) override
+        {
+            cycleOn = on;
+            cycleStart = start;
+            cycleEnd = end;
+        }
 
     private:
         juce::ChangeBroadcaster broadcaster;
+        bool cycleOn = false;
+        float cycleStart = -1000.0f, cycleEnd = -1000.0f;
     };
 
     class PlaceholderShortcuts final : public Placeholder<ShortcutsPanelView>

@@ -74,6 +74,11 @@ public:
     juce::Button& getSideBarButton() noexcept { return sideBarButton; }
     VolumeSlider& getVolumeSlider() noexcept { return volumeSlider; }
     UndoRedoHistory& getHistory() noexcept { return history; }
+    // The view buttons (the editor's view commands click them).
+    juce::Button& getNoteViewButton() noexcept { return noteViewButton; }
+    juce::Button& getPitchTrackViewButton() noexcept { return pitchTrackViewButton; }
+    bool isNoteViewOn() const { return noteViewButton.getToggleState(); }
+    bool isPlayButtonOn() const { return playButton.getToggleState(); }
 
     //==============================================================================================
 
