@@ -9,6 +9,7 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <functional>
+#include <utility>
 #include <memory>
 #include <vector>
 
@@ -40,6 +41,20 @@ struct PanelCalls
     std::vector<std::pair<int32_t, float>> mainControls;
     int shortcutBuilds = 0;
     int64_t sideBarScale = -1;   // what the side bar answers the intake (root high, scale low)
+
+    // Commands, keys and the registry's timer
+    std::vector<int> editModes;
+    std::vector<bool> temporaryNotes;
+    bool temporaryNotesMode = false;
+    int cycleToggles = 0, sideBarToggles = 0, historyToggles = 0, historyUpdates = 0, historyHides = 0;
+    std::vector<bool> viewClicks;
+    bool noteViewOn = true;
+    bool playButton = false, cycleButton = false;
+    std::vector<float> levels;
+    int quickHelpToggles = 0, previewSoundToggles = 0, scrollCursorToggles = 0;
+    bool mouseEnterFocus = false;
+    float requestedPlayPosition = -1.0f;   // what the ruler hands over once
+    bool rulerCycle = false;
 };
 
 /** Placeholders that note the calls the tests look at. */
@@ -58,6 +73,28 @@ public:
             void updateTransportControls (bool) override {}
             void setSideBarButton (bool on, juce::NotificationType n) override { calls.sideBarButton.emplace_back (on, n); }
             void setRecordButtonVisible (bool) override {}
+            void setEditMode (int mode) override { calls.editModes.push_back (mode); }
+            void setTemporaryNoteSeparationMode (bool pressed) override
+            {
+                calls.temporaryNotes.push_back (pressed);
+                calls.temporaryNotesMode = pressed;
+            }
+            bool isTemporaryNotesMode() const override { return calls.temporaryNotesMode; }
+            void toggleCycle() override { ++calls.cycleToggles; }
+            void toggleSideBar() override { ++calls.sideBarToggles; }
+            void toggleUndoRedoHistory() override { ++calls.historyToggles; }
+            void updateUndoRedoHistory() override { ++calls.historyUpdates; }
+            void hideUndoRedoHistory() override { ++calls.historyHides; }
+            bool isNoteViewOn() const override { return calls.noteViewOn; }
+            void clickViewButton (bool noteView) override
+            {
+                calls.viewClicks.push_back (noteView);
+                calls.noteViewOn = noteView;
+            }
+            bool isPlayButtonOn() const override { return calls.playButton; }
+            void setPlayButton (bool on) override { calls.playButton = on; }
+            void setCycleButton (bool on) override { calls.cycleButton = on; }
+            void pushOutputLevel (float level) override { calls.levels.push_back (level); }
             PanelCalls& calls;
             juce::Component component;
         };
@@ -77,6 +114,9 @@ public:
             void selectScaleNoteItem (int) override {}
             void selectScaleItem (int) override {}
             void enableDetectedScalesButton() override {}
+            void togglePreviewEditingSound() override { ++calls.previewSoundToggles; }
+            void toggleScrollCursor() override { ++calls.scrollCursorToggles; }
+            bool isMouseEnterKeyboardFocusOn() const override { return calls.mouseEnterFocus; }
             PanelCalls& calls;
             juce::Component component;
         };
@@ -87,9 +127,21 @@ public:
     {
         return base().createNoteRuler (p, v);
     }
-    std::unique_ptr<TimeRulerPanel> createTimeRuler (MainComponent& e, TrackPanel& p, juce::Viewport& v) override
+    std::unique_ptr<TimeRulerPanel> createTimeRuler (MainComponent&, TrackPanel&, juce::Viewport&) override
     {
-        return base().createTimeRuler (e, p, v);
+        struct Ruler final : TimeRulerPanel
+        {
+            explicit Ruler (PanelCalls& c) : calls (c) {}
+            juce::Component& getComponent() override { return component; }
+            juce::ChangeBroadcaster& getChangeBroadcaster() override { return broadcaster; }
+            void setPlayTime (float) override {}
+            float takeRequestedPlayPosition() override { return std::exchange (calls.requestedPlayPosition, -1.0f); }
+            bool isCycleOn() const override { return calls.rulerCycle; }
+            PanelCalls& calls;
+            juce::Component component;
+            juce::ChangeBroadcaster broadcaster;
+        };
+        return std::make_unique<Ruler> (calls);
     }
     std::unique_ptr<EditorPanel> createOvertonePane (TrackPanel& p) override { return base().createOvertonePane (p); }
     std::unique_ptr<EditorPanel> createFrequencyRuler (EditorPanel& o) override { return base().createFrequencyRuler (o); }
@@ -110,6 +162,7 @@ public:
             explicit Shortcuts (PanelCalls& c) : calls (c) {}
             juce::Component& getComponent() override { return component; }
             void buildShortcutEntries() override { ++calls.shortcutBuilds; }
+            void toggleQuickHelp() override { ++calls.quickHelpToggles; }
             PanelCalls& calls;
             juce::Component component;
         };
