@@ -514,7 +514,7 @@ private:
     // Commands, keys, overlays and notifications
     void showOverlayPanel (juce::Component& panel);
     void endNotePreview();
-    void releaseHoldKeys (const std::function<bool (int keyCode)>& isKeyDown);
+    void releaseHoldKeys (const std::function<bool (char letter)>& isHeld);
     /** Runs the work at once on the message thread, else posts it holding a SafePointer. */
     void onMessageThread (std::function<void (MainComponent&)> work);
     void startPreviewStep (int trackId, int firstFrame, int endFrame);

@@ -24,6 +24,12 @@ namespace
         return ! m.isShiftDown() && ! m.isAltDown() && ! m.isCommandDown();
     }
 
+    /** Whether the letter's key is down, asked in either case. */
+    bool isLetterDown (const std::function<bool (int)>& isKeyDown, char upper)
+    {
+        return isKeyDown (upper) || isKeyDown (upper - 'A' + 'a');
+    }
+
     int64_t wallClockMilliseconds()
     {
         return (int64_t) juce::Time::currentTimeMillis();
@@ -191,27 +197,26 @@ void MainComponent::modifierKeysChanged (const juce::ModifierKeys& modifiers)
     trackPanel->repaint();
 }
 
-void MainComponent::releaseHoldKeys (const std::function<bool (int)>& isKeyDown)
+void MainComponent::releaseHoldKeys (const std::function<bool (char letter)>& isHeld)
 {
-    const auto down = [&isKeyDown] (char upper) { return isKeyDown (upper) || isKeyDown (upper - 'A' + 'a'); };
-
-    if (! down ('N') && ! trackPanel->mousePressed && controlBar->isTemporaryNotesMode())
+    if (! isHeld ('N') && ! trackPanel->mousePressed && controlBar->isTemporaryNotesMode())
         controlBar->setTemporaryNoteSeparationMode (false);
     for (auto [letter, flag] : { std::pair<char, bool*> { 'R', &rKeyHeld }, { 'M', &mKeyHeld } })
     {
-        if (! down (letter) && *flag)
+        if (! isHeld (letter) && *flag)
         {
             *flag = false;
             trackPanel->repaint();
         }
     }
-    if (! down ('S'))
+    if (! isHeld ('S'))
         trackPanel->playNoteUnderMouse (false);
 }
 
 void MainComponent::handleKeyState()
 {
-    releaseHoldKeys ([] (int code) { return juce::KeyPress::isKeyCurrentlyDown (code); });
+    const std::function<bool (int)> current = [] (int code) { return juce::KeyPress::isKeyCurrentlyDown (code); };
+    releaseHoldKeys ([&current] (char letter) { return isLetterDown (current, letter); });
     if (hostIsLogicOrGarageBand)
     {
         lastKeyStateTime = wallClockMilliseconds();
@@ -222,11 +227,10 @@ void MainComponent::handleKeyState()
 void MainComponent::runHoldKeyWatchdog (int64_t nowMs, const std::function<bool (int)>& isKeyDown)
 {
     // These hosts may swallow key releases: a hold key still reported down 2000 ms after the last
-    // key event has its mode ended.
+    // key event has its mode ended, as its release would.
     if (! hostIsLogicOrGarageBand || holdKeyWatchdogDone || nowMs - lastKeyStateTime <= 2000)
         return;
-    const auto up = [&isKeyDown] (int code) { return ! isKeyDown (code); };
-    releaseHoldKeys (up);
+    releaseHoldKeys ([&isKeyDown] (char letter) { return ! isLetterDown (isKeyDown, letter); });
     holdKeyWatchdogDone = true;
 }
 

@@ -51,10 +51,12 @@ struct PanelCalls
     bool noteViewOn = true;
     bool playButton = false, cycleButton = false;
     std::vector<float> levels;
+    std::function<void()> onLevel;   // runs inside each level push (the registry's tick)
     int quickHelpToggles = 0, previewSoundToggles = 0, scrollCursorToggles = 0;
     bool mouseEnterFocus = false;
     float requestedPlayPosition = -1.0f;   // what the ruler hands over once
     bool rulerCycle = false;
+    std::pair<float, float> rulerCycleRange { -1000.0f, -1000.0f };
 };
 
 /** Placeholders that note the calls the tests look at. */
@@ -94,7 +96,12 @@ public:
             bool isPlayButtonOn() const override { return calls.playButton; }
             void setPlayButton (bool on) override { calls.playButton = on; }
             void setCycleButton (bool on) override { calls.cycleButton = on; }
-            void pushOutputLevel (float level) override { calls.levels.push_back (level); }
+            void pushOutputLevel (float level) override
+            {
+                calls.levels.push_back (level);
+                if (calls.onLevel != nullptr)
+                    calls.onLevel();
+            }
             PanelCalls& calls;
             juce::Component component;
         };
@@ -137,6 +144,13 @@ public:
             void setPlayTime (float) override {}
             float takeRequestedPlayPosition() override { return std::exchange (calls.requestedPlayPosition, -1.0f); }
             bool isCycleOn() const override { return calls.rulerCycle; }
+            float getCycleStart() const override { return calls.rulerCycleRange.first; }
+            float getCycleEnd() const override { return calls.rulerCycleRange.second; }
+            void setCycle (bool on, float start, float end) override
+            {
+                calls.rulerCycle = on;
+                calls.rulerCycleRange = { start, end };
+            }
             PanelCalls& calls;
             juce::Component component;
             juce::ChangeBroadcaster broadcaster;
