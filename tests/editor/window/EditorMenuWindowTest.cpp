@@ -178,9 +178,28 @@ TEST_F (EditorMenuWindow, EveryMenuItemRunsItsCommand)
             pump (10);
         }
     }
-    // Undo ran, so Redo came after it; the side bar's view commands have no target yet.
+    // Undo ran: Redo is offered now.
+    {
+        const auto edit = model.getMenuForIndex (2, "Edit");
+        for (juce::PopupMenu::MenuItemIterator it (edit); it.next();)
+            if (it.getItem().itemID == EditorCommand::redo && it.getItem().isEnabled)
+                offered.push_back (EditorCommand::redo);
+        editor.performed.clear();
+        commands.invoke (juce::ApplicationCommandTarget::InvocationInfo (EditorCommand::redo), false);
+        EXPECT_EQ (editor.performed, (std::vector<int> { EditorCommand::redo }));
+    }
+    // The side bar's view commands have no target yet.
     EXPECT_EQ (offered, (std::vector<int> { 1, 2, 9, 3, 4, 5, 6, 7, 8, 10, 12, 14, 15, 16, 17, 18, 19, 20, 21, 53,
-                                            52 }));
+                                            52, 11 }));
+
+    // The Edit menu open under the bar, for the record.
+    window.menuBar.showMenu (2);
+    pump (200);
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        if (auto* c = juce::Desktop::getInstance().getComponent (i); c != &window && c->isShowing())
+            saveSnapshot (*c, "editor-edit-menu.png");
+    juce::PopupMenu::dismissAllActiveMenus();
+    pump (50);
     EXPECT_EQ (owner.opens, 1);
     pump (20);
     EXPECT_EQ (owner.closes, 1);   // posted
