@@ -95,7 +95,7 @@ MainComponent::MainComponent (StandaloneProcessor* standalone, PluginBase* base,
     setSize (1000, 600);
     timeRuler->getChangeBroadcaster().addChangeListener (this);
 
-    // 23 .. 25. The pitch-track task, the editor registry (not built yet) and the processing schedule.
+    // 23 .. 25. The pitch-track task and the processing schedule (the editor registry comes last).
     registerWithServices();
 
     // 26. Plug-in: the host drives the transport; its buttons wait for a host document.
@@ -326,6 +326,8 @@ void MainComponent::registerCommands()
         commandManager->registerAllCommandsForTarget (target);
     commandManager->setFirstCommandTarget (this);
     addKeyListener (commandManager->getKeyMappings());
+    // The menu bar follows the command states (undo names, ticks, the disabled flag).
+    setApplicationCommandManagerToWatch (commandManager);
 }
 
 void MainComponent::registerWithServices()

@@ -31,6 +31,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -46,14 +47,22 @@ class SaveFileChooser;
     the menu-bar model and first command target, and the owner of the document model, the track
     players and the document's three locks.
 
-    Split by concern: MainComponent.cpp (construction, background track, the small interfaces),
-    MainComponentPlayback.cpp (the audio callback and play positioning), MainComponentTracks.cpp
-    (track players of new clips, sample rate), MainComponentUndo.cpp (undo, redo, clip refresh,
-    render resources), MainComponentRegions.cpp (the covered-range edits).
+    Split by concern: MainComponent.cpp (construction, teardown, background track, the small
+    interfaces), MainComponentPlayback.cpp (the audio callback and play positioning),
+    MainComponentTracks.cpp (track players of new clips, sample rate), MainComponentUndo.cpp
+    (undo, redo, clip refresh, render resources), MainComponentRegions.cpp (the covered-range
+    edits), MainComponentCommands.cpp and MainComponentMenus.cpp (the command table, its actions
+    and the menu bar), MainComponentLayout.cpp (layout, painting, the focus notice),
+    MainComponentKeys.cpp (keys, hold keys, transport), MainComponentOverlays.cpp (the modal
+    overlay panels), MainComponentNotifications.cpp (notifications from any thread, the edit
+    preview's start and stop).
 
     Threads (docs/threads.md):
-    - message thread: construction, components, undo and redo, clip refresh, track building,
-      sample-rate changes, setPlayPosition from keys and loading. It holds the playback lock only
+    - message thread: construction, components, commands, keys, undo and redo, clip refresh,
+      track building, sample-rate changes, setPlayPosition from keys and loading, the registry's
+      timer. timingInformationChanged, trackNameOrColorChanged and updateRefTracks may be called
+      on any thread: off the message thread they post their work, which finds the editor through
+      a SafePointer and does nothing once it is gone. It holds the playback lock only
       to insert, move or remove players (take it with PlaybackAndDocumentLock).
     - audio thread: getNextAudioBlock, renderTracks, renderTrack and requestPlayPosition. They are
       real-time safe: they allocate nothing, do no I/O, only try the playback lock (a busy lock
@@ -369,6 +378,8 @@ public:
     /** Stops the preview, hides the history popup and posts the application's quit request. */
     void quitButtonClicked();
     void selectAllNotes();
+    /** Delete Notes (plug-ins without a host document): one undo step of kind-26 records. */
+    void deleteSelectedNotes();
     /** The "Open Recent" submenu of the owner panel's recent files. */
     juce::PopupMenu buildRecentFilesMenu() const;
     /** The project commands' view of the editor (Save, Save As); none leaves them inert. The
@@ -518,6 +529,8 @@ private:
     /** Runs the work at once on the message thread, else posts it holding a SafePointer. */
     void onMessageThread (std::function<void (MainComponent&)> work);
     void startPreviewStep (int trackId, int firstFrame, int endFrame);
+    /** One clip's part of Delete Notes: the record, or none when nothing of the clip was cut. */
+    std::optional<EditRecord> deleteNotesOfClip (int32_t clipId, const std::set<int>& notes);
     /** Teardown's registry step: out of the editor list, out of the plug-in windows, unused time
         maps reset, the timer updated. */
     void leaveEditorRegistry();

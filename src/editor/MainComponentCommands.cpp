@@ -70,6 +70,7 @@ namespace
         { EditorCommand::undo, "Undo ", "Edit" },
         { EditorCommand::redo, "Redo ", "Edit" },
         { EditorCommand::selectAllNotes, "Select All Notes", "Edit" },
+        { EditorCommand::deleteNotes, "Delete Notes", "Edit" },
         { EditorCommand::pitchAmplitudeMode, "Pitch/Amplitude", "Mode" },
         { EditorCommand::timingMode, "Timing", "Mode" },
         { EditorCommand::pitchDrawingMode, "Pitch Drawing", "Mode" },
@@ -121,6 +122,8 @@ void MainComponent::getAllCommands (juce::Array<juce::CommandID>& commands)
     else
         commands.add (cmd::midiExport);
     append (commands, { cmd::undo, cmd::redo, cmd::selectAllNotes });
+    if (! standalone && ! hostDocument)
+        commands.add (cmd::deleteNotes);
     append (commands, { cmd::pitchAmplitudeMode, cmd::timingMode, cmd::pitchDrawingMode, cmd::temporaryNoteMode, cmd::harmonyMode,
                          cmd::notesPlusMinusMode, cmd::noteView, cmd::pitchTrackView, cmd::keyboardShortcuts, cmd::downloadManual });
 }
@@ -160,6 +163,7 @@ void MainComponent::getCommandInfo (juce::CommandID id, juce::ApplicationCommand
             break;
         }
         case cmd::selectAllNotes: result.addDefaultKeypress ('a', command); break;
+        case cmd::deleteNotes:    result.addDefaultKeypress (juce::KeyPress::deleteKey, juce::ModifierKeys()); break;
         case cmd::pitchAmplitudeMode: result.addDefaultKeypress ('1', juce::ModifierKeys()); break;
         case cmd::timingMode:         result.addDefaultKeypress ('2', juce::ModifierKeys()); break;
         case cmd::pitchDrawingMode:   result.addDefaultKeypress ('3', juce::ModifierKeys()); break;
@@ -256,6 +260,7 @@ bool MainComponent::perform (const InvocationInfo& info)
             }
             break;
         case cmd::selectAllNotes: selectAllNotes(); break;
+        case cmd::deleteNotes: deleteSelectedNotes(); break;
         case cmd::noteView:
         case cmd::pitchTrackView:
             controlBar->clickViewButton (id == cmd::noteView);

@@ -80,6 +80,8 @@ juce::PopupMenu MainComponent::getMenuForIndex (int index, const juce::String&)
             m.command (cmd::redo);
             m.separator();
             m.command (cmd::selectAllNotes);
+            if (! standalone && hostBinding == nullptr)
+                m.command (cmd::deleteNotes);
             break;
         case 2:
             for (auto id : { cmd::pitchAmplitudeMode, cmd::timingMode, cmd::pitchDrawingMode, cmd::temporaryNoteMode, cmd::harmonyMode })

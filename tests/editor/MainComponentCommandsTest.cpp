@@ -107,10 +107,9 @@ TEST_F (EditorCommands, EachDeliverableDeclaresItsCommandsInTheTablesOrder)
     EXPECT_EQ (commandsOf (standaloneEditor),
                (std::vector<int> { 2, 1, 3, 5, 6, 7, 4, 8, 9, 10, 11, 12, 14, 15, 16, 17, 18, 19, 20, 21, 52, 53 }));
 
-    // Delete Notes (13) is not built: a plug-in lists the rest of its commands.
     PluginBase base (nullptr, settings.get());
     EXPECT_EQ (commandsOf (base.editor),
-               (std::vector<int> { 2, 1, 3, 8, 10, 11, 12, 14, 15, 16, 17, 18, 19, 20, 21, 52, 53 }));
+               (std::vector<int> { 2, 1, 3, 8, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 52, 53 }));
 
     QuietBinding binding;
     base.editor.setHostDocumentBinding (&binding);
@@ -144,6 +143,7 @@ TEST_F (EditorCommands, NamesCategoriesAndDefaultKeysFollowTheTable)
         { 10, "Undo ", "Edit", { juce::KeyPress ('z', cmd, 0) } },
         { 11, "Redo ", "Edit", { juce::KeyPress ('z', cmd | shift, 0), juce::KeyPress ('y', cmd, 0) } },
         { 12, "Select All Notes", "Edit", { juce::KeyPress ('a', cmd, 0) } },
+        { 13, "Delete Notes", "Edit", { juce::KeyPress (juce::KeyPress::deleteKey) } },
         { 14, "Pitch/Amplitude", "Mode", { juce::KeyPress ('1') } },
         { 15, "Timing", "Mode", { juce::KeyPress ('2') } },
         { 16, "Pitch Drawing", "Mode", { juce::KeyPress ('3') } },
@@ -255,6 +255,8 @@ TEST_F (EditorCommands, MenusOfTheStandaloneProgramAndThePlugIn)
     auto& pc = base.commandManager;
     registerViewCommands (pc);
     EXPECT_EQ (textsOf (itemsOf (p.getMenuForIndex (0, {}), pc)), juce::StringArray ({ "Midi Export", "-", "Settings" }));
+    EXPECT_EQ (textsOf (itemsOf (p.getMenuForIndex (1, {}), pc)),
+               juce::StringArray ({ "Undo ", "Redo ", "-", "Select All Notes", "Delete Notes" }));
     EXPECT_EQ (textsOf (itemsOf (p.getMenuForIndex (4, {}), pc)),
                juce::StringArray ({ "Download Harlune Manual", "Keyboard Shortcuts", "About Harlune" }));
     viewIds.clear();
