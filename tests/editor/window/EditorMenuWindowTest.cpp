@@ -21,6 +21,28 @@ void pump (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
+/** Focus under X arrives when the server says so: asks again until it has come (up to 2 s). */
+bool focus (juce::Component& c)
+{
+    for (int i = 0; i < 200 && ! c.hasKeyboardFocus (true); ++i)
+    {
+        c.grabKeyboardFocus();
+        pump (10);
+    }
+    return c.hasKeyboardFocus (true);
+}
+
+/** Waits until the window's peer has the server's focus (up to 2 s). */
+bool waitForFocusedPeer (juce::Component& window)
+{
+    for (int i = 0; i < 200 && (window.getPeer() == nullptr || ! window.getPeer()->isFocused()); ++i)
+    {
+        window.toFront (true);
+        pump (10);
+    }
+    return window.getPeer() != nullptr && window.getPeer()->isFocused();
+}
+
 void saveSnapshot (juce::Component& c, const juce::String& name)
 {
     const auto dir = juce::SystemStats::getEnvironmentVariable ("HARLUNE_SCREENSHOT_DIR", {});
@@ -210,9 +232,7 @@ TEST_F (EditorMenuWindow, EveryDefaultKeyReachesItsCommandThroughTheWindow)
     editor.setSaveChooser (&noSave);
     EditorWindow window (model, editor);
     pump (100);
-    editor.grabKeyboardFocus();
-    pump (20);
-    ASSERT_TRUE (editor.hasKeyboardFocus (true));
+    ASSERT_TRUE (focus (editor));
     auto* peer = editor.getPeer();
     ASSERT_NE (peer, nullptr);
 
@@ -239,8 +259,7 @@ TEST_F (EditorMenuWindow, EveryDefaultKeyReachesItsCommandThroughTheWindow)
         EXPECT_TRUE (peer->handleKeyPress (key)) << key.getTextDescription();
         EXPECT_EQ (editor.performed, (std::vector<int> { id })) << key.getTextDescription();
         closeOverlays();
-        editor.grabKeyboardFocus();
-        pump (10);
+        ASSERT_TRUE (focus (editor));
     }
     EXPECT_EQ (editor.getTrackPanel().editMode, TrackPanel::notesPlusMinusMode);
 
@@ -277,6 +296,7 @@ TEST (EditorFocusWindow, APlugInEditorGrabsTheFocusOnMouseEnterAndShowsTheNotice
     window.setTopLeftPosition (40, 40);
     window.setVisible (true);
     pump (100);
+    ASSERT_TRUE (waitForFocusedPeer (window));
 
     const auto& source = juce::Desktop::getInstance().getMainMouseSource();
     const auto now = juce::Time::getCurrentTime();
