@@ -4,6 +4,7 @@
 
 #include "editor/EditorCommands.h"
 #include "editor/EditorTestSupport.h"
+#include "editor/MainComponentManager.h"
 #include "editor/SaveFileChooser.h"
 #include "ui/panels/PanelFactory.h"
 
@@ -318,6 +319,38 @@ TEST (EditorFocusWindow, APlugInEditorGrabsTheFocusOnMouseEnterAndShowsTheNotice
         pump (20);
     }
     EXPECT_LT (editor.getFocusNoticeFade(), 0.0f);
+}
+
+} // namespace
+} // namespace harlune
+
+namespace harlune
+{
+namespace
+{
+
+TEST (EditorRegistryWindow, DeferredLoadMessagesComeOnceAndOnlyOnceThePlugInEditorShows)
+{
+    MainComponentManager manager;
+    auto settings = test::makeSettings();
+    PluginBase base (nullptr, settings.get());
+    auto& editor = base.editor;
+    int shown = 0;
+    editor.showLoadMessages = [&shown] (MainComponent&) { ++shown; };
+    editor.damagedDataFlag = true;
+
+    manager.tick();
+    EXPECT_EQ (shown, 0);   // not on screen yet
+
+    juce::DocumentWindow window ("Harlune", juce::Colours::black, 0, true);
+    window.setContentNonOwned (&editor, true);
+    window.setVisible (true);
+    pump (100);
+    ASSERT_TRUE (editor.isShowing());
+    manager.tick();
+    manager.tick();
+    EXPECT_EQ (shown, 1);
+    window.clearContentComponent();
 }
 
 } // namespace
