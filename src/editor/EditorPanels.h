@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/ExportTask.h"
+#include "editor/ViewState.h"
 #include "editor/intake/IntakeSideBar.h"
 #include "model/VoiceSettings.h"
 
@@ -87,6 +88,9 @@ public:
     /** The host's tempo and time signature into the side bar's host tempo fields, then its
         tempo controls updated. */
     virtual void setHostTempo (double, int, int) {}
+    /** The side bar's part of an editor's view state (beats, scale, grid, double-click snap). */
+    virtual void captureViewState (ViewState&) const {}
+    virtual void applyViewState (const ViewState&) {}
 };
 
 /** The harmony voice strips of the lower pane. */

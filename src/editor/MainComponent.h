@@ -446,6 +446,12 @@ public:
     void refreshReferenceTrack (MainComponent* changed);
     /** The project file's name, else the source audio file's; empty when neither is set. */
     juce::String getDisplayName() const;
+    /** The view as it stands; nothing in the editor changes. */
+    static ViewState captureViewState (MainComponent& editor);
+    /** Puts a captured view on this editor (it is moved into another editor's window). */
+    void applyViewState (const ViewState& state);
+    /** The editor's side of leaving a window: previews end, popups and the shortcuts panel close. */
+    void prepareToLeaveWindow();
     void setSourceAudioPath (const juce::String& path) { sourceAudioPath = path; }
     void setProjectPath (const juce::String& path) { projectPath = path; }
     bool isPreviewRequested() const noexcept { return previewRequested; }

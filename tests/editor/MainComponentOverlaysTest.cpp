@@ -176,5 +176,41 @@ TEST_F (EditorOverlays, APendingPreviewStepOfADestroyedEditorDoesNothing)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
 }
 
+TEST (EditorViewState, ACapturedViewGoesOverToAnotherEditor)
+{
+    PanelCalls callsA, callsB;
+    RecordingPanelFactory factoryA (callsA), factoryB (callsB);
+    FakeStandalone standalone;
+    auto settings = makeSettings();
+    std::unique_ptr<MainComponent> a, b;
+    {
+        const ScopedPanelFactory installed (factoryA);
+        a = std::make_unique<MainComponent> (&standalone, nullptr, nullptr, nullptr, settings.get(), false);
+    }
+    {
+        const ScopedPanelFactory installed (factoryB);
+        b = std::make_unique<MainComponent> (&standalone, nullptr, nullptr, nullptr, settings.get(), false);
+    }
+
+    auto& panel = a->getTrackPanel();
+    panel.getHorizontalZoomSlider().setValue (420.0, juce::dontSendNotification);
+    panel.getVerticalZoomSlider().setValue (610.0, juce::dontSendNotification);
+    panel.editMode = TrackPanel::timingMode;
+    panel.showScaleColours = true;
+    panel.pitchTrackView = true;   // what the control bar's pitch-track view button sets
+    const auto state = MainComponent::captureViewState (*a);
+    EXPECT_EQ (state.editMode, TrackPanel::timingMode);
+    EXPECT_DOUBLE_EQ (state.horizontalZoom, 420.0);
+    EXPECT_TRUE (state.showScaleColours);
+
+    b->applyViewState (state);
+    EXPECT_DOUBLE_EQ (b->getTrackPanel().getHorizontalZoomSlider().getValue(), 420.0);
+    EXPECT_DOUBLE_EQ (b->getTrackPanel().getVerticalZoomSlider().getValue(), 610.0);
+    EXPECT_TRUE (b->getTrackPanel().showScaleColours);
+    EXPECT_EQ (callsB.editModes, (std::vector<int> { TrackPanel::timingMode }));
+    EXPECT_EQ (callsB.viewClicks, (std::vector<bool> { false }));   // the pitch-track view
+    EXPECT_EQ (callsB.historyHides, 1);
+}
+
 } // namespace
 } // namespace harlune::test
