@@ -134,5 +134,31 @@ TEST (DeleteNotes, AWholeClipGoesToTheWaitingClipsAndTwoClipsMakeOneStep)
     EXPECT_NE (arrangement.getClip (0), nullptr);
 }
 
+TEST (SelectAllNotes, SelectsEveryShownNoteInTheTwoNoteModesOnly)
+{
+    auto settings = makeSettings();
+    PluginBase base (nullptr, settings.get());
+    auto& e = base.editor;
+    addNotedClip (e, 0);
+    auto& panel = e.getTrackPanel();
+    panel.rebuildNoteCache();
+    ASSERT_EQ (panel.noteHidden.size(), 10u);
+    panel.noteHidden[4] = true;   // overlaps a covered range of its clip
+
+    panel.editMode = TrackPanel::pitchDrawingMode;
+    EXPECT_TRUE (base.commandManager.invokeDirectly (EditorCommand::selectAllNotes, false));
+    EXPECT_EQ (panel.selection.getNumSelected(), 0);
+
+    panel.editMode = TrackPanel::timingMode;
+    panel.mousePressed = true;
+    e.selectAllNotes();
+    EXPECT_EQ (panel.selection.getNumSelected(), 0);
+    panel.mousePressed = false;
+
+    e.selectAllNotes();
+    EXPECT_EQ (panel.selection.getNumSelected(), 9);
+    EXPECT_FALSE (panel.selection.isSelected (4));
+}
+
 } // namespace
 } // namespace harlune::test
