@@ -263,6 +263,17 @@ TEST_F (EditorCommands, MenusOfTheStandaloneProgramAndThePlugIn)
     for (const auto& item : itemsOf (p.getMenuForIndex (3, {}), pc))
         viewIds.push_back (item.id);
     EXPECT_EQ (viewIds, (std::vector<int> { 20, 21, 0, 22, 23, 0, 24, 25, 0, 26, 27, 28, 29, 30, 31 }));
+
+    // Bound to a host document: no Open, no Delete Notes (their commands have no target there).
+    QuietBinding binding;
+    p.setHostDocumentBinding (&binding);
+    EXPECT_EQ (textsOf (itemsOf (p.getMenuForIndex (0, {}), pc)), juce::StringArray ({ "Midi Export", "-", "Settings" }));
+    EXPECT_EQ (textsOf (itemsOf (p.getMenuForIndex (1, {}), pc)),
+               juce::StringArray ({ "Undo ", "Redo ", "-", "Select All Notes" }));
+    juce::ApplicationCommandInfo found (0);
+    EXPECT_EQ (pc.getTargetForCommand (EditorCommand::deleteNotes, found), nullptr);
+    EXPECT_EQ (pc.getTargetForCommand (EditorCommand::open, found), nullptr);
+    p.setHostDocumentBinding (nullptr);
 }
 
 TEST_F (EditorCommands, OpenRecentSkipsMissingFilesWithoutRenumbering)
