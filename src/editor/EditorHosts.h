@@ -5,6 +5,7 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_data_structures/juce_data_structures.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
 
@@ -42,6 +43,14 @@ public:
     virtual void updateEditedMark() = 0;
     /** Puts a saved project's path first in the recent files and renames the tabs. */
     virtual void addToRecentFiles (const juce::String& path) = 0;
+
+    // The File menu's commands and its "Open Recent" submenu.
+    /** The "Open File..." chooser; a chosen file is opened. */
+    virtual void showOpenFileDialog() {}
+    /** Opens the entry at the index of the recent-files list; an index beyond it opens nothing. */
+    virtual void openRecentFile (int) {}
+    /** Full paths, the most recently opened first. */
+    virtual juce::StringArray getRecentFiles() const { return {}; }
 };
 
 /** The plug-in editor window that shows one editor at a time. */
@@ -50,6 +59,21 @@ class PluginWindow
 public:
     virtual ~PluginWindow() = default;
     virtual MainComponent* getShownEditor() const = 0;
+
+    // What the editor registry and an editor's teardown need of the window.
+    /** The window itself. */
+    virtual juce::Component& getWindowComponent() = 0;
+    /** The editor the window was opened with (its processor's own track's). */
+    virtual MainComponent* getOpenedWithEditor() const = 0;
+    /** Takes the editor out of the window's children and clears the shown editor. */
+    virtual void releaseShownEditor() = 0;
+    /** Puts the editor into the window (see PluginEditor::moveTrackToThisEditor). */
+    virtual void moveTrackToThisEditor (MainComponent* editor, bool force) = 0;
+    /** True when the processor runs under the framework's standalone wrapper. */
+    virtual bool isStandaloneWrapper() const = 0;
+    /** The mouse-away flag, and the window's own tooltip hidden. */
+    virtual void setMouseAway (bool away) = 0;
+    virtual void hideTooltip() = 0;
 };
 
 /** An editor's binding to its track of a host's ARA document: the intake's view of the track, plus

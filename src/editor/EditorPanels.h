@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/ExportTask.h"
+#include "editor/ViewState.h"
 #include "editor/intake/IntakeSideBar.h"
 #include "editor/project/ProjectRecord.h"
 #include "model/VoiceSettings.h"
@@ -57,10 +58,32 @@ public:
     virtual void setSideBarButton (bool on, juce::NotificationType notification) = 0;
     virtual void setRecordButtonVisible (bool visible) = 0;
 
+    // Menus, commands, keys and the registry's timer. The defaults do nothing, so that a bar
+    // without these controls (the placeholders) stays neutral.
+    /** The one place that changes the edit mode. */
+    virtual void setEditMode (int) {}
+    /** The N key: held, the temporary notes +/- mode; released, back to the remembered mode. */
+    virtual void setTemporaryNoteSeparationMode (bool) {}
+    virtual bool isTemporaryNotesMode() const { return false; }
+    virtual void toggleCycle() {}
+    virtual void toggleSideBar() {}
+    virtual void toggleUndoRedoHistory() {}
     // The undo history popup: closed before commands that replace the document, followed after
     // the undo and redo commands. Nothing to do without a popup.
-    virtual void hideUndoRedoHistory() {}
     virtual void updateUndoRedoHistory() {}
+    virtual void hideUndoRedoHistory() {}
+    /** The view buttons: true while the note view is on (the pitch-track view is off). */
+    virtual bool isNoteViewOn() const { return true; }
+    /** Switches the note view (true) or the pitch-track view on as a click on its button does. */
+    virtual void clickViewButton (bool) {}
+    virtual bool isPlayButtonOn() const { return false; }
+    virtual void setPlayButton (bool) {}
+    virtual void setCycleButton (bool) {}
+    /** The output level into the volume slider's meter (repainting only when the lit segment
+        count changes). */
+    virtual void pushOutputLevel (float) {}
+    /** The volume slider's gain (0 .. 1.2). */
+    virtual float getVolume() const { return 1.0f; }
 };
 
 /** What a project file keeps of the side bar's controls (the main voice's sliders go through
@@ -111,6 +134,20 @@ public:
         selection), beatField and bpmField without notification, refFreqField with; then the
         scale controls, the tempo controls and the tempo information are applied again. */
     virtual void setProjectState (const SideBarProjectState& state) = 0;
+
+    // Keys and transient panels; the defaults do nothing.
+    virtual void togglePreviewEditingSound() {}
+    virtual void toggleScrollCursor() {}
+    virtual void closeDetectedScalesChooser() {}
+    virtual void closePreviewAutoCycleChooser() {}
+    /** "Keyboard Focus On Mouse Enter". */
+    virtual bool isMouseEnterKeyboardFocusOn() const { return false; }
+    /** The host's tempo and time signature into the side bar's host tempo fields, then its
+        tempo controls updated. */
+    virtual void setHostTempo (double, int, int) {}
+    /** The side bar's part of an editor's view state (beats, scale, grid, double-click snap). */
+    virtual void captureViewState (ViewState&) const {}
+    virtual void applyViewState (const ViewState&) {}
 };
 
 /** The harmony voice strips of the lower pane. */
@@ -125,6 +162,8 @@ public:
     /** The five sliders with asynchronous notification, solo and mute without notification, and
         the strip's stored settings. */
     virtual void setVoiceSettings (int voice, const VoiceSettings& settings) = 0;
+    /** Whether the add-voice button shows (the editor's layout leaves room for it). */
+    virtual bool isAddVoiceButtonVisible() const { return true; }
 };
 
 /** The time ruler above the track view: it tells the editor of clicks and cycle changes as change

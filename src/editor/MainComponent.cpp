@@ -2,6 +2,7 @@
 
 #include "analysis/AnalysisResultRegistry.h"
 #include "analysis/PitchTrackTask.h"
+#include "editor/MainComponentManager.h"
 #include "editor/PluginBase.h"
 #include "foundation/GlobalThreadPool.h"
 #include "foundation/ThreadRoles.h"
@@ -95,7 +96,7 @@ MainComponent::MainComponent (StandaloneProcessor* standalone, PluginBase* base,
     setSize (1000, 600);
     timeRuler->getChangeBroadcaster().addChangeListener (this);
 
-    // 23 .. 25. The pitch-track task, the editor registry (not built yet) and the processing schedule.
+    // 23 .. 25. The pitch-track task and the processing schedule (the editor registry comes last).
     registerWithServices();
 
     // 26. Plug-in: the host drives the transport; its buttons wait for a host document.
@@ -130,7 +131,10 @@ MainComponent::MainComponent (StandaloneProcessor* standalone, PluginBase* base,
     // 34. Side bar and overview as last saved.
     readViewSettings();
 
-    // 35.
+    // 35. The editor registry, last: from now on its timer may visit the editor.
+    showTooltips = settings != nullptr && settings->getBoolValue ("ShowTooltips", true);
+    if (auto* manager = MainComponentManager::getInstance())
+        manager->registerEditor (this);
     constructed = true;
 }
 
@@ -140,12 +144,24 @@ MainComponent::~MainComponent()
     // A running export ends here (its file is left as it was) before the tracks it reads go.
     exportDialog.reset();
     exportTask.reset();
-    // No render step may run on a half-destroyed editor: leave the schedule first.
-    GlobalThreadPool::removeProcessingClient (this);
-    GlobalThreadPool::setNumProcessingThreads();
+
+    // 1 .. 3. The analysis jobs and progress entry of this editor; no more render steps.
     PitchTrackTask::unregisterEditor (this);
     if (auto* registry = AnalysisResultRegistry::getInstance())
         registry->releaseEditor (this);
+    setPlaying (false);
+
+    // 4. The registries let go of the editor before any of its parts is destroyed.
+    leaveEditorRegistry();
+
+    // 5. Only the processing thread serving this editor, if any, is stopped and restarted.
+    GlobalThreadPool::removeProcessingClient (this);
+    GlobalThreadPool::setNumProcessingThreads();
+
+    // 6. A plug-in editor leaves the window that still holds it.
+    if (standaloneProcessor == nullptr)
+        if (auto* parent = getParentComponent())
+            parent->removeChildComponent (this);
 
     juce::Desktop::getInstance().removeFocusChangeListener (this);
     removeMouseListener (this);
@@ -157,15 +173,76 @@ MainComponent::~MainComponent()
         removeKeyListener (commandManager->getKeyMappings());
     }
     paneDivider->setLookAndFeel (nullptr);
+
+    // 15 first: the preview thread reads the players that step 9 deletes.
+    previewRendering.reset();
+
+    // 8. The background track.
     backgroundTransport.setSource (nullptr);
 
-    for (auto* window : std::set<InfoWindow*> (infoWindows))
-        delete window;
-    infoWindows.clear();
+    // 9, 10. Players, render state and readers (no thread reads them any more).
+    {
+        const PlaybackAndDocumentLock locks (*this);
+        clearTrackData();
+        readers.clear();
+    }
 
-    const PlaybackAndDocumentLock locks (*this);
+    // 12. Open information windows.
+    for (auto* window : std::vector<juce::Component*> (infoWindows.begin(), infoWindows.end()))
+        closeChildWindow (window, 0);
+
+    // 14. The overlay panels stop listening to the editor.
+    for (auto* panel : std::vector<juce::Component*> (listeningOverlays.begin(), listeningOverlays.end()))
+        closeOverlayPanel (*panel);
+}
+
+void MainComponent::leaveEditorRegistry()
+{
+    auto* manager = MainComponentManager::getInstance();
+    if (manager == nullptr)
+        return;
+    const uint64_t key = hostBinding != nullptr ? hostBinding->getDocumentKey() : getTimeMapKey();
+    manager->unregisterEditor (this);
+
+    // A window that showed this editor gets the one it was opened with back, when that still
+    // lives; else it stays empty and draws its message.
+    for (auto* window : std::vector<PluginWindow*> (manager->getPluginWindows().begin(),
+                                                    manager->getPluginWindows().end()))
+    {
+        if (window->getShownEditor() != this)
+            continue;
+        window->releaseShownEditor();
+        if (auto* own = window->getOpenedWithEditor(); own != nullptr && own != this && manager->isRegistered (own))
+            window->moveTrackToThisEditor (own, false);
+    }
+
+    // Time maps that no editor uses any more start empty again.
+    auto& timeMaps = TimeMapRegistry::getInstance();
+    const auto hasMap = [&timeMaps] (uint64_t k)
+    {
+        const juce::ScopedReadLock rl (timeMaps.getLock());
+        return timeMaps.findTimeMap (k) != nullptr;
+    };
+    if (manager->getEditors().empty() && hasMap (0))
+        timeMaps.resetTimeMap (0);
+    bool shared = false;
+    for (auto* other : manager->getEditors())
+        shared = shared
+                 || (other->hostBinding != nullptr ? other->hostBinding->getDocumentKey() : other->getTimeMapKey()) == key;
+    if (! shared && hasMap (key))
+        timeMaps.resetTimeMap (key);
+
+    manager->updateTimer();
+}
+
+void MainComponent::clearTrackData()
+{
+    renderState.engineSets.clear();
+    builtEngineSets = -1;
+    builtLayout = { -1, false, false };
     tracks.clear();
     parkedTracks.clear();
+    playerReaders.clear();
 }
 
 void MainComponent::buildChildren()
@@ -250,6 +327,8 @@ void MainComponent::registerCommands()
         commandManager->registerAllCommandsForTarget (target);
     commandManager->setFirstCommandTarget (this);
     addKeyListener (commandManager->getKeyMappings());
+    // The menu bar follows the command states (undo names, ticks, the disabled flag).
+    setApplicationCommandManagerToWatch (commandManager);
 }
 
 void MainComponent::registerWithServices()
@@ -270,59 +349,6 @@ void MainComponent::readViewSettings()
 
 //==================================================================================================
 
-void MainComponent::paint (juce::Graphics& g)
-{
-    g.fillAll (juce::Colour (0xFF1E1E1E));
-}
-
-void MainComponent::resized()
-{
-    auto area = getLocalBounds();
-    controlBar->getComponent().setBounds (area.removeFromTop (90).withHeight (90));
-    if (sideBarShown)
-        sideBarViewport.setBounds (getWidth() - 240, 50, 240, std::max (0, getHeight() - 50));
-    sideBarViewport.setVisible (sideBarShown);
-    if (sideBarShown)
-        area.removeFromRight (240);
-    timeRulerViewport.setBounds (area.getX() + 40, 50, std::max (0, area.getWidth() - 40), 34);
-    layOutPanes();
-    recentreInformationWindows();
-}
-
-void MainComponent::layOutPanes()
-{
-    auto area = getLocalBounds().withTrimmedTop (90);
-    if (sideBarShown)
-        area.removeFromRight (240);
-    const bool lowerShown = overtoneShown || harmonyShown;
-    lowerArea.setVisible (lowerShown);
-    paneDivider->setVisible (lowerShown);
-    if (lowerShown)
-    {
-        juce::Component* items[] = { &upperArea, paneDivider.get(), &lowerArea };
-        paneLayout.layOutComponents (items, 3, area.getX(), area.getY(), area.getWidth(), area.getHeight(), true, true);
-    }
-    else
-    {
-        upperArea.setBounds (area);
-    }
-
-    auto upper = upperArea.getLocalBounds();
-    if (overviewShown)
-        overview->getComponent().setBounds (upper.removeFromBottom (60));
-    overview->getComponent().setVisible (overviewShown);
-    noteRulerViewport.setBounds (upper.removeFromLeft (40));
-    trackViewport.setBounds (upper);
-
-    auto lower = lowerArea.getLocalBounds();
-    harmonyViewport.setVisible (harmonyShown);
-    overtoneViewport.setVisible (overtoneShown && ! harmonyShown);
-    frequencyRulerViewport.setVisible (overtoneShown && ! harmonyShown);
-    harmonyViewport.setBounds (lower);
-    frequencyRulerViewport.setBounds (lower.removeFromLeft (40));
-    overtoneViewport.setBounds (lower);
-}
-
 void MainComponent::setSideBarShown (bool shown)
 {
     sideBarShown = shown;
@@ -332,40 +358,14 @@ void MainComponent::setSideBarShown (bool shown)
 void MainComponent::setShowOverview (bool show)
 {
     overviewShown = show;
-    layOutPanes();
+    resized();
 }
 
 //==================================================================================================
 
-void MainComponent::changeListenerCallback (juce::ChangeBroadcaster*) {}
-
-void MainComponent::globalFocusChanged (juce::Component*) {}
-
-juce::StringArray MainComponent::getMenuBarNames()
-{
-    return { "File", "Edit", "Mode", "View", "Help" };
-}
-
-juce::PopupMenu MainComponent::getMenuForIndex (int, const juce::String&)
-{
-    return {};
-}
-
 juce::ApplicationCommandTarget* MainComponent::getNextCommandTarget()
 {
     return sideBar->getCommandTarget();
-}
-
-void MainComponent::getAllCommands (juce::Array<juce::CommandID>&) {}
-
-void MainComponent::getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo& result)
-{
-    result.setActive (! commandsDisabled);
-}
-
-bool MainComponent::perform (const InvocationInfo&)
-{
-    return false;
 }
 
 //==================================================================================================
@@ -574,6 +574,9 @@ namespace harlune
 void MainComponent::showExportDialog()
 {
     HARLUNE_ASSERT_MESSAGE_THREAD;
+    // No second export while one runs.
+    if (exportTask->isExporting())
+        return;
     exportDialog->show();
 }
 

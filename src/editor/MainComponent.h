@@ -4,6 +4,7 @@
 #include "analysis/AudioFileOpener.h"
 #include "dsp/EditorRenderState.h"
 #include "dsp/ExportTask.h"
+#include "dsp/PreviewRendering.h"
 #include "dsp/RenderEditor.h"
 #include "dsp/TrackPlayer.h"
 #include "editor/DocumentChanges.h"
@@ -27,6 +28,7 @@
 #include "ui/trackpanel/TrackPanel.h"
 #include "ui/trackpanel/TrackPanelEditor.h"
 #include "ui/widgets/SmallLookAndFeels.h"
+#include "ui/widgets/ToolTip.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -34,6 +36,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -41,22 +44,32 @@ namespace harlune
 {
 
 class PluginBase;
+class ProjectEditor;
+class SaveFileChooser;
 
 /** The editor and controller of one document: the top-level component of the document's window
     area with every panel of it, the audio source that plays the document from its tracks' FIFOs,
     the menu-bar model and first command target, and the owner of the document model, the track
     players and the document's three locks.
 
-    Split by concern: MainComponent.cpp (construction, background track, the small interfaces),
-    MainComponentPlayback.cpp (the audio callback and play positioning), MainComponentTracks.cpp
-    (track players of new clips, sample rate), MainComponentUndo.cpp (undo, redo, clip refresh,
-    render resources), MainComponentRegions.cpp (the covered-range edits), MainComponentProject.cpp
-    (opening, the load problems, MIDI export, document changes) and
-    MainComponentProjectRecord.cpp (a project record gathered from the editor and applied to it).
+    Split by concern: MainComponent.cpp (construction, teardown, background track, the small
+    interfaces), MainComponentPlayback.cpp (the audio callback and play positioning),
+    MainComponentTracks.cpp (track players of new clips, sample rate), MainComponentUndo.cpp
+    (undo, redo, clip refresh, render resources), MainComponentRegions.cpp (the covered-range
+    edits), MainComponentCommands.cpp and MainComponentMenus.cpp (the command table, its actions
+    and the menu bar), MainComponentLayout.cpp (layout, painting, the focus notice),
+    MainComponentKeys.cpp (keys, hold keys, transport), MainComponentOverlays.cpp (the modal
+    overlay panels), MainComponentNotifications.cpp (notifications from any thread, the edit
+    preview's start and stop), MainComponentProject.cpp (opening, the load problems, MIDI export,
+    document changes) and MainComponentProjectRecord.cpp (a project record gathered from the
+    editor and applied to it).
 
     Threads (docs/threads.md):
-    - message thread: construction, components, undo and redo, clip refresh, track building,
-      sample-rate changes, setPlayPosition from keys and loading. It holds the playback lock only
+    - message thread: construction, components, commands, keys, undo and redo, clip refresh,
+      track building, sample-rate changes, setPlayPosition from keys and loading, the registry's
+      timer. timingInformationChanged, trackNameOrColorChanged and updateRefTracks may be called
+      on any thread: off the message thread they post their work, which finds the editor through
+      a SafePointer and does nothing once it is gone. It holds the playback lock only
       to insert, move or remove players (take it with PlaybackAndDocumentLock).
     - audio thread: getNextAudioBlock, renderTracks, renderTrack and requestPlayPosition. They are
       real-time safe: they allocate nothing, do no I/O, only try the playback lock (a busy lock
@@ -83,7 +96,8 @@ class MainComponent : public juce::Component,
                       public ProjectEditor,
                       public TransferFilesEditor,
                       public SourceFileEditor,
-                      public DocumentChangeEditor
+                      public DocumentChangeEditor,
+                      public TooltipEditor
 {
 public:
     MainComponent (StandaloneProcessor* standaloneProcessor, PluginBase* pluginBase, FileManagementPanel* ownerPanel,
@@ -108,7 +122,7 @@ public:
     // juce::MenuBarModel
     juce::StringArray getMenuBarNames() override;
     juce::PopupMenu getMenuForIndex (int topLevelMenuIndex, const juce::String& menuName) override;
-    void menuItemSelected (int, int) override {}
+    void menuItemSelected (int menuItemID, int topLevelMenuIndex) override;
 
     // juce::ApplicationCommandTarget
     juce::ApplicationCommandTarget* getNextCommandTarget() override;
@@ -174,6 +188,9 @@ public:
     void updateClip (int32_t trackId);
     void syncTrackPlayer (int32_t trackId) override;
     void prepareTrackRendering() override;
+    /** Deletes every track player (live and parked) and the render engines.
+        Takes no lock: teardown calls it with every thread stopped, the loader under both locks. */
+    void clearTrackData();
     void moveProcessingRegionBound (int regionIndex, bool moveStart, bool commit, float seconds);
     void cutProcessingRegion (bool commit, float start, float end);
     void mergeProcessingRegions();
@@ -311,13 +328,8 @@ public:
     void setMainControlValue (int32_t editKind, float value);
 
     //==============================================================================================
-    // Keyboard-shortcut help and about panel: what the table reads, the panels (the side bar
-    // rebuilds the table)
+    // Keyboard-shortcut help (the panels themselves are under the overlay panels below)
 
-    /** The command manager the editor registers its commands with; null when it was given none. */
-    juce::ApplicationCommandManager* getCommandManager() const noexcept { return commandManager; }
-    ShortcutsPanelView& getShortcutsPanel() noexcept { return *shortcutsPanel; }
-    EditorPanel& getAboutPanel() noexcept { return *aboutPanel; }
     /** The label of the track switcher's key scheme for this editor's document; empty while
         there is no track switcher. */
     juce::String getTrackSwitchShortcutLabel() const { return {}; }
@@ -328,7 +340,6 @@ public:
 
     //==============================================================================================
     // Side bar: what its adapter asks of the editor
-    bool areCommandsDisabled() const noexcept { return commandsDisabled; }
     /** Rebuilds the keyboard help entries of the shortcuts panel. */
     void rebuildShortcutEntries() { shortcutsPanel->buildShortcutEntries(); }
 
@@ -388,17 +399,16 @@ public:
     /** The side bar's scale in the panel's packing (root low, scale index high). */
     int64_t getScale() const override;
 
-    // What the track panel's editing tools ask. The edit preview and the side bar's preview and
-    // auto-cycle chooser are not wired into the editor yet: no preview starts and the ranges keep
-    // their defaults.
-    void startPreviewRendering (int, int, int, bool) override {}
-    void stopPreviewPlayback() override {}
-    void setPreviewFrameRange (int, int) override {}
+    // What the track panel's editing tools ask. The side bar's preview and auto-cycle chooser is
+    // not wired into the editor yet: the ranges keep their defaults.
+    void startPreviewRendering (int trackId, int firstFrame, int endFrame, bool immediate) override;
+    void stopPreviewPlayback() override { stopPreviewRendering(); }
+    void setPreviewFrameRange (int firstFrame, int endFrame) override;
     bool isPreviewEditingSoundOn() const override;
     PreviewRangeSettings getPreviewRangeSettings() const override { return {}; }
     bool isCycleButtonEnabled() const override { return true; }
     void startPlaybackFromCursor() override { startPlaybackIfStopped(); }
-    void handleKeyState() override {}
+    void handleKeyState() override;
     int getDoubleClickSnap() const override { return sideBar != nullptr ? sideBar->getDoubleClickSnap() : 1; }
 
     // AnalysisEditor
@@ -451,6 +461,126 @@ public:
     // Settings panel
     /** The global settings file the editor was built with (an in-memory stand-in when none). */
     juce::PropertiesFile& getSettingsFile() noexcept;
+    //==============================================================================================
+    // Menus and commands (MainComponentCommands.cpp, MainComponentMenus.cpp)
+
+    /** The command manager the editor registered with (the standalone program's, or its own). */
+    juce::ApplicationCommandManager* getCommandManager() const noexcept { return commandManager; }
+    /** The editor as its menu bar's model. */
+    juce::MenuBarModel& getMenuBarModel() noexcept { return *this; }
+    bool areCommandsDisabled() const noexcept { return commandsDisabled; }
+    /** Ends the edit preview (flags, the preview thread joined, the shared engines freed). */
+    void stopPreviewRendering();
+    /** Stops the preview, hides the history popup and posts the owner panel's closeTab. */
+    void closeButtonClicked();
+    /** Stops the preview, hides the history popup and posts the application's quit request. */
+    void quitButtonClicked();
+    void selectAllNotes();
+    /** Delete Notes (plug-ins without a host document): one undo step of kind-26 records. */
+    void deleteSelectedNotes();
+    /** The "Open Recent" submenu of the owner panel's recent files. */
+    juce::PopupMenu buildRecentFilesMenu() const;
+    /** The save dialogs of Save As and the MIDI export; null: the framework's modal dialog. */
+    void setSaveChooser (SaveFileChooser* chooser) noexcept { saveChooser = chooser; }
+    SaveFileChooser& getSaveChooser();
+    /** The undo (or redo) command's step name and whether it can act. */
+    std::pair<juce::String, bool> undoRedoName (bool isRedo) const;
+
+    //==============================================================================================
+    // Layout, painting, focus and keys (MainComponentLayout.cpp, MainComponentKeys.cpp)
+
+    void paintOverChildren (juce::Graphics& g) override;
+    void mouseEnter (const juce::MouseEvent& e) override;
+    void visibilityChanged() override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    bool keyStateChanged (bool isKeyDown) override;
+    void modifierKeysChanged (const juce::ModifierKeys& modifiers) override;
+    /** Space and the play button: true when the request was handled. */
+    bool setTransportRunning();
+    void startPlayback();
+    /** The overview's height for an editor height (0 with the overview hidden). */
+    static int overviewHeightFor (int editorHeight, bool overviewShown);
+    /** The side bar's content height for the editor's height. */
+    int sideBarContentHeight() const;
+    /** The keyboard-focus notice: its opacity (-1 off) and when it started. */
+    float getFocusNoticeFade() const noexcept { return focusNoticeFade; }
+    /** The registry's 20 ms step of the notice (fade, end by time or lost focus, repaint). */
+    void stepFocusNotice();
+    /** The registry's hold-key watchdog (Logic Pro, GarageBand): ends hold-key modes whose keys
+        are still reported down 2000 ms after the last key event; keyDown is asked per key code. */
+    void runHoldKeyWatchdog (int64_t nowMs, const std::function<bool (int keyCode)>& isKeyDown);
+    bool isRKeyHeld() const noexcept { return rKeyHeld; }
+    bool isMKeyHeld() const noexcept { return mKeyHeld; }
+    bool isNotePreviewActive() const noexcept { return notePreviewActive; }
+
+    //==============================================================================================
+    // Overlay panels (MainComponentOverlays.cpp)
+
+    void showAboutPanel();
+    void showShortcutsPanel();
+    void showSettingsPanel();
+    /** Removes a shown overlay panel: modal state left, no longer listening to the editor, the
+        commands-disabled flag cleared with both notifications, out of the children, hidden. */
+    void closeOverlayPanel (juce::Component& panel);
+    /** The settings panel, the history popup, the two side-bar popups, the shortcuts panel and
+        every pop-up menu (the track switcher before it shows itself). */
+    void closeTransientPanels();
+    EditorPanel& getAboutPanel() noexcept { return *aboutPanel; }
+    ShortcutsPanelView& getShortcutsPanel() noexcept { return *shortcutsPanel; }
+    EditorPanel& getSettingsPanel() noexcept { return *settingsPanel; }
+
+    //==============================================================================================
+    // Posted updates and cross-editor notifications (MainComponentNotifications.cpp)
+
+    /** Any thread: the work runs on the message thread, at once there, else posted (a posted call
+        after the editor is gone does nothing). */
+    void timingInformationChanged();
+    void trackNameOrColorChanged();
+    void updateRefTracks();
+    /** Drops the changed editor's reference drawing from this track panel and repaints it. */
+    void refreshReferenceTrack (MainComponent* changed);
+    /** The project file's name, else the source audio file's; empty when neither is set. */
+    juce::String getDisplayName() const;
+    /** The view as it stands; nothing in the editor changes. */
+    static ViewState captureViewState (MainComponent& editor);
+    /** Puts a captured view on this editor (it is moved into another editor's window). */
+    void applyViewState (const ViewState& state);
+    /** The editor's side of leaving a window: previews end, popups and the shortcuts panel close. */
+    void prepareToLeaveWindow();
+    bool isPreviewRequested() const noexcept { return previewRequested; }
+    bool isPreviewPlaying() const noexcept { return previewPlaying; }
+    int getPreviewTrack() const noexcept { return previewTrack; }
+
+    // TooltipEditor
+    juce::Value& getShowTooltipsValue() override { return showTooltips; }
+
+    //==============================================================================================
+    // Registry (MainComponentManager)
+
+    /** Transport and display state the registry's timer reads and writes. */
+    bool isProcessingEnabled() const noexcept { return isPlaying(); }
+    void setProcessingEnabled (bool enabled) noexcept { setPlaying (enabled); }
+    int getTransportState() const noexcept { return transportState.load (std::memory_order_relaxed); }
+    void setTransportStateValue (int state) noexcept { transportState.store (state, std::memory_order_relaxed); }
+    void setOutputLevel (float level) noexcept { outputLevel.store (level, std::memory_order_relaxed); }
+    /** Milliseconds of the last key-state change and whether the watchdog has run since. */
+    int64_t getLastKeyStateTime() const noexcept { return lastKeyStateTime; }
+    bool isHoldKeyWatchdogDone() const noexcept { return holdKeyWatchdogDone; }
+    /** The host position last shown and when it last changed (plug-ins, high-resolution seconds). */
+    double lastShownHostPosition = -1.0, lastHostPositionChange = 0.0;
+    bool hostPositionSeen = false;
+    /** The plug-ins' load messages wait for the editor to show (set by the loader). */
+    bool deferredMessagesShown = false;
+    bool missingTransferFilesFlag = false, missingSourceFileFlag = false, damagedDataFlag = false,
+         newerVersionFlag = false;
+    /** Shows the plug-ins' deferred load messages; the loader installs it, the registry calls it
+        once the editor is showing, once. */
+    std::function<void (MainComponent&)> showLoadMessages;
+    /** The registry's copy of the host's loop into the time ruler (plug-ins). */
+    void applyHostLoop (bool looping, float start, float end);
+    /** The host tempo last applied to the side bar. */
+    double appliedHostTempo = -1.0;
+    int appliedNumerator = -1, appliedDenominator = -1;
 
     /** The intake's state (the document loader and the plug-in side queue sources here). */
     std::vector<PendingTrackSource> pendingSources;
@@ -467,7 +597,7 @@ private:
     void registerCommands();
     void registerWithServices();
     void readViewSettings();
-    void layOutPanes();
+    void layOutPanes (int sideBarRoom);
 
     // The standalone and the plug-in form of renderTrack.
     void renderStandaloneTrack (const juce::AudioSourceChannelInfo& info, TrackPlayer& player);
@@ -490,6 +620,19 @@ private:
     void showUndoneRange (const UndoResult& result, bool last);
     void notifyLinkedEditors();
     void refreshReferenceTracks();
+
+    // Commands, keys, overlays and notifications
+    void showOverlayPanel (juce::Component& panel);
+    void endNotePreview();
+    void releaseHoldKeys (const std::function<bool (char letter)>& isHeld);
+    /** Runs the work at once on the message thread, else posts it holding a SafePointer. */
+    void onMessageThread (std::function<void (MainComponent&)> work);
+    void startPreviewStep (int trackId, int firstFrame, int endFrame);
+    /** One clip's part of Delete Notes: the record, or none when nothing of the clip was cut. */
+    std::optional<EditRecord> deleteNotesOfClip (int32_t clipId, const std::set<int>& notes);
+    /** Teardown's registry step: out of the editor list, out of the plug-in windows, unused time
+        maps reset, the timer updated. */
+    void leaveEditorRegistry();
 
     //==============================================================================================
     // Constructor arguments (not owned)
@@ -536,6 +679,19 @@ private:
     std::pair<juce::String, juce::String> lastInformation;
     bool overtoneShown = false, harmonyShown = false, overviewShown = false, sideBarShown = false;
 
+    // Keys, focus notice and the edit preview's state (message thread)
+    juce::uint32 focusNoticeStart = 0;
+    float focusNoticeFade = -1.0f;
+    int64_t lastKeyStateTime = 0;
+    bool holdKeyWatchdogDone = false;
+    bool rKeyHeld = false, mKeyHeld = false;
+    bool notePreviewActive = false;
+    bool previewRequested = false, previewPlaying = false, previewStopping = false;
+    int previewTrack = -1;
+    std::set<juce::Component*> listeningOverlays;
+    SaveFileChooser* saveChooser = nullptr;
+    juce::Value showTooltips;
+
     // Playback and preview buffers, allocated here so that nothing on the way of the audio
     // allocates.
     const int fftSize = 8192, fftHopSize = 512;
@@ -548,6 +704,7 @@ private:
     juce::CriticalSection previewLock;
     juce::WaitableEvent previewReady { false };
     InterpolatingRingBuffer previewRingBuffer;
+    std::unique_ptr<PreviewRendering> previewRendering;
 
     juce::String sourceAudioPath, projectPath;
 
@@ -561,8 +718,7 @@ private:
     std::map<int32_t, std::pair<uint64_t, juce::String>> trackSourceBindings;
     std::map<juce::String, int32_t> keyTracks;
     bool initialVerticalZoomDone = false;
-    bool documentLoaded = false, documentChanged = false, damagedDataFlag = false, newerVersionFlag = false,
-         missingSourceFileFlag = false, missingTransferFilesFlag = false;
+    bool documentLoaded = false, documentChanged = false;
 
     /** Moves every player and reader out under the playback and then the document lock; the
         caller destroys what it gets after the locks are gone. */
@@ -584,8 +740,6 @@ private:
     };
     TrackData takeTrackData();
     void applyPanelState (const ProjectRecord& record);
-    /** Every open information window centred in the editor with its own size. */
-    void recentreInformationWindows();
     void gatherPanelState (ProjectRecord& record);
 
     // Tracks: the map itself changes only under the playback lock and then the document lock.

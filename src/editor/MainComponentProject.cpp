@@ -175,12 +175,6 @@ void MainComponent::addToRecentFiles (const juce::String& path)
         ownerPanel->addToRecentFiles (path);
 }
 
-void MainComponent::recentreInformationWindows()
-{
-    for (auto* window : infoWindows)
-        window->setCentrePosition (getWidth() / 2, getHeight() / 2);
-}
-
 void MainComponent::clearTrackPanelMarks()
 {
     trackPanel->hoveredNote = -1;

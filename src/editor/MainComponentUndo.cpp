@@ -3,6 +3,7 @@
 
 #include "editor/MainComponent.h"
 
+#include "editor/PluginBase.h"
 #include "editor/RenderSlots.h"
 #include "foundation/Rounding.h"
 #include "foundation/ThreadRoles.h"
@@ -189,10 +190,11 @@ void MainComponent::refreshAfterUndo (bool timingChanged)
 
 void MainComponent::notifyLinkedEditors()
 {
+    // The standalone program has no linked editors.
     if (hostBinding != nullptr)
         hostBinding->notifyOtherEditors();
-    // Plug-in editors outside a host document ask the editor registry, which comes with its own
-    // issue; the standalone program does nothing.
+    else if (pluginBase != nullptr)
+        PluginBase::notifyOtherInstances (*this);
 }
 
 void MainComponent::refreshReferenceTracks()

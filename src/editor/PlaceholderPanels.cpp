@@ -88,6 +88,8 @@ namespace
         std::vector<VoiceSettings> voices;
     };
 
+    /** Keeps the cycle switch and range, so that the control bar's cycle button and the host's
+        loop keep their meaning before the real ruler exists. */
     class PlaceholderTimeRuler final : public Placeholder<TimeRulerPanel>
     {
     public:

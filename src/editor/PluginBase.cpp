@@ -1,5 +1,7 @@
 #include "editor/PluginBase.h"
 
+#include "editor/MainComponentManager.h"
+
 #include "foundation/Rounding.h"
 #include "foundation/ThreadRoles.h"
 #include "model/TimeMapRegistry.h"
@@ -85,7 +87,13 @@ double PluginBase::secondsForQuarter (double quarters)
     return TimeMapRegistry::getInstance().timeMapSecondsForQuarter (timeMapKey, quarters);
 }
 
-void PluginBase::notifyOtherInstances (MainComponent&) {}
+void PluginBase::notifyOtherInstances (MainComponent& editor)
+{
+    if (auto* manager = MainComponentManager::getInstance())
+        for (auto* other : std::vector<MainComponent*> (manager->getEditors()))
+            if (other != &editor && manager->isRegistered (other))
+                other->updateRefTracks();
+}
 
 //==================================================================================================
 

@@ -49,7 +49,7 @@ public:
     bool takeCycleChanged() noexcept { return cycleChanged.exchange (false); }
 
     /** Every editor registered with the process except the given one updates its reference
-        tracks. (The editor registry comes with its own issue: until then there is none to ask.) */
+        tracks. */
     static void notifyOtherInstances (MainComponent& editor);
 
     juce::ApplicationCommandManager commandManager;

@@ -9,6 +9,7 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <functional>
+#include <utility>
 #include <memory>
 #include <vector>
 
@@ -51,6 +52,22 @@ struct PanelCalls
     std::vector<std::pair<int32_t, float>> mainControls;
     int shortcutBuilds = 0;
     int64_t sideBarScale = -1;   // what the side bar answers the intake (root high, scale low)
+
+    // Commands, keys and the registry's timer
+    std::vector<int> editModes;
+    std::vector<bool> temporaryNotes;
+    bool temporaryNotesMode = false;
+    int cycleToggles = 0, sideBarToggles = 0, historyToggles = 0, historyUpdates = 0, historyHides = 0;
+    std::vector<bool> viewClicks;
+    bool noteViewOn = true;
+    bool playButton = false, cycleButton = false;
+    std::vector<float> levels;
+    std::function<void()> onLevel;   // runs inside each level push (the registry's tick)
+    int quickHelpToggles = 0, previewSoundToggles = 0, scrollCursorToggles = 0;
+    bool mouseEnterFocus = false;
+    float requestedPlayPosition = -1.0f;   // what the ruler hands over once
+    bool rulerCycle = false;
+    std::pair<float, float> rulerCycleRange { -1000.0f, -1000.0f };
 };
 
 /** Placeholders that note the calls the tests look at. */
@@ -71,6 +88,33 @@ public:
             void setRecordButtonVisible (bool) override {}
             ControlBarProjectState getProjectState() override { return state; }
             void setProjectState (const ControlBarProjectState& s) override { state = s; }
+            void setEditMode (int mode) override { calls.editModes.push_back (mode); }
+            void setTemporaryNoteSeparationMode (bool pressed) override
+            {
+                calls.temporaryNotes.push_back (pressed);
+                calls.temporaryNotesMode = pressed;
+            }
+            bool isTemporaryNotesMode() const override { return calls.temporaryNotesMode; }
+            void toggleCycle() override { ++calls.cycleToggles; }
+            void toggleSideBar() override { ++calls.sideBarToggles; }
+            void toggleUndoRedoHistory() override { ++calls.historyToggles; }
+            void updateUndoRedoHistory() override { ++calls.historyUpdates; }
+            void hideUndoRedoHistory() override { ++calls.historyHides; }
+            bool isNoteViewOn() const override { return calls.noteViewOn; }
+            void clickViewButton (bool noteView) override
+            {
+                calls.viewClicks.push_back (noteView);
+                calls.noteViewOn = noteView;
+            }
+            bool isPlayButtonOn() const override { return calls.playButton; }
+            void setPlayButton (bool on) override { calls.playButton = on; }
+            void setCycleButton (bool on) override { calls.cycleButton = on; }
+            void pushOutputLevel (float level) override
+            {
+                calls.levels.push_back (level);
+                if (calls.onLevel != nullptr)
+                    calls.onLevel();
+            }
             PanelCalls& calls;
             ControlBarProjectState state;
             juce::Component component;
@@ -93,6 +137,9 @@ public:
             void enableDetectedScalesButton() override {}
             SideBarProjectState getProjectState() override { return state; }
             void setProjectState (const SideBarProjectState& s) override { state = s; }
+            void togglePreviewEditingSound() override { ++calls.previewSoundToggles; }
+            void toggleScrollCursor() override { ++calls.scrollCursorToggles; }
+            bool isMouseEnterKeyboardFocusOn() const override { return calls.mouseEnterFocus; }
             PanelCalls& calls;
             SideBarProjectState state;
             juce::Component component;
@@ -104,9 +151,25 @@ public:
     {
         return base().createNoteRuler (p, v);
     }
-    std::unique_ptr<TimeRulerPanel> createTimeRuler (MainComponent& e, TrackPanel& p, juce::Viewport& v) override
+    std::unique_ptr<TimeRulerPanel> createTimeRuler (MainComponent&, TrackPanel&, juce::Viewport&) override
     {
-        return base().createTimeRuler (e, p, v);
+        struct Ruler final : TimeRulerPanel
+        {
+            explicit Ruler (PanelCalls& c) : calls (c) {}
+            juce::Component& getComponent() override { return component; }
+            juce::ChangeBroadcaster& getChangeBroadcaster() override { return broadcaster; }
+            void setPlayTime (float) override {}
+            float takeMarkerRequest() override { return std::exchange (calls.requestedPlayPosition, -1.0f); }
+            std::pair<float, float> getCycleRange() const override { return calls.rulerCycleRange; }
+            void setCycleRange (std::pair<float, float> range) override { calls.rulerCycleRange = range; }
+            bool isCycleEnabled() const override { return calls.rulerCycle; }
+            void setCycleEnabled (bool enabled) override { calls.rulerCycle = enabled; }
+            void setMarkerAt (float, float) override {}
+            PanelCalls& calls;
+            juce::Component component;
+            juce::ChangeBroadcaster broadcaster;
+        };
+        return std::make_unique<Ruler> (calls);
     }
     std::unique_ptr<EditorPanel> createOvertonePane (TrackPanel& p) override { return base().createOvertonePane (p); }
     std::unique_ptr<EditorPanel> createFrequencyRuler (EditorPanel& o) override { return base().createFrequencyRuler (o); }
@@ -127,7 +190,7 @@ public:
             explicit Shortcuts (PanelCalls& c) : calls (c) {}
             juce::Component& getComponent() override { return component; }
             void buildShortcutEntries() override { ++calls.shortcutBuilds; }
-            void toggleQuickHelp() override {}
+            void toggleQuickHelp() override { ++calls.quickHelpToggles; }
             PanelCalls& calls;
             juce::Component component;
         };

@@ -148,7 +148,7 @@ TEST (MainComponent, PaintsItsBackgroundWithTheTrackPanelInTheUpperArea)
 
     EXPECT_EQ (e.getControlBar().getComponent().getBounds(), juce::Rectangle<int> (0, 0, 1000, 90));
     EXPECT_EQ (e.sideBarViewport.getBounds(), juce::Rectangle<int> (760, 50, 240, 550));
-    EXPECT_EQ (e.upperArea.getBounds(), juce::Rectangle<int> (0, 90, 760, 510));
+    EXPECT_EQ (e.upperArea.getBounds(), juce::Rectangle<int> (0, 84, 760, 516));
     EXPECT_TRUE (e.getOverview().getComponent().isVisible());
     EXPECT_FALSE (e.lowerArea.isVisible());
 
@@ -160,7 +160,8 @@ TEST (MainComponent, PaintsItsBackgroundWithTheTrackPanelInTheUpperArea)
         out.truncate();
         juce::PNGImageFormat().writeImageToStream (image, out);
     }
-    EXPECT_GT (countPixelsNear (image, juce::Colour (0xFF1E1E1E)), 1000);
+    // 0xFF2E2E2E at brightness x 1.25 (no brightness manager here).
+    EXPECT_GT (countPixelsNear (image, juce::Colour (0xFF2E2E2E).withMultipliedBrightness (1.25f)), 1000);
 }
 
 } // namespace harlune::test

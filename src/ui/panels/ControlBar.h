@@ -82,6 +82,9 @@ public:
     juce::Button& getPitchTrackViewButton() noexcept { return pitchTrackViewButton; }
     VolumeSlider& getVolumeSlider() noexcept { return volumeSlider; }
     UndoRedoHistory& getHistory() noexcept { return history; }
+    // The view buttons' states (the editor's view commands click the buttons).
+    bool isNoteViewOn() const { return noteViewButton.getToggleState(); }
+    bool isPlayButtonOn() const { return playButton.getToggleState(); }
 
     //==============================================================================================
 

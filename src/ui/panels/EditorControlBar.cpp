@@ -2,6 +2,7 @@
 
 #include "editor/MainComponent.h"
 #include "editor/PluginBase.h"
+#include "foundation/Rounding.h"
 
 namespace harlune
 {
@@ -43,6 +44,32 @@ void EditorControlBar::setProjectState (const ControlBarProjectState& state)
     bar.getVolumeSlider().setValue (state.volume, juce::sendNotificationAsync);
 }
 
+void EditorControlBar::clickViewButton (bool noteView)
+{
+    // As a click: the radio group switches the other button off, the click handler updates the view.
+    auto& button = noteView ? bar.getNoteViewButton() : bar.getPitchTrackViewButton();
+    if (button.getToggleState())
+        return;
+    button.setToggleState (true, juce::sendNotificationSync);
+    button.triggerClick();
+}
+
+void EditorControlBar::pushOutputLevel (float level)
+{
+    auto& meter = bar.getVolumeSlider();
+    if (level == meter.lastRawLevel)
+        return;
+    meter.lastRawLevel = level;
+    meter.meterLevel = juce::jlimit (0.0f, 1.0f, level);
+    const double perSegment = meter.getMaximum() / meter.meterSegments;
+    meter.litSegments = roundHalfAwayFromZero ((double) meter.meterLevel / perSegment);
+    if (meter.litSegments != meter.shownLitSegments)
+    {
+        meter.shownLitSegments = meter.litSegments;
+        meter.repaint();
+    }
+}
+
 //==================================================================================================
 
 juce::Component& EditorControlBar::getEditorComponent()
@@ -73,33 +100,7 @@ bool EditorControlBar::hostControlsTransport() const
 
 void EditorControlBar::setTransportRunning()
 {
-    if (editor.isTransportHostDriven())
-    {
-        // Without a bound host document the host's transport cannot be reached from here.
-        auto* binding = editor.getHostDocumentBinding();
-        auto* control = binding != nullptr ? binding->getPlaybackControl() : nullptr;
-        if (control == nullptr)
-            return;
-        // These two hosts report their transport late: the play button's state decides.
-        const bool playing = editor.isHostLogicOrGarageBand() ? bar.getPlayButton().getToggleState()
-                                                              : editor.isTransportPlaying();
-        if (playing)
-            control->requestStopPlayback();
-        else
-            control->requestStartPlayback();
-        return;
-    }
-
-    if (editor.getStandaloneProcessor() != nullptr)
-        editor.setRealtimeRendering (true);
-    if (! editor.isTransportPlaying())
-    {
-        editor.startPlaybackIfStopped();   // starts only when a track is ready to render
-        if (editor.isTransportPlaying())
-            return;
-    }
-    // Playing, or nothing to play: stop.
-    editor.setTransportState (false);
+    editor.setTransportRunning();
 }
 
 int EditorControlBar::getTransportState() const

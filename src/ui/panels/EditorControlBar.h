@@ -12,9 +12,9 @@ class MainComponent;
 /** The control bar as an editor builds it: the editor's ControlBarPanel over a ControlBar, and the
     bar's ControlBarEditor over the editor component, its track panel and its host binding.
 
-    The play button's step (setTransportRunning: the own transport, or the bound host's) lives
-    here while the bar is its only caller. What the editor cannot do yet is a no-op: arming the
-    host transfer recording (the editor has no recording thread). The colour mode is kept here,
+    The play button's step is the editor's (MainComponent::setTransportRunning). What the editor
+    cannot do yet is a no-op: arming the host transfer recording (the editor has no recording
+    thread). The colour mode is kept here,
     as the track panel has no flag of its own for it.
 
     Threads: message thread only. */
@@ -32,8 +32,21 @@ public:
     void updateTransportControls (bool available) override { bar.updateTransportControls (available); }
     void setSideBarButton (bool on, juce::NotificationType notification) override;
     void setRecordButtonVisible (bool visible) override { bar.getRecordButton().setVisible (visible); }
-    void hideUndoRedoHistory() override { bar.getHistory().hide(); }
+    void setEditMode (int mode) override { bar.setEditMode (mode); }
+    void setTemporaryNoteSeparationMode (bool pressed) override { bar.setTemporaryNoteSeparationMode (pressed); }
+    bool isTemporaryNotesMode() const override { return bar.temporaryNotesMode; }
+    void toggleCycle() override { bar.toggleCycle(); }
+    void toggleSideBar() override { bar.toggleSideBar(); }
+    void toggleUndoRedoHistory() override { bar.toggleUndoRedoHistory(); }
     void updateUndoRedoHistory() override { bar.updateUndoRedoHistory(); }
+    void hideUndoRedoHistory() override { bar.getHistory().hide(); }
+    bool isNoteViewOn() const override { return bar.isNoteViewOn(); }
+    void clickViewButton (bool noteView) override;
+    bool isPlayButtonOn() const override { return bar.isPlayButtonOn(); }
+    void setPlayButton (bool on) override { bar.getPlayButton().setToggleState (on, juce::dontSendNotification); }
+    void setCycleButton (bool on) override { bar.getCycleButton().setToggleState (on, juce::dontSendNotification); }
+    void pushOutputLevel (float level) override;
+    float getVolume() const override { return bar.getVolume(); }
     ControlBarProjectState getProjectState() override;
     void setProjectState (const ControlBarProjectState& state) override;
 

@@ -134,6 +134,11 @@ public:
     void updateModeControls();
     /** The automatic pitch correction panel (a mode change cancels a visible one). */
     AutoPitchCorrectPanel& getAutoPitchCorrectPanel() noexcept { return autoPitchCorrectPanel; }
+    /** The zoom sliders and the overview button (an editor's view state reads and sets them). */
+    juce::Slider& getHorizontalZoomSlider() noexcept { return horizontalZoomSlider; }
+    juce::Slider& getAmplitudeZoomSlider() noexcept { return amplitudeZoomSlider; }
+    juce::Slider& getVerticalZoomSlider() noexcept { return verticalZoomSlider; }
+    juce::Button& getOverviewButton() noexcept { return overviewButton; }
     /** The balance between the edited voice and the background track, -100 to 100. */
     double getBackgroundBalance() const { return backgroundBalanceSlider.getValue(); }
     /** Re-reads the reference tracks: the track switcher button, the timeline length, the size. */

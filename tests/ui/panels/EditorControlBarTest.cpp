@@ -240,5 +240,39 @@ TEST_F (RealPanels, AProjectsBarStateSetsTheButtonsAndComesBackAsStored)
     }
 }
 
+TEST_F (RealPanels, TheMeterLightsSegmentsOfTheClampedLevelAndRepaintsOnlyOnAChange)
+{
+    MainComponent editor (&standalone, nullptr, nullptr, nullptr, settings.get(), false);
+    auto& bar = editor.getControlBar();
+    auto& meter = realBarOf (editor)->getBar().getVolumeSlider();
+
+    // 28 segments over 0 .. 1.2: level 1.0 lights 23; 1.5 is clamped to 1.0 and lights as many.
+    bar.pushOutputLevel (1.0f);
+    EXPECT_EQ (meter.litSegments, 23);
+    bar.pushOutputLevel (1.5f);
+    EXPECT_EQ (meter.litSegments, 23);
+    EXPECT_FLOAT_EQ (meter.meterLevel, 1.0f);
+    EXPECT_FLOAT_EQ (meter.lastRawLevel, 1.5f);
+    bar.pushOutputLevel (0.5f);
+    EXPECT_EQ (meter.litSegments, 12);   // 11.67 rounded
+    EXPECT_EQ (meter.shownLitSegments, 12);
+}
+
+TEST_F (RealPanels, ViewCommandsClickTheViewButtons)
+{
+    juce::ApplicationCommandManager commands;
+    MainComponent editor (&standalone, nullptr, nullptr, &commands, settings.get(), false);
+    auto& b = realBarOf (editor)->getBar();
+    ASSERT_TRUE (b.getNoteViewButton().getToggleState());
+    EXPECT_TRUE (commands.invokeDirectly (20, false));   // already on: nothing changes
+    EXPECT_TRUE (b.getNoteViewButton().getToggleState());
+    EXPECT_TRUE (commands.invokeDirectly (21, false));
+    EXPECT_TRUE (b.getPitchTrackViewButton().getToggleState());
+    EXPECT_FALSE (b.getNoteViewButton().getToggleState());
+    EXPECT_TRUE (editor.getTrackPanel().pitchTrackView);
+    EXPECT_TRUE (commands.invokeDirectly (16, false));
+    EXPECT_EQ (editor.getTrackPanel().editMode, TrackPanel::pitchDrawingMode);
+}
+
 } // namespace
 } // namespace harlune
