@@ -199,7 +199,17 @@ TEST_F (EditorMenuWindow, EveryMenuItemRunsItsCommand)
             offered.push_back (id);
             editor.performed.clear();
             commands.invoke (juce::ApplicationCommandTarget::InvocationInfo (id), false);
-            EXPECT_EQ (editor.performed, (std::vector<int> { id })) << names[index] << " " << id;
+            if (id >= 22 && id <= 31)
+            {
+                // The side bar's view commands: the editor passes them on to its side bar.
+                EXPECT_TRUE (editor.performed.empty()) << id;
+                juce::ApplicationCommandInfo info (id);
+                EXPECT_EQ (commands.getTargetForCommand (id, info), editor.getSideBar().getCommandTarget()) << id;
+            }
+            else
+            {
+                EXPECT_EQ (editor.performed, (std::vector<int> { id })) << names[index] << " " << id;
+            }
             closeOverlays();
             pump (10);
         }
@@ -214,9 +224,10 @@ TEST_F (EditorMenuWindow, EveryMenuItemRunsItsCommand)
         commands.invoke (juce::ApplicationCommandTarget::InvocationInfo (EditorCommand::redo), false);
         EXPECT_EQ (editor.performed, (std::vector<int> { EditorCommand::redo }));
     }
-    // The side bar's view commands have no target yet.
-    EXPECT_EQ (offered, (std::vector<int> { 1, 2, 9, 3, 4, 5, 6, 7, 8, 10, 12, 14, 15, 16, 17, 18, 19, 20, 21, 53,
-                                            52, 11 }));
+    // The side bar's view commands sit in the View menu; 26 and 30 follow their toggles, which
+    // are disabled in a fresh standalone editor.
+    EXPECT_EQ (offered, (std::vector<int> { 1, 2, 9, 3, 4, 5, 6, 7, 8, 10, 12, 14, 15, 16, 17, 18, 19, 20, 21, 22,
+                                            23, 24, 25, 27, 28, 29, 53, 52, 11 }));
 
     // The Edit menu open under the bar, for the record.
     window.menuBar.showMenu (2);
