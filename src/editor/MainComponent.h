@@ -10,6 +10,7 @@
 #include "editor/ExportDialog.h"
 #include "editor/PlaybackAndDocumentLock.h"
 #include "editor/PlaybackCounters.h"
+#include "editor/TransferRecorder.h"
 #include "editor/intake/ClipBuilding.h"
 #include "editor/intake/DetectedScales.h"
 #include "editor/intake/EditorSourceMaps.h"
@@ -346,6 +347,16 @@ public:
         return panelFactory->createExportProgressView (*this, progress);
     }
 
+    //==============================================================================================
+    // Transfer recording and host time ranges (plug-in own tracks; MainComponentTransfer.cpp)
+
+    TransferRecorder& getTransferRecorder() noexcept { return transferRecorder; }
+    /** Ends a running transfer recording (message thread); nothing when none runs. */
+    void finishRecording();
+    /** Audio thread: whether a committed processing region (start, end) has start <= to and
+        from <= end. The timing lock is only tried: busy counts as no region (busy is set). */
+    bool hasProcessingRegionIn (float from, float to, bool& busy) const noexcept;
+
     /** The intake's state (the document loader and the plug-in side queue sources here). */
     std::vector<PendingTrackSource> pendingSources;
     EditorSourceMaps sourceMaps;
@@ -482,6 +493,7 @@ private:
     CycleRange cycle;
     std::vector<VoiceSettings> voiceSettingsCopy;   // under the document lock
     PlaybackCounters counters;
+    TransferRecorder transferRecorder;
 
     int clipUpdates = 0;    // updateClip calls that found their clip (for tests)
 

@@ -40,7 +40,8 @@ void SharedServices::acquire (const Makers& makers)
     GlobalPropertiesFile::getOrCreateInstance();
 
     if (GlobalThreadPool::getInstance() == nullptr)
-        set.pool = std::make_unique<GlobalThreadPool>();
+        set.pool = std::make_unique<GlobalThreadPool> (makers.logicalCpuCount > 0 ? makers.logicalCpuCount
+                                                                                   : GlobalThreadPool::getLogicalCpuCount());
 
     if (PitchTrackTask::getInstance() == nullptr)
         set.task = std::make_unique<PitchTrackTask> (&PitchTrackThreadJob::make, makers.progressDisplay);

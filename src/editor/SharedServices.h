@@ -42,6 +42,8 @@ public:
         ProgressDisplayFactory progressDisplay;
         /** The editor registry; none leaves the tooltip window without a registry. */
         std::function<std::unique_ptr<TooltipEditorRegistry>()> editorRegistry;
+        /** The logical processor count the pool is built for; 0 for the system's. */
+        int logicalCpuCount = 0;
     };
 
     /** One more user; the first builds the set in the start-up order. */

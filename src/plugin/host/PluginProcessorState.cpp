@@ -1,0 +1,115 @@
+// PluginProcessor: the stored state the host keeps in its project.
+
+#include "plugin/host/PluginProcessor.h"
+
+#include "editor/TrackSwitcher.h"
+#include "foundation/SerializationStreams.h"
+#include "model/TempoListStream.h"
+#include "model/TimeMapRegistry.h"
+
+namespace harlune
+{
+
+namespace
+{
+    /** The largest state taken in: far above a track of hours, far below what would hurt. */
+    constexpr juce::int64 maxStateBytes = juce::int64 (1) << 30;
+}
+
+void PluginProcessor::getStateInformation (juce::MemoryBlock& destination)
+{
+    {
+        // State given before the own track existed goes back as it came.
+        const juce::ScopedLock sl (pendingLock);
+        if (hasPendingState)
+        {
+            destination = pendingState;
+            return;
+        }
+    }
+
+    // A bound instance stores its host document's track (with the host-document branch).
+    if (extension.isBound() || ownTrack == nullptr)
+        return;
+
+    juce::MemoryOutputStream out (destination, false);
+    SerializationOutputStream container (out);
+    writeState (container);
+    container.flush();
+}
+
+bool PluginProcessor::writeState (juce::OutputStream& out)
+{
+    auto& track = *ownTrack;
+    if (! payload.write (track, out))
+        return false;
+    TrackSwitcher::get().writeTrackState (track.getDocumentKey(), track.editor, out);
+
+    auto& registry = TimeMapRegistry::getInstance();
+    {
+        // A key without a map is registered first, under the write side.
+        const juce::ScopedReadLock rl (registry.getLock());
+        if (auto* map = registry.findTimeMap (track.timeMapKey))
+        {
+            writeTempoList (out, *map);
+            return true;
+        }
+    }
+    const juce::ScopedWriteLock wl (registry.getLock());
+    writeTempoList (out, registry.getOrCreateTimeMap (track.timeMapKey));
+    return true;
+}
+
+void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    ensureOwnTrack();
+    if (data == nullptr || sizeInBytes <= 0 || extension.isBound())
+        return;
+
+    if (ownTrack == nullptr)
+    {
+        // Off the message thread before the own track exists: keep the bytes for it.
+        const juce::ScopedLock sl (pendingLock);
+        pendingState.replaceAll (data, (size_t) sizeInBytes);
+        hasPendingState = true;
+        return;
+    }
+
+    applyState (data, (size_t) sizeInBytes);
+}
+
+void PluginProcessor::applyState (const void* data, size_t size)
+{
+    auto& track = *ownTrack;
+    juce::MemoryInputStream source (data, size, false);
+    SerializationInputStream container (source);
+    if (container.isDamaged())
+    {
+        track.damagedData = true;
+        return;
+    }
+
+    // The payload reader needs to see where the payload ends: take the whole payload first.
+    juce::MemoryBlock bytes;
+    {
+        juce::MemoryOutputStream all (bytes, false);
+        char chunk[16384];
+        for (juce::int64 total = 0; total < maxStateBytes;)
+        {
+            const int n = container.read (chunk, (int) sizeof (chunk));
+            if (n <= 0)
+                break;
+            all.write (chunk, (size_t) n);
+            total += n;
+        }
+    }
+
+    juce::MemoryInputStream in (bytes, false);
+    if (! payload.read (track, in))
+        return;
+
+    TrackSwitcher::get().readTrackState (track.getDocumentKey(), track.editor, in);
+    track.readTempoRecords (in);
+}
+
+} // namespace harlune
