@@ -2,6 +2,8 @@
 
 #include "foundation/ThreadRoles.h"
 
+#include <juce_events/juce_events.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>

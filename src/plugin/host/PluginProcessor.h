@@ -112,6 +112,7 @@ public:
 
 private:
     void timerCallback() override;
+    void repositionUnplacedPlayers (MainComponent& editor, const HostPosition& position);
     void applyStoredProperties (PluginBase& track);
     void applyState (const void* data, size_t size);
     bool writeState (juce::OutputStream& out);

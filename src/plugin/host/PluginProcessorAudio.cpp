@@ -5,6 +5,7 @@
 
 #include "model/TimeMapRegistry.h"
 
+#include <array>
 #include <cstdlib>
 
 namespace harlune
@@ -111,6 +112,7 @@ void PluginProcessor::processOwnTrack (juce::AudioBuffer<float>& buffer, const H
         use->lastPlaying = position.playing;
     }
     renderTrackRegion (numSamples, position, editor);
+    repositionUnplacedPlayers (editor, position);
 
     // 5. Block size and output width (the rate itself changes in prepareToPlay).
     if (editor.getOutputSampleRate() == preparedRate)
@@ -175,6 +177,31 @@ void PluginProcessor::processOwnTrack (juce::AudioBuffer<float>& buffer, const H
         buffer.clear();
         editor.renderPreview (juce::AudioSourceChannelInfo (&buffer, 0, numSamples));
     }
+}
+
+void PluginProcessor::repositionUnplacedPlayers (MainComponent& editor, const HostPosition& position)
+{
+    // A player that has not been placed yet and is not about to be asks for the host's position.
+    // The tracks are looked at under the playback lock, which is only tried.
+    std::array<int32_t, 16> ids;
+    size_t count = 0;
+    {
+        const juce::GenericScopedTryLock<juce::CriticalSection> sl (editor.getPlaybackLock());
+        if (! sl.isLocked())
+            return;
+        for (auto& [id, player] : editor.getTrackPlayers())
+        {
+            if (count == ids.size())
+                break;
+            const juce::GenericScopedTryLock<juce::CriticalSection> pl (player->lock);
+            if (pl.isLocked() && ! player->positioned && ! player->pendingRequest.pending.load())
+                ids[count++] = id;
+        }
+    }
+
+    const auto clamped = (int32_t) std::max<int64_t> (0, position.samplePosition);
+    for (size_t i = 0; i < count; ++i)
+        editor.requestPlayPosition (0, ids[i], clamped);
 }
 
 void PluginProcessor::renderTrackRegion (int numSamples, const HostPosition& position, MainComponent& editor)
