@@ -154,14 +154,19 @@ bool PluginEditor::keyPressed (const juce::KeyPress& key)
         switcher.hide (documentKey);
         return true;
     }
-    const auto c = key.getTextCharacter();
-    if (c == 't' || c == 'T' || key.getKeyCode() == 'T')
+    if (isTKey (key))
     {
         if (logicHost && mayReactToKeys())
             switcher.show (documentKey, *this, false);
         return true;
     }
     return false;
+}
+
+bool PluginEditor::isTKey (const juce::KeyPress& key)
+{
+    const auto c = key.getTextCharacter();
+    return c == 't' || c == 'T' || juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) key.getKeyCode()) == 'T';
 }
 
 bool PluginEditor::keyStateChanged (bool)

@@ -64,6 +64,7 @@ private:
     void switcherButtonClicked();
     void setMessage (const juce::String& text);
     static bool isMidiFile (const juce::String& path);
+    static bool isTKey (const juce::KeyPress& key);
 
     WindowLookAndFeel lookAndFeel;
     ToolTipLookAndFeel toolTipLookAndFeel;
