@@ -4,6 +4,7 @@
 #include "foundation/GlobalPropertiesFile.h"
 #include "foundation/ThreadRoles.h"
 #include "model/TimeMapRegistry.h"
+#include "plugin/host/MessageThreadScope.h"
 #include "plugin/host/PluginEditor.h"
 
 namespace harlune
@@ -15,20 +16,26 @@ PluginProcessor::PluginProcessor()
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       hostKind (detectHostKind())
 {
-    HARLUNE_ASSERT_MESSAGE_THREAD;
-    startTimer (20);
+    runAsMessageThread ([this]
+    {
+        acquireSharedObjects();
+        startTimer (20);
+    });
 }
 
 PluginProcessor::~PluginProcessor()
 {
-    HARLUNE_ASSERT_MESSAGE_THREAD;
-    stopTimer();
-    if (ownTrack != nullptr)
+    runAsMessageThread ([this]
     {
-        TrackSwitcher::get().removeTrack (ownTrack->getDocumentKey(), ownTrack->editor);
-        ownTrack.reset();
-    }
-    trackUses.clear();
+        stopTimer();
+        if (ownTrack != nullptr)
+        {
+            TrackSwitcher::get().removeTrack (ownTrack->getDocumentKey(), ownTrack->editor);
+            ownTrack.reset();
+        }
+        trackUses.clear();
+        releaseSharedObjects();
+    });
 }
 
 //==================================================================================================
@@ -39,7 +46,7 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
     preparedBlockSize = maximumBlockSize;
 
     // A bound instance prepares the host document's tracks (with the host-document branch).
-    if (! extension.isBound() && ownTrack != nullptr && juce::MessageManager::existsAndIsCurrentThread())
+    if (! extension.isBound() && ownTrack != nullptr && actsAsMessageThread())
         ownTrack->editor.preparePlayback (maximumBlockSize, getTotalNumOutputChannels() > 1, sampleRate);
 
     scratch.setSize (2, std::max (1, maximumBlockSize), false, false, true);
@@ -119,7 +126,7 @@ void PluginProcessor::applyStoredProperties (PluginBase& track)
 
 void PluginProcessor::ensureOwnTrack()
 {
-    if (! juce::MessageManager::existsAndIsCurrentThread() || ownTrack != nullptr || extension.isBound())
+    if (! actsAsMessageThread() || ownTrack != nullptr || extension.isBound())
         return;
 
     auto* settings = GlobalPropertiesFile::getInstance() != nullptr
@@ -184,12 +191,16 @@ void PluginProcessor::timerCallback()
 
 juce::AudioProcessorEditor* PluginProcessor::createEditor()
 {
-    HARLUNE_ASSERT_MESSAGE_THREAD;
-    ensureOwnTrack();
-    // A bound instance shows the host document's track (with the host-document branch); until
-    // then it shows an empty window.
-    auto* trackEditor = ! extension.isBound() && ownTrack != nullptr ? &ownTrack->editor : nullptr;
-    return new PluginEditor (*this, trackEditor);
+    PluginEditor* window = nullptr;
+    runAsMessageThread ([this, &window]
+    {
+        ensureOwnTrack();
+        // A bound instance shows the host document's track (with the host-document branch); until
+        // then it shows an empty window.
+        auto* trackEditor = ! extension.isBound() && ownTrack != nullptr ? &ownTrack->editor : nullptr;
+        window = new PluginEditor (*this, trackEditor);
+    });
+    return window;
 }
 
 } // namespace harlune

@@ -28,7 +28,8 @@ namespace harlune
 
     Threads:
     - message thread: construction, destruction, createEditor, ensureOwnTrack,
-      updateTrackProperties, prepareToPlay;
+      updateTrackProperties, prepareToPlay (construction, destruction and createEditor called on
+      another thread run under the message manager's lock: MessageThreadScope.h);
     - the host's audio thread: processBlock (no allocation, no I/O, no waiting: the range and
       document locks are only tried, the time map's first fill is posted to the registry);
     - the state calls run on whichever thread the host uses. Off the message thread before the
@@ -117,7 +118,6 @@ private:
     void applyState (const void* data, size_t size);
     bool writeState (juce::OutputStream& out);
 
-    ScopedSharedObjects sharedObjects;
     const HostKind hostKind;
     ProcessorExtension extension;
     std::unique_ptr<PluginBase> ownTrack;
