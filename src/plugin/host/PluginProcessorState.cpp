@@ -5,16 +5,11 @@
 #include "editor/TrackSwitcher.h"
 #include "foundation/SerializationStreams.h"
 #include "model/TempoListStream.h"
+#include "plugin/host/PluginStateReader.h"
 #include "model/TimeMapRegistry.h"
 
 namespace harlune
 {
-
-namespace
-{
-    /** The largest state taken in: far above a track of hours, far below what would hurt. */
-    constexpr juce::int64 maxStateBytes = juce::int64 (1) << 30;
-}
 
 void PluginProcessor::getStateInformation (juce::MemoryBlock& destination)
 {
@@ -81,35 +76,24 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 void PluginProcessor::applyState (const void* data, size_t size)
 {
     auto& track = *ownTrack;
-    juce::MemoryInputStream source (data, size, false);
-    SerializationInputStream container (source);
-    if (container.isDamaged())
+    const auto state = readStoredPluginState (data, size);
+    switch (state.status)
     {
-        track.damagedData = true;
-        return;
+        case StoredPluginState::Status::damaged:
+            track.damagedData = true;
+            return;
+        case StoredPluginState::Status::refused:
+            track.newerVersion = state.payloadStatus == ProjectReadStatus::newerVersion;
+            track.damagedData = state.payloadStatus == ProjectReadStatus::damaged;
+            return;
+        case StoredPluginState::Status::read:
+            break;
     }
 
-    // The payload reader needs to see where the payload ends: take the whole payload first.
-    juce::MemoryBlock bytes;
-    {
-        juce::MemoryOutputStream all (bytes, false);
-        char chunk[16384];
-        for (juce::int64 total = 0; total < maxStateBytes;)
-        {
-            const int n = container.read (chunk, (int) sizeof (chunk));
-            if (n <= 0)
-                break;
-            all.write (chunk, (size_t) n);
-            total += n;
-        }
-    }
-
-    juce::MemoryInputStream in (bytes, false);
-    if (! payload.read (track, in))
-        return;
-
-    TrackSwitcher::get().readTrackState (track.getDocumentKey(), track.editor, in);
-    track.readTempoRecords (in);
+    payload.adopt (track, *state.record, state.payload);
+    juce::MemoryInputStream rest (state.rest, false);
+    TrackSwitcher::get().readTrackState (track.getDocumentKey(), track.editor, rest);
+    track.readTempoRecords (rest);
 }
 
 } // namespace harlune

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/PluginBase.h"
+#include "editor/project/ProjectRecord.h"
 
 #include <juce_core/juce_core.h>
 
@@ -8,11 +9,11 @@ namespace harlune
 {
 
 /** A track's document payload inside the plug-in's stored state: what the host keeps of the
-    editor's document, written and read by the project format's payload writer and reader.
+    editor's document, in the project format's payload.
 
-    Until the editor gathers and applies whole project records, the payload is kept as the
-    record last read for the track and written back unchanged (an editor that never read one
-    writes an empty document with its id).
+    Until the editor gathers and applies whole project records, the payload is kept as the one
+    last given to the track and written back unchanged (an editor never given one writes an empty
+    document with its id and rate); the record's id becomes the editor's.
 
     Threads: the thread the host stores or restores state on; the caller keeps the track alive. */
 class TrackPayload
@@ -21,9 +22,8 @@ public:
     /** Writes the track's payload; false when the stream refused a write. */
     bool write (PluginBase& track, juce::OutputStream& out);
 
-    /** Reads one payload from the stream, leaving it right after the payload. False (with the
-        track's damaged-data or newer-version flag set) when the payload cannot be taken. */
-    bool read (PluginBase& track, juce::MemoryInputStream& in);
+    /** Takes a parsed payload (its record and its own bytes) into the track. */
+    void adopt (PluginBase& track, const ProjectRecord& record, const juce::MemoryBlock& bytes);
 
 private:
     juce::MemoryBlock kept;
