@@ -28,6 +28,8 @@ PluginProcessor::~PluginProcessor()
     runAsMessageThread ([this]
     {
         stopTimer();
+        audioTrack = nullptr;
+        const juce::ScopedLock sl (stateLock);
         if (ownTrack != nullptr)
         {
             TrackSwitcher::get().removeTrack (ownTrack->getDocumentKey(), ownTrack->editor);
@@ -129,6 +131,10 @@ void PluginProcessor::ensureOwnTrack()
     if (! actsAsMessageThread() || ownTrack != nullptr || extension.isBound())
         return;
 
+    const juce::ScopedLock sl (stateLock);
+    if (ownTrack != nullptr)
+        return;
+
     auto* settings = GlobalPropertiesFile::getInstance() != nullptr
                          ? &GlobalPropertiesFile::getInstance()->getProperties() : nullptr;
     auto track = std::make_unique<PluginBase> (this, settings);
@@ -141,18 +147,18 @@ void PluginProcessor::ensureOwnTrack()
     track->editor.preparePlayback (preparedBlockSize, getTotalNumOutputChannels() > 1, preparedRate);
     TrackSwitcher::get().addTrack (track->getDocumentKey(), track->editor);
 
-    // The track is complete before the audio thread may see it.
     ownTrack = std::move (track);
 
-    juce::MemoryBlock kept;
+    if (hasPendingState)
     {
-        const juce::ScopedLock sl (pendingLock);
-        if (hasPendingState)
-            kept.swapWith (pendingState);
+        juce::MemoryBlock kept;
+        kept.swapWith (pendingState);
         hasPendingState = false;
-    }
-    if (! kept.isEmpty())
         applyState (kept.getData(), kept.getSize());
+    }
+
+    // The track is complete before the audio thread may see it.
+    audioTrack.store (ownTrack.get(), std::memory_order_release);
 }
 
 TrackUseRecord& PluginProcessor::getTrackUseRecord (MainComponent& editor)
@@ -171,7 +177,7 @@ void PluginProcessor::timerCallback()
 {
     bool pending = false;
     {
-        const juce::ScopedLock sl (pendingLock);
+        const juce::ScopedLock sl (stateLock);
         pending = hasPendingState;
     }
     if (pending)

@@ -121,6 +121,7 @@ private:
     const HostKind hostKind;
     ProcessorExtension extension;
     std::unique_ptr<PluginBase> ownTrack;
+    std::atomic<PluginBase*> audioTrack { nullptr };   // the own track as the audio thread sees it
     double preparedRate = 44100.0;
     int preparedBlockSize = 1024;
     std::map<MainComponent*, TrackUseRecord> trackUses;
@@ -128,8 +129,9 @@ private:
     juce::AudioBuffer<float> scratch;
     TrackPayload payload;
 
-    // State given before the own track existed (F2), under its lock; applied by the timer.
-    juce::CriticalSection pendingLock;
+    // Serialises the state calls with the own track's making (never taken by the audio thread);
+    // guards the state given before the own track existed, which the timer applies.
+    juce::CriticalSection stateLock;
     juce::MemoryBlock pendingState;
     bool hasPendingState = false;
     std::atomic<bool> timeMapPosted { false };

@@ -59,7 +59,7 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
     // A bound instance renders its host document's regions (with the host-playback branch);
     // until then it leaves the buffer as the host gave it.
-    if (extension.isBound() || ownTrack == nullptr)
+    if (extension.isBound() || audioTrack.load (std::memory_order_acquire) == nullptr)
         return;
 
     processOwnTrack (buffer, readHostPosition());
@@ -67,7 +67,10 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
 void PluginProcessor::processOwnTrack (juce::AudioBuffer<float>& buffer, const HostPosition& position)
 {
-    auto& track = *ownTrack;
+    auto* own = audioTrack.load (std::memory_order_acquire);
+    if (own == nullptr)
+        return;
+    auto& track = *own;
     auto& editor = track.editor;
     const int numSamples = buffer.getNumSamples();
 

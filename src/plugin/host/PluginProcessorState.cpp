@@ -13,14 +13,13 @@ namespace harlune
 
 void PluginProcessor::getStateInformation (juce::MemoryBlock& destination)
 {
+    const juce::ScopedLock sl (stateLock);
+
+    // State given before the own track existed goes back as it came.
+    if (hasPendingState)
     {
-        // State given before the own track existed goes back as it came.
-        const juce::ScopedLock sl (pendingLock);
-        if (hasPendingState)
-        {
-            destination = pendingState;
-            return;
-        }
+        destination = pendingState;
+        return;
     }
 
     // A bound instance stores its host document's track (with the host-document branch).
@@ -61,10 +60,10 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (data == nullptr || sizeInBytes <= 0 || extension.isBound())
         return;
 
+    const juce::ScopedLock sl (stateLock);
     if (ownTrack == nullptr)
     {
         // Off the message thread before the own track exists: keep the bytes for it.
-        const juce::ScopedLock sl (pendingLock);
         pendingState.replaceAll (data, (size_t) sizeInBytes);
         hasPendingState = true;
         return;
