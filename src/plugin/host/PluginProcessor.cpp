@@ -48,6 +48,7 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
     preparedBlockSize = maximumBlockSize;
 
     // A bound instance prepares the host document's tracks (with the host-document branch).
+    // Called on another thread, the own track takes the new rate with the next timer tick.
     if (! extension.isBound() && ownTrack != nullptr && actsAsMessageThread())
         ownTrack->editor.preparePlayback (maximumBlockSize, getTotalNumOutputChannels() > 1, sampleRate);
 
@@ -182,6 +183,9 @@ void PluginProcessor::timerCallback()
     }
     if (pending)
         ensureOwnTrack();
+
+    if (ownTrack != nullptr && ownTrack->editor.getOutputSampleRate() != preparedRate.load())
+        ownTrack->editor.preparePlayback (preparedBlockSize, getTotalNumOutputChannels() > 1, preparedRate);
 
     // The audio thread posts the host's tempo for a time map that has none; it is applied here,
     // and the own track's loop range is converted again by the new map.

@@ -122,8 +122,9 @@ private:
     ProcessorExtension extension;
     std::unique_ptr<PluginBase> ownTrack;
     std::atomic<PluginBase*> audioTrack { nullptr };   // the own track as the audio thread sees it
-    double preparedRate = 44100.0;
-    int preparedBlockSize = 1024;
+    // Set by prepareToPlay on the host's thread; read by the audio thread and the timer.
+    std::atomic<double> preparedRate { 44100.0 };
+    std::atomic<int> preparedBlockSize { 1024 };
     std::map<MainComponent*, TrackUseRecord> trackUses;
     HostTrackProperties stored;
     juce::AudioBuffer<float> scratch;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <new>
 #include <random>
+#include <thread>
 
 namespace
 {
@@ -254,6 +255,16 @@ TEST_F (PluginAudio, TheFirstBlockFillsTheTimeMapFromTheHostOnce)
     ASSERT_EQ (map->records.size(), 1u);
     EXPECT_EQ (map->records[0], (TempoRecord { 0.0, 0.0, 93.0, 6, 8, true }));
     EXPECT_EQ (instance.processor.getOwnTrack()->hostTempo.load(), 140.0);
+}
+
+TEST_F (PluginAudio, ARatePreparedOnTheHostsThreadReachesTheTrack)
+{
+    Instance instance;
+    EXPECT_EQ (instance.editor().getOutputSampleRate(), 48000.0);
+    std::thread host ([&] { instance.processor.prepareToPlay (96000.0, 256); });
+    host.join();
+    ASSERT_TRUE (waitFor ([&] { return instance.editor().getOutputSampleRate() == 96000.0; }));
+    EXPECT_EQ (instance.editor().getHostBlockLength(), 256);
 }
 
 TEST_F (PluginAudio, TheCallbackAllocatesNothingWhilePlayingRecordingOrRenderingTheDocument)
