@@ -7,6 +7,7 @@
 #include "foundation/GlobalThreadPool.h"
 #include "foundation/ThreadRoles.h"
 #include "model/ProjectProperties.h"
+#include "editor/TrackSwitcher.h"
 #include "ui/widgets/BrightnessManager.h"
 
 namespace harlune
@@ -68,6 +69,7 @@ void SharedServices::release()
     set.editorRegistry.reset();
     set.brightness.reset();
     AnalysisResultRegistry::deleteInstance();
+    TrackSwitcher::get().clear();
     ProjectProperties::clearRegistry();
     GlobalPropertiesFile::deleteInstance();
 }

@@ -30,6 +30,7 @@ namespace
         bool handleKey (uint64_t, const juce::KeyPress&, bool) override { return false; }
         bool isOwnedBy (uint64_t, const juce::Component&) override { return false; }
         void layOut (uint64_t) override {}
+        void clear() override {}
     };
 
     StandInSwitcher standIn;

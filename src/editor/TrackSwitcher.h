@@ -38,6 +38,8 @@ public:
     /** Whether the document's switcher is shown over this window (it then lays out with it). */
     virtual bool isOwnedBy (uint64_t documentKey, const juce::Component& window) = 0;
     virtual void layOut (uint64_t documentKey) = 0;
+    /** Destroys every document's switcher (the release of the process-wide objects). */
+    virtual void clear() = 0;
 
     /** The process's switcher: the stand-in until one is installed. */
     static TrackSwitcher& get();

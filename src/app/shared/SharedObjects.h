@@ -10,8 +10,8 @@ namespace harlune
     releases them when it goes. The first acquire builds the set (settings file, worker pool,
     pitch-track task, editor registry, brightness manager, analysis-result registry, in that
     order); the release of the last user destroys it (pool, task, editor registry, brightness,
-    analysis results, the ProjectProperties registry, then the settings, written even when
-    unchanged). SharedServices holds the orders; this is where the users' makers are chosen.
+    analysis results, the track switchers, the ProjectProperties registry, then the settings,
+    written even when unchanged). SharedServices holds the orders; this is where the users' makers are chosen.
 
     Threads: message thread only (asserted); the use count takes no lock. */
 void acquireSharedObjects();

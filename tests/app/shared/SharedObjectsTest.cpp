@@ -2,6 +2,7 @@
 
 #include "analysis/AnalysisResultRegistry.h"
 #include "analysis/PitchTrackTask.h"
+#include "editor/TrackSwitcher.h"
 #include "foundation/GlobalPropertiesFile.h"
 #include "foundation/GlobalThreadPool.h"
 #include "ui/widgets/BrightnessManager.h"
@@ -46,9 +47,34 @@ protected:
     std::optional<std::string> previous;
 };
 
+/** Notes when the release empties the switchers, and what was gone by then. */
+struct ClearingSwitcher : TrackSwitcher
+{
+    void addTrack (uint64_t, MainComponent&) override {}
+    void removeTrack (uint64_t, MainComponent&) override {}
+    void writeTrackState (uint64_t, MainComponent&, juce::OutputStream&) override {}
+    void readTrackState (uint64_t, MainComponent&, juce::InputStream&) override {}
+    bool isShown (uint64_t) override { return false; }
+    void show (uint64_t, juce::Component&, bool) override {}
+    void hide (uint64_t) override {}
+    bool handleKey (uint64_t, const juce::KeyPress&, bool) override { return false; }
+    bool isOwnedBy (uint64_t, const juce::Component&) override { return false; }
+    void layOut (uint64_t) override {}
+    void clear() override
+    {
+        ++clears;
+        resultsGone = AnalysisResultRegistry::getInstance() == nullptr;
+        settingsLeft = GlobalPropertiesFile::getInstance() != nullptr;
+    }
+    int clears = 0;
+    bool resultsGone = false, settingsLeft = false;
+};
+
 TEST_F (SharedObjectsTest, TwoAcquiresMakeOneSetAndTheSecondReleaseTakesItAway)
 {
     ASSERT_EQ (GlobalThreadPool::getInstance(), nullptr);
+    ClearingSwitcher switcher;
+    TrackSwitcher::install (&switcher);
 
     acquireSharedObjects();
     auto* pool = GlobalThreadPool::getInstance();
@@ -65,6 +91,7 @@ TEST_F (SharedObjectsTest, TwoAcquiresMakeOneSetAndTheSecondReleaseTakesItAway)
     EXPECT_EQ (PitchTrackTask::getInstance(), task);
 
     releaseSharedObjects();   // the first release destroys nothing
+    EXPECT_EQ (switcher.clears, 0);
     EXPECT_EQ (GlobalThreadPool::getInstance(), pool);
     EXPECT_EQ (BrightnessManager::getInstance(), brightness);
     EXPECT_NE (GlobalPropertiesFile::getInstance(), nullptr);
@@ -77,6 +104,10 @@ TEST_F (SharedObjectsTest, TwoAcquiresMakeOneSetAndTheSecondReleaseTakesItAway)
     EXPECT_EQ (AnalysisResultRegistry::getInstance(), nullptr);
     EXPECT_EQ (GlobalPropertiesFile::getInstance(), nullptr);
     EXPECT_TRUE (settingsFile().existsAsFile());
+    EXPECT_EQ (switcher.clears, 1);   // after the analysis results, before the settings
+    EXPECT_TRUE (switcher.resultsGone);
+    EXPECT_TRUE (switcher.settingsLeft);
+    TrackSwitcher::install (nullptr);
 
     // The next acquire gives fresh objects.
     {

@@ -58,6 +58,7 @@ struct RecordingSwitcher : TrackSwitcher
     bool handleKey (uint64_t, const juce::KeyPress&, bool) override { return false; }
     bool isOwnedBy (uint64_t, const juce::Component&) override { return false; }
     void layOut (uint64_t) override {}
+    void clear() override { tracks.clear(); states.clear(); }
 
     std::map<MainComponent*, uint64_t> tracks;
     std::map<MainComponent*, std::vector<char>> states;
