@@ -1,5 +1,6 @@
 #include "plugin/host/PluginProcessor.h"
 
+#include "app/shared/SharedObjects.h"
 #include "editor/TrackSwitcher.h"
 #include "foundation/GlobalPropertiesFile.h"
 #include "foundation/ThreadRoles.h"

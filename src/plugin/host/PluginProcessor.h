@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/shared/SharedObjects.h"
 #include "editor/PluginBase.h"
 #include "plugin/host/ProcessorExtension.h"
 #include "plugin/host/TrackPayload.h"
