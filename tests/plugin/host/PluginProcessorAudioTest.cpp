@@ -2,11 +2,17 @@
 
 #include "PluginTestSupport.h"
 
+#include "analysis/MemoryAudioReader.h"
+#include "dsp/FakeRenderEditor.h"
+#include "model/Clip.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <chrono>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -304,6 +310,71 @@ TEST_F (PluginAudio, TheCallbackAllocatesNothingWhilePlayingRecordingOrRendering
     allocationCount = 0;
     run (50);   // stopped
     EXPECT_EQ (allocationCount.load(), 0) << "stopped";
+}
+
+} // namespace harlune::test
+
+namespace harlune::test
+{
+
+TEST_F (PluginAudio, TheCallbackAllocatesNothingWhilePlayingRenderedEdits)
+{
+    Instance instance;
+    auto& editor = instance.editor();
+
+    // A steady 20 s voice, every frame moved up two semitones, with one clip over it.
+    constexpr double seconds = 20.0, rate = 48000.0;
+    std::vector<float> tone ((size_t) (rate * seconds));
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = 0.3f * std::sin (2.0f * juce::MathConstants<float>::pi * 234.375f * (float) i / (float) rate);
+    auto reader = std::make_unique<MemoryAudioReader> (std::vector<std::vector<float>> { tone }, rate);
+    auto* source = reader.get();
+    editor.keepReader (std::move (reader));
+    auto& doc = editor.getArrangement();
+    {
+        const juce::ScopedLock sl (editor.getDocumentLock());
+        auto analysis = makeSteadyAnalysis (doc, 0, (int) (rate * seconds / 256) + 1, rate);
+        for (auto& p : analysis->pitch)
+            p += 2.0f;
+        doc.insertSource (0, std::move (analysis));
+        doc.addClip (0, std::make_unique<Clip> (doc, 0, 0.0, seconds, 0.0, 1.0, "clip"));
+        doc.updateClips();
+    }
+    AudioSourceEntry entry;
+    entry.reader = source;
+    editor.createTrackPlayer (0, entry, *doc.getSource (0));
+    editor.prepareTrackRendering();
+    editor.setRangeList ({ { 0.0f, (float) seconds } });
+
+    juce::MidiBuffer midi;
+    int replaced = 0;
+    auto play = [&] (int blocks, bool counting, int& audible)
+    {
+        for (int i = 0; i < blocks; ++i)
+        {
+            const auto fed = noise (512, (unsigned) i);
+            auto block = fed;
+            {
+                std::optional<CountAllocations> count;
+                if (counting)
+                    count.emplace();
+                instance.processor.processBlock (block, midi);
+            }
+            instance.head.samples += 512;
+            audible += block.getMagnitude (0, 512) > 0.01f ? 1 : 0;
+            replaced += equal (block, fed) ? 0 : 1;
+            std::this_thread::sleep_for (std::chrono::microseconds (10667));   // real time
+        }
+    };
+
+    int audible = 0;
+    play (40, false, audible);   // the render step's lead, the first positioning
+    audible = replaced = 0;
+    allocationCount = 0;
+    play (200, true, audible);
+    EXPECT_EQ (allocationCount.load(), 0);
+    EXPECT_EQ (replaced, 200);   // the document's audio, not the host's signal
+    EXPECT_GT (audible, 20);     // and it is the rendered voice, not only silence
 }
 
 } // namespace harlune::test

@@ -77,6 +77,8 @@ public:
             previous = old;
         setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
         TrackSwitcher::install (&switcher);
+        // Tempos an earlier test's blocks posted are taken first, so they cannot fill this one's map.
+        TimeMapRegistry::getInstance().applyPendingHostTempos();
         TimeMapRegistry::getInstance().resetTimeMap (0);
     }
 
