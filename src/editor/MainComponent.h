@@ -14,6 +14,7 @@
 #include "editor/InfoWindow.h"
 #include "editor/PlaybackAndDocumentLock.h"
 #include "editor/PlaybackCounters.h"
+#include "editor/TransferRecorder.h"
 #include "editor/intake/ClipBuilding.h"
 #include "editor/intake/DetectedScales.h"
 #include "editor/intake/EditorSourceMaps.h"
@@ -461,7 +462,7 @@ public:
     // Settings panel
     /** The global settings file the editor was built with (an in-memory stand-in when none). */
     juce::PropertiesFile& getSettingsFile() noexcept;
-    //==============================================================================================
+    //=======================================================================================
     // Menus and commands (MainComponentCommands.cpp, MainComponentMenus.cpp)
 
     /** The command manager the editor registered with (the standalone program's, or its own). */
@@ -581,6 +582,16 @@ public:
     /** The host tempo last applied to the side bar. */
     double appliedHostTempo = -1.0;
     int appliedNumerator = -1, appliedDenominator = -1;
+=======
+    //==============================================================================================
+    // Transfer recording and host time ranges (plug-in own tracks; MainComponentTransfer.cpp)
+
+    TransferRecorder& getTransferRecorder() noexcept { return transferRecorder; }
+    /** Ends a running transfer recording (message thread); nothing when none runs. */
+    void finishRecording();
+    /** Audio thread: whether a committed processing region (start, end) has start <= to and
+        from <= end. The timing lock is only tried: busy counts as no region (busy is set). */
+    bool hasProcessingRegionIn (float from, float to, bool& busy) const noexcept;
 
     /** The intake's state (the document loader and the plug-in side queue sources here). */
     std::vector<PendingTrackSource> pendingSources;
@@ -777,6 +788,7 @@ private:
     mutable juce::SpinLock cycleLock;
     CycleRange cycle;
     PlaybackCounters counters;
+    TransferRecorder transferRecorder;
 
     int clipUpdates = 0;    // updateClip calls that found their clip (for tests)
 

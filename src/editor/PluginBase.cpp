@@ -4,10 +4,13 @@
 
 #include "foundation/Rounding.h"
 #include "foundation/ThreadRoles.h"
+#include "editor/TrackSwitcher.h"
+#include "model/TempoListStream.h"
 #include "model/TimeMapRegistry.h"
 
 #include <map>
 #include <memory>
+#include <mutex>
 
 namespace harlune
 {
@@ -93,6 +96,77 @@ void PluginBase::notifyOtherInstances (MainComponent& editor)
         for (auto* other : std::vector<MainComponent*> (manager->getEditors()))
             if (other != &editor && manager->isRegistered (other))
                 other->updateRefTracks();
+}
+
+void PluginBase::applyHostCycle()
+{
+    const auto stored = getCycle();
+    forgetHostCycle();
+    setHostCycle (stored.hostOn, stored.hostStart, stored.hostEnd);
+}
+
+void PluginBase::setHostTrackName (const juce::String& name)
+{
+    HARLUNE_ASSERT_MESSAGE_THREAD;
+    if (name.isEmpty() || name == hostTrackName)
+        return;
+    hostTrackName = name;
+    editor.repaint();
+}
+
+void PluginBase::readTempoRecords (juce::InputStream& in)
+{
+    auto& registry = TimeMapRegistry::getInstance();
+    const juce::ScopedWriteLock wl (registry.getLock());
+    readTempoList (in, registry.getOrCreateTimeMap (timeMapKey));
+    registry.rebuildTempoMap (timeMapKey);
+}
+
+uint64_t PluginBase::keyForTrackIdentifier (const juce::String& identifier)
+{
+    static std::mutex lock;
+    static std::map<juce::String, uint64_t> keys;
+    const std::lock_guard<std::mutex> sl (lock);
+    const auto [it, added] = keys.try_emplace (identifier, (uint64_t) keys.size() + 1);
+    return it->second;
+}
+
+void PluginBase::setHostTrackId (const juce::String& identifier)
+{
+    HARLUNE_ASSERT_MESSAGE_THREAD;
+    if (identifier.isEmpty() || identifier == hostTrackIdentifier)
+        return;
+    hostTrackIdentifier = identifier;
+
+    const auto oldKey = timeMapKey;
+    const auto newKey = keyForTrackIdentifier (identifier);
+    if (newKey == oldKey)
+        return;
+
+    auto& registry = TimeMapRegistry::getInstance();
+    {
+        const juce::ScopedWriteLock wl (registry.getLock());
+        auto& target = registry.getOrCreateTimeMap (newKey);
+        if (target.records.empty())
+            if (auto* source = registry.findTimeMap (oldKey); source != nullptr && ! source->records.empty())
+            {
+                target.records = source->records;
+                target.initialised = source->initialised;
+                registry.rebuildTempoMap (newKey);
+            }
+    }
+
+    auto& switcher = TrackSwitcher::get();
+    juce::MemoryBlock state;
+    {
+        juce::MemoryOutputStream out (state, false);
+        switcher.writeTrackState (oldKey, editor, out);
+    }
+    switcher.removeTrack (oldKey, editor);
+    timeMapKey = newKey;
+    switcher.addTrack (newKey, editor);
+    juce::MemoryInputStream in (state, false);
+    switcher.readTrackState (newKey, editor, in);
 }
 
 //==================================================================================================

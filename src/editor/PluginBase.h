@@ -71,6 +71,30 @@ public:
     uint64_t timeMapKey = 0;
     HostKind hostKind = HostKind::other;
 
+    //==============================================================================================
+    // Host track properties and stored state (the plug-in processor's; message thread)
+
+    /** The host's order index of the track; -1 when the host gives none. */
+    int32_t orderIndex = -1;
+    /** Set when stored state could not be taken; the editor shows the matching message. */
+    bool damagedData = false, newerVersion = false;
+
+    /** Ignores an empty or unchanged name; otherwise stores it. */
+    void setHostTrackName (const juce::String& name);
+    /** Ignores an empty or unchanged identifier; otherwise stores it and moves the track to the
+        identifier's key: as time-map key (the tempo list goes along when the new key's map has
+        none) and as document key of the track switcher, with its switcher state carried over. */
+    void setHostTrackId (const juce::String& identifier);
+    /** Sets the stored host cycle again, so that its seconds follow a changed time map. */
+    void applyHostCycle();
+    /** The document key of a track without a host document: its time-map key. */
+    uint64_t getDocumentKey() const noexcept { return timeMapKey; }
+    /** Replaces the tempo list of the track's time map with a stored one (under the time-map
+        registry's write lock; a key without a map gets one) and rebuilds the map. Any thread. */
+    void readTempoRecords (juce::InputStream& in);
+    /** One process-wide key per distinct identifier text (never 0). Any thread. */
+    static uint64_t keyForTrackIdentifier (const juce::String& identifier);
+
 protected:
     /** Seconds at a quarter-note position by the track's time map. */
     virtual double secondsForQuarter (double quarters);

@@ -7,6 +7,7 @@
 #include "foundation/GlobalThreadPool.h"
 #include "foundation/ThreadRoles.h"
 #include "model/ProjectProperties.h"
+#include "editor/TrackSwitcher.h"
 #include "ui/widgets/BrightnessManager.h"
 
 namespace harlune
@@ -40,7 +41,8 @@ void SharedServices::acquire (const Makers& makers)
     GlobalPropertiesFile::getOrCreateInstance();
 
     if (GlobalThreadPool::getInstance() == nullptr)
-        set.pool = std::make_unique<GlobalThreadPool>();
+        set.pool = std::make_unique<GlobalThreadPool> (makers.logicalCpuCount > 0 ? makers.logicalCpuCount
+                                                                                   : GlobalThreadPool::getLogicalCpuCount());
 
     if (PitchTrackTask::getInstance() == nullptr)
         set.task = std::make_unique<PitchTrackTask> (&PitchTrackThreadJob::make, makers.progressDisplay);
@@ -67,6 +69,7 @@ void SharedServices::release()
     set.editorRegistry.reset();
     set.brightness.reset();
     AnalysisResultRegistry::deleteInstance();
+    TrackSwitcher::get().clear();
     ProjectProperties::clearRegistry();
     GlobalPropertiesFile::deleteInstance();
 }

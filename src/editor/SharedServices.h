@@ -25,8 +25,9 @@ namespace harlune
     Shut-down, in this order (not the reverse: the pool goes first, so that no job runs while
     the rest goes, and the settings file last, so that everything before it may still write):
       1. the pool; 2. the task; 3. the editor registry; 4. the brightness manager;
-      5. the analysis-result registry with its records; 6. the ProjectProperties registry,
-      emptied; 7. the settings file, written at once and then destroyed.
+      5. the analysis-result registry with its records; 6. the track switchers, emptied;
+      7. the ProjectProperties registry, emptied; 8. the settings file, written at once and then
+      destroyed.
     The time-map registry is no part of the set: it is built when the program is loaded and
     lives until exit, because the audio thread reads it without a lock and must never find it
     missing (TimeMapRegistry.h).
@@ -42,6 +43,8 @@ public:
         ProgressDisplayFactory progressDisplay;
         /** The editor registry; none leaves the tooltip window without a registry. */
         std::function<std::unique_ptr<TooltipEditorRegistry>()> editorRegistry;
+        /** The logical processor count the pool is built for; 0 for the system's. */
+        int logicalCpuCount = 0;
     };
 
     /** One more user; the first builds the set in the start-up order. */

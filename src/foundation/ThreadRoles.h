@@ -6,12 +6,13 @@
 namespace harlune
 {
 
-/** True on the message thread, and whenever no message manager exists (a tool or a test that
-    does not bring the framework up: the calling thread then plays the message thread). */
+/** True on the message thread, on a thread that holds the message manager's lock, and whenever
+    no message manager exists (a tool or a test that does not bring the framework up: the calling
+    thread then plays the message thread). */
 inline bool isMessageThread() noexcept
 {
     auto* manager = juce::MessageManager::getInstanceWithoutCreating();
-    return manager == nullptr || manager->isThisTheMessageThread();
+    return manager == nullptr || manager->isThisTheMessageThread() || manager->currentThreadHasLockedMessageManager();
 }
 
 } // namespace harlune

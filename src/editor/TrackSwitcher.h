@@ -1,0 +1,50 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <cstdint>
+
+namespace harlune
+{
+
+class MainComponent;
+
+/** What the plug-ins ask of the track switcher, the process-wide registry of one switcher per
+    document key. Until the switcher lands, the stand-in keeps no tracks, is never shown, takes no
+    keys, writes each track's 13-byte state as twelve 0xFF bytes and one 0x00 and reads (skips)
+    13 bytes.
+
+    Threads: message thread, except the state calls, which run on the thread the host stores or
+    restores state on. */
+class TrackSwitcher
+{
+public:
+    virtual ~TrackSwitcher() = default;
+
+    static constexpr int stateBytes = 13;
+
+    virtual void addTrack (uint64_t documentKey, MainComponent& editor) = 0;
+    virtual void removeTrack (uint64_t documentKey, MainComponent& editor) = 0;
+    virtual void writeTrackState (uint64_t documentKey, MainComponent& editor, juce::OutputStream& out) = 0;
+    virtual void readTrackState (uint64_t documentKey, MainComponent& editor, juce::InputStream& in) = 0;
+
+    virtual bool isShown (uint64_t documentKey) = 0;
+    /** Shows the document's switcher over the window (viaButton counts an opening by the button). */
+    virtual void show (uint64_t documentKey, juce::Component& window, bool viaButton) = 0;
+    virtual void hide (uint64_t documentKey) = 0;
+    /** Offers a key to the document's switcher; true when it took it. */
+    virtual bool handleKey (uint64_t documentKey, const juce::KeyPress& key, bool mayReact) = 0;
+    /** Whether the document's switcher is shown over this window (it then lays out with it). */
+    virtual bool isOwnedBy (uint64_t documentKey, const juce::Component& window) = 0;
+    virtual void layOut (uint64_t documentKey) = 0;
+    /** Destroys every document's switcher (the release of the process-wide objects). */
+    virtual void clear() = 0;
+
+    /** The process's switcher: the stand-in until one is installed. */
+    static TrackSwitcher& get();
+    /** Installs the process's switcher (not owned; null restores the stand-in). */
+    static void install (TrackSwitcher* switcher);
+};
+
+} // namespace harlune

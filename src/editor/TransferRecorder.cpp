@@ -1,0 +1,424 @@
+#include "editor/TransferRecorder.h"
+
+#include "foundation/ThreadRoles.h"
+
+#include <juce_events/juce_events.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <mutex>
+#include <set>
+
+namespace harlune
+{
+
+namespace
+{
+    constexpr int headerCapacity = 65536;
+    constexpr int streamBufferBytes = 32768;
+    constexpr int peakWindowLength = 10;
+
+    struct TakenNames
+    {
+        std::mutex lock;
+        std::set<juce::String> names;
+    };
+
+    TakenNames& takenNames()
+    {
+        static TakenNames taken;
+        return taken;
+    }
+}
+
+juce::File TransferRecorder::claimTransferFile (const juce::File& folder, const juce::String& base)
+{
+    auto& taken = takenNames();
+    const std::lock_guard<std::mutex> lock (taken.lock);
+    for (int n = 0;; ++n)
+    {
+        const auto name = n == 0 ? base + ".wav" : base + "_" + juce::String (n) + ".wav";
+        const auto file = folder.getChildFile (name);
+        if (! file.exists() && taken.names.count (file.getFullPathName()) == 0)
+        {
+            taken.names.insert (file.getFullPathName());
+            return file;
+        }
+    }
+}
+
+TransferRecorder::TransferRecorder() : juce::Thread ("Transfer Writer")
+{
+    // The writer thread takes weak references for its messages: make the shared one here, on the
+    // message thread, so that the writer only ever copies it.
+    const juce::WeakReference<TransferRecorder> first (this);
+}
+
+TransferRecorder::~TransferRecorder()
+{
+    finish();
+}
+
+//==================================================================================================
+// Message thread
+
+bool TransferRecorder::arm (const juce::File& transferFolder, int numChannels, int fifoSamples)
+{
+    HARLUNE_ASSERT_MESSAGE_THREAD;
+    if (phase.load() != Phase::idle || isThreadRunning() || numChannels < 1 || fifoSamples < 1)
+        return false;
+    if (! transferFolder.isDirectory() && ! transferFolder.createDirectory().wasOk())
+        return false;
+
+    folder = transferFolder;
+    channels = numChannels;
+    sampleFifo.setSize (channels, fifoSamples);
+    sampleIndex = std::make_unique<juce::AbstractFifo> (fifoSamples);
+    headers.assign ((size_t) headerCapacity, {});
+    headerIndex = std::make_unique<juce::AbstractFifo> (headerCapacity);
+    writeBuffer.setSize (channels, 8192);
+    peakWindow.reserve (peakWindowLength + 1);
+    finishRequested = false;
+    overflowed = false;
+    reported = false;
+    {
+        const juce::ScopedLock sl (resultLock);
+        transferFile = juce::File();
+        levelCurve.clear();
+        tempoChanges.clear();
+        recordingSampleRate = 0.0;
+    }
+    phase = Phase::armed;
+    startThread();
+    return true;
+}
+
+void TransferRecorder::finish()
+{
+    HARLUNE_ASSERT_MESSAGE_THREAD;
+    if (! isThreadRunning() && phase.load() == Phase::idle && sampleIndex == nullptr)
+        return;
+
+    finishRequested = true;
+    stopThread (-1);   // the writer drains the FIFOs and closes the file before it leaves
+    endFile();
+
+    const auto file = getTransferFile();
+    const bool wrote = file.existsAsFile();
+    phase = Phase::idle;
+    sampleFifo.setSize (0, 0);
+    sampleIndex.reset();
+    headers.clear();
+    headers.shrink_to_fit();
+    headerIndex.reset();
+    nextHostPosition = previousBlockPosition = 0;
+    hopPeak = 0.0f;
+
+    if (wrote && onFinished != nullptr)
+        onFinished (file);
+}
+
+juce::File TransferRecorder::getTransferFile() const
+{
+    const juce::ScopedLock sl (resultLock);
+    return transferFile;
+}
+
+std::vector<float> TransferRecorder::getLevelCurve() const
+{
+    const juce::ScopedLock sl (resultLock);
+    return levelCurve;
+}
+
+int TransferRecorder::getLevelStep() const
+{
+    const juce::ScopedLock sl (resultLock);
+    return levelStep;
+}
+
+std::vector<TempoRecord> TransferRecorder::getTempoChanges() const
+{
+    const juce::ScopedLock sl (resultLock);
+    return tempoChanges;
+}
+
+double TransferRecorder::getRecordingSampleRate() const
+{
+    const juce::ScopedLock sl (resultLock);
+    return recordingSampleRate;
+}
+
+//==================================================================================================
+// Audio thread
+
+bool TransferRecorder::isArmed() const noexcept
+{
+    const auto p = phase.load();
+    return p == Phase::armed || p == Phase::recording;
+}
+
+void TransferRecorder::requestFinish() noexcept
+{
+    auto expected = Phase::recording;
+    if (phase.compare_exchange_strong (expected, Phase::finishing))
+        finishRequested = true;
+}
+
+void TransferRecorder::recordBlock (const juce::AudioBuffer<float>& buffer, const HostBlock& block) noexcept
+{
+    const auto p = phase.load();
+    if ((p != Phase::armed && p != Phase::recording) || block.numSamples <= 0)
+        return;
+    if (block.numSamples + block.rawPosition <= 0)
+        return;   // the block ends before host sample 0
+
+    BlockHeader header;
+    header.sampleRate = block.sampleRate;
+    header.editorRate = block.editorRate;
+    header.timing = block.timing;
+
+    nextHostPosition = block.rawPosition;
+    int skip = 0;
+    if (p == Phase::armed)
+    {
+        if (nextHostPosition < 0)
+        {
+            skip = (int) -nextHostPosition + (block.skipsOneMore ? 1 : 0);
+            nextHostPosition = 0;
+        }
+        previousBlockPosition = nextHostPosition;
+        startPosition.store ((int32_t) nextHostPosition, std::memory_order_relaxed);
+        header.startsFile = true;
+    }
+
+    if (block.fillsGaps)
+    {
+        const auto gap = nextHostPosition - (previousBlockPosition + block.numSamples);
+        header.gap = gap > 0 ? (int) std::min<int64_t> (gap, std::numeric_limits<int>::max()) : 0;
+        previousBlockPosition = nextHostPosition;
+    }
+
+    skip = std::min (skip, block.numSamples);
+    header.count = block.numSamples - skip;
+
+    if (sampleIndex->getFreeSpace() < header.count || headerIndex->getFreeSpace() < 1)
+    {
+        overflowed = true;
+        phase = p == Phase::armed ? Phase::failed : Phase::finishing;
+        finishRequested = true;
+        return;
+    }
+
+    {
+        const auto scope = sampleIndex->write (header.count);
+        const bool silent = buffer.hasBeenCleared();
+        auto copy = [&] (int destStart, int size, int sourceOffset)
+        {
+            for (int c = 0; c < channels; ++c)
+            {
+                if (silent || c >= buffer.getNumChannels())
+                    sampleFifo.clear (c, destStart, size);
+                else
+                    sampleFifo.copyFrom (c, destStart, buffer, c, skip + sourceOffset, size);
+            }
+        };
+        if (scope.blockSize1 > 0)
+            copy (scope.startIndex1, scope.blockSize1, 0);
+        if (scope.blockSize2 > 0)
+            copy (scope.startIndex2, scope.blockSize2, scope.blockSize1);
+    }
+    {
+        const auto scope = headerIndex->write (1);
+        headers[(size_t) (scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)] = header;
+    }
+
+    nextHostPosition += header.count;
+    if (p == Phase::armed)
+        phase = Phase::recording;
+}
+
+//==================================================================================================
+// Writer thread
+
+void TransferRecorder::run()
+{
+    for (;;)
+    {
+        writeQueued();
+        if (finishRequested.load())
+        {
+            writeQueued();
+            break;
+        }
+        if (threadShouldExit())
+        {
+            writeQueued();
+            break;
+        }
+        wait (5);
+    }
+
+    endFile();
+    if (overflowed.load())
+        report ("Recording Stopped", "The recording was too fast for the disk; it ends here.");
+    postFinished();
+}
+
+void TransferRecorder::writeQueued()
+{
+    while (headerIndex != nullptr && headerIndex->getNumReady() > 0)
+    {
+        BlockHeader header;
+        {
+            const auto scope = headerIndex->read (1);
+            header = headers[(size_t) (scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)];
+        }
+
+        if (header.startsFile && writer == nullptr && ! startFile (header))
+        {
+            // Nothing more can be written for this arming: drop what is queued.
+            phase = Phase::failed;
+            finishRequested = true;
+            sampleIndex->read (sampleIndex->getNumReady());
+            headerIndex->read (headerIndex->getNumReady());
+            return;
+        }
+
+        // Tempo changes while recording.
+        const auto& t = header.timing;
+        if (t.tempo != lastTempo.tempo || t.numerator != lastTempo.numerator || t.denominator != lastTempo.denominator)
+        {
+            TempoRecord change = t;
+            change.placeholder = false;
+            const juce::ScopedLock sl (resultLock);
+            tempoChanges.push_back (change);
+        }
+        lastTempo = t;
+
+        if (header.gap > 0)
+            writeGap (header.gap);
+
+        const auto scope = sampleIndex->read (header.count);
+        auto write = [this] (int start, int size)
+        {
+            const float* pointers[8] = {};
+            const int n = std::min (channels, 8);
+            for (int c = 0; c < n; ++c)
+                pointers[c] = sampleFifo.getReadPointer (c, start);
+            if (writer != nullptr)
+                writer->writeFromFloatArrays (pointers, n, size);
+            meter (pointers, n, size);
+        };
+        if (scope.blockSize1 > 0)
+            write (scope.startIndex1, scope.blockSize1);
+        if (scope.blockSize2 > 0)
+            write (scope.startIndex2, scope.blockSize2);
+    }
+}
+
+bool TransferRecorder::startFile (const BlockHeader& header)
+{
+    const auto base = juce::Time::getCurrentTime().formatted ("%Y-%m-%d--%H-%M-%S");
+    const auto file = claimTransferFile (folder, base);
+
+    auto stream = std::make_unique<juce::FileOutputStream> (file, streamBufferBytes);
+    if (! stream->openedOk())
+    {
+        report ("Recording Failed", "Harlune could not create the transfer file\n" + file.getFullPathName());
+        return false;
+    }
+
+    juce::WavAudioFormat wav;
+    writer.reset (wav.createWriterFor (stream.get(), header.sampleRate,
+                                       juce::AudioChannelSet::canonicalChannelSet (channels), 32, {}, 0));
+    if (writer == nullptr)
+    {
+        stream.reset();
+        file.deleteFile();
+        report ("Recording Failed", "Harlune could not write the transfer file\n" + file.getFullPathName());
+        return false;
+    }
+    stream.release();   // the writer owns it now
+
+    levelHop = header.sampleRate > 60000.0 ? 512 : 256;
+    const double ratio = header.editorRate > 0.0 ? header.sampleRate / header.editorRate : 1.0;
+    samplesCounted = 0;
+    hopPeak = 0.0f;
+    peakWindow.clear();
+
+    const juce::ScopedLock sl (resultLock);
+    levelStep = std::max (1, (int) std::lround (levelHop * ratio));
+    transferFile = file;
+    recordingSampleRate = header.sampleRate;
+    return true;
+}
+
+void TransferRecorder::writeGap (int gap)
+{
+    writeBuffer.clear();
+    for (int done = 0; done < gap;)
+    {
+        const int n = std::min (gap - done, writeBuffer.getNumSamples());
+        if (writer != nullptr)
+            writer->writeFromAudioSampleBuffer (writeBuffer, 0, n);
+        done += n;
+    }
+    const juce::ScopedLock sl (resultLock);
+    levelCurve.insert (levelCurve.end(), (size_t) (gap / levelStep), 0.0f);
+    samplesCounted += gap;
+}
+
+void TransferRecorder::meter (const float* const* data, int numChannels, int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const float v = numChannels == 1 ? std::abs (data[0][i]) : std::abs ((data[0][i] + data[1][i]) * 0.5f);
+        hopPeak = std::max (hopPeak, v);
+        if (samplesCounted != 0 && samplesCounted % levelStep == 0)
+        {
+            const juce::ScopedLock sl (resultLock);
+            if (levelCurve.empty())
+                levelCurve.insert (levelCurve.begin(), 4, hopPeak);
+            peakWindow.push_back (hopPeak);
+            if ((int) peakWindow.size() == peakWindowLength)
+            {
+                float sum = 0.0f;
+                for (auto peak : peakWindow)
+                    sum += peak;
+                levelCurve.push_back (sum * 0.1f);
+                peakWindow.erase (peakWindow.begin());
+            }
+            hopPeak = 0.0f;
+        }
+        ++samplesCounted;
+    }
+}
+
+void TransferRecorder::endFile()
+{
+    writer.reset();   // flushes and closes the file
+}
+
+void TransferRecorder::report (const juce::String& title, const juce::String& text)
+{
+    if (reported)
+        return;
+    reported = true;
+    juce::MessageManager::callAsync ([self = juce::WeakReference<TransferRecorder> (this), title, text]
+    {
+        if (self != nullptr && self->onProblem != nullptr)
+            self->onProblem (title, text);
+    });
+}
+
+void TransferRecorder::postFinished()
+{
+    juce::MessageManager::callAsync ([self = juce::WeakReference<TransferRecorder> (this)]
+    {
+        if (self != nullptr && ! self->isThreadRunning() && self->sampleIndex != nullptr)
+            self->finish();
+    });
+}
+
+} // namespace harlune

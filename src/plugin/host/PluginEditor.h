@@ -1,0 +1,84 @@
+#pragma once
+
+#include "editor/EditorHosts.h"
+#include "plugin/host/PluginProcessor.h"
+#include "ui/widgets/ToolTip.h"
+#include "ui/widgets/TrackPanelButtons.h"
+#include "ui/widgets/WindowLookAndFeel.h"
+
+#include <functional>
+
+namespace harlune
+{
+
+/** The window the host shows for an instance: one track editor at a time (the track switcher and
+    the track keys move editors between the windows of one document), the editor's menu bar, the
+    switcher button, tooltips, and MIDI reference files dropped onto it. A window whose editor was
+    taken shows "Track moved to other window" and the switcher button.
+
+    Threads: message thread only. */
+class PluginEditor : public juce::AudioProcessorEditor,
+                     public juce::FileDragAndDropTarget,
+                     public PluginWindow,
+                     private juce::KeyListener
+{
+public:
+    PluginEditor (PluginProcessor& processor, MainComponent* trackEditor);
+    ~PluginEditor() override;
+
+    // PluginWindow
+    MainComponent* getShownEditor() const override { return trackEditor; }
+
+    /** Shows another track's editor here. Refused when this window shows one already, unless
+        forced or the host embeds the view in a window of its own (LUNA). */
+    void moveTrackToThisEditor (MainComponent* editor, bool force);
+
+    void paint (juce::Graphics& g) override;
+    void paintOverChildren (juce::Graphics& g) override;
+    void resized() override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    bool keyStateChanged (bool isKeyDown) override;
+
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+    void fileDragEnter (const juce::StringArray& files, int x, int y) override;
+    void fileDragMove (const juce::StringArray& files, int x, int y) override;
+    void fileDragExit (const juce::StringArray& files) override;
+
+    const juce::String& getMessage() const noexcept { return message; }
+    juce::Button& getSwitcherButton() noexcept { return switcherButton; }
+    /** The document key of the window: its own track's. */
+    uint64_t getDocumentKey() const;
+
+    /** Loads a dropped MIDI file as the editor's MIDI reference (the side bar's loader, once
+        it exists). */
+    static std::function<void (MainComponent&, const juce::File&)>& midiReferenceLoader();
+
+private:
+    bool keyPressed (const juce::KeyPress& key, juce::Component* originating) override;
+    bool keyStateChanged (bool isKeyDown, juce::Component* originating) override;
+
+    void takeOverTrackEditor();
+    void showEditor (MainComponent& editor);
+    bool mayReactToKeys() const;
+    void switcherButtonClicked();
+    void setMessage (const juce::String& text);
+    static bool isMidiFile (const juce::String& path);
+    static bool isTKey (const juce::KeyPress& key);
+
+    WindowLookAndFeel lookAndFeel;
+    ToolTipLookAndFeel toolTipLookAndFeel;
+    juce::MenuBarComponent menuBar;
+    PluginProcessor& processor;
+    MainComponent* trackEditor = nullptr;
+    TrackChooserButton switcherButton;
+    ToolTip toolTip { this };
+    juce::Point<int> dragPosition { -1, -1 };
+    bool dragAccepted = false;
+    juce::String message;
+    const bool logicHost;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditor)
+};
+
+} // namespace harlune

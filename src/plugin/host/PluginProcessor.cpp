@@ -1,0 +1,217 @@
+#include "plugin/host/PluginProcessor.h"
+
+#include "app/shared/SharedObjects.h"
+#include "editor/TrackSwitcher.h"
+#include "foundation/GlobalPropertiesFile.h"
+#include "foundation/ThreadRoles.h"
+#include "model/TimeMapRegistry.h"
+#include "plugin/host/MessageThreadScope.h"
+#include "plugin/host/PluginEditor.h"
+
+namespace harlune
+{
+
+PluginProcessor::PluginProcessor()
+    : AudioProcessor (BusesProperties()
+                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      hostKind (detectHostKind())
+{
+    runAsMessageThread ([this]
+    {
+        acquireSharedObjects();
+        startTimer (20);
+    });
+}
+
+PluginProcessor::~PluginProcessor()
+{
+    runAsMessageThread ([this]
+    {
+        stopTimer();
+        audioTrack = nullptr;
+        const juce::ScopedLock sl (stateLock);
+        if (ownTrack != nullptr)
+        {
+            TrackSwitcher::get().removeTrack (ownTrack->getDocumentKey(), ownTrack->editor);
+            ownTrack.reset();
+        }
+        trackUses.clear();
+        releaseSharedObjects();
+    });
+}
+
+//==================================================================================================
+
+void PluginProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
+{
+    preparedRate = sampleRate;
+    preparedBlockSize = maximumBlockSize;
+
+    // A bound instance prepares the host document's tracks (with the host-document branch).
+    // Called on another thread, the own track takes the new rate with the next timer tick.
+    if (! extension.isBound() && ownTrack != nullptr && actsAsMessageThread())
+        ownTrack->editor.preparePlayback (maximumBlockSize, getTotalNumOutputChannels() > 1, sampleRate);
+
+    scratch.setSize (2, std::max (1, maximumBlockSize), false, false, true);
+}
+
+void PluginProcessor::releaseResources()
+{
+    if (ownTrack != nullptr)
+        ownTrack->editor.releaseResources();
+}
+
+bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto& output = layouts.getMainOutputChannelSet();
+    return output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo();
+}
+
+void PluginProcessor::didBindToARA()
+{
+    ensureOwnTrack();
+}
+
+//==================================================================================================
+// Host track properties
+
+void PluginProcessor::updateTrackProperties (const TrackProperties& properties)
+{
+    HostTrackProperties given;
+    given.name = properties.name;
+    given.colour = properties.colour.getARGB();
+    applyTrackProperties (given);
+}
+
+void PluginProcessor::applyTrackProperties (const HostTrackProperties& given)
+{
+    HARLUNE_ASSERT_MESSAGE_THREAD;
+    if (ownTrack != nullptr)
+    {
+        ownTrack->setHostTrackName (given.name);
+        if (given.orderIndex != -1 && given.orderIndex != ownTrack->orderIndex)
+            ownTrack->orderIndex = given.orderIndex;
+        if ((given.colour >> 24) != 0 && (int32_t) given.colour != ownTrack->hostTrackColour)
+        {
+            ownTrack->hostTrackColour = (int32_t) given.colour;
+            ownTrack->editor.repaint();
+        }
+        ownTrack->setHostTrackId (given.identifier);
+    }
+
+    if (given.name.isNotEmpty())
+        stored.name = given.name;
+    if ((given.colour >> 24) != 0)
+        stored.colour = given.colour;
+    if (given.orderIndex != -1)
+        stored.orderIndex = given.orderIndex;
+    if (given.identifier.isNotEmpty())
+        stored.identifier = given.identifier;
+}
+
+void PluginProcessor::applyStoredProperties (PluginBase& track)
+{
+    track.setHostTrackName (stored.name);
+    if ((stored.colour >> 24) != 0 && (int32_t) stored.colour != track.hostTrackColour)
+        track.hostTrackColour = (int32_t) stored.colour;
+
+    // The hosts that number their tracks for the plug-in take the largest index in use instead;
+    // without an editor registry the only track known here is this one.
+    const int32_t index = isLogicHost() ? -1 : stored.orderIndex;
+    if (index != -1 && index != track.orderIndex)
+        track.orderIndex = index;
+
+    track.setHostTrackId (stored.identifier);
+}
+
+//==================================================================================================
+// The own track
+
+void PluginProcessor::ensureOwnTrack()
+{
+    if (! actsAsMessageThread() || ownTrack != nullptr || extension.isBound())
+        return;
+
+    const juce::ScopedLock sl (stateLock);
+    if (ownTrack != nullptr)
+        return;
+
+    auto* settings = GlobalPropertiesFile::getInstance() != nullptr
+                         ? &GlobalPropertiesFile::getInstance()->getProperties() : nullptr;
+    auto track = std::make_unique<PluginBase> (this, settings);
+    applyStoredProperties (*track);
+    trackUses.try_emplace (&track->editor);
+    {
+        const juce::ScopedWriteLock wl (TimeMapRegistry::getInstance().getLock());
+        TimeMapRegistry::getInstance().getOrCreateTimeMap (track->timeMapKey);
+    }
+    track->editor.preparePlayback (preparedBlockSize, getTotalNumOutputChannels() > 1, preparedRate);
+    TrackSwitcher::get().addTrack (track->getDocumentKey(), track->editor);
+
+    ownTrack = std::move (track);
+
+    if (hasPendingState)
+    {
+        juce::MemoryBlock kept;
+        kept.swapWith (pendingState);
+        hasPendingState = false;
+        applyState (kept.getData(), kept.getSize());
+    }
+
+    // The track is complete before the audio thread may see it.
+    audioTrack.store (ownTrack.get(), std::memory_order_release);
+}
+
+TrackUseRecord& PluginProcessor::getTrackUseRecord (MainComponent& editor)
+{
+    HARLUNE_ASSERT_MESSAGE_THREAD;
+    return trackUses[&editor];
+}
+
+TrackUseRecord* PluginProcessor::findTrackUseRecord (MainComponent& editor) noexcept
+{
+    const auto it = trackUses.find (&editor);
+    return it != trackUses.end() ? &it->second : nullptr;
+}
+
+void PluginProcessor::timerCallback()
+{
+    bool pending = false;
+    {
+        const juce::ScopedLock sl (stateLock);
+        pending = hasPendingState;
+    }
+    if (pending)
+        ensureOwnTrack();
+
+    if (ownTrack != nullptr && ownTrack->editor.getOutputSampleRate() != preparedRate.load())
+        ownTrack->editor.preparePlayback (preparedBlockSize, getTotalNumOutputChannels() > 1, preparedRate);
+
+    // The audio thread posts the host's tempo for a time map that has none; it is applied here,
+    // and the own track's loop range is converted again by the new map.
+    if (timeMapPosted.exchange (false))
+    {
+        TimeMapRegistry::getInstance().applyPendingHostTempos();
+        if (ownTrack != nullptr)
+            ownTrack->applyHostCycle();
+    }
+}
+
+//==================================================================================================
+
+juce::AudioProcessorEditor* PluginProcessor::createEditor()
+{
+    PluginEditor* window = nullptr;
+    runAsMessageThread ([this, &window]
+    {
+        ensureOwnTrack();
+        // A bound instance shows the host document's track (with the host-document branch); until
+        // then it shows an empty window.
+        auto* trackEditor = ! extension.isBound() && ownTrack != nullptr ? &ownTrack->editor : nullptr;
+        window = new PluginEditor (*this, trackEditor);
+    });
+    return window;
+}
+
+} // namespace harlune

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "editor/PluginBase.h"
+#include "plugin/host/ProcessorExtension.h"
+#include "plugin/host/TrackPayload.h"
+#include "plugin/host/TrackUseRecord.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <map>
+#include <memory>
+
+namespace harlune
+{
+
+/** One plug-in instance: decides which track it shows and renders, owns its own track while no
+    host document binds it, keeps that track in the host's project (the stored state) and takes
+    the host's track name, colour, order and identifier into it.
+
+    Split by concern: PluginProcessor.cpp (construction, host track properties, the own track,
+    the editor), PluginProcessorState.cpp (the stored state), PluginProcessorAudio.cpp (the
+    audio callback and the host-position bookkeeping).
+
+    Stored state, inside one serialization container (mode word, digest, deflated payload): the
+    track's document payload, its 13-byte switcher state, then, for an own track, its time map's
+    tempo list (model/TempoListStream.h).
+
+    Threads:
+    - message thread: construction, destruction, createEditor, ensureOwnTrack,
+      updateTrackProperties, prepareToPlay (construction, destruction and createEditor called on
+      another thread run under the message manager's lock: MessageThreadScope.h);
+    - the host's audio thread: processBlock (no allocation, no I/O, no waiting: the range and
+      document locks are only tried, the time map's first fill is posted to the registry);
+    - the state calls run on whichever thread the host uses. Off the message thread before the
+      own track exists, given state is kept and applied when the message thread has made the
+      track; until then getStateInformation hands the kept bytes back unchanged. */
+class PluginProcessor : public juce::AudioProcessor, private juce::Timer
+{
+public:
+    PluginProcessor();
+    ~PluginProcessor() override;
+
+    const juce::String getName() const override { return "Harlune"; }
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void releaseResources() override;
+    using AudioProcessor::processBlock;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    void setNonRealtime (bool offline) noexcept override { AudioProcessor::setNonRealtime (offline); }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock& destination) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    void updateTrackProperties (const TrackProperties& properties) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    /** The host document bound the instance (message thread). */
+    void didBindToARA();
+
+    /** The host's track properties as this build knows them; the framework's wrapper gives name
+        and colour only, the rest keep "not given". */
+    struct HostTrackProperties
+    {
+        juce::String name;              // empty: not given
+        juce::uint32 colour = 0;        // alpha 0: not given
+        int32_t orderIndex = -1;        // -1: not given
+        juce::String identifier;        // empty: not given
+    };
+    void applyTrackProperties (const HostTrackProperties& properties);
+
+    /** Makes the own track (message thread only; nothing elsewhere, with a host document or when
+        it exists) and applies the stored host properties and any state kept for it. */
+    void ensureOwnTrack();
+
+    PluginBase* getOwnTrack() const noexcept { return ownTrack.get(); }
+    ProcessorExtension& getExtension() noexcept { return extension; }
+    HostKind getHostKind() const noexcept { return hostKind; }
+    bool isLogicHost() const noexcept { return hostKind == HostKind::logicPro || hostKind == HostKind::garageBand; }
+    /** Message thread: the editor's record, made when missing. The audio thread only finds. */
+    TrackUseRecord& getTrackUseRecord (MainComponent& editor);
+    TrackUseRecord* findTrackUseRecord (MainComponent& editor) noexcept;
+
+    /** The host's position as processBlock reads it. */
+    struct HostPosition
+    {
+        double tempo = 120.0;
+        int32_t numerator = 4, denominator = 4;
+        int64_t samplePosition = 0;     // clamped to 0 or more
+        int64_t rawSamplePosition = 0;  // negative during a pre-roll
+        double time = 0.0, quarters = 0.0, loopStart = 0.0, loopEnd = 0.0;
+        bool looping = false, playing = false;
+    };
+    /** The play head's position, with the defaults for what it leaves out. This build of the
+        framework clamps the host's position at 0, so the raw position is the clamped one. */
+    HostPosition readHostPosition();
+
+    /** The own-track block (processBlock without a host document) for a given position. */
+    void processOwnTrack (juce::AudioBuffer<float>& buffer, const HostPosition& position);
+    /** The host-position bookkeeping of one block for an editor. */
+    void renderTrackRegion (int numSamples, const HostPosition& position, MainComponent& editor);
+
+    double getPreparedSampleRate() const noexcept { return preparedRate; }
+    int getPreparedBlockSize() const noexcept { return preparedBlockSize; }
+
+private:
+    void timerCallback() override;
+    void repositionUnplacedPlayers (MainComponent& editor, const HostPosition& position);
+    void applyStoredProperties (PluginBase& track);
+    void applyState (const void* data, size_t size);
+    bool writeState (juce::OutputStream& out);
+
+    const HostKind hostKind;
+    ProcessorExtension extension;
+    std::unique_ptr<PluginBase> ownTrack;
+    std::atomic<PluginBase*> audioTrack { nullptr };   // the own track as the audio thread sees it
+    // Set by prepareToPlay on the host's thread; read by the audio thread and the timer.
+    std::atomic<double> preparedRate { 44100.0 };
+    std::atomic<int> preparedBlockSize { 1024 };
+    std::map<MainComponent*, TrackUseRecord> trackUses;
+    HostTrackProperties stored;
+    juce::AudioBuffer<float> scratch;
+    TrackPayload payload;
+
+    // Serialises the state calls with the own track's making (never taken by the audio thread);
+    // guards the state given before the own track existed, which the timer applies.
+    juce::CriticalSection stateLock;
+    juce::MemoryBlock pendingState;
+    bool hasPendingState = false;
+    std::atomic<bool> timeMapPosted { false };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
+};
+
+} // namespace harlune

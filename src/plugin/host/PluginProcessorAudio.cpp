@@ -1,0 +1,233 @@
+// PluginProcessor: the host's audio callback and its host-position bookkeeping. Audio thread:
+// nothing here allocates, does I/O or waits on a lock (see the class comment).
+
+#include "plugin/host/PluginProcessor.h"
+
+#include "model/TimeMapRegistry.h"
+
+#include <array>
+#include <cstdlib>
+
+namespace harlune
+{
+
+namespace
+{
+    /** A host position this far from the expected one is a jump. */
+    constexpr int64_t jumpTolerance = 10;
+}
+
+PluginProcessor::HostPosition PluginProcessor::readHostPosition()
+{
+    HostPosition p;
+    auto* head = getPlayHead();
+    if (head == nullptr)
+        return p;
+    const auto info = head->getPosition();
+    if (! info.hasValue())
+        return p;
+
+    if (const auto bpm = info->getBpm())
+        p.tempo = *bpm;
+    if (const auto signature = info->getTimeSignature())
+    {
+        p.numerator = signature->numerator;
+        p.denominator = signature->denominator;
+    }
+    if (const auto samples = info->getTimeInSamples())
+    {
+        p.rawSamplePosition = *samples;
+        p.samplePosition = std::max<int64_t> (0, *samples);
+    }
+    if (const auto seconds = info->getTimeInSeconds())
+        p.time = *seconds;
+    if (const auto quarters = info->getPpqPosition())
+        p.quarters = *quarters;
+    if (const auto loop = info->getLoopPoints())
+    {
+        p.loopStart = loop->ppqStart;
+        p.loopEnd = loop->ppqEnd;
+    }
+    p.looping = info->getIsLooping();
+    p.playing = info->getIsPlaying();
+    return p;
+}
+
+void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    // A bound instance renders its host document's regions (with the host-playback branch);
+    // until then it leaves the buffer as the host gave it.
+    if (extension.isBound() || audioTrack.load (std::memory_order_acquire) == nullptr)
+        return;
+
+    processOwnTrack (buffer, readHostPosition());
+}
+
+void PluginProcessor::processOwnTrack (juce::AudioBuffer<float>& buffer, const HostPosition& position)
+{
+    auto* own = audioTrack.load (std::memory_order_acquire);
+    if (own == nullptr)
+        return;
+    auto& track = *own;
+    auto& editor = track.editor;
+    const int numSamples = buffer.getNumSamples();
+
+    // 1. The time map's first fill: posted, applied by the message thread. A busy registry is
+    //    asked again with the next block.
+    {
+        auto& registry = TimeMapRegistry::getInstance();
+        auto& lock = registry.getLock();
+        if (lock.tryEnterRead())
+        {
+            const auto* map = registry.findTimeMap (track.timeMapKey);
+            const bool filled = map != nullptr && map->initialised;
+            lock.exitRead();
+            if (! filled)
+            {
+                TempoRecord first;
+                first.tempo = position.tempo;
+                first.numerator = position.numerator;
+                first.denominator = position.denominator;
+                first.placeholder = true;
+                if (registry.postHostTempo (track.timeMapKey, first))
+                    timeMapPosted = true;
+            }
+        }
+    }
+
+    // 2. Host time, loop range, tempo and signature.
+    track.hostTime.store ((float) position.time, std::memory_order_relaxed);
+    track.setHostCycle (position.looping, position.loopStart, position.loopEnd);
+    if (position.tempo > 0.1)
+        track.hostTempo.store (position.tempo, std::memory_order_relaxed);
+    if (position.numerator != 0)
+        track.hostNumerator.store (position.numerator, std::memory_order_relaxed);
+    if (position.denominator != 0)
+        track.hostDenominator.store (position.denominator, std::memory_order_relaxed);
+
+    // 3. Play state, then the position bookkeeping.
+    if (auto* use = findTrackUseRecord (editor))
+    {
+        if (editor.isTransportPlaying() != position.playing)
+            editor.setTransportState (position.playing);
+        use->lastPlaying = position.playing;
+    }
+    renderTrackRegion (numSamples, position, editor);
+    repositionUnplacedPlayers (editor, position);
+
+    // 5. Block size and output width (the rate itself changes in prepareToPlay).
+    if (editor.getOutputSampleRate() == preparedRate)
+        editor.preparePlayback (preparedBlockSize, getTotalNumOutputChannels() > 1, preparedRate);
+
+    auto& recorder = editor.getTransferRecorder();
+    if (recorder.isArmed())
+    {
+        // 6. Recording: the host's signal passes through unchanged.
+        if (position.playing)
+        {
+            TransferRecorder::HostBlock block;
+            block.rawPosition = position.rawSamplePosition;
+            block.numSamples = numSamples;
+            block.sampleRate = preparedRate;
+            block.editorRate = editor.getOutputSampleRate();
+            block.fillsGaps = block.skipsOneMore = isLogicHost();
+            block.timing.time = position.time;
+            block.timing.position = position.quarters;
+            block.timing.tempo = position.tempo;
+            block.timing.numerator = position.numerator;
+            block.timing.denominator = position.denominator;
+            recorder.recordBlock (buffer, block);
+        }
+        else
+        {
+            recorder.requestFinish();
+        }
+        return;
+    }
+
+    // 7. The document's audio replaces the host's inside its ranges; elsewhere the track keeps
+    //    advancing in the scratch buffer and the host's signal passes. A busy range lock counts
+    //    as outside every range.
+    const double blockSeconds = numSamples / preparedRate;
+    bool busy = false;
+    const bool inside = editor.hasProcessingRegionIn (std::max (0.0f, (float) position.time),
+                                                      (float) (position.time + blockSeconds), busy);
+    if (inside)
+    {
+        const int skip = position.rawSamplePosition < 0
+                             ? (int) std::min<int64_t> (-position.rawSamplePosition, numSamples) : 0;
+        if (skip < numSamples)
+        {
+            buffer.clear();
+            const juce::AudioSourceChannelInfo window (&buffer, skip, numSamples - skip);
+            editor.renderTracks (window, nullptr, 0, position.samplePosition);
+        }
+    }
+    else
+    {
+        const int n = std::min (numSamples, scratch.getNumSamples());
+        if (n > 0)
+        {
+            const juce::AudioSourceChannelInfo window (&scratch, 0, n);
+            editor.renderTracks (window, nullptr, 0, position.samplePosition);
+        }
+    }
+
+    if (! position.playing)
+    {
+        buffer.clear();
+        editor.renderPreview (juce::AudioSourceChannelInfo (&buffer, 0, numSamples));
+    }
+}
+
+void PluginProcessor::repositionUnplacedPlayers (MainComponent& editor, const HostPosition& position)
+{
+    // A player that has not been placed yet and is not about to be asks for the host's position.
+    // The tracks are looked at under the playback lock, which is only tried.
+    std::array<int32_t, 16> ids;
+    size_t count = 0;
+    {
+        const juce::GenericScopedTryLock<juce::CriticalSection> sl (editor.getPlaybackLock());
+        if (! sl.isLocked())
+            return;
+        for (auto& [id, player] : editor.getTrackPlayers())
+        {
+            if (count == ids.size())
+                break;
+            const juce::GenericScopedTryLock<juce::CriticalSection> pl (player->lock);
+            if (pl.isLocked() && ! player->positioned && ! player->pendingRequest.pending.load())
+                ids[count++] = id;
+        }
+    }
+
+    const auto clamped = (int32_t) std::max<int64_t> (0, position.samplePosition);
+    for (size_t i = 0; i < count; ++i)
+        editor.requestPlayPosition (0, ids[i], clamped);
+}
+
+void PluginProcessor::renderTrackRegion (int numSamples, const HostPosition& position, MainComponent& editor)
+{
+    auto* use = findTrackUseRecord (editor);
+    if (use == nullptr)
+        return;
+
+    editor.setRealtimeRendering (! isNonRealtime());
+
+    const auto p = (int32_t) position.rawSamplePosition;
+    const auto clamped = (int32_t) std::max<int64_t> (0, position.samplePosition);
+    const int64_t distance = std::llabs ((int64_t) p - (int64_t) use->expectedPosition);
+    if (distance > jumpTolerance && (p != use->lastPosition || position.playing))
+    {
+        if (p >= 0 && use->lastPosition != 0 && (! isLogicHost() || p < use->expectedPosition))
+            editor.getTransferRecorder().requestFinish();
+        editor.requestPlayPosition (0, -1, clamped);
+    }
+
+    use->lastRegions.clear();   // no host regions in own-track mode (a set emptied frees nothing new)
+    use->lastPosition = p;
+    use->expectedPosition = numSamples + p;
+}
+
+} // namespace harlune

@@ -1,0 +1,170 @@
+#include "PluginTestSupport.h"
+
+#include "plugin/host/PluginEditor.h"
+#include "support/TestImages.h"
+
+#include <gtest/gtest.h>
+
+namespace harlune::test
+{
+
+namespace
+{
+    /** Notes the MIDI files the window hands to the side bar's loader. */
+    struct ScopedMidiLoader
+    {
+        ScopedMidiLoader()
+        {
+            PluginEditor::midiReferenceLoader() = [this] (MainComponent&, const juce::File& f) { loaded.add (f.getFileName()); };
+        }
+        ~ScopedMidiLoader() { PluginEditor::midiReferenceLoader() = nullptr; }
+        juce::StringArray loaded;
+    };
+
+    std::unique_ptr<PluginEditor> editorFor (PluginProcessor& processor)
+    {
+        return std::unique_ptr<PluginEditor> (dynamic_cast<PluginEditor*> (processor.createEditor()));
+    }
+}
+
+class PluginWindowTest : public ::testing::Test, public PluginFixture {};
+
+TEST_F (PluginWindowTest, TheWindowShowsItsTrackEditorUnderTheMenuBarAndKeepsItsLimits)
+{
+    PluginProcessor processor;
+    auto window = editorFor (processor);
+    ASSERT_NE (window, nullptr);
+    auto* trackEditor = window->getShownEditor();
+    ASSERT_EQ (trackEditor, &processor.getOwnTrack()->editor);
+    EXPECT_EQ (trackEditor->getParentComponent(), window.get());
+    EXPECT_FALSE (window->getSwitcherButton().isVisible());
+
+    window->setSize (1000, 600);
+    EXPECT_EQ (trackEditor->getBounds(), juce::Rectangle<int> (0, 20, 1000, 580));
+    EXPECT_EQ (window->getSwitcherButton().getBounds(), juce::Rectangle<int> (6, 6, 22, 22));
+
+    auto* limits = window->getConstrainer();
+    ASSERT_NE (limits, nullptr);
+    EXPECT_EQ (limits->getMinimumWidth(), 800);
+    EXPECT_EQ (limits->getMinimumHeight(), 360);
+    EXPECT_EQ (limits->getMaximumWidth(), 20000);
+    juce::Rectangle<int> small (0, 0, 300, 100);
+    limits->checkBounds (small, window->getBounds(), juce::Desktop::getInstance().getDisplays().getTotalBounds (true), false,
+                         false, true, true);
+    EXPECT_GE (small.getWidth(), 800);
+    EXPECT_GE (small.getHeight(), 360);
+
+    // The track editor belongs to its track: closing the window leaves it.
+    window.reset();
+    EXPECT_EQ (trackEditor->getParentComponent(), nullptr);
+
+}
+
+TEST_F (PluginWindowTest, AMovedTrackLeavesItsMessageBehindAndAFullWindowRefusesWithoutForce)
+{
+    struct Case { HostKind host; bool force; bool moves; };
+    for (const auto c : { Case { HostKind::other, false, false }, Case { HostKind::other, true, true },
+                          Case { HostKind::luna, false, true } })
+    {
+        SCOPED_TRACE (juce::String ((int) c.host) + (c.force ? " forced" : ""));
+        setHostKindOverride (c.host);
+        PluginProcessor first, second;
+        auto a = editorFor (first);
+        auto b = editorFor (second);
+        auto* trackA = a->getShownEditor();
+        auto* trackB = b->getShownEditor();
+
+        b->moveTrackToThisEditor (trackA, c.force);
+        EXPECT_EQ (b->getShownEditor(), c.moves ? trackA : trackB);
+        EXPECT_EQ (a->getShownEditor(), c.moves ? nullptr : trackA);
+        EXPECT_EQ (a->getMessage(), c.moves ? "Track moved to other window" : "");
+        if (c.moves)
+        {
+            EXPECT_EQ (trackA->getParentComponent(), b.get());
+            EXPECT_EQ (trackB->getParentComponent(), nullptr);
+            a->setSize (900, 500);
+            const auto image = paintToImage (*a);
+            EXPECT_GT (countPixelsNear (image, juce::Colour (0xffc8c8c8), 40), 200);   // the message
+        }
+        setHostKindOverride (std::nullopt);
+    }
+}
+
+TEST_F (PluginWindowTest, AnEmptyWindowOffersTheSwitcherButtonWhenTheSwitcherIsShown)
+{
+    PluginProcessor first, second;
+    auto a = editorFor (first);
+    auto b = editorFor (second);
+    switcher.shown = true;
+    b->moveTrackToThisEditor (a->getShownEditor(), true);
+    EXPECT_TRUE (a->getSwitcherButton().isVisible());
+    EXPECT_EQ (a->getSwitcherButton().getTooltip(), "Track Switcher (Shortcut: T)");
+
+    a->getSwitcherButton().triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_EQ (switcher.shows, 1);
+    EXPECT_TRUE (switcher.shownViaButton);
+}
+
+TEST_F (PluginWindowTest, OnlyFilesEndingInMidOrMidiAreTakenAsTheMidiReference)
+{
+    struct Case { juce::StringArray files; bool interested; juce::String loaded; };
+    const Case cases[] = {
+        { { "/a/take.wav" }, false, {} },
+        { { "/a/take.wav", "/a/tune.mid" }, true, "tune.mid" },
+        { { "/a/tune.midi", "/a/other.mid" }, true, "tune.midi" },
+        { { "/a/TUNE.MID" }, false, {} },
+    };
+    PluginProcessor processor;
+    auto window = editorFor (processor);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.files.joinIntoString (" "));
+        const ScopedMidiLoader loader;
+        EXPECT_EQ (window->isInterestedInFileDrag (c.files), c.interested);
+        window->filesDropped (c.files, 10, 10);
+        EXPECT_EQ (loader.loaded.joinIntoString (""), c.loaded);
+    }
+}
+
+TEST_F (PluginWindowTest, ADraggedMidiFileShowsThePageSymbol)
+{
+    PluginProcessor processor;
+    auto window = editorFor (processor);
+    window->setSize (900, 500);
+    const juce::StringArray files { "/a/tune.mid" };
+    ASSERT_TRUE (window->isInterestedInFileDrag (files));
+    window->fileDragEnter (files, 450, 250);
+    auto image = paintToImage (*window);
+    // The folded corner is filled with the gradient near its red end; the page's left edge near
+    // the bottom is stroked near the blue end.
+    const auto corner = image.getPixelAt (450 + 8, 250 - 14);
+    EXPECT_GT (corner.getRed(), 120);
+    EXPECT_LT (corner.getBlue(), 100);
+    const auto edge = image.getPixelAt (450 - 17, 250 + 20);
+    EXPECT_GT (edge.getBlue(), edge.getRed());
+
+    window->fileDragExit (files);
+    image = paintToImage (*window);
+    EXPECT_LT (image.getPixelAt (450 + 8, 250 - 14).getRed(), 120);
+}
+
+TEST_F (PluginWindowTest, TheTKeyShowsTheSwitcherInLogicAndEscapeClosesIt)
+{
+    struct Case { HostKind host; int shows; };
+    for (const auto c : { Case { HostKind::logicPro, 1 }, Case { HostKind::other, 0 } })
+    {
+        setHostKindOverride (c.host);
+        PluginProcessor processor;
+        auto window = editorFor (processor);
+        switcher.shows = switcher.hides = 0;
+        EXPECT_TRUE (window->keyPressed (juce::KeyPress ('t')));
+        EXPECT_EQ (switcher.shows, c.shows);
+        EXPECT_TRUE (window->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+        EXPECT_EQ (switcher.hides, 1);
+        EXPECT_FALSE (window->keyPressed (juce::KeyPress ('x')));
+        setHostKindOverride (std::nullopt);
+    }
+}
+
+} // namespace harlune::test

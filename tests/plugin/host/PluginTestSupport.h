@@ -1,0 +1,122 @@
+#pragma once
+
+#include "editor/TrackSwitcher.h"
+#include "model/TimeMapRegistry.h"
+#include "plugin/host/PluginProcessor.h"
+
+#include "support/TestFolders.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace harlune::test
+{
+
+/** Runs the message loop until the condition holds or the time is up. */
+template <typename Condition>
+bool waitFor (Condition condition, int milliseconds = 5000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+    return true;
+}
+
+/** A switcher that keeps the 13 bytes it read per editor and writes them back. */
+struct RecordingSwitcher : TrackSwitcher
+{
+    void addTrack (uint64_t key, MainComponent& editor) override { tracks[&editor] = key; }
+    void removeTrack (uint64_t, MainComponent& editor) override { tracks.erase (&editor); }
+    void writeTrackState (uint64_t, MainComponent& editor, juce::OutputStream& out) override
+    {
+        auto it = states.find (&editor);
+        if (it == states.end())
+            for (int i = 0; i < stateBytes; ++i)
+                out.writeByte (i < stateBytes - 1 ? (char) 0xff : 0);
+        else
+            out.write (it->second.data(), it->second.size());
+    }
+    void readTrackState (uint64_t, MainComponent& editor, juce::InputStream& in) override
+    {
+        std::vector<char> bytes ((size_t) stateBytes);
+        in.read (bytes.data(), stateBytes);
+        states[&editor] = bytes;
+        ++reads;
+    }
+    bool isShown (uint64_t) override { return shown; }
+    void show (uint64_t, juce::Component&, bool viaButton) override { ++shows; shownViaButton = viaButton; shown = true; }
+    void hide (uint64_t) override { ++hides; shown = false; }
+    bool handleKey (uint64_t, const juce::KeyPress&, bool) override { return false; }
+    bool isOwnedBy (uint64_t, const juce::Component&) override { return false; }
+    void layOut (uint64_t) override {}
+    void clear() override { tracks.clear(); states.clear(); }
+
+    std::map<MainComponent*, uint64_t> tracks;
+    std::map<MainComponent*, std::vector<char>> states;
+    int reads = 0, shows = 0, hides = 0;
+    bool shown = false, shownViaButton = false;
+};
+
+/** Settings in a scratch folder, the recording switcher installed and the shared time map empty,
+    for one test. */
+class PluginFixture
+{
+public:
+    PluginFixture()
+    {
+        if (const char* old = std::getenv ("XDG_CONFIG_HOME"))
+            previous = old;
+        setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
+        TrackSwitcher::install (&switcher);
+        // Tempos an earlier test's blocks posted are taken first, so they cannot fill this one's map.
+        TimeMapRegistry::getInstance().applyPendingHostTempos();
+        TimeMapRegistry::getInstance().resetTimeMap (0);
+    }
+
+    ~PluginFixture()
+    {
+        TrackSwitcher::install (nullptr);
+        setHostKindOverride (std::nullopt);
+        if (previous.has_value())
+            setenv ("XDG_CONFIG_HOME", previous->c_str(), 1);
+        else
+            unsetenv ("XDG_CONFIG_HOME");
+        folder.deleteRecursively();
+    }
+
+    const juce::File folder = uniqueTestFolder ("plugin");
+    RecordingSwitcher switcher;
+    std::optional<std::string> previous;
+};
+
+/** A host's play head with settable values. */
+struct FakePlayHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (tempo);
+        info.setTimeSignature (TimeSignature { numerator, denominator });
+        info.setTimeInSamples (samples);
+        info.setTimeInSeconds ((double) samples / rate);
+        info.setPpqPosition ((double) samples / rate * tempo / 60.0);
+        info.setIsPlaying (playing);
+        return info;
+    }
+
+    double tempo = 120.0, rate = 48000.0;
+    int numerator = 4, denominator = 4;
+    int64_t samples = 0;
+    bool playing = true;
+};
+
+} // namespace harlune::test
