@@ -121,10 +121,14 @@ bool loadEdits (harlune::MainComponent& editor, benchmark::State& state, double&
     editor.createTrackPlayer (0, entry, *doc.getSource (0));
 
     static constexpr float intervals[] = { 4.0f, 7.0f, -5.0f, 12.0f };
-    std::vector<harlune::VoiceSettings> voices (4);
+    auto& pane = editor.getHarmonyPane();
     for (int k = 0; k < 4; ++k)
-        voices[(size_t) k].pitch = intervals[k];
-    editor.setVoiceSettingsCopy (voices);
+    {
+        harlune::VoiceSettings voice;
+        voice.pitch = intervals[k];
+        pane.addVoice (0);
+        pane.setVoiceSettings (k, voice);
+    }
     editor.setHarmonyVoiceCount (4);
     editor.prepareTrackRendering();
     editor.setRangeList ({ { 0.0f, (float) duration } });

@@ -462,7 +462,8 @@ public:
     // Settings panel
     /** The global settings file the editor was built with (an in-memory stand-in when none). */
     juce::PropertiesFile& getSettingsFile() noexcept;
-    //=======================================================================================
+
+    //==============================================================================================
     // Menus and commands (MainComponentCommands.cpp, MainComponentMenus.cpp)
 
     /** The command manager the editor registered with (the standalone program's, or its own). */
@@ -582,7 +583,7 @@ public:
     /** The host tempo last applied to the side bar. */
     double appliedHostTempo = -1.0;
     int appliedNumerator = -1, appliedDenominator = -1;
-=======
+
     //==============================================================================================
     // Transfer recording and host time ranges (plug-in own tracks; MainComponentTransfer.cpp)
 

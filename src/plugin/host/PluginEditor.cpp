@@ -1,5 +1,6 @@
 #include "plugin/host/PluginEditor.h"
 
+#include "editor/MainComponentManager.h"
 #include "editor/TrackSwitcher.h"
 #include "ui/widgets/BrightnessManager.h"
 
@@ -20,6 +21,7 @@ std::function<void (MainComponent&, const juce::File&)>& PluginEditor::midiRefer
 PluginEditor::PluginEditor (PluginProcessor& p, MainComponent* editor)
     : AudioProcessorEditor (p),
       processor (p),
+      openedWithEditor (editor),
       logicHost (p.isLogicHost())
 {
     setLookAndFeel (&lookAndFeel);
@@ -59,10 +61,15 @@ PluginEditor::PluginEditor (PluginProcessor& p, MainComponent* editor)
     if (auto* brightness = BrightnessManager::getInstance())
         brightness->insert (this);
     resized();
+
+    if (auto* manager = MainComponentManager::getInstance())
+        manager->addPluginWindow (this);
 }
 
 PluginEditor::~PluginEditor()
 {
+    if (auto* manager = MainComponentManager::getInstance())
+        manager->removePluginWindow (this);
     if (auto* brightness = BrightnessManager::getInstance())
         brightness->erase (this);
     removeKeyListener (this);
@@ -289,6 +296,23 @@ void PluginEditor::takeOverTrackEditor()
     previous->switcherButton.setVisible (TrackSwitcher::get().isShown (previous->getDocumentKey()));
 }
 
+void PluginEditor::releaseShownEditor()
+{
+    if (trackEditor == nullptr)
+        return;
+    if (trackEditor->getParentComponent() == this)
+        removeChildComponent (trackEditor);
+    menuBar.setModel (nullptr);
+    menuBar.setVisible (false);
+    trackEditor = nullptr;
+    repaint();
+}
+
+bool PluginEditor::isStandaloneWrapper() const
+{
+    return processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone;
+}
+
 void PluginEditor::moveTrackToThisEditor (MainComponent* editor, bool force)
 {
     if (editor == nullptr || editor == trackEditor)
@@ -296,10 +320,16 @@ void PluginEditor::moveTrackToThisEditor (MainComponent* editor, bool force)
     if (trackEditor != nullptr && ! force && processor.getHostKind() != HostKind::luna)
         return;
 
-    if (trackEditor != nullptr && trackEditor->getParentComponent() == this)
+    if (trackEditor != nullptr)
     {
-        removeChildComponent (trackEditor);
-        editor->setSize (trackEditor->getWidth(), trackEditor->getHeight());
+        // The new editor takes over the view of the one it replaces.
+        trackEditor->prepareToLeaveWindow();
+        editor->applyViewState (MainComponent::captureViewState (*trackEditor));
+        if (trackEditor->getParentComponent() == this)
+        {
+            removeChildComponent (trackEditor);
+            editor->setSize (trackEditor->getWidth(), trackEditor->getHeight());
+        }
     }
 
     trackEditor = editor;

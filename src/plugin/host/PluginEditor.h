@@ -28,10 +28,17 @@ public:
 
     // PluginWindow
     MainComponent* getShownEditor() const override { return trackEditor; }
-
-    /** Shows another track's editor here. Refused when this window shows one already, unless
-        forced or the host embeds the view in a window of its own (LUNA). */
-    void moveTrackToThisEditor (MainComponent* editor, bool force);
+    juce::Component& getWindowComponent() override { return *this; }
+    MainComponent* getOpenedWithEditor() const override { return openedWithEditor; }
+    void releaseShownEditor() override;
+    /** Shows another track's editor here, carrying the view of the editor shown before over to
+        it. Refused when this window shows one already, unless forced or the host embeds the view
+        in a window of its own (LUNA). */
+    void moveTrackToThisEditor (MainComponent* editor, bool force) override;
+    bool isStandaloneWrapper() const override;
+    void setMouseAway (bool away) override { mouseAway = away; }
+    bool isMouseAway() const noexcept { return mouseAway; }
+    void hideTooltip() override { toolTip.hideTip(); }
 
     void paint (juce::Graphics& g) override;
     void paintOverChildren (juce::Graphics& g) override;
@@ -71,6 +78,8 @@ private:
     juce::MenuBarComponent menuBar;
     PluginProcessor& processor;
     MainComponent* trackEditor = nullptr;
+    MainComponent* const openedWithEditor;
+    bool mouseAway = false;
     TrackChooserButton switcherButton;
     ToolTip toolTip { this };
     juce::Point<int> dragPosition { -1, -1 };
