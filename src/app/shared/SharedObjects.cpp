@@ -1,15 +1,23 @@
 #include "app/shared/SharedObjects.h"
 
+#include "editor/MainComponentManager.h"
 #include "foundation/ThreadRoles.h"
+#include "ui/panels/PanelFactory.h"
+#include "ui/views/AnalysisProgressOverlay.h"
 
 namespace harlune
 {
 
 SharedServices::Makers& SharedObjectsProbe::makers()
 {
-    // The progress display and the editor registry arrive with the layers that build them; until
-    // then the task shows no progress and the tooltip window has no registry to ask.
-    static SharedServices::Makers makers;
+    // Each editor's analysis progress overlay, and the registry of every open editor.
+    static SharedServices::Makers makers = []
+    {
+        SharedServices::Makers m;
+        m.progressDisplay = AnalysisProgressOverlay::create;
+        m.editorRegistry = MainComponentManager::make;
+        return m;
+    }();
     return makers;
 }
 
@@ -17,6 +25,8 @@ void acquireSharedObjects()
 {
     HARLUNE_ASSERT_MESSAGE_THREAD;
     SharedServices::acquire (SharedObjectsProbe::makers());
+    // Editors made from now on get the real panels.
+    installPanelFactory();
 }
 
 void releaseSharedObjects()
