@@ -4,6 +4,7 @@
 #include "platform/HostPlaybackControl.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 #include <cstdint>
 
@@ -21,6 +22,12 @@ class StandaloneProcessor
 public:
     virtual ~StandaloneProcessor() = default;
     virtual juce::AudioDeviceManager& getDeviceManager() = 0;
+    /** The settings file that holds the device set-up under "AudioSettings", read back when the
+        program starts. */
+    virtual juce::PropertiesFile& getSettingsFile() = 0;
+    /** The timer that the settings panel starts (100 ms) after applying a set-up; its callback
+        stops it and passes the device's rate to the open editors. */
+    virtual juce::Timer& getTimer() = 0;
 };
 
 /** The standalone program's tab panel, which owns its editors. */

@@ -24,12 +24,23 @@ struct MainComponentProbe
 namespace test
 {
 
-/** The standalone program's device holder, without a device. */
+/** The standalone program's device holder, without a device; its settings file is in memory
+    and its timer does nothing but run. */
 class FakeStandalone final : public StandaloneProcessor
 {
 public:
     juce::AudioDeviceManager& getDeviceManager() override { return devices; }
+    juce::PropertiesFile& getSettingsFile() override { return settingsFile; }
+    juce::Timer& getTimer() override { return timer; }
+
+    struct IdleTimer final : juce::Timer
+    {
+        void timerCallback() override {}
+    };
+
     juce::AudioDeviceManager devices;
+    juce::PropertiesFile settingsFile { juce::File(), juce::PropertiesFile::Options() };
+    IdleTimer timer;
 };
 
 /** What the editor asked of its panels. */
