@@ -8,6 +8,8 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
+#include <poll.h>
 #include <thread>
 #include <unistd.h>
 
@@ -158,6 +160,54 @@ TEST (SingleInstance, RefusesAPeerOfAnotherUser)
     SingleInstance wary (otherPlace.folder);
     SingleInstanceProbe::setPeerUser (wary, [] (int) { return geteuid() + 1; });
     EXPECT_EQ (wary.start ({ "/tmp", "a.wav" }, {}), Result::refused);
+    EXPECT_FALSE (received.waitForLine (300));
+}
+
+TEST (SingleInstance, ARealPeerOfAnotherUserIsKeptOutByTheFolderAndRefusedByItsCredentials)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to start a process of another user";
+
+    InstanceFolder place;
+    Received received;
+    SingleInstance first (place.folder);
+    ASSERT_EQ (first.start ({ "/", "" }, received.callback()), Result::listening);
+
+    const auto message = writeInstanceMessage ({ "/tmp", "a.wav" });
+    const auto socketPath = place.folder.getChildFile ("instance.socket").getFullPathName();
+    // A child that becomes "nobody" and sends the message: 0 taken, 1 closed without an answer,
+    // 2 could not connect. Only system calls after the fork.
+    auto sendAsNobody = [&]
+    {
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::strncpy (address.sun_path, socketPath.toRawUTF8(), sizeof (address.sun_path) - 1);
+        const pid_t child = fork();
+        if (child == 0)
+        {
+            if (setgid (65534) != 0 || setuid (65534) != 0)
+                _exit (3);
+            const int connection = socket (AF_UNIX, SOCK_STREAM, 0);
+            if (connect (connection, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) != 0)
+                _exit (2);
+            if (send (connection, message.getData(), message.getSize(), MSG_NOSIGNAL) != (ssize_t) message.getSize())
+                _exit (1);
+            shutdown (connection, SHUT_WR);
+            pollfd entry { connection, POLLIN, 0 };
+            char answer = 0;
+            _exit (poll (&entry, 1, 3000) == 1 && recv (connection, &answer, 1, 0) == 1 && answer == 'y' ? 0 : 1);
+        }
+        int status = 0;
+        waitpid (child, &status, 0);
+        return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+    };
+
+    EXPECT_EQ (sendAsNobody(), 2);
+
+    // Opened up by hand, the folder lets the other user connect: the credentials check refuses it.
+    chmod (place.folder.getFullPathName().toRawUTF8(), 0711);
+    chmod (socketPath.toRawUTF8(), 0777);
+    EXPECT_EQ (sendAsNobody(), 1);
     EXPECT_FALSE (received.waitForLine (300));
 }
 
