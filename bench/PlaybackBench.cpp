@@ -71,8 +71,8 @@ void playback (benchmark::State& state, double rate)
     auto phrase = harlune::tools::makePhrase (rate);
     auto* reader = new StereoReader (phrase.samples, rate);
 
-    harlune::StandaloneAudio audio;   // not opened: the bench is the device
     juce::PropertiesFile settings { juce::File(), juce::PropertiesFile::Options() };
+    harlune::StandaloneAudio audio (settings);   // not opened: the bench is the device
     harlune::MainComponent editor (&audio, nullptr, nullptr, nullptr, &settings, false);
     editor.setSampleRate (rate);
     editor.keepReader (std::unique_ptr<juce::AudioFormatReader> (reader));

@@ -1,82 +1,123 @@
 #include "editor/StandaloneAudio.h"
 
 #include "editor/MainComponent.h"
-#include "foundation/GlobalPropertiesFile.h"
 #include "foundation/ThreadRoles.h"
-
-#include <algorithm>
 
 namespace harlune
 {
 
-StandaloneAudio::StandaloneAudio()
+namespace
+{
+constexpr double fallbackSampleRate = 44100.0;
+constexpr int firstStartBufferSize = 2048;
+constexpr int ratePushDelayMs = 100;
+
+/** The stored set-up, or null when the text is not one. The framework's reader gives back what it
+    read of a cut-off text without an error, and a set-up naming no output device would open none;
+    the framework writes the output device's name into every set-up it stores, so a text without
+    it is taken as damaged. */
+std::unique_ptr<juce::XmlElement> readStoredSetup (const juce::String& text)
+{
+    auto xml = juce::parseXML (text);
+    if (xml == nullptr || ! xml->hasTagName ("DEVICESETUP") || ! xml->hasAttribute ("audioOutputDeviceName"))
+        return nullptr;
+    return xml;
+}
+} // namespace
+
+StandaloneAudio::StandaloneAudio (juce::PropertiesFile& settingsFile)
+    : settings (settingsFile)
 {
     HARLUNE_ASSERT_MESSAGE_THREAD;
-    sourcePlayer.setSource (&mixer);
     deviceManager.addChangeListener (this);
+    deviceManager.addAudioCallback (&sourcePlayer);
 }
 
 StandaloneAudio::~StandaloneAudio()
 {
     HARLUNE_ASSERT_MESSAGE_THREAD;
     stopTimer();
-    deviceManager.removeChangeListener (this);
+    sourcePlayer.setSource (nullptr);
     deviceManager.removeAudioCallback (&sourcePlayer);
     deviceManager.closeAudioDevice();
-    sourcePlayer.setSource (nullptr);
+    deviceManager.removeChangeListener (this);
     mixer.removeAllInputs();
 }
 
-juce::String StandaloneAudio::initialise (const juce::XmlElement* savedState)
+juce::String StandaloneAudio::initialiseAudioDevice()
 {
     HARLUNE_ASSERT_MESSAGE_THREAD;
-    const auto error = deviceManager.initialise (0, 2, savedState, true);
+    deviceManager.removeAllChangeListeners();
+    deviceManager.removeAudioCallback (&sourcePlayer);
+
+    juce::String error;
+    if (settings.containsKey ("AudioSettings"))
+    {
+        // A set-up that names no device here, or text that is no set-up, opens the default.
+        const auto saved = readStoredSetup (settings.getValue ("AudioSettings"));
+        error = deviceManager.initialise (0, 2, saved.get(), true);
+    }
+    else
+    {
+        error = deviceManager.initialise (0, 2, nullptr, true);
+        auto setup = deviceManager.getAudioDeviceSetup();
+        setup.bufferSize = firstStartBufferSize;
+        setup.sampleRate = fallbackSampleRate;
+        const auto setupError = deviceManager.setAudioDeviceSetup (setup, true);
+        if (error.isEmpty())
+            error = setupError;
+        // The device may settle on another rate than the one asked for (a JACK server runs at
+        // its own): the editors get the rate it actually runs at once it has.
+        startTimer (ratePushDelayMs);
+    }
+
     deviceManager.addAudioCallback (&sourcePlayer);
-    changeListenerCallback (&deviceManager);
+    deviceManager.addChangeListener (this);
+    sourcePlayer.setSource (&mixer);
     return error;
 }
 
 void StandaloneAudio::addEditor (MainComponent& editor)
 {
     HARLUNE_ASSERT_MESSAGE_THREAD;
-    if (std::find (editors.begin(), editors.end(), &editor) != editors.end())
+    if (editors.count (&editor) != 0)
         return;
-    editors.push_back (&editor);
-    editor.setSampleRate (getDeviceSampleRate());
+    editor.setSampleRate (getCurrentSampleRate());
     mixer.addInputSource (&editor, false);
+    editors.insert (&editor);
 }
 
 void StandaloneAudio::removeEditor (MainComponent& editor)
 {
     HARLUNE_ASSERT_MESSAGE_THREAD;
-    mixer.removeInputSource (&editor);
-    editors.erase (std::remove (editors.begin(), editors.end(), &editor), editors.end());
+    if (editors.erase (&editor) != 0)
+        mixer.removeInputSource (&editor);
 }
 
-double StandaloneAudio::getDeviceSampleRate() const
+double StandaloneAudio::getCurrentSampleRate() const
 {
     if (auto* device = deviceManager.getCurrentAudioDevice())
         if (device->getCurrentSampleRate() > 0.0)
             return device->getCurrentSampleRate();
-    return 44100.0;
+    return fallbackSampleRate;
 }
 
-juce::PropertiesFile& StandaloneAudio::getSettingsFile()
+void StandaloneAudio::pushSampleRate()
 {
-    return GlobalPropertiesFile::getOrCreateInstance().getProperties();
+    const double rate = getCurrentSampleRate();
+    for (auto* editor : editors)
+        editor->setSampleRate (rate);
+}
+
+void StandaloneAudio::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    pushSampleRate();
 }
 
 void StandaloneAudio::timerCallback()
 {
     stopTimer();
-    changeListenerCallback (&deviceManager);
-}
-
-void StandaloneAudio::changeListenerCallback (juce::ChangeBroadcaster*)
-{
-    const double rate = getDeviceSampleRate();
-    for (auto* editor : editors)
-        editor->setSampleRate (rate);
+    pushSampleRate();
 }
 
 } // namespace harlune

@@ -9,34 +9,34 @@ namespace harlune::test
 
 TEST (StandaloneAudio, OffersAlsaAndJackAndRunsSilentWithoutADevice)
 {
-    StandaloneAudio audio;
+    auto settings = makeSettings();
+    StandaloneAudio audio (*settings);
     juce::StringArray types;
     for (auto* type : audio.getDeviceManager().getAvailableDeviceTypes())
         types.add (type->getTypeName());
     EXPECT_TRUE (types.contains ("ALSA")) << types.joinIntoString (", ");
     EXPECT_TRUE (types.contains ("JACK")) << types.joinIntoString (", ");
 
-    audio.initialise (nullptr);
-    auto settings = makeSettings();
+    audio.initialiseAudioDevice();
     ProducerEditor editor (&audio, *settings);
     audio.addEditor (editor);
-    EXPECT_DOUBLE_EQ (editor.getOutputSampleRate(), audio.getDeviceSampleRate());
+    EXPECT_DOUBLE_EQ (editor.getOutputSampleRate(), audio.getCurrentSampleRate());
     if (audio.getDeviceManager().getCurrentAudioDevice() == nullptr)
     {
-        EXPECT_DOUBLE_EQ (audio.getDeviceSampleRate(), 44100.0);
+        EXPECT_DOUBLE_EQ (audio.getCurrentSampleRate(), 44100.0);
     }
     audio.removeEditor (editor);
 }
 
 TEST (StandaloneAudio, PlaysOneSecondOnARealDeviceWhenThereIsOne)
 {
-    StandaloneAudio audio;
-    audio.initialise (nullptr);
+    auto settings = makeSettings();
+    StandaloneAudio audio (*settings);
+    audio.initialiseAudioDevice();
     auto* device = audio.getDeviceManager().getCurrentAudioDevice();
     if (device == nullptr)
         GTEST_SKIP() << "no ALSA or JACK output device on this machine";
 
-    auto settings = makeSettings();
     ProducerEditor editor (&audio, *settings);
     auto& player = editor.addPlayer (0, device->getCurrentSampleRate());
     int produced = 0;
@@ -50,8 +50,8 @@ TEST (StandaloneAudio, PlaysOneSecondOnARealDeviceWhenThereIsOne)
 
 TEST (StandaloneAudio, ItsTimerFiresOnceAndPassesTheDeviceRateToTheEditors)
 {
-    StandaloneAudio audio;
     auto settings = makeSettings();
+    StandaloneAudio audio (*settings);
     ProducerEditor editor (&audio, *settings);
     audio.addEditor (editor);
     editor.setSampleRate (22050.0);
@@ -60,7 +60,7 @@ TEST (StandaloneAudio, ItsTimerFiresOnceAndPassesTheDeviceRateToTheEditors)
     audio.getTimer().startTimer (100);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
     EXPECT_FALSE (audio.getTimer().isTimerRunning());
-    EXPECT_DOUBLE_EQ (editor.getOutputSampleRate(), audio.getDeviceSampleRate());
+    EXPECT_DOUBLE_EQ (editor.getOutputSampleRate(), audio.getCurrentSampleRate());
     audio.removeEditor (editor);
 }
 
