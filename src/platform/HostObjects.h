@@ -43,11 +43,32 @@ struct HostAudioSource
     std::atomic<bool> sampleAccessEnabled { false };
 };
 
+// The plug-in's document controller makes the modifications of a document it drives, so that it
+// can keep more of its own with each (HostDocumentController::doCreateAudioModification).
 struct HostAudioModification
 {
+    HostAudioModification() = default;
+    HostAudioModification (const HostAudioModification&) = default;
+    HostAudioModification& operator= (const HostAudioModification&) = default;
+    virtual ~HostAudioModification() = default;
+
     juce::String name;
     juce::String persistentId;
     HostAudioSource* audioSource = nullptr;
+};
+
+// The properties of an audio source or a modification as the host changes them: a member given
+// as nullopt is not part of the update.
+struct HostAudioSourceProperties
+{
+    std::optional<juce::String> name;
+    std::optional<juce::String> persistentId;  // absent also when the host's bytes are not valid UTF-8
+};
+
+struct HostAudioModificationProperties
+{
+    std::optional<juce::String> name;
+    std::optional<juce::String> persistentId;
 };
 
 struct HostRegionSequence
