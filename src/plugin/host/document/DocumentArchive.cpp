@@ -3,6 +3,7 @@
 #include "foundation/SerializationStreams.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace harlune
 {
@@ -19,6 +20,54 @@ namespace
         if (in.read (bytes, 4) != 4)
             return 0;
         return (int32_t) juce::ByteOrder::littleEndianInt (bytes);
+    }
+
+    // Strict UTF-8: no overlong forms, no surrogates, nothing beyond U+10FFFF, no cut sequence.
+    // (The framework measures a text by its code points but keeps the bytes as given, so a
+    // lenient form would be written back shorter than it was read.)
+    bool isStrictUtf8 (const unsigned char* s, size_t size)
+    {
+        for (size_t i = 0; i < size;)
+        {
+            const unsigned c = s[i];
+            if (c < 0x80)
+            {
+                ++i;
+                continue;
+            }
+
+            const int extra = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 0;
+            if (extra == 0)
+                return false;
+            constexpr uint32_t lowestOf[] { 0, 0x80, 0x800, 0x10000 };
+            uint32_t point = c & (0x3Fu >> extra);
+            if (i + (size_t) extra >= size)
+                return false;
+            for (int k = 1; k <= extra; ++k)
+            {
+                const unsigned next = s[i + (size_t) k];
+                if ((next & 0xC0) != 0x80)
+                    return false;
+                point = (point << 6) | (next & 0x3F);
+            }
+            if (point < lowestOf[extra] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF))
+                return false;
+            i += (size_t) extra + 1;
+        }
+        return true;
+    }
+
+    // A persistent id: bytes up to a zero byte (or the end). Bytes that are not strict UTF-8 are
+    // no id at all, as the host's own texts are (they can then match no object).
+    juce::String readId (juce::InputStream& in)
+    {
+        juce::MemoryOutputStream bytes;
+        for (char c = 0; in.read (&c, 1) == 1 && c != 0;)
+            bytes.writeByte (c);
+        const auto* raw = static_cast<const unsigned char*> (bytes.getData());
+        if (! isStrictUtf8 (raw, bytes.getDataSize()))
+            return {};
+        return juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getDataSize());
     }
 
     // Reads up to size bytes, as they arrive, into block; true when all of them came.
@@ -122,7 +171,7 @@ DocumentArchiveRead readDocumentArchive (juce::InputStream& source)
 
     readTable (in, archive.modifications, [&in] (DocumentArchive::ModificationEntry& entry)
     {
-        entry.persistentId = in.readString();
+        entry.persistentId = readId (in);
         entry.orderIndex = readInt32 (in);
         entry.offset = readInt32 (in);
         entry.length = readInt32 (in);
@@ -130,7 +179,7 @@ DocumentArchiveRead readDocumentArchive (juce::InputStream& source)
     });
     readTable (in, archive.sources, [&in] (DocumentArchive::SourceEntry& entry)
     {
-        entry.persistentId = in.readString();
+        entry.persistentId = readId (in);
         entry.offset = readInt32 (in);
         return true;
     });

@@ -217,6 +217,19 @@ TEST (DocumentArchiveTest, DamageAndNewerVersionsReadNothing)
     EXPECT_TRUE (read.archive.modifications.empty());
     EXPECT_TRUE (read.archive.undoStash.empty());
 
+    // An id whose bytes are not strict UTF-8 (here invalid, or an overlong "1") is no id: it can
+    // match nothing, and the rest of its entry still reads.
+    for (const auto& id : { std::pair<uint8_t, uint8_t> { 0xF8, '1' }, { 0xC0, 0xB1 } })
+    {
+        auto brokenId = fixturePayload();
+        brokenId[8] = id.first;   // the bytes of "m1"
+        brokenId[9] = id.second;
+        const auto broken = readFramed (frame (brokenId));
+        ASSERT_EQ (broken.archive.modifications.size(), 1u);
+        EXPECT_EQ (broken.archive.modifications[0].persistentId, juce::String());
+        EXPECT_EQ (broken.archive.modifications[0].length, 4);
+    }
+
     // Nothing at all: version 0, an empty archive.
     const auto empty = readFramed (juce::MemoryBlock());
     EXPECT_EQ (empty.status, DocumentArchiveRead::Status::read);
