@@ -66,6 +66,12 @@ protected:
     void willDeactivateAudioModificationForUndoHistory (HostAudioModification& modification, bool deactivate) override;
     void willDestroyAudioModification (HostAudioModification& modification) override;
 
+    // The host's archive (ARADocumentControllerArchive.cpp). Until the document has tracks, a
+    // modification's analyses are those the analysis-result registry keeps for it, and restored
+    // ones wait in the registry for their track.
+    bool doStoreObjectsToArchive (HostArchiveWriter& writer, const HostStoreFilter* filter) override;
+    bool doRestoreObjectsFromArchive (HostArchiveReader& reader, const HostRestoreFilter* filter) override;
+
 private:
     // The framework's GUI layer, counted across the module: the first holder brings it up, the
     // last takes it down (shared with the plug-in wrapper and every processor).
