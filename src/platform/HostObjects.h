@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -25,6 +26,22 @@ struct HostColour
     float green = 0.0f;
     float blue = 0.0f;
 };
+
+/** A host colour as one opaque ARGB value: each component 0 at or below 0.0, 255 at or above
+    1.0, else its value times 255 in single precision, rounded to the nearest integer with halves
+    to the even neighbour (0.5 gives 128). */
+inline uint32_t argbForHostColour (const HostColour& colour) noexcept
+{
+    auto byteOf = [] (float value) -> uint32_t
+    {
+        if (value <= 0.0f)
+            return 0;
+        if (value >= 1.0f)
+            return 255;
+        return (uint32_t) std::nearbyint (value * 255.0f);   // the default rounding: halves to even
+    };
+    return 0xFF000000u | (byteOf (colour.red) << 16) | (byteOf (colour.green) << 8) | byteOf (colour.blue);
+}
 
 struct HostMusicalContext
 {

@@ -327,3 +327,23 @@ TEST (MemoryArchiveTest, GivesBackWhatItTookAndFailsReadsPastItsMark)
 
 } // namespace
 } // namespace harlune
+
+namespace harlune
+{
+namespace
+{
+
+TEST (HostColourTest, ComponentsBecomeBytesWithHalvesToEven)
+{
+    struct Case { HostColour colour; uint32_t argb; };
+    const Case cases[] {
+        { { 0.5f, 0.0f, 1.0f }, 0xFF8000FFu },       // 127.5 rounds to 128
+        { { -0.2f, 1.7f, 0.0f }, 0xFF00FF00u },
+        { { 1.0f / 255.0f * 2.5f, 0.25f, 0.999f }, 0xFF024000u | 255u }, // 2.5 -> 2; 63.75 -> 64; 254.7 -> 255
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (argbForHostColour (c.colour), c.argb) << c.colour.red << " " << c.colour.green << " " << c.colour.blue;
+}
+
+} // namespace
+} // namespace harlune
