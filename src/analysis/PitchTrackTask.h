@@ -156,6 +156,7 @@ private:
 
     std::vector<PitchTrackJobBase*> takeSourceJob (const AnalysisProgressReports* document,
                                                    const std::function<bool (const PitchTrackResult&)>& matches);
+    void deleteSourceJobs (const std::vector<PitchTrackJobBase*>& taken);
 
     JUCE_DECLARE_NON_COPYABLE (PitchTrackTask)
 };

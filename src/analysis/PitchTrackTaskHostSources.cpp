@@ -30,9 +30,7 @@ bool PitchTrackTask::cancelSourceJob (const HostAudioSource* source, const Analy
 
     const juce::ScopedLock jl (task->jobLock);
     const auto taken = task->takeSourceJob (document, [source] (const PitchTrackResult& r) { return r.araAudioSource == source; });
-    removeFromPool (taken);
-    for (auto* job : taken)
-        task->deleteJob (job);
+    task->deleteSourceJobs (taken);
     return ! taken.empty();
 }
 
@@ -73,14 +71,26 @@ void PitchTrackTask::rekeySource (const std::string& oldKey, const std::string& 
                 request.sourceKey = newText;
     }
 
+    const juce::ScopedLock cl (task->cacheLock);
+    // A job renamed before (its own key is older still) goes under the latest key.
+    for (auto& [from, to] : task->renamedKeys)
+        if (from.first == document && to == oldKey)
+            to = newKey;
     if (runningJobRenamed)
-    {
-        const juce::ScopedLock cl (task->cacheLock);
-        // A job renamed twice before it finishes goes under the latest key.
-        for (auto& [from, to] : task->renamedKeys)
-            if (from.first == document && to == oldKey)
-                to = newKey;
         task->renamedKeys[{ document, oldKey }] = newKey;
+}
+
+void PitchTrackTask::deleteSourceJobs (const std::vector<PitchTrackJobBase*>& taken)
+{
+    // The caller holds the job lock; the jobs have left the job list.
+    removeFromPool (taken);
+    for (auto* job : taken)
+    {
+        {
+            const juce::ScopedLock cl (cacheLock);
+            renamedKeys.erase ({ job->result.araDocumentController, job->result.sourceKey.toStdString() });
+        }
+        deleteJob (job);
     }
 }
 
@@ -93,11 +103,15 @@ void PitchTrackTask::storeRestoredResult (const std::string& key, const PitchTra
 
     {
         const juce::ScopedLock jl (task->jobLock);
-        const auto taken = task->takeSourceJob (document, [&key] (const PitchTrackResult& r)
-                                                { return r.sourceKey.toStdString() == key; });
-        removeFromPool (taken);
-        for (auto* job : taken)
-            task->deleteJob (job);
+        // A job's key is the one its source had when it started, unless the source was re-keyed.
+        const auto taken = task->takeSourceJob (document, [task, &key] (const PitchTrackResult& r)
+        {
+            auto jobKey = r.sourceKey.toStdString();
+            const juce::ScopedLock cl (task->cacheLock);
+            auto renamed = task->renamedKeys.find ({ r.araDocumentController, jobKey });
+            return (renamed != task->renamedKeys.end() ? renamed->second : jobKey) == key;
+        });
+        task->deleteSourceJobs (taken);
     }
 
     const juce::ScopedLock cl (task->cacheLock);

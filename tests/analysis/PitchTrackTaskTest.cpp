@@ -485,10 +485,14 @@ TEST_F (PitchTrackTaskTest, ARestoredResultReplacesTheDocumentsRunningJobAndLook
     EXPECT_EQ (jobsDestroyed.load(), 1);
     EXPECT_EQ (PitchTrackTask::getCachedResult ("k").pitch, std::vector<float> { 7.0f });
 
+    // A re-keyed job is found under its new key.
+    PitchTrackTask::rekeySource ("k", "k2", host.document (1));
+    PitchTrackTask::storeRestoredResult ("k2", restored, host.document (1));
+    EXPECT_EQ (task.getNumJobs(), 0);
+    EXPECT_EQ (jobsDestroyed.load(), 2);
+
     EXPECT_TRUE (PitchTrackTask::getCachedResult ("never").pitch.empty());
     EXPECT_FALSE (PitchTrackTask::hasCachedResult ("never"));
-    made[0]->finish();
-    tickUntilIdle (task);
 }
 
 TEST_F (PitchTrackTaskTest, StartingWithNothingQueuedLetsEveryEditorTakeItsResults)

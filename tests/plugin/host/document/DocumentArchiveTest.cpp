@@ -292,7 +292,7 @@ TEST (DocumentArchiveTest, AnEmptyDataBlockStillCarriesTheUndoStash)
 TEST (DocumentArchiveTest, ACutSourceRecordKeepsTheMembersAfterTheCut)
 {
     auto bytes = fixtureSourceRecord();
-    bytes.resize (bytes.size() - 30); // into the sibilant ranges
+    bytes.erase (bytes.end() - 30, bytes.end()); // into the count of the frame levels
     PitchTrackResult result;
     result.notes = { { 1, 2, 3.0f, false, false } };
     juce::MemoryInputStream in (bytes.data(), bytes.size(), false);
