@@ -9,6 +9,7 @@
 #include "model/ProjectProperties.h"
 #include "plugin/host/document/ARAAudioModification.h"
 #include "plugin/host/document/ARAFactoryConfig.h"
+#include "plugin/host/document/ARARoles.h"
 
 namespace harlune
 {
@@ -48,6 +49,21 @@ std::unique_ptr<HostAudioModification> ARADocumentController::doCreateAudioModif
             // No editor of this document belongs to a host track yet: the first record counts.
             registry->keepCopyForClone (hostObjectKey (modificationToClone), hostObjectKey (modification.get()), nullptr);
     return modification;
+}
+
+std::unique_ptr<HostPlaybackRenderer> ARADocumentController::doCreatePlaybackRenderer()
+{
+    return std::make_unique<ARAPlaybackRenderer>();
+}
+
+std::unique_ptr<HostEditorRenderer> ARADocumentController::doCreateEditorRenderer()
+{
+    return std::make_unique<ARAEditorRenderer>();
+}
+
+std::unique_ptr<HostEditorView> ARADocumentController::doCreateEditorView()
+{
+    return std::make_unique<ARAEditorView>();
 }
 
 void ARADocumentController::willBeginEditing()

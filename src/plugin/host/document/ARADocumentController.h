@@ -58,6 +58,10 @@ protected:
     std::unique_ptr<HostAudioModification> doCreateAudioModification (
         HostAudioSource& source, const juce::String& persistentId, const HostAudioModification* modificationToClone) override;
 
+    std::unique_ptr<HostPlaybackRenderer> doCreatePlaybackRenderer() override;
+    std::unique_ptr<HostEditorRenderer> doCreateEditorRenderer() override;
+    std::unique_ptr<HostEditorView> doCreateEditorView() override;
+
     void willBeginEditing() override;
     void didAddAudioSourceToDocument (HostAudioSource& source) override;
     void willUpdateAudioSourceProperties (HostAudioSource& source, const HostAudioSourceProperties& newProperties) override;

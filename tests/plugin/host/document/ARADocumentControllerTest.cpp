@@ -1,6 +1,8 @@
 #include "plugin/host/document/ARAAudioModification.h"
 #include "plugin/host/document/ARADocumentController.h"
 #include "plugin/host/document/ARAFactoryConfig.h"
+#include "plugin/host/document/ARAInstanceBinding.h"
+#include "plugin/host/document/ARARoles.h"
 
 #include "analysis/AnalysisResultRegistry.h"
 #include "analysis/PitchTrackTask.h"
@@ -143,6 +145,30 @@ TEST_F (ARADocumentControllerTest, EditingCyclesSetTheUndoHistoryDirection)
         c.removeAudioSource (source);
     });
     EXPECT_EQ (seen, (std::vector<int32_t> { 0, -1, -1, 0, 1 }));
+}
+
+TEST_F (ARADocumentControllerTest, AnInstanceBoundToTheDocumentHoldsItsControllerAndRolesInItsExtension)
+{
+    PluginProcessor processor;
+    ARADocumentController controller (&host, &host);
+    SimulatedHostDocument document (host, controller, true);
+    ARAInstanceBinding binding (processor.getExtension());
+    EXPECT_FALSE (processor.getExtension().isBound());
+
+    HostDocumentController::InstanceRoles roles;
+    document.run ([&] (HostDocumentController& c) { roles = c.bindInstance (binding); });
+    const auto& extension = processor.getExtension();
+    EXPECT_TRUE (extension.isBound());
+    EXPECT_EQ (extension.documentController, &controller);
+    EXPECT_EQ (extension.playbackRenderer, roles.playbackRenderer);
+    EXPECT_EQ (extension.editorRenderer, roles.editorRenderer);
+    ASSERT_NE (extension.editorView, nullptr);
+    EXPECT_EQ (extension.editorView, roles.editorView);
+    EXPECT_EQ (extension.editorView->owningEditor, nullptr);
+    EXPECT_TRUE (extension.editorView->selectionSignature.isEmpty());
+    EXPECT_NE (extension.playbackRenderer, nullptr);
+
+    document.run ([&] (HostDocumentController& c) { c.destroyInstanceRoles (roles); });
 }
 
 } // namespace
