@@ -76,6 +76,68 @@ void AnalysisResultRegistry::keepPendingRecords (const std::function<int32_t (Ed
     pendingRecords.clear();
 }
 
+void AnalysisResultRegistry::keepEditorRecords (EditorHandle editor, int32_t regionSequence)
+{
+    for (auto i = pendingRecords.size(); i-- > 0;)
+    {
+        auto& p = pendingRecords[i];
+        if (p.editor != editor)
+            continue;
+        keptRecords.push_back ({ p.hostKey, p.editor, std::move (p.record), regionSequence, -1 });
+        pendingRecords.erase (pendingRecords.begin() + (std::ptrdiff_t) i);
+    }
+}
+
+bool AnalysisResultRegistry::keepCopyForClone (uint64_t originKey, uint64_t cloneKey,
+                                               const std::function<bool (EditorHandle)>& isHostTrackEditor)
+{
+    const TrackAnalysis* origin = nullptr;
+    for (const auto& k : keptRecords)
+        if (k.hostKey == originKey)
+        {
+            origin = k.record.get();
+            break;
+        }
+
+    if (origin == nullptr)
+    {
+        const PendingRecord* first = nullptr;
+        const PendingRecord* ofHostTrack = nullptr;
+        for (const auto& p : pendingRecords)
+        {
+            if (p.hostKey != originKey)
+                continue;
+            if (first == nullptr)
+                first = &p;
+            if (isHostTrackEditor != nullptr && isHostTrackEditor (p.editor))
+            {
+                ofHostTrack = &p;
+                break;
+            }
+        }
+        if (const auto* chosen = ofHostTrack != nullptr ? ofHostTrack : first)
+            origin = chosen->record.get();
+    }
+
+    if (origin == nullptr)
+        return false;
+    keptRecords.push_back ({ cloneKey, nullptr, std::make_shared<TrackAnalysis> (*origin), -1, -1 });
+    return true;
+}
+
+void AnalysisResultRegistry::removeHostKey (uint64_t hostKey)
+{
+    for (auto i = pendingRecords.size(); i-- > 0;)
+        if (pendingRecords[i].hostKey == hostKey)
+            pendingRecords.erase (pendingRecords.begin() + (std::ptrdiff_t) i);
+    for (auto i = keptRecords.size(); i-- > 0;)
+        if (keptRecords[i].hostKey == hostKey)
+            keptRecords.erase (keptRecords.begin() + (std::ptrdiff_t) i);
+    for (auto i = restoredData.size(); i-- > 0;)
+        if (restoredData[i].hostKey == hostKey)
+            restoredData.erase (restoredData.begin() + (std::ptrdiff_t) i);
+}
+
 void AnalysisResultRegistry::addRestoredData (uint64_t hostKey, int32_t regionSequence, juce::MemoryBlock data)
 {
     restoredData.push_back ({ hostKey, regionSequence, std::move (data) });

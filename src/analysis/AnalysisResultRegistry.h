@@ -84,6 +84,23 @@ public:
     void keepPendingRecords (const std::function<int32_t (EditorHandle)>& regionSequenceOf);
 
     //==============================================================================================
+    // Host document changes
+
+    /** A host track's region sequence goes: every pending record of the editor moves (last first)
+        to the kept records with the sequence's number, so that a later track can take it over. */
+    void keepEditorRecords (EditorHandle editor, int32_t regionSequence);
+
+    /** A host modification was cloned from the origin: the origin's record (the first kept one,
+        else the first pending one of a host track's editor, else the first pending one) is copied
+        and kept for the clone, with no editor and number -1. False when the origin has none. */
+    bool keepCopyForClone (uint64_t originKey, uint64_t cloneKey,
+                           const std::function<bool (EditorHandle)>& isHostTrackEditor);
+
+    /** A host modification is destroyed: its pending and kept records and its restored data
+        leave the lists (each walked last first); a record leaves memory once no editor holds it. */
+    void removeHostKey (uint64_t hostKey);
+
+    //==============================================================================================
     // Restored data
 
     void addRestoredData (uint64_t hostKey, int32_t regionSequence, juce::MemoryBlock data);

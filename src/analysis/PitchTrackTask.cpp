@@ -223,8 +223,19 @@ void PitchTrackTask::storeResult (PitchTrackTask* task, const PitchTrackResult& 
     auto* job = dynamic_cast<PitchTrackJobBase*> (juce::ThreadPoolJob::getCurrentThreadPoolJob());
 
     const juce::ScopedLock cl (task->cacheLock);
-    auto& cached = task->cache[result.sourceKey.toStdString()];
+    auto key = result.sourceKey.toStdString();
+    if (result.araDocumentController != nullptr)
+    {
+        auto renamed = task->renamedKeys.find ({ result.araDocumentController, key });
+        if (renamed != task->renamedKeys.end())
+        {
+            key = renamed->second;
+            task->renamedKeys.erase (renamed);
+        }
+    }
+    auto& cached = task->cache[key];
     cached = result;
+    cached.sourceKey = juce::String::fromUTF8 (key.c_str());
     cached.reader = nullptr;
 
     // A file reader goes to the editor that asked, and to no other; only once.

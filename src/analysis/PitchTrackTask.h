@@ -86,6 +86,35 @@ public:
     static void storeResult (PitchTrackTask* task, const PitchTrackResult& result);
 
     //==========================================================================
+    // Host documents: analyses keyed by an audio source's persistent id
+
+    /** Stops and deletes the first job (oldest first) that analyses this host source for this
+        document (identified by its progress reports); true when there was one. One per call. */
+    static bool cancelSourceJob (const HostAudioSource* source, const AnalysisProgressReports* document);
+
+    /** The cache entry for the key, made with a default record when absent. The caller holds
+        getCacheLock(). */
+    PitchTrackResult& findCachedEntry (const std::string& key);
+    juce::CriticalSection& getCacheLock() noexcept { return cacheLock; }
+
+    /** Member-wise assignment of one record to another. */
+    static void copyResult (PitchTrackResult& target, const PitchTrackResult& source) { target = source; }
+
+    /** A host source's persistent id changed from oldKey to newKey. The cached result moves to
+        the new key unless that key is cached already (then both stay). The document's queued
+        requests for the old key take the new one, and so do its running jobs: their results are
+        stored under the new key when they finish (the job's own record is the worker's and is
+        not touched while it runs). Cache lock, then job lock, one at a time. */
+    static void rekeySource (const std::string& oldKey, const std::string& newKey,
+                             const AnalysisProgressReports* document);
+
+    /** A result restored from a host archive: the document's first running job for the key is
+        stopped and deleted (job lock), then the result is cached under the key, replacing what
+        was there (cache lock). */
+    static void storeRestoredResult (const std::string& key, const PitchTrackResult& result,
+                                     const AnalysisProgressReports* document);
+
+    //==========================================================================
     void timerCallback() override;
 
     // Inspection.
@@ -120,6 +149,14 @@ private:
     std::map<std::string, PitchTrackResult> cache;    // guarded by cacheLock
 
     std::vector<PitchTrackResult> handOvers;          // finished file results with their reader (cacheLock)
+
+    // Running jobs whose source was re-keyed: (document, old key) to the key their result goes
+    // under (cacheLock).
+    std::map<std::pair<const AnalysisProgressReports*, std::string>, std::string> renamedKeys;
+
+    std::vector<PitchTrackJobBase*> takeSourceJob (const AnalysisProgressReports* document,
+                                                   const std::function<bool (const PitchTrackResult&)>& matches);
+    void deleteSourceJobs (const std::vector<PitchTrackJobBase*>& taken);
 
     JUCE_DECLARE_NON_COPYABLE (PitchTrackTask)
 };

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -26,6 +27,22 @@ struct HostColour
     float blue = 0.0f;
 };
 
+/** A host colour as one opaque ARGB value: each component 0 at or below 0.0, 255 at or above
+    1.0, else its value times 255 in single precision, rounded to the nearest integer with halves
+    to the even neighbour (0.5 gives 128). */
+inline uint32_t argbForHostColour (const HostColour& colour) noexcept
+{
+    auto byteOf = [] (float value) -> uint32_t
+    {
+        if (value <= 0.0f)
+            return 0;
+        if (value >= 1.0f)
+            return 255;
+        return (uint32_t) std::nearbyint (value * 255.0f);   // the default rounding: halves to even
+    };
+    return 0xFF000000u | (byteOf (colour.red) << 16) | (byteOf (colour.green) << 8) | byteOf (colour.blue);
+}
+
 struct HostMusicalContext
 {
     juce::String name;
@@ -43,11 +60,32 @@ struct HostAudioSource
     std::atomic<bool> sampleAccessEnabled { false };
 };
 
+// The plug-in's document controller makes the modifications of a document it drives, so that it
+// can keep more of its own with each (HostDocumentController::doCreateAudioModification).
 struct HostAudioModification
 {
+    HostAudioModification() = default;
+    HostAudioModification (const HostAudioModification&) = default;
+    HostAudioModification& operator= (const HostAudioModification&) = default;
+    virtual ~HostAudioModification() = default;
+
     juce::String name;
     juce::String persistentId;
     HostAudioSource* audioSource = nullptr;
+};
+
+// The properties of an audio source or a modification as the host changes them: a member given
+// as nullopt is not part of the update.
+struct HostAudioSourceProperties
+{
+    std::optional<juce::String> name;
+    std::optional<juce::String> persistentId;  // absent also when the host's bytes are not valid UTF-8
+};
+
+struct HostAudioModificationProperties
+{
+    std::optional<juce::String> name;
+    std::optional<juce::String> persistentId;
 };
 
 struct HostRegionSequence

@@ -18,4 +18,10 @@ inline std::optional<juce::String> hostTextFromUtf8 (const char* bytes)
     return juce::String (juce::CharPointer_UTF8 (bytes));
 }
 
+/** Removes the decorations one host adds to its track names, in place: a bracketed block of
+    exactly 36 characters (an identifier) wherever the first such block's text occurs, then, when
+    the name begins with a tag in angle brackets, that tag wherever it occurs. Any other name is
+    left as it is. Used only where the host is one that decorates its names (HostKind). */
+void stripHostTrackNameDecorations (juce::String& name);
+
 } // namespace harlune

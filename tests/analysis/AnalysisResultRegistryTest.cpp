@@ -122,3 +122,50 @@ TEST (AnalysisResultRegistryTest, RestoredDataIsFoundByRegionSequenceOrAsTheOnly
 
 } // namespace
 } // namespace harlune
+
+namespace harlune
+{
+namespace
+{
+
+TEST (AnalysisResultRegistryTest, HostDocumentChangesParkCloneAndRemoveRecords)
+{
+    AnalysisResultRegistry registry;
+    const int editorA = 0, editorB = 0;   // two editors: only their addresses count
+    registry.queueAnalysisResult (1, &editorA, recordWithFrames (1));
+    registry.queueAnalysisResult (2, &editorB, recordWithFrames (2));
+    registry.queueAnalysisResult (3, &editorA, recordWithFrames (3));
+
+    // A's sequence goes: its records are parked, last first, with the sequence's number.
+    registry.keepEditorRecords (&editorA, 5);
+    ASSERT_EQ (registry.getKeptRecords().size(), 2u);
+    EXPECT_EQ (registry.getKeptRecords()[0].hostKey, 3u);
+    EXPECT_EQ (registry.getKeptRecords()[1].hostKey, 1u);
+    EXPECT_EQ (registry.getKeptRecords()[0].regionSequence, 5);
+    ASSERT_EQ (registry.getPendingRecords().size(), 1u);
+
+    // A clone copies the origin's record, parked first, else pending (a host track's first).
+    EXPECT_TRUE (registry.keepCopyForClone (1, 10, nullptr));
+    EXPECT_TRUE (registry.keepCopyForClone (2, 20, [&] (AnalysisResultRegistry::EditorHandle e) { return e == &editorB; }));
+    EXPECT_FALSE (registry.keepCopyForClone (99, 30, nullptr));
+    ASSERT_EQ (registry.getKeptRecords().size(), 4u);
+    const auto& clone = registry.getKeptRecords()[2];
+    EXPECT_EQ (clone.hostKey, 10u);
+    EXPECT_EQ (clone.editor, nullptr);
+    EXPECT_EQ (clone.regionSequence, -1);
+    EXPECT_EQ (clone.record->pitch.size(), 1u);
+    EXPECT_NE (clone.record.get(), registry.getKeptRecords()[1].record.get());   // a copy
+    EXPECT_EQ (registry.getKeptRecords()[3].record->pitch.size(), 2u);
+
+    // Destroying a modification empties every list of it.
+    registry.addRestoredData (2, 0, juce::MemoryBlock (4));
+    registry.removeHostKey (2);
+    EXPECT_TRUE (registry.getPendingRecords().empty());
+    EXPECT_TRUE (registry.getRestoredData().empty());
+    EXPECT_EQ (registry.getKeptRecords().size(), 4u);   // the clone's copy is its own
+    registry.removeHostKey (10);
+    EXPECT_EQ (registry.getKeptRecords().size(), 3u);
+}
+
+} // namespace
+} // namespace harlune

@@ -385,6 +385,116 @@ TEST_F (PitchTrackTaskTest, AHostSourceJobOwnsItsReaderAndMovesEveryEditorWaitin
     PitchTrackTask::unregisterEditor (&unrelated);
 }
 
+//==============================================================================
+// Host sources keyed by persistent id
+
+struct HostSourceRequests
+{
+    alignas (16) char sourceBytes[64] {};   // stand for host objects: only their addresses count
+    alignas (16) char documentBytes[2][64] {};
+
+    HostAudioSource* source() { return reinterpret_cast<HostAudioSource*> (sourceBytes); }
+    AnalysisProgressReports* document (int i) { return reinterpret_cast<AnalysisProgressReports*> (documentBytes[i]); }
+
+    PitchTrackResult request (const juce::String& key, int documentIndex, std::atomic<int>& readersDestroyed)
+    {
+        PitchTrackResult r;
+        r.reader = new CountedReader (1000, readersDestroyed);
+        r.araAudioSource = source();
+        r.araDocumentController = document (documentIndex);
+        r.sourceKey = key;
+        return r;
+    }
+};
+
+TEST_F (PitchTrackTaskTest, CancellingASourceJobTakesOnlyThatDocumentsJobOnePerCall)
+{
+    GlobalThreadPool pool (2);
+    PitchTrackTask task (jobFactory(), displayFactory());
+    HostSourceRequests host;
+    PitchTrackTask::queueAnalysis (host.request ("s", 0, readersDestroyed));
+    PitchTrackTask::startPendingJobs();
+    ASSERT_EQ (task.getNumJobs(), 1);
+
+    EXPECT_FALSE (PitchTrackTask::cancelSourceJob (host.source(), host.document (1)));
+    EXPECT_EQ (task.getNumJobs(), 1);
+    EXPECT_TRUE (PitchTrackTask::cancelSourceJob (host.source(), host.document (0)));
+    EXPECT_EQ (task.getNumJobs(), 0);
+    EXPECT_EQ (jobsDestroyed.load(), 1);
+    EXPECT_EQ (readersDestroyed.load(), 1);
+    EXPECT_FALSE (PitchTrackTask::cancelSourceJob (host.source(), host.document (0)));
+}
+
+TEST_F (PitchTrackTaskTest, ANewPersistentIdMovesTheCacheEntryQueuedRequestsAndRunningResults)
+{
+    GlobalThreadPool pool (2);
+    PitchTrackTask task (jobFactory(), displayFactory());
+    HostSourceRequests host;
+    PitchTrackResult analysed;
+    analysed.pitch = { 5.0f };
+
+    // The cached result moves; a new key that is cached already keeps both.
+    PitchTrackTask::storeRestoredResult ("a", analysed, host.document (0));
+    PitchTrackTask::rekeySource ("a", "b", host.document (0));
+    EXPECT_FALSE (PitchTrackTask::hasCachedResult ("a"));
+    EXPECT_EQ (PitchTrackTask::getCachedResult ("b").pitch, std::vector<float> { 5.0f });
+    EXPECT_EQ (PitchTrackTask::getCachedResult ("b").sourceKey, "b");
+    PitchTrackTask::storeRestoredResult ("c", analysed, host.document (0));
+    PitchTrackTask::rekeySource ("c", "b", host.document (0));
+    EXPECT_TRUE (PitchTrackTask::hasCachedResult ("b"));
+    EXPECT_TRUE (PitchTrackTask::hasCachedResult ("c"));
+
+    // A running job's result goes under the new key.
+    PitchTrackTask::queueAnalysis (host.request ("run", 0, readersDestroyed));
+    PitchTrackTask::startPendingJobs();
+    ASSERT_EQ (made.size(), 1u);
+    PitchTrackTask::rekeySource ("run", "ran", host.document (0));
+    made[0]->finish (3.0f);
+    tickUntilIdle (task);
+    EXPECT_FALSE (PitchTrackTask::hasCachedResult ("run"));
+    EXPECT_EQ (PitchTrackTask::getCachedResult ("ran").pitch, std::vector<float> { 3.0f });
+    EXPECT_EQ (PitchTrackTask::getCachedResult ("ran").sourceKey, "ran");
+
+    // Queued requests of this document take the new key; another document's keep theirs.
+    PitchTrackTask::queueAnalysis (host.request ("q", 0, readersDestroyed));
+    PitchTrackTask::queueAnalysis (host.request ("q", 1, readersDestroyed));
+    PitchTrackTask::rekeySource ("q", "r", host.document (0));
+    PitchTrackTask::startPendingJobs();
+    ASSERT_EQ (made.size(), 3u);
+    EXPECT_EQ (made[1]->result.sourceKey, "r");
+    EXPECT_EQ (made[2]->result.sourceKey, "q");
+    made[1]->finish();
+    made[2]->finish();
+    tickUntilIdle (task);
+}
+
+TEST_F (PitchTrackTaskTest, ARestoredResultReplacesTheDocumentsRunningJobAndLookupsCreateNothing)
+{
+    GlobalThreadPool pool (2);
+    PitchTrackTask task (jobFactory(), displayFactory());
+    HostSourceRequests host;
+    PitchTrackTask::queueAnalysis (host.request ("k", 1, readersDestroyed));
+    PitchTrackTask::queueAnalysis (host.request ("k", 0, readersDestroyed));
+    PitchTrackTask::startPendingJobs();
+    ASSERT_EQ (task.getNumJobs(), 2);
+
+    PitchTrackResult restored;
+    restored.pitch = { 7.0f };
+    PitchTrackTask::storeRestoredResult ("k", restored, host.document (0));
+    EXPECT_EQ (task.getNumJobs(), 1);             // the other document's job runs on
+    EXPECT_EQ (jobsDestroyed.load(), 1);
+    EXPECT_EQ (PitchTrackTask::getCachedResult ("k").pitch, std::vector<float> { 7.0f });
+
+    // A re-keyed job is found under its new key.
+    PitchTrackTask::rekeySource ("k", "k2", host.document (1));
+    PitchTrackTask::storeRestoredResult ("k2", restored, host.document (1));
+    EXPECT_EQ (task.getNumJobs(), 0);
+    EXPECT_EQ (jobsDestroyed.load(), 2);
+
+    EXPECT_TRUE (PitchTrackTask::getCachedResult ("never").pitch.empty());
+    EXPECT_FALSE (PitchTrackTask::hasCachedResult ("never"));
+}
+
 TEST_F (PitchTrackTaskTest, StartingWithNothingQueuedLetsEveryEditorTakeItsResults)
 {
     PitchTrackTask task (jobFactory(), displayFactory());

@@ -18,5 +18,30 @@ TEST (HostText, OnlyValidUtf8BecomesText)
     EXPECT_FALSE (hostTextFromUtf8 (nullptr).has_value());
 }
 
+TEST (HostText, TrackNamesLoseTheHostsDecorationsOnly)
+{
+    const juce::String id36 ("0123456789abcdef0123456789abcdef0123");
+    ASSERT_EQ (id36.length(), 36);
+    struct Case { juce::String name, expected; };
+    const Case cases[] {
+        { "Vocal [" + id36 + "]", "Vocal " },
+        { "Vocal [" + id36 + "x]", "Vocal [" + id36 + "x]" },          // 37 inside: kept
+        { "Vocal [short]", "Vocal [short]" },
+        { "[" + id36 + "] Lead [" + id36 + "]", " Lead " },             // every occurrence
+        { "<Tag> Lead", " Lead" },
+        { "Lead <Tag>", "Lead <Tag>" },                                 // "<" not first
+        { "<Tag Lead", "<Tag Lead" },                                   // no ">"
+        { "<A>x<A>", "x" },
+        { "Plain", "Plain" },
+        { "", "" },
+    };
+    for (const auto& c : cases)
+    {
+        auto name = c.name;
+        stripHostTrackNameDecorations (name);
+        EXPECT_EQ (name, c.expected) << c.name;
+    }
+}
+
 } // namespace
 } // namespace harlune

@@ -1,0 +1,221 @@
+#pragma once
+
+#include "platform/HostArchive.h"
+#include "platform/HostAudioAccess.h"
+#include "platform/HostNotificationQueue.h"
+#include "platform/HostObjects.h"
+
+#include <juce_core/juce_core.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace harlune
+{
+
+/** The roles a plug-in instance can take for a host document: the renderer that plays the
+    document's regions, the renderer that previews edits, and the view that follows the host's
+    selection. The document controller makes them (its factories below); the host hands them to
+    the instance it binds (HostBoundInstance). */
+class HostPlaybackRenderer
+{
+public:
+    virtual ~HostPlaybackRenderer() = default;
+};
+
+class HostEditorRenderer
+{
+public:
+    virtual ~HostEditorRenderer() = default;
+};
+
+class HostEditorView
+{
+public:
+    virtual ~HostEditorView() = default;
+};
+
+class HostDocumentController;
+
+/** A plug-in instance that a host binds to one of its documents, once and for the instance's
+    life, with the roles the document's controller made for it (any may be null). */
+class HostBoundInstance
+{
+public:
+    virtual ~HostBoundInstance() = default;
+
+    virtual void bindToHostDocument (HostDocumentController& controller, HostPlaybackRenderer* playbackRenderer,
+                                     HostEditorRenderer* editorRenderer, HostEditorView* editorView) = 0;
+};
+
+/** The plug-in's side of one host document: the entry points the host calls as it builds and
+    edits its document, and the hooks a document controller overrides to follow it.
+
+    The host owns its sources, sequences and regions; the controller owns the modifications (the
+    host asks it to make them) and the renderers and views. The entry points keep the document's
+    object lists (which regions a sequence or a modification has, which modifications a source
+    has) and call the hooks around each change: a "will" hook sees the object as it was and the
+    new properties, a "did" hook the object as it is now. Every hook does nothing unless
+    overridden.
+
+    Model updates: content changes and the document-data mark are collected in a notification
+    queue and reach the host when it next asks (notifyModelUpdates).
+
+    Threads: the host calls the entry points one at a time, all on one thread, the host's document
+    thread (the first call fixes it; a call from another thread, or one made from inside a hook,
+    is a programming error and asserts). The hooks run on that thread. The document's object lists
+    are read on it only. */
+class HostDocumentController
+{
+public:
+    /** The host's audio access and model updates must outlive the controller; either may be
+        null (a host without audio access, or one that takes no model updates). */
+    HostDocumentController (HostAudioAccess* audioAccess, HostModelUpdates* modelUpdates);
+    virtual ~HostDocumentController();
+
+    //==============================================================================================
+    // Entry points: what the host calls
+
+    void beginEditing();
+    void endEditing();
+
+    void addAudioSource (HostAudioSource& source);
+    void updateAudioSourceProperties (HostAudioSource& source, const HostAudioSourceProperties& newProperties);
+    void enableAudioSourceSamplesAccess (HostAudioSource& source, bool enable);
+    void deactivateAudioSourceForUndoHistory (HostAudioSource& source, bool deactivate);
+    /** The source's modifications must have been destroyed before. */
+    void removeAudioSource (HostAudioSource& source);
+
+    /** Makes a modification of the source (through doCreateAudioModification); the controller
+        owns it until destroyAudioModification. */
+    HostAudioModification& createAudioModification (HostAudioSource& source, const juce::String& persistentId,
+                                                    const HostAudioModification* modificationToClone = nullptr);
+    void updateAudioModificationProperties (HostAudioModification& modification,
+                                            const HostAudioModificationProperties& newProperties);
+    void deactivateAudioModificationForUndoHistory (HostAudioModification& modification, bool deactivate);
+    /** The modification's regions must have been removed before. */
+    void destroyAudioModification (HostAudioModification& modification);
+
+    void addRegionSequence (HostRegionSequence& sequence);
+    void updateRegionSequenceProperties (HostRegionSequence& sequence, const HostRegionSequence& newProperties);
+    /** The sequence's regions must have been removed before. */
+    void removeRegionSequence (HostRegionSequence& sequence);
+    /** The host changed the order of its sequences (their order indices came as property updates). */
+    void reorderRegionSequences();
+
+    /** The region names its modification and its sequence. */
+    void addPlaybackRegion (HostPlaybackRegion& region);
+    /** The new properties' modification and sequence are ignored: a region keeps both. */
+    void updatePlaybackRegionProperties (HostPlaybackRegion& region, const HostPlaybackRegion& newProperties);
+    void removePlaybackRegion (HostPlaybackRegion& region);
+
+    /** Null filters: see HostStoreFilter and HostRestoreFilter. */
+    bool storeObjectsToArchive (HostArchiveWriter& writer, const HostStoreFilter* filter);
+    bool restoreObjectsFromArchive (HostArchiveReader& reader, const HostRestoreFilter* filter);
+
+    struct InstanceRoles
+    {
+        HostPlaybackRenderer* playbackRenderer = nullptr;
+        HostEditorRenderer* editorRenderer = nullptr;
+        HostEditorView* editorView = nullptr;
+    };
+    /** Makes the three roles of one instance and binds the instance to this document. */
+    InstanceRoles bindInstance (HostBoundInstance& instance);
+    /** Destroys the roles of an instance (before the instance goes). */
+    void destroyInstanceRoles (const InstanceRoles& roles);
+
+    /** Sends the model updates collected since the last call. */
+    void notifyModelUpdates();
+
+    //==============================================================================================
+    // What the controller and its tracks read of the document (document thread)
+
+    const std::vector<HostAudioSource*>& getAudioSources() const noexcept { return audioSources; }
+    const std::vector<HostRegionSequence*>& getRegionSequences() const noexcept { return regionSequences; }
+    std::vector<HostAudioModification*> getAudioModificationsOf (const HostAudioSource& source) const;
+    std::vector<HostPlaybackRegion*> getPlaybackRegionsOf (const HostRegionSequence& sequence) const;
+    std::vector<HostPlaybackRegion*> getPlaybackRegionsOf (const HostAudioModification& modification) const;
+
+    /** The archived id's object of the current document: through the filter, or without one the
+        object that carries that id now. */
+    HostAudioSource* getAudioSourceToRestore (const HostRestoreFilter* filter, const juce::String& archivedId) const;
+    HostAudioModification* getAudioModificationToRestore (const HostRestoreFilter* filter,
+                                                          const juce::String& archivedId) const;
+
+    HostAudioAccess* getAudioAccess() const noexcept { return audioAccess; }
+    HostNotificationQueue& getNotificationQueue() noexcept { return notifications; }
+
+    /** Marks the document data as changed: the host hears it at its next model update. */
+    void setDocumentDataChanged() { notifications.postDocumentDataChanged(); }
+
+protected:
+    //==============================================================================================
+    // Factories
+
+    /** The modification object for the document; the default makes a plain one. The entry point
+        fills in the persistent id and the source afterwards. */
+    virtual std::unique_ptr<HostAudioModification> doCreateAudioModification (
+        HostAudioSource& source, const juce::String& persistentId, const HostAudioModification* modificationToClone);
+    virtual std::unique_ptr<HostPlaybackRenderer> doCreatePlaybackRenderer() { return nullptr; }
+    virtual void doDestroyPlaybackRenderer (HostPlaybackRenderer*) {}
+    virtual std::unique_ptr<HostEditorRenderer> doCreateEditorRenderer() { return nullptr; }
+    virtual void doDestroyEditorRenderer (HostEditorRenderer*) {}
+    virtual std::unique_ptr<HostEditorView> doCreateEditorView() { return nullptr; }
+
+    //==============================================================================================
+    // Hooks
+
+    virtual void willBeginEditing() {}
+    virtual void didEndEditing() {}
+
+    virtual void didAddAudioSourceToDocument (HostAudioSource&) {}
+    virtual void willUpdateAudioSourceProperties (HostAudioSource&, const HostAudioSourceProperties&) {}
+    virtual void willEnableAudioSourceSamplesAccess (HostAudioSource&, bool) {}
+    virtual void didEnableAudioSourceSamplesAccess (HostAudioSource&, bool) {}
+    virtual void willDeactivateAudioSourceForUndoHistory (HostAudioSource&, bool) {}
+    virtual void willRemoveAudioSourceFromDocument (HostAudioSource&) {}
+
+    virtual void didAddAudioModificationToAudioSource (HostAudioModification&) {}
+    virtual void willUpdateAudioModificationProperties (HostAudioModification&, const HostAudioModificationProperties&) {}
+    virtual void didUpdateAudioModificationProperties (HostAudioModification&) {}
+    virtual void willDeactivateAudioModificationForUndoHistory (HostAudioModification&, bool) {}
+    virtual void willRemoveAudioModificationFromAudioSource (HostAudioModification&) {}
+    virtual void willDestroyAudioModification (HostAudioModification&) {}
+
+    virtual void didAddRegionSequenceToDocument (HostRegionSequence&) {}
+    virtual void willUpdateRegionSequenceProperties (HostRegionSequence&, const HostRegionSequence&) {}
+    virtual void willRemoveRegionSequenceFromDocument (HostRegionSequence&) {}
+    virtual void didReorderRegionSequencesInDocument() {}
+
+    virtual void didAddPlaybackRegionToRegionSequence (HostRegionSequence&, HostPlaybackRegion&) {}
+    virtual void willUpdatePlaybackRegionProperties (HostPlaybackRegion&, const HostPlaybackRegion&) {}
+    virtual void didUpdatePlaybackRegionProperties (HostPlaybackRegion&) {}
+    virtual void willRemovePlaybackRegionFromRegionSequence (HostRegionSequence&, HostPlaybackRegion&) {}
+    virtual void willDestroyPlaybackRegion (HostPlaybackRegion&) {}
+
+    virtual bool doStoreObjectsToArchive (HostArchiveWriter&, const HostStoreFilter*) { return true; }
+    virtual bool doRestoreObjectsFromArchive (HostArchiveReader&, const HostRestoreFilter*) { return true; }
+
+private:
+    class EntryCheck;
+
+    HostAudioAccess* const audioAccess;
+    HostNotificationQueue notifications;
+
+    std::vector<HostAudioSource*> audioSources;
+    std::vector<HostRegionSequence*> regionSequences;
+    std::vector<std::unique_ptr<HostAudioModification>> modifications;
+    std::vector<HostPlaybackRegion*> regions;
+    std::vector<std::unique_ptr<HostPlaybackRenderer>> playbackRenderers;
+    std::vector<std::unique_ptr<HostEditorRenderer>> editorRenderers;
+    std::vector<std::unique_ptr<HostEditorView>> editorViews;
+
+    juce::Thread::ThreadID documentThread = nullptr;
+    bool inEntryPoint = false;
+    bool editing = false;
+
+    JUCE_DECLARE_NON_COPYABLE (HostDocumentController)
+};
+
+} // namespace harlune

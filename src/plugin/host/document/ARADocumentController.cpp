@@ -1,0 +1,123 @@
+#include "plugin/host/document/ARADocumentController.h"
+
+#include "analysis/AnalysisResultRegistry.h"
+#include "analysis/PitchTrackTask.h"
+#include "app/shared/SharedObjects.h"
+#include "editor/intake/HostTrackBinding.h"
+#include "foundation/GlobalPropertiesFile.h"
+#include "foundation/ThreadRoles.h"
+#include "model/ProjectProperties.h"
+#include "plugin/host/document/ARAAudioModification.h"
+#include "plugin/host/document/ARAFactoryConfig.h"
+#include "plugin/host/document/ARARoles.h"
+
+namespace harlune
+{
+
+ARADocumentController::SharedObjectsUse::SharedObjectsUse()
+{
+    HARLUNE_ASSERT_MESSAGE_THREAD;
+    acquireSharedObjects();
+}
+
+ARADocumentController::SharedObjectsUse::~SharedObjectsUse()
+{
+    HARLUNE_ASSERT_MESSAGE_THREAD;
+    releaseSharedObjects();
+}
+
+ARADocumentController::ARADocumentController (HostAudioAccess* audioAccess, HostModelUpdates* modelUpdates)
+    : HostDocumentController (audioAccess, modelUpdates),
+      settings (&GlobalPropertiesFile::getOrCreateInstance()),
+      algorithm { "Vocals", "Vocals" },
+      progressReports (getNotificationQueue())
+{
+    ProjectProperties::create (getProjectKey());
+}
+
+ARADocumentController::~ARADocumentController() = default;
+
+//==================================================================================================
+std::unique_ptr<HostAudioModification> ARADocumentController::doCreateAudioModification (
+    HostAudioSource&, const juce::String&, const HostAudioModification* modificationToClone)
+{
+    auto modification = std::make_unique<ARAAudioModification>();
+    modification->cloneOrigin = modificationToClone;
+
+    if (modificationToClone != nullptr)
+        if (auto* registry = AnalysisResultRegistry::getInstance())
+            // No editor of this document belongs to a host track yet: the first record counts.
+            registry->keepCopyForClone (hostObjectKey (modificationToClone), hostObjectKey (modification.get()), nullptr);
+    return modification;
+}
+
+std::unique_ptr<HostPlaybackRenderer> ARADocumentController::doCreatePlaybackRenderer()
+{
+    return std::make_unique<ARAPlaybackRenderer>();
+}
+
+std::unique_ptr<HostEditorRenderer> ARADocumentController::doCreateEditorRenderer()
+{
+    return std::make_unique<ARAEditorRenderer>();
+}
+
+std::unique_ptr<HostEditorView> ARADocumentController::doCreateEditorView()
+{
+    return std::make_unique<ARAEditorView>();
+}
+
+void ARADocumentController::willBeginEditing()
+{
+    undoHistoryDirection = 0;
+}
+
+void ARADocumentController::willDeactivateAudioModificationForUndoHistory (HostAudioModification&, bool deactivate)
+{
+    undoHistoryDirection = deactivate ? -1 : 1;
+}
+
+void ARADocumentController::willDestroyAudioModification (HostAudioModification& modification)
+{
+    if (auto* registry = AnalysisResultRegistry::getInstance())
+        registry->removeHostKey (hostObjectKey (&modification));
+}
+
+//==================================================================================================
+void ARADocumentController::didAddAudioSourceToDocument (HostAudioSource& source)
+{
+    pendingSources.insert (&source);
+}
+
+void ARADocumentController::willUpdateAudioSourceProperties (HostAudioSource& source,
+                                                             const HostAudioSourceProperties& newProperties)
+{
+    if (! newProperties.persistentId.has_value() || *newProperties.persistentId == source.persistentId)
+        return;
+    PitchTrackTask::rekeySource (source.persistentId.toStdString(), newProperties.persistentId->toStdString(),
+                                 &progressReports);
+}
+
+void ARADocumentController::willRemoveAudioSourceFromDocument (HostAudioSource& source)
+{
+    PitchTrackTask::cancelSourceJob (&source, &progressReports);
+    pendingSources.erase (&source);
+}
+
+void ARADocumentController::willDeactivateAudioSourceForUndoHistory (HostAudioSource& source, bool)
+{
+    PitchTrackTask::cancelSourceJob (&source, &progressReports);
+}
+
+//==================================================================================================
+ARADocumentController* ARAFactoryConfig::createDocumentController (HostAudioAccess* audioAccess,
+                                                                   HostModelUpdates* modelUpdates)
+{
+    return new ARADocumentController (audioAccess, modelUpdates);
+}
+
+void ARAFactoryConfig::destroyDocumentController (ARADocumentController* controller)
+{
+    delete controller;
+}
+
+} // namespace harlune
