@@ -187,9 +187,12 @@ MainComponent::~MainComponent()
         readers.clear();
     }
 
-    // 12. Open information windows.
-    for (auto* window : std::vector<juce::Component*> (infoWindows.begin(), infoWindows.end()))
+    // 12. Open information windows: the editor owns those still shown.
+    for (auto* window : std::set<InfoWindow*> (infoWindows))
+    {
         closeChildWindow (window, 0);
+        delete window;
+    }
 
     // 14. The overlay panels stop listening to the editor.
     for (auto* panel : std::vector<juce::Component*> (listeningOverlays.begin(), listeningOverlays.end()))
