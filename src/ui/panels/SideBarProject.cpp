@@ -8,32 +8,20 @@ namespace harlune
 namespace
 {
 
-std::vector<ProjectMidiTrack> projectTracksOf (const std::vector<MidiReferenceTrack>& tracks)
+/** The MIDI reference's tracks as a project stores them, and back: the same fields. */
+template <typename Track, typename Source>
+std::vector<Track> convertTracks (const std::vector<Source>& tracks)
 {
-    std::vector<ProjectMidiTrack> stored;
-    stored.reserve (tracks.size());
+    std::vector<Track> converted;
+    converted.reserve (tracks.size());
     for (const auto& track : tracks)
     {
-        auto& t = stored.emplace_back();
+        auto& t = converted.emplace_back();
         t.name = track.name;
         for (const auto& n : track.notes)
             t.notes.push_back ({ n.start, n.length, n.noteNumber, n.velocity });
     }
-    return stored;
-}
-
-std::vector<MidiReferenceTrack> referenceTracksOf (const std::vector<ProjectMidiTrack>& tracks)
-{
-    std::vector<MidiReferenceTrack> loaded;
-    loaded.reserve (tracks.size());
-    for (const auto& track : tracks)
-    {
-        auto& t = loaded.emplace_back();
-        t.name = track.name;
-        for (const auto& n : track.notes)
-            t.notes.push_back ({ n.start, n.length, n.noteNumber, n.velocity });
-    }
-    return loaded;
+    return converted;
 }
 
 } // namespace
@@ -58,7 +46,7 @@ SideBarProjectState SideBar::getProjectState() const
         state.midiTempo = midiReference.tempo;
         state.midiNumerator = midiReference.numerator;
         state.midiDenominator = midiReference.denominator;
-        state.midiTracks = projectTracksOf (midiReference.tracks);
+        state.midiTracks = convertTracks<ProjectMidiTrack> (midiReference.tracks);
         state.midiTrackId = midiTrackComboBox.getSelectedId();
     }
     state.showMidiReference = showMidiReferenceButton.getToggleState();
@@ -90,7 +78,7 @@ void SideBar::setProjectState (const SideBarProjectState& state)
         midiReference.tempo = state.midiTempo;
         midiReference.numerator = state.midiNumerator;
         midiReference.denominator = state.midiDenominator;
-        midiReference.tracks = referenceTracksOf (state.midiTracks);
+        midiReference.tracks = convertTracks<MidiReferenceTrack> (state.midiTracks);
         for (size_t i = 0; i < midiReference.tracks.size(); ++i)
             midiTrackComboBox.addItem (midiReference.tracks[i].name, (int) i + 1);
         midiTrackComboBox.setSelectedId (state.midiTrackId, juce::dontSendNotification);

@@ -147,12 +147,15 @@ void SideBar::updateScaleControls (bool markChanged, bool writeProperties)
 
 void SideBar::updateDoubleClickSnapChoices()
 {
+    // The items are rebuilt; the choice stays unless its item is disabled now.
+    const int chosen = doubleClickSnapComboBox.getSelectedId();
     doubleClickSnapComboBox.clear (juce::dontSendNotification);
     doubleClickSnapComboBox.addItem ("Pitch Center", 1);
     doubleClickSnapComboBox.addItem ("Scale", 2);
     doubleClickSnapComboBox.setItemEnabled (2, scaleButton.getToggleState());
     doubleClickSnapComboBox.addItem ("Midi Ref.", 3);
     doubleClickSnapComboBox.setItemEnabled (3, showsMidiReference());
+    doubleClickSnapComboBox.setSelectedId (chosen, juce::dontSendNotification);
 
     const int id = doubleClickSnapComboBox.getSelectedId();
     if (id == 0 || (id == 2 && ! doubleClickSnapComboBox.isItemEnabled (2))
