@@ -575,9 +575,10 @@ public:
     bool deferredMessagesShown = false;
     bool missingTransferFilesFlag = false, missingSourceFileFlag = false, damagedDataFlag = false,
          newerVersionFlag = false;
-    /** Shows the plug-ins' deferred load messages; the loader installs it, the registry calls it
-        once the editor is showing, once. */
-    std::function<void (MainComponent&)> showLoadMessages;
+    /** The plug-ins' load messages, which the registry asks for once the editor is showing,
+        once: the missing source and transfer files asked for, then the damaged-data and
+        newer-version windows, each as its flag says. */
+    void showDeferredLoadMessages();
     /** The registry's copy of the host's loop into the time ruler (plug-ins). */
     void applyHostLoop (bool looping, float start, float end);
     /** The host tempo last applied to the side bar. */

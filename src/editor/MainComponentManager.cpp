@@ -139,8 +139,7 @@ void MainComponentManager::tick()
             if (missing || editor->damagedDataFlag || editor->newerVersionFlag)
             {
                 editor->deferredMessagesShown = true;
-                if (editor->showLoadMessages != nullptr)
-                    editor->showLoadMessages (*editor);
+                editor->showDeferredLoadMessages();
                 if (! isRegistered (editor))
                     continue;
             }

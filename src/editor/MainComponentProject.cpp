@@ -267,6 +267,18 @@ PluginDocumentChanges* MainComponent::getPluginInstance()
     return hostBinding == nullptr ? dynamic_cast<PluginDocumentChanges*> (pluginBase) : nullptr;
 }
 
+void MainComponent::showDeferredLoadMessages()
+{
+    if (missingSourceFileFlag)
+        askForMissingSourceFile (*this, true, true);
+    if (missingTransferFilesFlag)
+        askForMissingTransferFiles (*this);
+    if (damagedDataFlag)
+        showDamagedDataMessage (*this);
+    if (newerVersionFlag)
+        showNewerVersionMessage (*this);
+}
+
 void MainComponent::exportMidi (SaveFileChooser& chooser)
 {
     HARLUNE_ASSERT_MESSAGE_THREAD;

@@ -349,12 +349,11 @@ TEST (EditorRegistryWindow, DeferredLoadMessagesComeOnceAndOnlyOnceThePlugInEdit
     auto settings = test::makeSettings();
     PluginBase base (nullptr, settings.get());
     auto& editor = base.editor;
-    int shown = 0;
-    editor.showLoadMessages = [&shown] (MainComponent&) { ++shown; };
     editor.damagedDataFlag = true;
+    const auto shown = [&editor] { return editor.getInformationWindows().size(); };
 
     manager.tick();
-    EXPECT_EQ (shown, 0);   // not on screen yet
+    EXPECT_EQ (shown(), 0u);   // not on screen yet
 
     juce::DocumentWindow window ("Harlune", juce::Colours::black, 0, true);
     window.setContentNonOwned (&editor, true);
@@ -362,8 +361,10 @@ TEST (EditorRegistryWindow, DeferredLoadMessagesComeOnceAndOnlyOnceThePlugInEdit
     pump (100);
     ASSERT_TRUE (editor.isShowing());
     manager.tick();
+    editor.damagedDataFlag = true;   // a second load problem before the next tick shows nothing more
     manager.tick();
-    EXPECT_EQ (shown, 1);
+    EXPECT_EQ (shown(), 1u);
+    EXPECT_TRUE (editor.deferredMessagesShown);
     window.clearContentComponent();
 }
 
