@@ -128,6 +128,8 @@ public:
     virtual bool showsMidiReference() const { return false; }
     /** The "Double Click Snap" choice: 1 "Pitch Center", 2 "Scale", 3 "Midi Ref.". */
     virtual int getDoubleClickSnap() const { return 1; }
+    /** Loads a MIDI file as the editor's MIDI reference, as the side bar's own loader does. */
+    virtual void loadMidiReferenceFile (const juce::File&) {}
 
     virtual SideBarProjectState getProjectState() = 0;
     /** Sets the controls as stored: toggles, combo boxes (the MIDI track list refilled before its

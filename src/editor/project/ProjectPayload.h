@@ -33,6 +33,7 @@ struct ProjectReadResult
 {
     ProjectReadStatus status = ProjectReadStatus::damaged;
     std::unique_ptr<ProjectRecord> record;   // set only when loaded
+    size_t length = 0;                       // when loaded: the payload's bytes, whatever follows them
 };
 
 /** Parses a payload. openDocumentId is the id of the document open in the reading editor (empty

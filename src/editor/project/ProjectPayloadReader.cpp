@@ -35,6 +35,7 @@ namespace
         bool failed() const noexcept { return hasFailed; }
         void fail() noexcept { hasFailed = true; }
         size_t remaining() const noexcept { return size - position; }
+        size_t consumed() const noexcept { return position; }
 
         int32_t readInt()
         {
@@ -389,7 +390,7 @@ ProjectReadResult readProjectPayload (juce::InputStream& payload, const juce::St
 
     if (c.failed())
         return { ProjectReadStatus::damaged, nullptr };
-    return { ProjectReadStatus::loaded, std::move (r) };
+    return { ProjectReadStatus::loaded, std::move (r), c.consumed() };
 }
 
 } // namespace harlune

@@ -14,7 +14,8 @@ namespace
 
 std::function<void (MainComponent&, const juce::File&)>& PluginEditor::midiReferenceLoader()
 {
-    static std::function<void (MainComponent&, const juce::File&)> loader;
+    static std::function<void (MainComponent&, const juce::File&)> loader =
+        [] (MainComponent& editor, const juce::File& file) { editor.getSideBar().loadMidiReferenceFile (file); };
     return loader;
 }
 

@@ -57,8 +57,8 @@ public:
     /** The document key of the window: its own track's. */
     uint64_t getDocumentKey() const;
 
-    /** Loads a dropped MIDI file as the editor's MIDI reference (the side bar's loader, once
-        it exists). */
+    /** Loads a dropped MIDI file as the editor's MIDI reference: through the editor's side bar,
+        unless replaced. */
     static std::function<void (MainComponent&, const juce::File&)>& midiReferenceLoader();
 
 private:

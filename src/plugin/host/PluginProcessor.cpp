@@ -151,13 +151,7 @@ void PluginProcessor::ensureOwnTrack()
 
     ownTrack = std::move (track);
 
-    if (hasPendingState)
-    {
-        juce::MemoryBlock kept;
-        kept.swapWith (pendingState);
-        hasPendingState = false;
-        applyState (kept.getData(), kept.getSize());
-    }
+    applyPendingState();
 
     // The track is complete before the audio thread may see it.
     audioTrack.store (ownTrack.get(), std::memory_order_release);
@@ -183,7 +177,10 @@ void PluginProcessor::timerCallback()
         pending = hasPendingState;
     }
     if (pending)
+    {
         ensureOwnTrack();
+        applyPendingState();
+    }
 
     if (ownTrack != nullptr && ownTrack->editor.getOutputSampleRate() != preparedRate.load())
         ownTrack->editor.preparePlayback (preparedBlockSize, getTotalNumOutputChannels() > 1, preparedRate);

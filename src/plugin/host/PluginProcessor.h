@@ -31,9 +31,11 @@ namespace harlune
       another thread run under the message manager's lock: MessageThreadScope.h);
     - the host's audio thread: processBlock (no allocation, no I/O, no waiting: the range and
       document locks are only tried, the time map's first fill is posted to the registry);
-    - the state calls run on whichever thread the host uses. Off the message thread before the
-      own track exists, given state is kept and applied when the message thread has made the
-      track; until then getStateInformation hands the kept bytes back unchanged. */
+    - the state calls run on whichever thread the host uses; the editor's document is read and
+      written only as the message thread. getStateInformation runs under the message manager's
+      lock; state given off the message thread (or before the own track exists) is kept and
+      applied by the timer, and until then getStateInformation hands the kept bytes back
+      unchanged. */
 class PluginProcessor : public juce::AudioProcessor, private juce::Timer
 {
 public:
@@ -115,6 +117,7 @@ private:
     void repositionUnplacedPlayers (MainComponent& editor, const HostPosition& position);
     void applyStoredProperties (PluginBase& track);
     void applyState (const void* data, size_t size);
+    void applyPendingState();
     bool writeState (juce::OutputStream& out);
 
     const HostKind hostKind;
@@ -130,7 +133,8 @@ private:
     TrackPayload payload;
 
     // Serialises the state calls with the own track's making (never taken by the audio thread);
-    // guards the state given before the own track existed, which the timer applies.
+    // guards the state given off the message thread or before the own track existed, which the
+    // timer applies.
     juce::CriticalSection stateLock;
     juce::MemoryBlock pendingState;
     bool hasPendingState = false;

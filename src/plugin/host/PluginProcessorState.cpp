@@ -5,6 +5,7 @@
 #include "editor/TrackSwitcher.h"
 #include "foundation/SerializationStreams.h"
 #include "model/TempoListStream.h"
+#include "plugin/host/MessageThreadScope.h"
 #include "plugin/host/PluginStateReader.h"
 #include "model/TimeMapRegistry.h"
 
@@ -13,23 +14,28 @@ namespace harlune
 
 void PluginProcessor::getStateInformation (juce::MemoryBlock& destination)
 {
-    const juce::ScopedLock sl (stateLock);
-
-    // State given before the own track existed goes back as it came.
-    if (hasPendingState)
+    // The document is gathered as the message thread; its lock comes before the state lock,
+    // which the message thread's timer takes.
+    runAsMessageThread ([this, &destination]
     {
-        destination = pendingState;
-        return;
-    }
+        const juce::ScopedLock sl (stateLock);
 
-    // A bound instance stores its host document's track (with the host-document branch).
-    if (extension.isBound() || ownTrack == nullptr)
-        return;
+        // State given but not applied yet goes back as it came.
+        if (hasPendingState)
+        {
+            destination = pendingState;
+            return;
+        }
 
-    juce::MemoryOutputStream out (destination, false);
-    SerializationOutputStream container (out);
-    writeState (container);
-    container.flush();
+        // A bound instance stores its host document's track (with the host-document branch).
+        if (extension.isBound() || ownTrack == nullptr)
+            return;
+
+        juce::MemoryOutputStream out (destination, false);
+        SerializationOutputStream container (out);
+        writeState (container);
+        container.flush();
+    });
 }
 
 bool PluginProcessor::writeState (juce::OutputStream& out)
@@ -61,21 +67,35 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
 
     const juce::ScopedLock sl (stateLock);
-    if (ownTrack == nullptr)
+    if (ownTrack == nullptr || ! actsAsMessageThread())
     {
-        // Off the message thread before the own track exists: keep the bytes for it.
+        // Off the message thread, or before the own track exists: keep the bytes for the timer,
+        // which applies them to the track as the message thread.
         pendingState.replaceAll (data, (size_t) sizeInBytes);
         hasPendingState = true;
         return;
     }
 
+    pendingState.reset();
+    hasPendingState = false;
     applyState (data, (size_t) sizeInBytes);
+}
+
+void PluginProcessor::applyPendingState()
+{
+    const juce::ScopedLock sl (stateLock);
+    if (! hasPendingState || ownTrack == nullptr)
+        return;
+    juce::MemoryBlock kept;
+    kept.swapWith (pendingState);
+    hasPendingState = false;
+    applyState (kept.getData(), kept.getSize());
 }
 
 void PluginProcessor::applyState (const void* data, size_t size)
 {
     auto& track = *ownTrack;
-    const auto state = readStoredPluginState (data, size);
+    auto state = readStoredPluginState (data, size);
     switch (state.status)
     {
         case StoredPluginState::Status::damaged:
@@ -89,7 +109,12 @@ void PluginProcessor::applyState (const void* data, size_t size)
             break;
     }
 
-    payload.adopt (track, *state.record, state.payload);
+    // A document the editor cannot take leaves the rest unread, as a refused payload does.
+    if (! payload.adopt (track, *state.record))
+    {
+        track.damagedData = true;
+        return;
+    }
     juce::MemoryInputStream rest (state.rest, false);
     TrackSwitcher::get().readTrackState (track.getDocumentKey(), track.editor, rest);
     track.readTempoRecords (rest);

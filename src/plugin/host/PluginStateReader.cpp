@@ -2,8 +2,6 @@
 
 #include "foundation/SerializationStreams.h"
 
-#include <cstring>
-
 namespace harlune
 {
 
@@ -16,7 +14,7 @@ StoredPluginState readStoredPluginState (const void* data, size_t size)
         return state;
 
     // The payload reader takes everything to the end: take the container's payload whole first
-    // (bounded as the project reader bounds it), then find where the document ends.
+    // (bounded as the project reader bounds it); the reader says where the document ends.
     juce::MemoryBlock bytes;
     {
         juce::MemoryOutputStream all (bytes, false);
@@ -39,17 +37,7 @@ StoredPluginState readStoredPluginState (const void* data, size_t size)
         state.status = StoredPluginState::Status::refused;
         return state;
     }
-
-    // The document's length is that of its record written again: our writer gives a payload it
-    // wrote the same bytes. A payload written otherwise is taken whole, with nothing after it.
-    juce::MemoryBlock rewritten;
-    {
-        juce::MemoryOutputStream out (rewritten, false);
-        writeProjectPayload (out, *result.record);
-    }
-    const bool sameBytes = rewritten.getSize() <= bytes.getSize()
-                        && std::memcmp (rewritten.getData(), bytes.getData(), rewritten.getSize()) == 0;
-    const auto length = sameBytes ? rewritten.getSize() : bytes.getSize();
+    const auto length = result.length;
 
     state.status = StoredPluginState::Status::read;
     state.record = std::move (result.record);

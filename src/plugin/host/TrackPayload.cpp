@@ -1,5 +1,6 @@
 #include "plugin/host/TrackPayload.h"
 
+#include "editor/project/ProjectCommands.h"
 #include "editor/project/ProjectPayload.h"
 
 namespace harlune
@@ -7,20 +8,14 @@ namespace harlune
 
 bool TrackPayload::write (PluginBase& track, juce::OutputStream& out)
 {
-    if (kept.isEmpty())
-    {
-        ProjectRecord record;
-        record.documentId = track.editor.getDocumentId();
-        record.outputSampleRate = track.editor.getOutputSampleRate();
-        return writeProjectPayload (out, record);
-    }
-    return out.write (kept.getData(), kept.getSize());
+    const auto record = track.editor.gatherProjectRecord();
+    return record != nullptr && writeProjectPayload (out, *record);
 }
 
-void TrackPayload::adopt (PluginBase& track, const ProjectRecord& record, const juce::MemoryBlock& bytes)
+bool TrackPayload::adopt (PluginBase& track, ProjectRecord& record)
 {
-    kept = bytes;
-    track.editor.setDocumentId (record.documentId);
+    HostSourceTable noSources;
+    return track.editor.applyProjectRecord (record, noSources);
 }
 
 } // namespace harlune

@@ -8,25 +8,22 @@
 namespace harlune
 {
 
-/** A track's document payload inside the plug-in's stored state: what the host keeps of the
-    editor's document, in the project format's payload.
+/** A track's document payload inside the plug-in's stored state: the editor's whole document in
+    the project format's payload, gathered from the track's editor and applied back to it.
 
-    Until the editor gathers and applies whole project records, the payload is kept as the one
-    last given to the track and written back unchanged (an editor never given one writes an empty
-    document with its id and rate); the record's id becomes the editor's.
+    An own track has no host audio sources: its tracks are the transfer files on disk, so a record
+    is applied with an empty source table.
 
-    Threads: the thread the host stores or restores state on; the caller keeps the track alive. */
+    Threads: message thread only (the editor's document); the caller keeps the track alive. */
 class TrackPayload
 {
 public:
     /** Writes the track's payload; false when the stream refused a write. */
     bool write (PluginBase& track, juce::OutputStream& out);
 
-    /** Takes a parsed payload (its record and its own bytes) into the track. */
-    void adopt (PluginBase& track, const ProjectRecord& record, const juce::MemoryBlock& bytes);
-
-private:
-    juce::MemoryBlock kept;
+    /** Applies a parsed payload to the track's editor; false when the editor could not take it
+        (a player record no player can be made from), and then it stays as it was. */
+    bool adopt (PluginBase& track, ProjectRecord& record);
 };
 
 } // namespace harlune

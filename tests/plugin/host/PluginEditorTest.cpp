@@ -13,11 +13,12 @@ namespace
     /** Notes the MIDI files the window hands to the side bar's loader. */
     struct ScopedMidiLoader
     {
-        ScopedMidiLoader()
+        ScopedMidiLoader() : previous (PluginEditor::midiReferenceLoader())
         {
             PluginEditor::midiReferenceLoader() = [this] (MainComponent&, const juce::File& f) { loaded.add (f.getFileName()); };
         }
-        ~ScopedMidiLoader() { PluginEditor::midiReferenceLoader() = nullptr; }
+        ~ScopedMidiLoader() { PluginEditor::midiReferenceLoader() = previous; }
+        std::function<void (MainComponent&, const juce::File&)> previous;
         juce::StringArray loaded;
     };
 
@@ -125,6 +126,33 @@ TEST_F (PluginWindowTest, OnlyFilesEndingInMidOrMidiAreTakenAsTheMidiReference)
         window->filesDropped (c.files, 10, 10);
         EXPECT_EQ (loader.loaded.joinIntoString (""), c.loaded);
     }
+}
+
+TEST_F (PluginWindowTest, ADroppedMidiFileBecomesTheSideBarsMidiReference)
+{
+    juce::MidiMessageSequence track;
+    track.addEvent (juce::MidiMessage::textMetaEvent (3, "Lead Vocal"), 0);
+    track.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 90), 0);
+    track.addEvent (juce::MidiMessage::noteOff (1, 64), 96);
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (96);
+    midi.addTrack (track);
+    ASSERT_TRUE (folder.createDirectory());
+    const auto file = folder.getChildFile ("tune.mid");
+    {
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (midi.writeTo (out, 1));
+    }
+
+    PluginProcessor processor;
+    auto window = editorFor (processor);
+    auto& sideBar = window->getShownEditor()->getSideBar();
+    window->filesDropped ({ file.getFullPathName() }, 10, 10);
+
+    const auto state = sideBar.getProjectState();
+    EXPECT_EQ (state.midiPath, file.getFullPathName());
+    ASSERT_EQ (state.midiTracks.size(), 1u);
+    EXPECT_TRUE (sideBar.showsMidiReference());
 }
 
 TEST_F (PluginWindowTest, ADraggedMidiFileShowsThePageSymbol)

@@ -1,5 +1,8 @@
 #include "PluginTestSupport.h"
 
+#include "analysis/PitchTrackTask.h"
+#include "analysis/SyntheticVoice.h"
+#include "editor/project/ProjectCommands.h"
 #include "editor/project/ProjectPayload.h"
 #include "foundation/SerializationStreams.h"
 
@@ -26,13 +29,33 @@ namespace
         0x01,
     };
 
-    /** The document payload of an otherwise empty document with the given id and version. */
+    /** The document payload of an empty editor with the given id and version: no tracks, and
+        the view, side bar and control bar as a new editor has them. */
     juce::MemoryBlock documentPayload (const juce::String& id, int version = ProjectRecord::currentVersion,
-                                       double rate = 48000.0)
+                                       double rate = 48000.0, bool neverLoaded = false)
     {
         ProjectRecord record;
         record.documentId = id;
         record.outputSampleRate = rate;
+        record.horizontalZoom = 350.0;
+        record.amplitudeZoom = 500.0;
+        record.verticalZoom = 250.0;
+        record.viewY = -18;
+        record.colourRelativeToNote = true;
+        record.beatsOn = true;
+        record.useHostTempo = true;
+        record.beatText = "4/4";
+        record.bpmText = "120.00";
+        record.gridId = 1;
+        record.chromaticOn = true;
+        record.refFreqText = "440";
+        record.scaleNoteId = 1;
+        record.scaleId = 1;
+        record.doubleClickSnapId = 1;
+        record.mainVoiceVolume = 100.0f;
+        record.noteModeOn = true;
+        if (neverLoaded)
+            record.harmonyTimelines = { { { 0.0f, 0.0f } } };   // a new editor's one harmony point
         juce::MemoryBlock block;
         {
             juce::MemoryOutputStream out (block, false);
@@ -100,6 +123,7 @@ class PluginState : public ::testing::Test, public PluginFixture {};
 TEST_F (PluginState, TheGoldenStateReadsBackFieldByFieldAndWritesTheSameBytes)
 {
     PluginProcessor processor;
+    processor.prepareToPlay (48000.0, 512);   // the rate the golden document was stored at
     const auto golden = container (goldenPayload());
     processor.setStateInformation (golden.getData(), (int) golden.getSize());
 
@@ -134,13 +158,95 @@ TEST_F (PluginState, ANewInstanceWritesItsDocumentTheStandInSwitcherStateAndItsT
     in.readIntoMemoryBlock (payload);
 
     const auto document = documentPayload ("fresh", ProjectRecord::currentVersion,
-                                           processor.getOwnTrack()->editor.getOutputSampleRate());
+                                           processor.getOwnTrack()->editor.getOutputSampleRate(), true);
     ASSERT_EQ (payload.getSize(), document.getSize() + 13 + 4 + 1);
     EXPECT_EQ (std::memcmp (payload.getData(), document.getData(), document.getSize()), 0);
     const auto* tail = static_cast<const unsigned char*> (payload.getData()) + document.getSize();
     const std::vector<unsigned char> expected { 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x00,
                                                 0, 0, 0, 0, 0 };
     EXPECT_EQ (std::vector<unsigned char> (tail, tail + expected.size()), expected);
+}
+
+TEST_F (PluginState, AStateSavedAfterEditsRestoresNotesEditAndVoiceIntoANewInstance)
+{
+    ASSERT_TRUE (folder.createDirectory());
+    const auto take = folder.getChildFile ("generated-vocal.wav");
+    {
+        const auto samples = sungLine ({ { 220.0, 0.2, 0.6 }, { 247.0, 1.0, 0.6 } }, 44100.0, 2.0);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (new juce::FileOutputStream (take), 44100.0, 1, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        const float* channels[] { samples.data() };
+        ASSERT_TRUE (writer->writeFromFloatArrays (channels, 1, (int) samples.size()));
+    }
+
+    const VoiceSettings voice { 70.0f, -40.0f, 4.0f, -1.5f, 0.5f, true, false };
+    std::vector<NoteRange> editedNotes;
+    std::vector<float> editedPitch;
+    juce::MemoryBlock saved;
+    {
+        PluginProcessor first;
+        first.prepareToPlay (44100.0, 512);
+        first.ensureOwnTrack();
+        auto& editor = first.getOwnTrack()->editor;
+        ASSERT_TRUE (openFile (editor, take, false));
+        ASSERT_TRUE (waitFor ([&] {
+            PitchTrackTask::getInstance()->timerCallback();
+            return editor.pendingSources.empty();
+        }, 120000));
+
+        auto& arrangement = editor.getArrangement();
+        ASSERT_EQ (arrangement.clips.size(), 1u);
+        auto* source = arrangement.getSource (arrangement.clips.begin()->second->sourceId);
+        ASSERT_NE (source, nullptr);
+        ASSERT_GE (source->notes.size(), 2u);
+        const auto analysedPitch = source->notes[1].pitch;
+        {
+            const juce::ScopedLock sl (editor.getDocumentLock());
+            source->applyNotePitchOffset (1, true, false, false, 2.0f);
+        }
+        ASSERT_NE (source->notes[1].pitch, analysedPitch);
+        editor.getHarmonyPane().addVoice (0);
+        editor.getHarmonyPane().setVoiceSettings (0, voice);
+
+        editedNotes = source->notes;
+        editedPitch = source->pitch;
+        saved = stateOf (first);
+    }
+
+    PluginProcessor second;
+    second.prepareToPlay (44100.0, 512);
+    second.setStateInformation (saved.getData(), (int) saved.getSize());
+    auto* track = second.getOwnTrack();
+    ASSERT_NE (track, nullptr);
+    EXPECT_FALSE (track->damagedData);
+    auto& editor = track->editor;
+    ASSERT_EQ (editor.getTrackPlayers().size(), 1u);
+    EXPECT_EQ (editor.getTrackPlayers().begin()->second->audioPath, take.getFullPathName());
+
+    auto& arrangement = editor.getArrangement();
+    ASSERT_EQ (arrangement.clips.size(), 1u);
+    const auto* source = arrangement.getSource (arrangement.clips.begin()->second->sourceId);
+    ASSERT_NE (source, nullptr);
+    ASSERT_EQ (source->notes.size(), editedNotes.size());
+    for (size_t k = 0; k < editedNotes.size(); ++k)
+    {
+        EXPECT_EQ (source->notes[k].start, editedNotes[k].start) << k;
+        EXPECT_EQ (source->notes[k].end, editedNotes[k].end) << k;
+        EXPECT_EQ (source->notes[k].pitch, editedNotes[k].pitch) << k;
+    }
+    EXPECT_EQ (source->pitch, editedPitch);
+
+    ASSERT_EQ (editor.getHarmonyPane().getNumVoices(), 1);
+    const auto back = editor.getHarmonyPane().getVoiceSettings (0);
+    EXPECT_EQ (std::tie (back.volume, back.pan, back.pitch, back.formant, back.phase, back.solo, back.mute),
+               std::tie (voice.volume, voice.pan, voice.pitch, voice.formant, voice.phase, voice.solo, voice.mute));
+
+    // The switcher state and the tempo list after the document were read too, so the restored
+    // instance stores the same bytes.
+    EXPECT_EQ (switcher.reads, 1);
+    EXPECT_EQ (stateOf (second), saved);
 }
 
 TEST_F (PluginState, NoBytesChangeNothingAndMakeNoSecondTrack)
@@ -192,6 +298,7 @@ TEST_F (PluginState, ARefusedPayloadLeavesTheRestUnread)
 TEST_F (PluginState, StateGivenOffTheMessageThreadBeforeTheTrackExistsIsKeptAndRestored)
 {
     PluginProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
     const auto golden = container (goldenPayload ("from-the-host-thread"));
     std::thread host ([&] { processor.setStateInformation (golden.getData(), (int) golden.getSize()); });
     host.join();
