@@ -71,6 +71,17 @@ void EditorSideBar::rebuildShortcutEntries()
     editor.rebuildShortcutEntries();
 }
 
+void EditorSideBar::setHostTempo (double bpm, int numerator, int denominator)
+{
+    sideBar.setHostTempo (bpm, numerator, denominator);
+    sideBar.updateTempoControls (false, false);
+}
+
+void EditorSideBar::showShortcutsPanel()
+{
+    editor.showShortcutsPanel();
+}
+
 void EditorSideBar::showError (const juce::String& title, const juce::String& text)
 {
     editor.showInformation (title, text);

@@ -217,6 +217,7 @@ void SideBar::updateMidiReferenceUse()
 void SideBar::applySnapCycle (bool fromUser)
 {
     const bool on = snapCycleButton.getToggleState();
+    trackPanel.snapCycle = on;
     if (fromUser)
         writeSetting ("SnapCycle", on);
 
