@@ -96,7 +96,8 @@ void SideBar::dismissPreviewAutoCycleChooser()
 
 void SideBar::previewStateChanged()
 {
-    if (previewAutoCycleChooser.isShowing())
+    // Open, the chooser is the side bar's child.
+    if (previewAutoCycleChooser.getParentComponent() != nullptr)
         previewAutoCycleChooser.refresh();
     if (onPreviewStateChanged)
         onPreviewStateChanged();
