@@ -147,17 +147,17 @@ void SideBar::updateScaleControls (bool markChanged, bool writeProperties)
 
 void SideBar::updateDoubleClickSnapChoices()
 {
-    // Clearing drops the selection: the choice is put back unless its item is now disabled.
-    const int id = doubleClickSnapComboBox.getSelectedId();
+    // The items are rebuilt; the choice stays unless its item is disabled now.
+    const int chosen = doubleClickSnapComboBox.getSelectedId();
     doubleClickSnapComboBox.clear (juce::dontSendNotification);
     doubleClickSnapComboBox.addItem ("Pitch Center", 1);
     doubleClickSnapComboBox.addItem ("Scale", 2);
     doubleClickSnapComboBox.setItemEnabled (2, scaleButton.getToggleState());
     doubleClickSnapComboBox.addItem ("Midi Ref.", 3);
     doubleClickSnapComboBox.setItemEnabled (3, showsMidiReference());
-    if (id != 0)
-        doubleClickSnapComboBox.setSelectedId (id, juce::dontSendNotification);
+    doubleClickSnapComboBox.setSelectedId (chosen, juce::dontSendNotification);
 
+    const int id = doubleClickSnapComboBox.getSelectedId();
     if (id == 0 || (id == 2 && ! doubleClickSnapComboBox.isItemEnabled (2))
         || (id == 3 && ! doubleClickSnapComboBox.isItemEnabled (3)))
         doubleClickSnapComboBox.setSelectedId (1, juce::sendNotificationAsync);
