@@ -178,6 +178,7 @@ MainComponent::~MainComponent()
     previewRendering.reset();
 
     // 8. The background track.
+    setBackgroundReader (nullptr);
     backgroundTransport.setSource (nullptr);
 
     // 9, 10. Players, render state and readers (no thread reads them any more).
@@ -428,7 +429,22 @@ void MainComponent::setCycleRange (CycleRange range)
 
 BackgroundMix MainComponent::getBackgroundTrack()
 {
-    return {};
+    // The render step's call: the transport guards the exchange of its source with its own lock.
+    const int channels = backgroundChannels.load();
+    if (channels == 0)
+        return {};
+    BackgroundMix mix;
+    mix.source = &backgroundTransport;
+    mix.numChannels = channels;
+    mix.pan = backgroundPan.load();
+    return mix;
+}
+
+void MainComponent::setBackgroundReader (juce::AudioFormatReader* reader)
+{
+    HARLUNE_ASSERT_MESSAGE_THREAD;
+    backgroundReader = reader;
+    backgroundChannels.store (reader != nullptr ? (int) reader->numChannels : 0);
 }
 
 bool MainComponent::hasBackgroundTrack() const

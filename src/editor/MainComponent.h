@@ -179,6 +179,11 @@ public:
     void syncBackgroundTrack();
     /** The background track's transport; its source is set by the side bar's file loader. */
     juce::AudioTransportSource& getBackgroundTransport() noexcept { return backgroundTransport; }
+    /** The side bar's file loader tells what it put in the transport: the reader (null once
+        removed), which the export reads again, and its channel count for the render step. */
+    void setBackgroundReader (juce::AudioFormatReader* reader);
+    /** The side bar's background pan, -100 to 100, for the render step. */
+    void setBackgroundPan (float pan) { backgroundPan.store (pan); }
 
     //==============================================================================================
     // Undo, redo and model refresh (message thread)
@@ -439,7 +444,7 @@ public:
     void setCommandsDisabled (bool disabled) override;
     std::optional<ExportTrack> getExportTrack() override;
     /** No background file is loaded yet: the side bar's loader keeps its reader when it exists. */
-    juce::AudioFormatReader* getBackgroundReader() override { return nullptr; }
+    juce::AudioFormatReader* getBackgroundReader() override { return backgroundReader; }
     void stopPlaybackForExport() override;
     ExportTask& getExportTask() override { return *exportTask; }
     juce::String getStoredExportName() const override { return storedExportName; }
@@ -770,6 +775,9 @@ private:
 
     juce::TimeSliceThread backgroundThread { {} };
     juce::AudioTransportSource backgroundTransport;
+    juce::AudioFormatReader* backgroundReader = nullptr;   // owned by the side bar's reader source
+    std::atomic<int> backgroundChannels { 0 };             // read by the render step
+    std::atomic<float> backgroundPan { 0.0f };
     juce::String transferFolder, pendingFilePath, documentId;
     HostKind hostKind = HostKind::other;
     bool hostIsLogicOrGarageBand = false;

@@ -10,6 +10,9 @@ EditorSideBar::EditorSideBar (MainComponent& e, TrackPanel& trackPanel, juce::Pr
     : editor (e),
       sideBar (*this, trackPanel, settings)
 {
+    sideBar.backgroundPanSlider.onValueChange = [this]
+    { editor.setBackgroundPan ((float) sideBar.backgroundPanSlider.getValue()); };
+    editor.setBackgroundPan ((float) sideBar.backgroundPanSlider.getValue());
 }
 
 // The editor detaches the background source from its transport in its destructor's body, before
@@ -71,6 +74,17 @@ void EditorSideBar::rebuildShortcutEntries()
     editor.rebuildShortcutEntries();
 }
 
+void EditorSideBar::setHostTempo (double bpm, int numerator, int denominator)
+{
+    sideBar.setHostTempo (bpm, numerator, denominator);
+    sideBar.updateTempoControls (false, false);
+}
+
+void EditorSideBar::showShortcutsPanel()
+{
+    editor.showShortcutsPanel();
+}
+
 void EditorSideBar::showError (const juce::String& title, const juce::String& text)
 {
     editor.showInformation (title, text);
@@ -86,8 +100,9 @@ bool EditorSideBar::openBackgroundFile (const juce::File& file)
     auto source = std::make_unique<juce::AudioFormatReaderSource> (reader.release(), true);
     source->setLooping (true);
     // The transport swaps sources under its own lock; the old one goes after the swap.
-    editor.getBackgroundTransport().setSource (source.get(), 0, nullptr, rate);
+    editor.getBackgroundTransport().setSource (source.get(), 0, nullptr, rate, (int) source->getAudioFormatReader()->numChannels);
     backgroundSource = std::move (source);
+    editor.setBackgroundReader (backgroundSource->getAudioFormatReader());
     editor.syncBackgroundTrack();
     return true;
 }
@@ -95,6 +110,7 @@ bool EditorSideBar::openBackgroundFile (const juce::File& file)
 void EditorSideBar::removeBackgroundTrack()
 {
     editor.setTransportState (false);
+    editor.setBackgroundReader (nullptr);
     editor.getBackgroundTransport().setSource (nullptr);
     backgroundSource.reset();
 }

@@ -43,6 +43,14 @@ public:
     void loadMidiReferenceFile (const juce::File& file) override { sideBar.loadMidiReferenceFile (file); }
     SideBarProjectState getProjectState() override { return sideBar.getProjectState(); }
     void setProjectState (const SideBarProjectState& state) override { sideBar.setProjectState (state); }
+    void togglePreviewEditingSound() override { sideBar.togglePreviewEditingSound(); }
+    void toggleScrollCursor() override { sideBar.toggleScrollCursor(); }
+    void closeDetectedScalesChooser() override { sideBar.closeDetectedScalesChooser(); }
+    void closePreviewAutoCycleChooser() override { sideBar.dismissPreviewAutoCycleChooser(); }
+    bool isMouseEnterKeyboardFocusOn() const override { return sideBar.mouseEnterKeyboardFocusButton.getToggleState(); }
+    void setHostTempo (double bpm, int numerator, int denominator) override;
+    void captureViewState (ViewState& state) const override { sideBar.captureViewState (state); }
+    void applyViewState (const ViewState& state) override { sideBar.applyViewState (state); }
 
     // SideBarEditor
     juce::Component& getEditorComponent() override;
@@ -55,7 +63,7 @@ public:
     void markDocumentChanged() override;
     void refreshCommandsAndMenus() override;
     void rebuildShortcutEntries() override;
-    void showShortcutsPanel() override {}
+    void showShortcutsPanel() override;
     void showError (const juce::String& title, const juce::String& text) override;
     OpenFileChooser& getOpenFileChooser() override { return fileChooser; }
     bool openBackgroundFile (const juce::File& file) override;

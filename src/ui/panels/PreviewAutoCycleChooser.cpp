@@ -17,7 +17,7 @@ namespace
     const juce::String alwaysToolTip ("alwaysToolTip");
 }
 
-PreviewAutoCycleChooser::PreviewAutoCycleChooser (PreviewAutoCycleChooserOwner& owner, MainComponent& e)
+PreviewAutoCycleChooser::PreviewAutoCycleChooser (PreviewAutoCycleChooserOwner& owner, SideBarEditor& e)
     : sideBar (owner), editor (e)
 {
     // 2. Tooltip carriers over the icons that paint draws.
@@ -192,14 +192,14 @@ juce::String PreviewAutoCycleChooser::getRestrictingHost() const
     const auto host = editor.getHostKind();
     if (host == HostKind::garageBand)
         return "GarageBand";
-    if (host == HostKind::logicPro && editor.getStandaloneProcessor() == nullptr && editor.getHostDocumentBinding() == nullptr)
+    if (host == HostKind::logicPro && ! editor.hasStandaloneProcessor() && ! editor.hasAraBinding())
         return "Logic Pro without ARA";
     return {};
 }
 
 bool PreviewAutoCycleChooser::isAutoCycleAvailable() const
 {
-    return editor.getStandaloneProcessor() != nullptr || editor.getHostDocumentBinding() != nullptr;
+    return editor.hasStandaloneProcessor() || editor.hasAraBinding();
 }
 
 void PreviewAutoCycleChooser::updateAvailability()
@@ -283,8 +283,9 @@ void PreviewAutoCycleChooser::open()
     // Below the button, moved up when the room above the editor's bottom less 20 is too small.
     auto& owner = sideBar.getSideBarComponent();
     const auto inSideBar = owner.getLocalArea (&button, button.getLocalBounds());
-    const int buttonBottomInEditor = editor.getLocalArea (&button, button.getLocalBounds()).getBottom();
-    const int room = editor.getHeight() - buttonBottomInEditor - 20;
+    auto& editorComponent = editor.getEditorComponent();
+    const int buttonBottomInEditor = editorComponent.getLocalArea (&button, button.getLocalBounds()).getBottom();
+    const int room = editorComponent.getHeight() - buttonBottomInEditor - 20;
     int y = inSideBar.getBottom();
     if (room < getHeight())
         y -= getHeight() - room;

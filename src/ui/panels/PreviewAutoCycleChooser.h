@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/panels/SideBarEditor.h"
 #include "ui/widgets/MenuLookAndFeels.h"
 #include "ui/widgets/MenuOwners.h"
 #include "ui/widgets/PreviewAutoCycleButton.h"
@@ -12,8 +13,6 @@
 
 namespace harlune
 {
-
-class MainComponent;
 
 /** What the preview and auto-cycle chooser needs of its side bar: the preview state it shows and
     edits, the settings file it writes that state to, the button that opens it with the time it
@@ -94,7 +93,7 @@ public:
     static constexpr int numRows = 5;
     static constexpr int previewGroup = 10001, autoCycleGroup = 10002, editingGroup = 10003;
 
-    PreviewAutoCycleChooser (PreviewAutoCycleChooserOwner& sideBar, MainComponent& editor);
+    PreviewAutoCycleChooser (PreviewAutoCycleChooserOwner& sideBar, SideBarEditor& editor);
     ~PreviewAutoCycleChooser() override;
 
     /** The handler of the side bar's opening button: unless the button is on or the chooser
@@ -148,7 +147,7 @@ private:
     static int firstChosenRow (const ButtonColumn& column);
 
     PreviewAutoCycleChooserOwner& sideBar;
-    MainComponent& editor;
+    SideBarEditor& editor;
     PreviewAutoCycleButtonLookAndFeel chooserLookAndFeel;
     PreviewAutoCycleImageComponent previewImage, autoCycleImage, editingImage;
     juce::ToggleButton editingSoundButton;

@@ -79,18 +79,18 @@ namespace
         };
     }
 
-    void noteNameItems (juce::ComboBox& box)
+    void noteNameItems (ScaleComboBox& box, ScaleChooserOwner& owner)
     {
-        box.addItem ("-", 1);
+        box.addScaleItem (owner, 1, "-", true);
         for (int i = 0; i < 12; ++i)
-            box.addItem (noteNames[(size_t) i], i + 2);
+            box.addScaleItem (owner, i + 2, noteNames[(size_t) i], true);
     }
 
-    void scaleNameItems (juce::ComboBox& box)
+    void scaleNameItems (ScaleComboBox& box, ScaleChooserOwner& owner)
     {
-        box.addItem ("-", 1);
+        box.addScaleItem (owner, 1, "-", false);
         for (size_t i = 0; i < scaleList.size(); ++i)
-            box.addItem (scaleList[i].name, (int) i + 2);
+            box.addScaleItem (owner, (int) i + 2, scaleList[i].name, false);
     }
 }
 
@@ -131,6 +131,9 @@ SideBar::SideBar (SideBarEditor& e, TrackPanel& panel, juce::PropertiesFile& set
 
 SideBar::~SideBar()
 {
+    juce::Desktop::getInstance().removeGlobalMouseListener (&previewAutoCycleChooser);
+    if (detectedScalesChooser.isCurrentlyModal())
+        detectedScalesChooser.exitModalState (0);
     settings.removeChangeListener (this);
     if (attachedToProject)
         ProjectProperties::detach (this);
@@ -228,13 +231,13 @@ void SideBar::buildPitchSection()
     addAndMakeVisible (refFreqMenuButton);
 
     scaleNoteComboBox.setLookAndFeel (&comboBoxLookAndFeel);
-    noteNameItems (scaleNoteComboBox);
+    noteNameItems (scaleNoteComboBox, *this);
     // Nothing listens yet: the boxes apply a choice through their change handler only.
     scaleNoteComboBox.setSelectedId (1, juce::dontSendNotification);
     addAndMakeVisible (scaleNoteComboBox);
 
     scaleComboBox.setLookAndFeel (&comboBoxLookAndFeel);
-    scaleNameItems (scaleComboBox);
+    scaleNameItems (scaleComboBox, *this);
     scaleComboBox.setSelectedId (1, juce::dontSendNotification);
     addAndMakeVisible (scaleComboBox);
 
@@ -470,6 +473,8 @@ void SideBar::attachHandlers()
     scaleButton.onClick = [this] { updateScaleControls (true, true); };
     scaleNoteComboBox.onChange = [this] { updateScaleControls (true, true); };
     scaleComboBox.onChange = [this] { updateScaleControls (true, true); };
+    showDetectedScalesButton.onClick = [this] { detectedScalesChooser.open(); };
+    previewAutoCycleChooserButton.onClick = [this] { previewAutoCycleChooser.open(); };
 
     backgroundOpenButton.onClick = [this] { backgroundOpenClicked(); };
     midiOpenButton.onClick = [this] { midiOpenClicked(); };

@@ -3,7 +3,11 @@
 #include "analysis/ScaleDetection.h"
 #include "editor/EditorPanels.h"
 #include "model/MidiReference.h"
+#include "editor/ViewState.h"
 #include "model/ProjectProperties.h"
+#include "ui/panels/DetectedScalesChooser.h"
+#include "ui/panels/PreviewAutoCycleChooser.h"
+#include "ui/panels/ScaleMenuItem.h"
 #include "ui/panels/SideBarEditor.h"
 #include "ui/widgets/HarmonyButtons.h"
 #include "ui/widgets/LabelButton.h"
@@ -35,7 +39,9 @@ class TrackPanel;
     signature, reference, scale) live in the ProjectProperties of the host project, shared by
     every plug-in editor of that project in the same way.
 
-    It is the editor's next command target and owns the view commands 22 to 31.
+    It is the editor's next command target and owns the view commands 22 to 31. It owns its two
+    popups, the preview and auto-cycle chooser and the detected-scales chooser, and is the owner
+    both of them and the scale boxes' menus talk to.
 
     Split by concern: SideBar.cpp (construction and handlers), SideBarLayout.cpp (resized and
     paint), SideBarSettings.cpp (loading the settings and project properties), SideBarUpdates.cpp
@@ -46,7 +52,9 @@ class TrackPanel;
     Threads: message thread only, every operation. */
 class SideBar : public juce::Component,
                 public juce::ApplicationCommandTarget,
-                public juce::ChangeListener
+                public juce::ChangeListener,
+                public PreviewAutoCycleChooserOwner,
+                public ScaleChooserOwner
 {
 public:
     SideBar (SideBarEditor& editor, TrackPanel& trackPanel, juce::PropertiesFile& settings);
@@ -75,7 +83,7 @@ public:
     void updateTempoEnablement (bool markChanged, bool writeProperties);
     void updateTempoControls (bool markChanged, bool writeProperties);
     void applyReferenceFrequency (bool writeProperties);
-    void updateScaleControls (bool markChanged, bool writeProperties);
+    void updateScaleControls (bool markChanged, bool writeProperties) override;
     void updateDoubleClickSnapChoices();
     void updateMidiReferenceSection();
     void applySnapCycle (bool fromUser);
@@ -90,15 +98,15 @@ public:
 
     /** Sets the tempo field to "%.2f" of the tempo with notification: the field applies it. */
     void setBpmText (double beatsPerMinute);
-    /** Stores the preview and auto-cycle extensions (0 becomes 1) and writes
+    /** Stores the preview and auto-cycle extensions (packExtensionPair; 0 becomes 1) and writes
         "PreviewAutoCycleAdd". */
-    void setPreviewAutoCycleAdd (int first, int second);
+    void setPreviewAutoCycleAdd (int64_t packedPair) override;
     void togglePreviewEditingSound();
     /** Flips "Follow Cursor" with notification, so that its click handler runs. */
     void toggleScrollCursor();
     /** Shows a scale on the track panel: -2 keeps the side bar's root or scale, -1 in either place
         goes back to the side bar's own choice. A preview: the controls do not change. */
-    void setScale (int root, int scaleIndex);
+    void setScale (int32_t root, int32_t scaleIndex) override;
     /** The selected root (low 32 bits) and scale index (high 32 bits), or -1 when either box
         shows "-". */
     int64_t getScale() const;
@@ -107,11 +115,14 @@ public:
     void selectScaleIndex (int scaleIndex);
     /** The candidates of the scale detection, best first; enables "Show Detected Scales". */
     void setDetectedScales (std::vector<ScaleCandidate> candidates);
-    const std::vector<ScaleCandidate>& getDetectedScales() const noexcept { return detectedScales; }
+    const std::vector<ScaleCandidate>& getDetectedScales() const noexcept override { return detectedScales; }
     void enableDetectedScalesButton() { showDetectedScalesButton.setEnabled (true); }
-    /** What is left of closing the two popups once they have hidden themselves. */
+    /** Closes the detected-scales popup as a click outside it does. */
     void closeDetectedScalesChooser();
-    void closePreviewAutoCycleChooser();
+    /** What is left of closing the preview chooser once it has hidden itself. */
+    void closePreviewAutoCycleChooser() override;
+    /** Closes the preview chooser, if it is open, as Escape does. */
+    void dismissPreviewAutoCycleChooser();
     /** The main voice's slider of an edit kind (21 to 24) with asynchronous notification; the
         value also becomes the one last committed. */
     void setMainControl (int32_t editKind, float value);
@@ -141,15 +152,41 @@ public:
     // Per-user state the editor and the choosers read
 
     bool isPreviewEditingSoundOn() const noexcept { return previewEditingSound; }
-    int getPreviewMode() const noexcept { return previewMode; }
-    int getAutoCycleMode() const noexcept { return autoCycleMode; }
-    int getPreviewEditingMode() const noexcept { return previewEditingMode; }
-    std::pair<int, int> getPreviewAutoCycleAdd() const noexcept { return { previewAutoCycleAdd[0], previewAutoCycleAdd[1] }; }
+    /** The settings file every side bar of the process shares. */
+    juce::PropertiesFile& getSettings() override { return settings; }
+    int getPreviewMode() const noexcept override { return previewMode; }
+    void setPreviewMode (int row) override { previewMode = row; }
+    int getAutoCycleMode() const noexcept override { return autoCycleMode; }
+    void setAutoCycleMode (int row) override { autoCycleMode = row; }
+    int getPreviewEditingMode() const noexcept override { return previewEditingMode; }
+    void setPreviewEditingMode (int row) override { previewEditingMode = row; }
+    bool getPreviewEditingSound() const override { return previewEditingSound; }
+    void setPreviewEditingSound (bool on) override { previewEditingSound = on; }
+    /** The two extensions, packed as packExtensionPair does. */
+    int64_t getPreviewAutoCycleAdd() const noexcept override { return packExtensionPair (previewAutoCycleAdd[0], previewAutoCycleAdd[1]); }
+
+    //==============================================================================================
+    // What the two popups and the scale menus ask of the side bar
+
+    juce::Component& getSideBarComponent() override { return *this; }
+    juce::Component& getEditorComponent() override { return editor.getEditorComponent(); }
+    juce::Button& getPreviewAutoCycleChooserButton() override { return previewAutoCycleChooserButton; }
+    int64_t getPreviewChooserClosedAt() const override { return previewChooserClosedAt; }
+    juce::ComboBox& getScaleNoteComboBox() override { return scaleNoteComboBox; }
+    juce::ComboBox& getScaleComboBox() override { return scaleComboBox; }
+    juce::Button& getScaleButton() override { return scaleButton; }
+    juce::Button& getShowDetectedScalesButton() override { return showDetectedScalesButton; }
+    int64_t getDetectedScalesClosedAt() const override { return detectedScalesClosedAt; }
+    void setDetectedScalesClosedAt (int64_t milliseconds) override { detectedScalesClosedAt = milliseconds; }
     /** The "Show Tooltips" toggle's state, which the tooltip window reads for this editor. */
     juce::Value& getShowTooltipsValue() { return showTooltipsButton.getToggleStateValue(); }
     /** Called when the preview and auto-cycle state changed (a setting loaded, the editing sound
-        toggled), so that a visible chooser refreshes. */
+        toggled), after a visible chooser has refreshed. */
     std::function<void()> onPreviewStateChanged;
+    /** The side bar's part of an editor's view (beats, scale, grid, double-click snap); applying
+        it neither marks the document nor writes settings. */
+    void captureViewState (ViewState& state) const;
+    void applyViewState (const ViewState& state);
     /** The host's tempo and time signature (the editor registry writes them in the plug-ins). */
     void setHostTempo (double bpm, int numerator, int denominator);
 
@@ -182,7 +219,7 @@ public:
     juce::ToggleButton chromaticButton, scaleButton;
     juce::Label referenceLabel, refFreqField;
     VoicePitchSelectButton refFreqMenuButton;
-    juce::ComboBox scaleNoteComboBox, scaleComboBox;
+    ScaleComboBox scaleNoteComboBox, scaleComboBox;
     LabelButton showDetectedScalesButton { 1, "Show Detected Scales" };
     juce::ToggleButton showScaleColorsButton, snapToSemitonesButton;
     juce::Label doubleClickSnapLabel;
@@ -220,6 +257,10 @@ public:
     juce::Label midiTransposeLabel;
     juce::Slider midiTransposeSlider;
 
+    // The popups, shown as children while open.
+    PreviewAutoCycleChooser previewAutoCycleChooser { *this, editor };
+    DetectedScalesChooser detectedScalesChooser { *this };
+
 private:
     friend struct SideBarProbe;
 
@@ -254,6 +295,8 @@ private:
     ProjectProperties* findProjectProperties();
     void writeProperty (const char* key, const juce::var& value);
     void applyShowFormants();
+    /** A setting of the preview chooser changed: a visible chooser shows it, then the hook runs. */
+    void previewStateChanged();
 
     // State of the settings and choosers
     double hostBpm = 120.0;

@@ -12,8 +12,9 @@ void SideBar::setBpmText (double beatsPerMinute)
     bpmField.setText (SideBarText::formatTempo (beatsPerMinute), juce::sendNotificationSync);
 }
 
-void SideBar::setPreviewAutoCycleAdd (int first, int second)
+void SideBar::setPreviewAutoCycleAdd (int64_t packedPair)
 {
+    const int first = firstOfExtensionPair (packedPair), second = secondOfExtensionPair (packedPair);
     previewAutoCycleAdd = { first == 0 ? 1 : first, second == 0 ? 1 : second };
     writeSetting ("PreviewAutoCycleAdd", SideBarText::formatPreviewAutoCycleAdd (previewAutoCycleAdd[0], previewAutoCycleAdd[1]));
 }
@@ -22,8 +23,7 @@ void SideBar::togglePreviewEditingSound()
 {
     previewEditingSound = ! previewEditingSound;
     writeSetting ("PreviewEditingSound", previewEditingSound);
-    if (onPreviewStateChanged)
-        onPreviewStateChanged();
+    previewStateChanged();
 }
 
 void SideBar::toggleScrollCursor()
@@ -31,7 +31,7 @@ void SideBar::toggleScrollCursor()
     followCursorButton.setToggleState (! followCursorButton.getToggleState(), juce::sendNotificationSync);
 }
 
-void SideBar::setScale (int root, int scaleIndex)
+void SideBar::setScale (int32_t root, int32_t scaleIndex)
 {
     if (root != -1 && scaleIndex != -1)
     {
@@ -78,15 +78,29 @@ void SideBar::setDetectedScales (std::vector<ScaleCandidate> candidates)
 
 void SideBar::closeDetectedScalesChooser()
 {
-    detectedScalesClosedAt = juce::Time::currentTimeMillis();
-    updateScaleControls (false, true);
-    showDetectedScalesButton.setToggleState (false, juce::dontSendNotification);
+    detectedScalesChooser.close (false);
 }
 
 void SideBar::closePreviewAutoCycleChooser()
 {
+    juce::Desktop::getInstance().removeGlobalMouseListener (&previewAutoCycleChooser);
     previewChooserClosedAt = juce::Time::currentTimeMillis();
     previewAutoCycleChooserButton.setToggleState (false, juce::dontSendNotification);
+}
+
+void SideBar::dismissPreviewAutoCycleChooser()
+{
+    if (previewAutoCycleChooser.getParentComponent() != nullptr)
+        previewAutoCycleChooser.close();
+}
+
+void SideBar::previewStateChanged()
+{
+    // Open, the chooser is the side bar's child.
+    if (previewAutoCycleChooser.getParentComponent() != nullptr)
+        previewAutoCycleChooser.refresh();
+    if (onPreviewStateChanged)
+        onPreviewStateChanged();
 }
 
 void SideBar::setMainControl (int32_t editKind, float value)
@@ -116,6 +130,27 @@ void SideBar::commitMainVoiceSetting (juce::Slider& slider)
     record.temporary = false;
     lastMainVoiceValues[index] = record.valueAfter;
     trackPanel.arrangement.pushUndoStep ({ record }, -1);
+}
+
+void SideBar::captureViewState (ViewState& state) const
+{
+    state.beats = beatsButton.getToggleState();
+    state.scale = scaleButton.getToggleState();
+    state.grid = gridComboBox.getSelectedId();
+    state.doubleClickSnap = doubleClickSnapComboBox.getSelectedId();
+}
+
+void SideBar::applyViewState (const ViewState& state)
+{
+    // The radio partners follow through their group.
+    (state.beats ? beatsButton : timeButton).setToggleState (true, juce::dontSendNotification);
+    (state.scale ? scaleButton : chromaticButton).setToggleState (true, juce::dontSendNotification);
+    if (state.grid > 0)
+        gridComboBox.setSelectedId (state.grid, juce::dontSendNotification);
+    if (state.doubleClickSnap > 0)
+        doubleClickSnapComboBox.setSelectedId (state.doubleClickSnap, juce::dontSendNotification);
+    updateTempoControls (false, false);
+    updateScaleControls (false, false);
 }
 
 bool SideBar::showsMidiReference() const

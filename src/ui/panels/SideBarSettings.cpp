@@ -70,8 +70,8 @@ void SideBar::loadSettings()
             previewAutoCycleAdd = { pair->first, pair->second };
             chooserChanged = true;
         }
-    if (chooserChanged && onPreviewStateChanged)
-        onPreviewStateChanged();
+    if (chooserChanged)
+        previewStateChanged();
 
     if (takeToggle (settings, "SibilantsEditingMode", sibilantsEditingButton))
     {

@@ -220,6 +220,7 @@ void SideBar::updateMidiReferenceUse()
 void SideBar::applySnapCycle (bool fromUser)
 {
     const bool on = snapCycleButton.getToggleState();
+    trackPanel.snapCycle = on;
     if (fromUser)
         writeSetting ("SnapCycle", on);
 

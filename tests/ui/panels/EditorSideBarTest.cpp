@@ -88,11 +88,33 @@ TEST_F (RealSideBar, TheBackgroundTrackPlaysInTheEditorsTransport)
         EXPECT_TRUE (asEditor.openBackgroundFile (file));
         EXPECT_TRUE (editor.hasBackgroundTrack());
         EXPECT_EQ (editor.getBackgroundTransport().getTotalLength(), 4410);
+
+        // What the render step mixes and the export reads again.
+        s.backgroundPanSlider.setValue (-30.0, juce::sendNotificationSync);
+        auto mix = editor.getBackgroundTrack();
+        ASSERT_EQ (mix.source, &editor.getBackgroundTransport());
+        EXPECT_EQ (mix.numChannels, 1);
+        EXPECT_EQ (mix.pan, -30.0f);
+        ASSERT_NE (editor.getBackgroundReader(), nullptr);
+        EXPECT_EQ (editor.getBackgroundReader()->lengthInSamples, 4410);
+        {
+            auto& transport = editor.getBackgroundTransport();
+            transport.prepareToPlay (256, 44100.0);
+            transport.setPosition (0.0);
+            transport.start();
+            juce::AudioBuffer<float> block (2, 256);
+            block.clear();
+            mix.source->getNextAudioBlock (juce::AudioSourceChannelInfo (&block, 0, 256));
+            transport.stop();
+            EXPECT_NEAR (block.getSample (0, 100), 0.25f * std::sin (0.05f * 100.0f), 1.0e-3f) << "the file's samples";
+        }
         EXPECT_FALSE (asEditor.openBackgroundFile (folder.getChildFile ("missing.wav")));
         EXPECT_TRUE (editor.hasBackgroundTrack()) << "an unreadable file leaves the track that plays";
 
         asEditor.removeBackgroundTrack();
         EXPECT_FALSE (editor.hasBackgroundTrack());
+        EXPECT_EQ (editor.getBackgroundTrack().source, nullptr);
+        EXPECT_EQ (editor.getBackgroundReader(), nullptr);
         EXPECT_FALSE (editor.isTransportPlaying());
         juce::ignoreUnused (s);
     }

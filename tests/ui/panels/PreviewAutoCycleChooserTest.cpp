@@ -2,6 +2,8 @@
 // layout, availability per host, the handlers and what they write, refresh, opening and closing.
 
 #include "ui/panels/FakeChooserOwners.h"
+#include "ui/panels/EditorSideBar.h"
+#include "ui/panels/PanelFactory.h"
 
 #include "editor/EditorTestSupport.h"
 #include "editor/intake/FakeHostTrack.h"
@@ -52,7 +54,7 @@ struct ChooserFixture
         editor().setSize (900, 600);
         sideBar.setTopLeftPosition (660, 0);
         editor().addAndMakeVisible (sideBar);
-        ownChooser = std::make_unique<PreviewAutoCycleChooser> (sideBar, editor());
+        ownChooser = std::make_unique<PreviewAutoCycleChooser> (sideBar, dynamic_cast<EditorSideBar&> (editor().getSideBar()));
         sideBar.chooser = ownChooser.get();
     }
     ~ChooserFixture()
@@ -65,6 +67,9 @@ struct ChooserFixture
 
     MainComponent& editor() { return ownEditor != nullptr ? *ownEditor : pluginBase->editor; }
 
+    // The chooser asks the editor through its side bar's editor interface.
+    PanelFactory factory;
+    ScopedPanelFactory installed { factory };
     FakeStandalone standalone;
     std::unique_ptr<juce::PropertiesFile> settings = makeSettings();
     std::unique_ptr<MainComponent> ownEditor;

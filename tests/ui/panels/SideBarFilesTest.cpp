@@ -199,9 +199,9 @@ TEST (SideBarAccessors, PreviewAndCursorToggles)
 {
     SideBarFixture f;
     auto& s = *f.sideBar;
-    s.setPreviewAutoCycleAdd (0, 0);
+    s.setPreviewAutoCycleAdd (packExtensionPair (0, 0));
     EXPECT_EQ (f.panel.settings.getValue ("PreviewAutoCycleAdd"), "1,1");
-    s.setPreviewAutoCycleAdd (3, -2);
+    s.setPreviewAutoCycleAdd (packExtensionPair (3, -2));
     EXPECT_EQ (f.panel.settings.getValue ("PreviewAutoCycleAdd"), "3,-2");
 
     s.toggleScrollCursor();

@@ -1,6 +1,7 @@
 #include "SideBarTestSupport.h"
 
 #include "model/EditRecord.h"
+#include "model/Scales.h"
 #include "ui/widgets/BrightnessManager.h"
 
 #include <gtest/gtest.h>
@@ -290,6 +291,231 @@ TEST (SideBarLayout, BackgroundBoxOnlyInTheStandaloneEditor)
     const int pluginY = plugin.sideBar->backgroundPanSlider.getY() - 8;
     EXPECT_NE (paintPanel (*plugin.sideBar).getPixelAt (120, pluginY), scaled (0xFF2F2F2F, 1.25f));
     ProjectProperties::clearRegistry();
+}
+
+//==================================================================================================
+// The popups and the scale menus over the real side bar
+
+/** A side bar at the right of its editor's component, where its popups open. */
+struct PlacedSideBar : SideBarFixture
+{
+    PlacedSideBar()
+    {
+        sideBar->setTopLeftPosition (editor.component.getWidth() - sideBar->getWidth(), 0);
+        editor.component.addAndMakeVisible (*sideBar);
+    }
+    ~PlacedSideBar() { editor.component.removeChildComponent (sideBar.get()); }
+
+    std::set<int> scaleNotes (int root, int scaleIndex) const
+    {
+        return getScaleNotesInRange (root, scaleIndex, panel.panel->lowestPitch, panel.panel->highestPitch);
+    }
+};
+
+template <typename PopupType>
+PopupType* openPopupOf (SideBar& s)
+{
+    for (auto* child : s.getChildren())
+        if (auto* popup = dynamic_cast<PopupType*> (child))
+            return popup;
+    return nullptr;
+}
+
+void click (juce::Button& button)
+{
+    button.triggerClick();   // posted
+    test::dispatchMessages();
+}
+
+TEST (SideBarPopups, ShowDetectedScalesOpensTheChooserAndAChoiceSelectsTheScale)
+{
+    PlacedSideBar f;
+    auto& s = *f.sideBar;
+    s.setDetectedScales ({ { 9, 0, 0.91f }, { 2, 1, 0.84f } });
+    s.setDetectedScalesClosedAt (0);
+
+    click (s.showDetectedScalesButton);
+    auto* popup = openPopupOf<DetectedScalesChooser> (s);
+    ASSERT_NE (popup, nullptr);
+    EXPECT_TRUE (popup->isCurrentlyModal());
+    EXPECT_TRUE (s.showDetectedScalesButton.getToggleState());
+    EXPECT_EQ (popup->getList().getNames(), (std::vector<juce::String> { "A - " + scaleList[0].name, "D - " + scaleList[1].name }));
+
+    popup->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+    EXPECT_EQ (f.panel.panel->scalePitchSet, f.scaleNotes (9, 0)) << "the hovered row previews";
+    EXPECT_EQ (s.scaleNoteComboBox.getSelectedId(), 1) << "a preview leaves the boxes";
+    EXPECT_EQ (f.editor.documentChanges, 0);
+
+    popup->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_EQ (openPopupOf<DetectedScalesChooser> (s), nullptr);
+    EXPECT_FALSE (popup->isCurrentlyModal());
+    EXPECT_EQ (s.scaleNoteComboBox.getText(), "A");
+    EXPECT_EQ (s.scaleComboBox.getSelectedId(), 2);
+    EXPECT_TRUE (s.scaleButton.getToggleState());
+    EXPECT_EQ (f.panel.panel->scalePitchSet, f.scaleNotes (9, 0));
+    EXPECT_GT (f.editor.documentChanges, 0);
+    EXPECT_FALSE (s.showDetectedScalesButton.getToggleState());
+}
+
+TEST (SideBarPopups, EscapeOrTheEditorsCloseLeaveTheCommittedScale)
+{
+    PlacedSideBar f;
+    auto& s = *f.sideBar;
+    s.scaleButton.setToggleState (true, juce::sendNotificationSync);
+    s.selectScaleRoot (2);
+    s.selectScaleIndex (0);
+    s.setDetectedScales ({ { 9, 0, 0.91f }, { 4, 1, 0.84f } });
+    f.editor.documentChanges = 0;
+
+    for (const bool byEscape : { true, false })
+    {
+        s.setDetectedScalesClosedAt (0);
+        click (s.showDetectedScalesButton);
+        auto* popup = openPopupOf<DetectedScalesChooser> (s);
+        ASSERT_NE (popup, nullptr) << byEscape;
+        popup->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+        popup->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+        EXPECT_EQ (f.panel.panel->scalePitchSet, f.scaleNotes (4, 1));
+
+        if (byEscape)
+            popup->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+        else
+            s.closeDetectedScalesChooser();
+        EXPECT_EQ (openPopupOf<DetectedScalesChooser> (s), nullptr) << byEscape;
+        EXPECT_FALSE (popup->isCurrentlyModal());
+        EXPECT_EQ (s.scaleNoteComboBox.getText(), "D");
+        EXPECT_EQ (s.scaleComboBox.getSelectedId(), 2);
+        EXPECT_TRUE (s.scaleButton.getToggleState());
+        EXPECT_EQ (f.panel.panel->scalePitchSet, f.scaleNotes (2, 0)) << byEscape;
+        EXPECT_EQ (f.editor.documentChanges, 0);
+        EXPECT_FALSE (s.showDetectedScalesButton.getToggleState());
+    }
+}
+
+TEST (SideBarPopups, PreviewChooserOpensFromItsButtonAndFollowsTheSideBar)
+{
+    PlacedSideBar f;
+    auto& s = *f.sideBar;
+    SideBarProbe::setPreviewChooserClosedAt (s, 0);
+
+    click (s.previewAutoCycleChooserButton);
+    auto* chooser = openPopupOf<PreviewAutoCycleChooser> (s);
+    ASSERT_NE (chooser, nullptr);
+    EXPECT_TRUE (s.previewAutoCycleChooserButton.getToggleState());
+    EXPECT_TRUE (chooser->getPreviewButton (s.getPreviewMode()).getToggleState());
+
+    // What changes the side bar's preview state shows in the open chooser.
+    s.togglePreviewEditingSound();
+    EXPECT_TRUE (chooser->getEditingSoundButton().getToggleState());
+    f.panel.settings.setValue ("PreviewMode", 3);
+    test::dispatchMessages();
+    EXPECT_EQ (s.getPreviewMode(), 3);
+    EXPECT_TRUE (chooser->getPreviewButton (3).getToggleState());
+
+    // The chooser's extension boxes write through the side bar's packed pair.
+    chooser->getExtensionComboBox (0).setSelectedId (4, juce::sendNotificationSync);
+    EXPECT_EQ (f.panel.settings.getValue ("PreviewAutoCycleAdd"), "4,-2");
+    EXPECT_EQ (SideBarProbe::previewAutoCycleAdd (s), (std::array<int, 2> { 4, -2 }));
+
+    chooser->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_EQ (openPopupOf<PreviewAutoCycleChooser> (s), nullptr);
+    EXPECT_FALSE (s.previewAutoCycleChooserButton.getToggleState());
+
+    click (s.previewAutoCycleChooserButton);
+    EXPECT_EQ (openPopupOf<PreviewAutoCycleChooser> (s), nullptr) << "within 301 ms of closing";
+    test::dispatchMessages (320);
+    click (s.previewAutoCycleChooserButton);
+    EXPECT_NE (openPopupOf<PreviewAutoCycleChooser> (s), nullptr);
+
+    s.dismissPreviewAutoCycleChooser();
+    EXPECT_EQ (openPopupOf<PreviewAutoCycleChooser> (s), nullptr);
+    EXPECT_FALSE (s.previewAutoCycleChooserButton.getToggleState());
+}
+
+ScaleMenuItem* menuItemOf (ScaleComboBox& box, int itemId)
+{
+    for (juce::PopupMenu::MenuItemIterator it (*box.getRootMenu()); it.next();)
+        if (it.getItem().itemID == itemId)
+            return dynamic_cast<ScaleMenuItem*> (it.getItem().customComponent.get());
+    return nullptr;
+}
+
+TEST (SideBarPopups, ScaleBoxMenusPreviewOnHighlightAndApplyWhenDismissed)
+{
+    PlacedSideBar f;
+    auto& s = *f.sideBar;
+    s.scaleButton.setToggleState (true, juce::sendNotificationSync);
+    s.selectScaleRoot (0);   // C
+    s.selectScaleIndex (0);
+    f.editor.documentChanges = 0;
+
+    // Both boxes keep their ids: 1 "-", then the notes and the scale list.
+    EXPECT_EQ (s.scaleNoteComboBox.getNumItems(), 13);
+    EXPECT_EQ (s.scaleNoteComboBox.getItemText (3), "D");
+    EXPECT_EQ (s.scaleComboBox.getNumItems(), (int) scaleList.size() + 1);
+
+    auto* d = menuItemOf (s.scaleNoteComboBox, 4);
+    auto* dash = menuItemOf (s.scaleNoteComboBox, 1);
+    auto* second = menuItemOf (s.scaleComboBox, 3);
+    ASSERT_TRUE (d != nullptr && dash != nullptr && second != nullptr);
+
+    d->setHighlighted (true);
+    EXPECT_EQ (f.panel.panel->scalePitchSet, f.scaleNotes (2, 0)) << "D on the side bar's scale";
+    d->setHighlighted (false);
+    EXPECT_EQ (f.panel.panel->scalePitchSet, f.scaleNotes (0, 0));
+    dash->setHighlighted (true);
+    EXPECT_EQ (f.panel.panel->scalePitchSet, f.scaleNotes (0, 0)) << "\"-\" shows the committed scale";
+    dash->setHighlighted (false);
+    second->setHighlighted (true);
+    EXPECT_EQ (f.panel.panel->scalePitchSet, f.scaleNotes (0, 1)) << "the scale on the side bar's root";
+    second->setHighlighted (false);
+    EXPECT_EQ (s.scaleComboBox.getSelectedId(), 2);
+    EXPECT_EQ (f.editor.documentChanges, 0);
+
+    // The box finds the side bar as its parent: a dismissed menu still applies, marked.
+    ScaleComboBox::popupMenuFinished (0, &s.scaleNoteComboBox);
+    EXPECT_GT (f.editor.documentChanges, 0);
+    EXPECT_EQ (s.scaleNoteComboBox.getText(), "C");
+}
+
+TEST (SideBarPopups, ViewStateRoundTripsWithoutMarkingOrWriting)
+{
+    SideBarFixture from, to;
+    auto& a = *from.sideBar;
+    a.timeButton.setToggleState (true, juce::sendNotificationSync);
+    a.scaleButton.setToggleState (true, juce::sendNotificationSync);
+    a.gridComboBox.setSelectedId (3, juce::sendNotificationSync);
+    a.doubleClickSnapComboBox.setSelectedId (2, juce::sendNotificationSync);
+
+    ViewState state;
+    a.captureViewState (state);
+    EXPECT_FALSE (state.beats);
+    EXPECT_TRUE (state.scale);
+    EXPECT_EQ (state.grid, 3);
+    EXPECT_EQ (state.doubleClickSnap, 2);
+
+    auto& b = *to.sideBar;
+    const auto before = to.panel.settings.getAllProperties().getDescription();
+    b.applyViewState (state);
+    ViewState back;
+    b.captureViewState (back);
+    EXPECT_EQ (back.beats, state.beats);
+    EXPECT_EQ (back.scale, state.scale);
+    EXPECT_EQ (back.grid, state.grid);
+    EXPECT_EQ (back.doubleClickSnap, state.doubleClickSnap);
+    EXPECT_TRUE (b.timeButton.getToggleState());
+    EXPECT_FALSE (b.chromaticButton.getToggleState());
+    EXPECT_FALSE (to.panel.panel->showBeats) << "the track panel follows";
+    EXPECT_EQ (to.editor.documentChanges, 0);
+    EXPECT_EQ (to.panel.settings.getAllProperties().getDescription(), before);
+
+    // And back to beats and chromatic.
+    ViewState plain;
+    plain.beats = true;
+    b.applyViewState (plain);
+    EXPECT_TRUE (b.beatsButton.getToggleState());
+    EXPECT_TRUE (b.chromaticButton.getToggleState());
+    EXPECT_EQ (b.gridComboBox.getSelectedId(), 3) << "no grid given: kept";
 }
 
 } // namespace

@@ -21,6 +21,7 @@ struct SideBarProbe
     static std::array<float, 4> lastMainVoiceValues (const SideBar& s) { return s.lastMainVoiceValues; }
     static std::array<int, 2> previewAutoCycleAdd (const SideBar& s) { return s.previewAutoCycleAdd; }
     static int64_t detectedScalesClosedAt (const SideBar& s) { return s.detectedScalesClosedAt; }
+    static void setPreviewChooserClosedAt (SideBar& s, int64_t milliseconds) { s.previewChooserClosedAt = milliseconds; }
 };
 
 namespace test

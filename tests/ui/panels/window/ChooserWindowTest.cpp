@@ -5,6 +5,8 @@
 #include "../FakeChooserOwners.h"
 
 #include "editor/EditorTestSupport.h"
+#include "ui/panels/EditorSideBar.h"
+#include "ui/panels/PanelFactory.h"
 #include "ui/panels/SettingsPanel.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +75,8 @@ struct EditorWindow
 
     juce::Image snapshotOfSideBar() { return editor.createComponentSnapshot ({ 640, 0, 260, 600 }); }
 
+    PanelFactory factory;
+    ScopedPanelFactory installed { factory };
     FakeStandalone standalone;
     std::unique_ptr<juce::PropertiesFile> settings = makeSettings();
     MainComponent editor { &standalone, nullptr, nullptr, nullptr, settings.get(), false };
@@ -85,7 +89,7 @@ TEST (ChooserWindow, PreviewAndAutoCycleChooserOverASideBar)
     EditorWindow w;
     FakePreviewSideBar sideBar (*w.settings);
     w.addSideBar (sideBar);
-    PreviewAutoCycleChooser chooser (sideBar, w.editor);
+    PreviewAutoCycleChooser chooser (sideBar, dynamic_cast<EditorSideBar&> (w.editor.getSideBar()));
     sideBar.chooser = &chooser;
     sideBar.previewEditingSound = true;
     sideBar.previewMode = 2;
@@ -102,6 +106,8 @@ TEST (ChooserWindow, PreviewAndAutoCycleChooserOverASideBar)
 
 TEST (ChooserWindow, RestrictedPreviewChooserInAPlugIn)
 {
+    PanelFactory factory;
+    ScopedPanelFactory installed { factory };
     setHostKindOverride (HostKind::garageBand);
     auto settings = makeSettings();
     PluginBase base (nullptr, settings.get());
@@ -116,7 +122,7 @@ TEST (ChooserWindow, RestrictedPreviewChooserInAPlugIn)
     FakePreviewSideBar sideBar (*settings);
     sideBar.setBounds (backdrop.getBounds());
     base.editor.addAndMakeVisible (sideBar);
-    PreviewAutoCycleChooser chooser (sideBar, base.editor);
+    PreviewAutoCycleChooser chooser (sideBar, dynamic_cast<EditorSideBar&> (base.editor.getSideBar()));
     sideBar.chooser = &chooser;
     chooser.open();
     pump (150);

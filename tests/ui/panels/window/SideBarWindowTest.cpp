@@ -68,5 +68,52 @@ TEST (SideBarWindow, StandaloneAndPluginAtTwoBrightnesses)
     ProjectProperties::clearRegistry();
 }
 
+TEST (SideBarWindow, BothPopupsOverTheSideBar)
+{
+    test::SideBarFixture f;
+    auto& s = *f.sideBar;
+    auto& editor = f.editor.component;
+    s.setBounds (editor.getWidth() - 240, 0, 240, editor.getHeight());
+    editor.addAndMakeVisible (s);
+    s.scaleButton.setToggleState (true, juce::sendNotificationSync);
+    s.selectScaleRoot (2);
+    s.selectScaleIndex (0);
+    s.setDetectedScales ({ { 2, 0, 0.873f }, { 11, 1, 0.861f }, { 7, 0, 0.702f }, { 4, 1, 0.655f } });
+
+    Window window;
+    window.setContentNonOwned (&editor, true);
+    window.setTopLeftPosition (0, 0);
+    window.setVisible (true);
+    pump (200);
+    ASSERT_TRUE (s.isShowing());
+    const auto area = s.getBounds().withTrimmedLeft (-20);
+
+    s.setDetectedScalesClosedAt (0);
+    s.showDetectedScalesButton.triggerClick();
+    pump (100);
+    auto* popup = dynamic_cast<DetectedScalesChooser*> (s.getChildComponent (s.getNumChildComponents() - 1));
+    ASSERT_NE (popup, nullptr);
+    popup->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+    popup->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+    pump (100);
+    writePng (editor.createComponentSnapshot (area), "harlune-side-bar-detected-scales.png");
+    popup->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_EQ (s.scaleNoteComboBox.getText(), "D");
+
+    test::dispatchMessages (320);
+    s.previewAutoCycleChooserButton.triggerClick();
+    pump (100);
+    auto* chooser = dynamic_cast<PreviewAutoCycleChooser*> (s.getChildComponent (s.getNumChildComponents() - 1));
+    ASSERT_NE (chooser, nullptr);
+    ASSERT_TRUE (chooser->isShowing());
+    pump (100);
+    writePng (editor.createComponentSnapshot (area), "harlune-side-bar-preview-chooser.png");
+    chooser->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_FALSE (s.previewAutoCycleChooserButton.getToggleState());
+
+    window.clearContentComponent();
+    editor.removeChildComponent (&s);
+}
+
 } // namespace
 } // namespace harlune
