@@ -168,6 +168,15 @@ public:
     virtual bool isAddVoiceButtonVisible() const { return true; }
 };
 
+/** The miniature of the whole timeline below the track view. Its frame follows the track view by
+    itself; the editor asks it to rebuild its image when the editor comes on screen. */
+class OverviewPanelView : public EditorPanel
+{
+public:
+    /** Rebuilds the image and repaints, when the overview is showing and renders its own image. */
+    virtual void renderOverview() = 0;
+};
+
 /** The time ruler above the track view: it tells the editor of clicks and cycle changes as change
     messages. */
 class TimeRulerPanel : public EditorPanel
@@ -225,8 +234,8 @@ public:
     virtual std::unique_ptr<HarmonyPanel> createHarmonyPane (TrackPanel& trackPanel, MainComponent& editor,
                                                              juce::Viewport& harmonyViewport,
                                                              juce::CriticalSection& documentLock) = 0;
-    virtual std::unique_ptr<EditorPanel> createOverview (MainComponent& editor, TrackPanel& trackPanel,
-                                                         juce::Viewport& trackViewport) = 0;
+    virtual std::unique_ptr<OverviewPanelView> createOverview (MainComponent& editor, TrackPanel& trackPanel,
+                                                               juce::Viewport& trackViewport) = 0;
     virtual std::unique_ptr<EditorPanel> createAboutPanel (MainComponent& editor) = 0;
     virtual std::unique_ptr<ShortcutsPanelView> createShortcutsPanel (MainComponent& editor) = 0;
     virtual std::unique_ptr<EditorPanel> createSettingsPanel (MainComponent& editor) = 0;

@@ -309,7 +309,7 @@ public:
     SideBarPanel& getSideBar() noexcept { return *sideBar; }
     HarmonyPanel& getHarmonyPane() noexcept { return *harmonyPane; }
     TimeRulerPanel& getTimeRuler() noexcept { return *timeRuler; }
-    EditorPanel& getOverview() noexcept { return *overview; }
+    OverviewPanelView& getOverview() noexcept { return *overview; }
     void setDocumentId (const juce::String& id) { documentId = id; }
     bool isConstructed() const noexcept { return constructed; }
     bool isSideBarShown() const noexcept { return sideBarShown; }
@@ -685,7 +685,7 @@ private:
     std::unique_ptr<EditorPanel> overtonePane;
     std::unique_ptr<EditorPanel> frequencyRuler;
     std::unique_ptr<HarmonyPanel> harmonyPane;
-    std::unique_ptr<EditorPanel> overview;
+    std::unique_ptr<OverviewPanelView> overview;
     std::set<InfoWindow*> infoWindows;
     std::set<juce::Component*> ownedOverlays;
     std::unique_ptr<EditorPanel> aboutPanel;

@@ -144,8 +144,8 @@ void MainComponent::paintOverChildren (juce::Graphics& g)
 
 void MainComponent::visibilityChanged()
 {
-    if (overviewShown && overview->getComponent().isShowing())
-        overview->getComponent().repaint();
+    if (overviewShown)
+        overview->renderOverview();
 }
 
 void MainComponent::stepFocusNotice()

@@ -21,6 +21,12 @@ namespace
         juce::Component component;
     };
 
+    class PlaceholderOverview final : public Placeholder<OverviewPanelView>
+    {
+    public:
+        void renderOverview() override {}
+    };
+
     class PlaceholderControlBar final : public Placeholder<ControlBarPanel>
     {
     public:
@@ -138,7 +144,10 @@ namespace
         {
             return std::make_unique<PlaceholderHarmonyPane> (documentLock);
         }
-        std::unique_ptr<EditorPanel> createOverview (MainComponent&, TrackPanel&, juce::Viewport&) override { return plain(); }
+        std::unique_ptr<OverviewPanelView> createOverview (MainComponent&, TrackPanel&, juce::Viewport&) override
+        {
+            return std::make_unique<PlaceholderOverview>();
+        }
         std::unique_ptr<EditorPanel> createAboutPanel (MainComponent&) override { return plain(); }
         std::unique_ptr<ShortcutsPanelView> createShortcutsPanel (MainComponent&) override
         {

@@ -58,8 +58,8 @@ std::unique_ptr<HarmonyPanel> PanelFactory::createHarmonyPane (TrackPanel& track
     return std::make_unique<HarmonizerPanel> (trackPanel, editor, harmonyViewport, documentLock);
 }
 
-std::unique_ptr<EditorPanel> PanelFactory::createOverview (MainComponent& editor, TrackPanel& trackPanel,
-                                                           juce::Viewport& trackViewport)
+std::unique_ptr<OverviewPanelView> PanelFactory::createOverview (MainComponent& editor, TrackPanel& trackPanel,
+                                                                 juce::Viewport& trackViewport)
 {
     juce::ignoreUnused (editor);
     return std::make_unique<OverviewView> (trackPanel, trackViewport);

@@ -22,7 +22,7 @@ public:
     std::unique_ptr<HarmonyPanel> createHarmonyPane (TrackPanel& trackPanel, MainComponent& editor,
                                                      juce::Viewport& harmonyViewport,
                                                      juce::CriticalSection& documentLock) override;
-    std::unique_ptr<EditorPanel> createOverview (MainComponent& editor, TrackPanel& trackPanel,
+    std::unique_ptr<OverviewPanelView> createOverview (MainComponent& editor, TrackPanel& trackPanel,
                                                  juce::Viewport& trackViewport) override;
     std::unique_ptr<EditorPanel> createAboutPanel (MainComponent& editor) override;
     std::unique_ptr<ShortcutsPanelView> createShortcutsPanel (MainComponent& editor) override;

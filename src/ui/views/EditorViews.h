@@ -56,7 +56,7 @@ private:
 };
 
 /** The overview of the editor's document, interactive. */
-class OverviewView final : public EditorPanel,
+class OverviewView final : public OverviewPanelView,
                            private OverviewEditor
 {
 public:
@@ -64,6 +64,14 @@ public:
 
     OverviewPanel& getPanel() noexcept { return panel; }
     juce::Component& getComponent() override { return panel; }
+    void renderOverview() override
+    {
+        if (! panel.isRowMode() && panel.isShowing())
+        {
+            panel.renderOverview();
+            panel.repaint();
+        }
+    }
 
 private:
     /** The editor keeps no transfer recording yet: there is no curve to draw. */

@@ -33,7 +33,7 @@ public:
     {
         return std::make_unique<HarmonizerPanel> (p, e, v, l);
     }
-    std::unique_ptr<EditorPanel> createOverview (MainComponent& e, TrackPanel& p, juce::Viewport& v) override
+    std::unique_ptr<OverviewPanelView> createOverview (MainComponent& e, TrackPanel& p, juce::Viewport& v) override
     {
         return base().createOverview (e, p, v);
     }

@@ -3,6 +3,7 @@
 // its frame and play head, over an analysed vocal. A screenshot, and the overview's re-rendering
 // rule, which acts only on a showing panel.
 
+#include "ui/views/EditorViews.h"
 #include "ui/views/NoteBar.h"
 #include "ui/views/OverviewPanel.h"
 #include "ui/views/TimeBar.h"
@@ -195,6 +196,38 @@ TEST (ViewsWindow, AnalysedVocalWithTimeBarNoteRulerAndOverviewScreenshot)
     const auto cycle = shot.getPixelAt (bar.x + (int) (7.0f * p.pixelsPerSecond), bar.y + 26);
     const auto plain = shot.getPixelAt (bar.x + (int) (12.0f * p.pixelsPerSecond), bar.y + 26);
     EXPECT_GT (cycle.getBrightness(), plain.getBrightness() + 0.1f) << cycle.toString() << " " << plain.toString();
+}
+
+TEST (ViewsWindow, TheEditorsRenderCallRebuildsTheOverviewOnlyWhileItShows)
+{
+    test::PanelFixture fixture { false, 800, 400 };
+    fixture.addSource (0, test::makeSource (3000, { { 100, 300, 60.0f }, { 400, 600, 62.5f } }));
+    fixture.addClip (1, 0, 0.0, 0.0, 10.0);
+    fixture.panel->arrangementChanged (true, true, false);
+    pump (20);
+    fixture.panel->overviewDirty = false;
+
+    OverviewView view (*fixture.panel, fixture.viewport);
+    EditorArea area;
+    area.setSize (800, 500);
+    area.addAndMakeVisible (fixture.viewport);
+    fixture.viewport.setBounds (36, 0, 764, 420);
+    area.addAndMakeVisible (view.getComponent());
+    view.getComponent().setBounds (5, 425, 785, 70);
+
+    view.renderOverview();   // not on screen: nothing to show
+    EXPECT_FALSE (view.getPanel().getImage().isValid());
+
+    Window window;
+    window.setContentNonOwned (&area, true);
+    window.setVisible (true);
+    ASSERT_TRUE (pumpUntil ([&] { return window.getPeer() != nullptr && view.getComponent().isShowing(); }));
+    view.renderOverview();
+    const auto first = view.getPanel().getImage();
+    EXPECT_TRUE (first.isValid());
+    view.renderOverview();
+    EXPECT_NE (view.getPanel().getImage(), first);   // a new image each time it is asked
+    window.clearContentComponent();
 }
 
 } // namespace
