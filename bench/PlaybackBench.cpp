@@ -7,12 +7,11 @@
 // silent because the players were being replaced), "audible %" (blocks with sound: the phrase's
 // pauses are silent). The wall time is the audio time.
 
+#include "AnalysedTrackWithVoices.h"
 #include "tools/GeneratedVocal.h"
 
-#include "analysis/PitchTrackPipeline.h"
 #include "editor/MainComponent.h"
 #include "editor/StandaloneAudio.h"
-#include "editor/intake/SourceRecordBuilding.h"
 #include "foundation/GlobalThreadPool.h"
 
 #include <benchmark/benchmark.h>
@@ -75,48 +74,13 @@ void playback (benchmark::State& state, double rate)
     harlune::StandaloneAudio audio (settings);   // not opened: the bench is the device
     harlune::MainComponent editor (&audio, nullptr, nullptr, nullptr, &settings, false);
     editor.setSampleRate (rate);
-    editor.keepReader (std::unique_ptr<juce::AudioFormatReader> (reader));
-
-    // The intake's part: the analysed source, one clip over it, its player.
-    harlune::PitchTrackResult result;
-    result.reader = reader;
-    struct NoControl final : harlune::PitchAnalysisControl
-    {
-        bool shouldStop() override { return false; }
-        void setProgress (double) override {}
-    } control;
     juce::String why;
-    if (harlune::runPitchAnalysis (result, control, why) != harlune::PitchAnalysisStatus::completed)
+    double duration = 0.0;
+    if (! harlune::bench::loadAnalysedTrackWithVoices (editor, reader, why, duration))
     {
         state.SkipWithError (why.toRawUTF8());
         return;
     }
-    auto& doc = editor.getArrangement();
-    auto record = harlune::buildTrackAnalysis (result, doc.referenceFrequency, doc, 0);
-    const double duration = (double) reader->lengthInSamples / rate;
-    {
-        const juce::ScopedLock sl (editor.getDocumentLock());
-        doc.insertSource (0, std::move (record));
-        doc.addClip (0, std::make_unique<harlune::Clip> (doc, 0, 0.0, duration, 0.0, 1.0, "Clip 1"));
-        doc.updateClips();
-        doc.harmonyRanges = { { { 0.0f, (float) duration } } };
-        doc.workingHarmonyRanges = doc.harmonyRanges;
-    }
-    harlune::AudioSourceEntry entry;
-    entry.reader = reader;
-    editor.createTrackPlayer (0, entry, *doc.getSource (0));
-
-    static constexpr float intervals[] = { 4.0f, 7.0f, -5.0f, 12.0f };
-    auto& pane = editor.getHarmonyPane();
-    for (int k = 0; k < 4; ++k)
-    {
-        harlune::VoiceSettings voice;
-        voice.pitch = intervals[k];
-        pane.addVoice (0);
-        pane.setVoiceSettings (k, voice);
-    }
-    editor.setHarmonyVoiceCount (4);
-    editor.prepareTrackRendering();
     editor.setCycleRange ({ true, 0.0f, (float) duration - 0.05f });
     editor.setPlayPosition (0, -1, 0, true, false, false);
     editor.setTransportState (true);

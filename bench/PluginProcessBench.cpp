@@ -11,10 +11,9 @@
 // all of them while recording, none while the edits play) and for the edits "audible %" (blocks
 // with sound).
 
+#include "AnalysedTrackWithVoices.h"
 #include "tools/GeneratedVocal.h"
 
-#include "analysis/PitchTrackPipeline.h"
-#include "editor/intake/SourceRecordBuilding.h"
 #include "foundation/GlobalThreadPool.h"
 #include "plugin/host/PluginProcessor.h"
 
@@ -90,47 +89,12 @@ bool loadEdits (harlune::MainComponent& editor, benchmark::State& state, double&
 {
     auto phrase = harlune::tools::makePhrase (rate);
     auto* reader = new MonoReader (phrase.samples);
-    editor.keepReader (std::unique_ptr<juce::AudioFormatReader> (reader));
-
-    harlune::PitchTrackResult result;
-    result.reader = reader;
-    struct NoControl final : harlune::PitchAnalysisControl
-    {
-        bool shouldStop() override { return false; }
-        void setProgress (double) override {}
-    } control;
     juce::String why;
-    if (harlune::runPitchAnalysis (result, control, why) != harlune::PitchAnalysisStatus::completed)
+    if (! harlune::bench::loadAnalysedTrackWithVoices (editor, reader, why, duration))
     {
         state.SkipWithError (why.toRawUTF8());
         return false;
     }
-    auto& doc = editor.getArrangement();
-    auto record = harlune::buildTrackAnalysis (result, doc.referenceFrequency, doc, 0);
-    duration = (double) reader->lengthInSamples / rate;
-    {
-        const juce::ScopedLock sl (editor.getDocumentLock());
-        doc.insertSource (0, std::move (record));
-        doc.addClip (0, std::make_unique<harlune::Clip> (doc, 0, 0.0, duration, 0.0, 1.0, "Clip 1"));
-        doc.updateClips();
-        doc.harmonyRanges = { { { 0.0f, (float) duration } } };
-        doc.workingHarmonyRanges = doc.harmonyRanges;
-    }
-    harlune::AudioSourceEntry entry;
-    entry.reader = reader;
-    editor.createTrackPlayer (0, entry, *doc.getSource (0));
-
-    static constexpr float intervals[] = { 4.0f, 7.0f, -5.0f, 12.0f };
-    auto& pane = editor.getHarmonyPane();
-    for (int k = 0; k < 4; ++k)
-    {
-        harlune::VoiceSettings voice;
-        voice.pitch = intervals[k];
-        pane.addVoice (0);
-        pane.setVoiceSettings (k, voice);
-    }
-    editor.setHarmonyVoiceCount (4);
-    editor.prepareTrackRendering();
     editor.setRangeList ({ { 0.0f, (float) duration } });
     return true;
 }

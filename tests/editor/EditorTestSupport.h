@@ -70,8 +70,49 @@ struct PanelCalls
     std::pair<float, float> rulerCycleRange { -1000.0f, -1000.0f };
 };
 
+/** The placeholders, for a test factory to replace the panels it is about: every call goes to
+    the placeholder factory unless a subclass overrides it. */
+class ForwardingPanelFactory : public EditorPanelFactory
+{
+public:
+    std::unique_ptr<ControlBarPanel> createControlBar (MainComponent& e, TrackPanel& p, bool a, bool b) override
+    {
+        return base().createControlBar (e, p, a, b);
+    }
+    std::unique_ptr<SideBarPanel> createSideBar (MainComponent& e, TrackPanel& p, juce::PropertiesFile& s) override
+    {
+        return base().createSideBar (e, p, s);
+    }
+    std::unique_ptr<EditorPanel> createNoteRuler (TrackPanel& p, juce::Viewport& v) override { return base().createNoteRuler (p, v); }
+    std::unique_ptr<TimeRulerPanel> createTimeRuler (MainComponent& e, TrackPanel& p, juce::Viewport& v) override
+    {
+        return base().createTimeRuler (e, p, v);
+    }
+    std::unique_ptr<EditorPanel> createOvertonePane (TrackPanel& p) override { return base().createOvertonePane (p); }
+    std::unique_ptr<EditorPanel> createFrequencyRuler (EditorPanel& o) override { return base().createFrequencyRuler (o); }
+    std::unique_ptr<HarmonyPanel> createHarmonyPane (TrackPanel& p, MainComponent& e, juce::Viewport& v,
+                                                     juce::CriticalSection& l) override
+    {
+        return base().createHarmonyPane (p, e, v, l);
+    }
+    std::unique_ptr<OverviewPanelView> createOverview (MainComponent& e, TrackPanel& p, juce::Viewport& v) override
+    {
+        return base().createOverview (e, p, v);
+    }
+    std::unique_ptr<EditorPanel> createAboutPanel (MainComponent& e) override { return base().createAboutPanel (e); }
+    std::unique_ptr<ShortcutsPanelView> createShortcutsPanel (MainComponent& e) override { return base().createShortcutsPanel (e); }
+    std::unique_ptr<EditorPanel> createSettingsPanel (MainComponent& e) override { return base().createSettingsPanel (e); }
+    std::unique_ptr<ExportProgressView> createExportProgressView (juce::Component& e, double& progress) override
+    {
+        return base().createExportProgressView (e, progress);
+    }
+
+private:
+    static EditorPanelFactory& base() { return EditorPanelFactory::placeholders(); }
+};
+
 /** Placeholders that note the calls the tests look at. */
-class RecordingPanelFactory final : public EditorPanelFactory
+class RecordingPanelFactory final : public ForwardingPanelFactory
 {
 public:
     explicit RecordingPanelFactory (PanelCalls& c) : calls (c) {}
@@ -147,10 +188,6 @@ public:
         juce::ignoreUnused (e, p, s);
         return std::make_unique<Side> (calls);
     }
-    std::unique_ptr<EditorPanel> createNoteRuler (TrackPanel& p, juce::Viewport& v) override
-    {
-        return base().createNoteRuler (p, v);
-    }
     std::unique_ptr<TimeRulerPanel> createTimeRuler (MainComponent&, TrackPanel&, juce::Viewport&) override
     {
         struct Ruler final : TimeRulerPanel
@@ -171,18 +208,6 @@ public:
         };
         return std::make_unique<Ruler> (calls);
     }
-    std::unique_ptr<EditorPanel> createOvertonePane (TrackPanel& p) override { return base().createOvertonePane (p); }
-    std::unique_ptr<EditorPanel> createFrequencyRuler (EditorPanel& o) override { return base().createFrequencyRuler (o); }
-    std::unique_ptr<HarmonyPanel> createHarmonyPane (TrackPanel& p, MainComponent& e, juce::Viewport& v,
-                                                     juce::CriticalSection& l) override
-    {
-        return base().createHarmonyPane (p, e, v, l);
-    }
-    std::unique_ptr<OverviewPanelView> createOverview (MainComponent& e, TrackPanel& p, juce::Viewport& v) override
-    {
-        return base().createOverview (e, p, v);
-    }
-    std::unique_ptr<EditorPanel> createAboutPanel (MainComponent& e) override { return base().createAboutPanel (e); }
     std::unique_ptr<ShortcutsPanelView> createShortcutsPanel (MainComponent&) override
     {
         struct Shortcuts final : ShortcutsPanelView
@@ -196,14 +221,8 @@ public:
         };
         return std::make_unique<Shortcuts> (calls);
     }
-    std::unique_ptr<EditorPanel> createSettingsPanel (MainComponent& e) override { return base().createSettingsPanel (e); }
-    std::unique_ptr<ExportProgressView> createExportProgressView (juce::Component& e, double& progress) override
-    {
-        return base().createExportProgressView (e, progress);
-    }
 
 private:
-    static EditorPanelFactory& base() { return EditorPanelFactory::placeholders(); }
     PanelCalls& calls;
 };
 

@@ -10,43 +10,14 @@ namespace harlune::test
 {
 
 /** The placeholders, with the real harmony panel. */
-class HarmonyPanelFactory final : public EditorPanelFactory
+class HarmonyPanelFactory final : public ForwardingPanelFactory
 {
 public:
-    std::unique_ptr<ControlBarPanel> createControlBar (MainComponent& e, TrackPanel& p, bool a, bool b) override
-    {
-        return base().createControlBar (e, p, a, b);
-    }
-    std::unique_ptr<SideBarPanel> createSideBar (MainComponent& e, TrackPanel& p, juce::PropertiesFile& s) override
-    {
-        return base().createSideBar (e, p, s);
-    }
-    std::unique_ptr<EditorPanel> createNoteRuler (TrackPanel& p, juce::Viewport& v) override { return base().createNoteRuler (p, v); }
-    std::unique_ptr<TimeRulerPanel> createTimeRuler (MainComponent& e, TrackPanel& p, juce::Viewport& v) override
-    {
-        return base().createTimeRuler (e, p, v);
-    }
-    std::unique_ptr<EditorPanel> createOvertonePane (TrackPanel& p) override { return base().createOvertonePane (p); }
-    std::unique_ptr<EditorPanel> createFrequencyRuler (EditorPanel& o) override { return base().createFrequencyRuler (o); }
     std::unique_ptr<HarmonyPanel> createHarmonyPane (TrackPanel& p, MainComponent& e, juce::Viewport& v,
                                                      juce::CriticalSection& l) override
     {
         return std::make_unique<HarmonizerPanel> (p, e, v, l);
     }
-    std::unique_ptr<OverviewPanelView> createOverview (MainComponent& e, TrackPanel& p, juce::Viewport& v) override
-    {
-        return base().createOverview (e, p, v);
-    }
-    std::unique_ptr<EditorPanel> createAboutPanel (MainComponent& e) override { return base().createAboutPanel (e); }
-    std::unique_ptr<ShortcutsPanelView> createShortcutsPanel (MainComponent& e) override { return base().createShortcutsPanel (e); }
-    std::unique_ptr<EditorPanel> createSettingsPanel (MainComponent& e) override { return base().createSettingsPanel (e); }
-    std::unique_ptr<ExportProgressView> createExportProgressView (juce::Component& e, double& progress) override
-    {
-        return base().createExportProgressView (e, progress);
-    }
-
-private:
-    static EditorPanelFactory& base() { return EditorPanelFactory::placeholders(); }
 };
 
 /** A standalone editor (no render step of its own) with the real harmony panel in a viewport of
