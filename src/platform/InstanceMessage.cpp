@@ -1,5 +1,7 @@
 #include "platform/InstanceMessage.h"
 
+#include "platform/StrictUtf8.h"
+
 #include <cstring>
 
 namespace harlune
@@ -18,7 +20,7 @@ void appendText (juce::MemoryOutputStream& out, const juce::String& text)
 }
 
 /** Reads one length-prefixed text at offset, advancing it; nothing when it does not fit or is
-    not valid UTF-8 without zero bytes. */
+    not strict UTF-8 without zero bytes. */
 std::optional<juce::String> readText (const uint8_t* bytes, size_t size, size_t& offset)
 {
     if (size - offset < 4)
@@ -31,7 +33,7 @@ std::optional<juce::String> readText (const uint8_t* bytes, size_t size, size_t&
 
     const auto* text = reinterpret_cast<const char*> (bytes + offset);
     if (std::memchr (text, 0, count) != nullptr
-        || ! juce::CharPointer_UTF8::isValidString (text, (int) count))
+        || ! isStrictUtf8 (text, count))
         return std::nullopt;
     offset += count;
     return juce::String::fromUTF8 (text, (int) count);

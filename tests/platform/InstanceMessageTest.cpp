@@ -73,6 +73,8 @@ TEST (InstanceMessage, RefusesWhatIsNotExactlyOneMessage)
     zeroByte[13] = 0;
     auto invalidUtf8 = good;
     invalidUtf8[13] = 0xc3;
+    // An overlong zero in the command line: lenient decoders take it for a terminator.
+    const std::vector<uint8_t> overlongZero { 'H', 'L', 'I', '1', 1, 0, 0, 0, '/', 4, 0, 0, 0, 'a', 0xc0, 0x80, '/' };
 
     const struct { const char* name; std::vector<uint8_t> bytes; } cases[] = {
         { "empty", {} },
@@ -86,6 +88,7 @@ TEST (InstanceMessage, RefusesWhatIsNotExactlyOneMessage)
         { "relative directory", relativeDirectory },
         { "zero byte", zeroByte },
         { "invalid UTF-8", invalidUtf8 },
+        { "overlong zero", overlongZero },
     };
     for (const auto& c : cases)
         EXPECT_FALSE (read (c.bytes).has_value()) << c.name;

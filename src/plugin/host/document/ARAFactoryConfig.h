@@ -20,7 +20,9 @@ struct ARAFactoryConfig
     static constexpr const char* factoryId = "com.harlune.harlune.arafactory";
     static constexpr const char* plugInName = "Harlune";
     static constexpr const char* manufacturerName = "Harlune";
-    static constexpr const char* informationUrl = "https://harlune.com";
+    /** The maker's web address: the program has none (its documentation is the README shipped
+        with it), so the host is given an empty one rather than an address nobody keeps. */
+    static constexpr const char* informationUrl = "";
     static constexpr const char* version = "1.0.8";
     static constexpr const char* documentArchiveId = "com.harlune.harlune.aradocumentarchive.version1";
     /** The archives this version reads: its own only. */

@@ -2,6 +2,7 @@
 
 #include "foundation/StreamHelpers.h"
 #include "model/NoteRangeStream.h"
+#include "platform/StrictUtf8.h"
 
 #include <cstring>
 
@@ -25,6 +26,19 @@ namespace
         if (in.read (bytes, 4) != 4)
             return false;
         value = (int32_t) juce::ByteOrder::littleEndianInt (bytes);
+        return true;
+    }
+
+    // The source key: bytes up to a zero byte or the end of the stream, as the stream's own
+    // string reader takes them; a key that is not strict UTF-8 is refused.
+    bool readKey (juce::InputStream& in, juce::String& key)
+    {
+        juce::MemoryOutputStream bytes;
+        for (char c = 0; in.read (&c, 1) == 1 && c != 0;)
+            bytes.writeByte (c);
+        if (! isStrictUtf8 (bytes.getData(), bytes.getDataSize()))
+            return false;
+        key = juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getDataSize());
         return true;
     }
 }
@@ -62,7 +76,8 @@ bool readSourceRecord (juce::InputStream& in, PitchTrackResult& result)
         return false;
     if (in.isExhausted())
         return false;
-    result.sourceKey = in.readString();
+    if (! readKey (in, result.sourceKey))
+        return false;
 
     // Each list is read into a fresh vector, so a refused one leaves the member as it was. A
     // count that is not there at all ends the record (the list readers take it for 0).

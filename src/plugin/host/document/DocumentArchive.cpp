@@ -1,6 +1,7 @@
 #include "plugin/host/document/DocumentArchive.h"
 
 #include "foundation/SerializationStreams.h"
+#include "platform/StrictUtf8.h"
 
 #include <algorithm>
 #include <cstring>
@@ -22,41 +23,6 @@ namespace
         return (int32_t) juce::ByteOrder::littleEndianInt (bytes);
     }
 
-    // Strict UTF-8: no overlong forms, no surrogates, nothing beyond U+10FFFF, no cut sequence.
-    // (The framework measures a text by its code points but keeps the bytes as given, so a
-    // lenient form would be written back shorter than it was read.)
-    bool isStrictUtf8 (const unsigned char* s, size_t size)
-    {
-        for (size_t i = 0; i < size;)
-        {
-            const unsigned c = s[i];
-            if (c < 0x80)
-            {
-                ++i;
-                continue;
-            }
-
-            const int extra = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 0;
-            if (extra == 0)
-                return false;
-            constexpr uint32_t lowestOf[] { 0, 0x80, 0x800, 0x10000 };
-            uint32_t point = c & (0x3Fu >> extra);
-            if (i + (size_t) extra >= size)
-                return false;
-            for (int k = 1; k <= extra; ++k)
-            {
-                const unsigned next = s[i + (size_t) k];
-                if ((next & 0xC0) != 0x80)
-                    return false;
-                point = (point << 6) | (next & 0x3F);
-            }
-            if (point < lowestOf[extra] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF))
-                return false;
-            i += (size_t) extra + 1;
-        }
-        return true;
-    }
-
     // A persistent id: bytes up to a zero byte (or the end). Bytes that are not strict UTF-8 are
     // no id at all, as the host's own texts are (they can then match no object).
     juce::String readId (juce::InputStream& in)
@@ -64,8 +30,7 @@ namespace
         juce::MemoryOutputStream bytes;
         for (char c = 0; in.read (&c, 1) == 1 && c != 0;)
             bytes.writeByte (c);
-        const auto* raw = static_cast<const unsigned char*> (bytes.getData());
-        if (! isStrictUtf8 (raw, bytes.getDataSize()))
+        if (! isStrictUtf8 (bytes.getData(), bytes.getDataSize()))
             return {};
         return juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getDataSize());
     }

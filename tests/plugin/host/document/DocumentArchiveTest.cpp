@@ -303,6 +303,21 @@ TEST (DocumentArchiveTest, ACutSourceRecordKeepsTheMembersAfterTheCut)
     EXPECT_EQ (result.notes[0].start, 1);
 }
 
+TEST (DocumentArchiveTest, ASourceKeyThatIsNotStrictUtf8EndsTheRecord)
+{
+    auto bytes = fixtureSourceRecord();
+    const size_t keyAt = 8 + 3 * 4;
+    ASSERT_EQ (bytes[keyAt], 's');
+    bytes[keyAt] = 0xc0; // "s1" becomes an overlong form of "A" followed by "1"
+    bytes.insert (bytes.begin() + (long) keyAt + 1, 0x81);
+    PitchTrackResult result;
+    result.sourceKey = "kept";
+    juce::MemoryInputStream in (bytes.data(), bytes.size(), false);
+    EXPECT_FALSE (readSourceRecord (in, result));
+    EXPECT_EQ (result.sourceKey, juce::String ("kept"));
+    EXPECT_TRUE (result.pitch.empty());
+}
+
 TEST (ARAArchiveStreamsTest, ReadsStopAtTheArchiveSizeAndAFailedReadDeliversNothing)
 {
     MemoryArchive host (block ({ 1, 2, 3, 4, 5 }));
