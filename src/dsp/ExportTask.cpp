@@ -86,6 +86,15 @@ void ExportTask::start()
     startTimer (100);
 }
 
+void ExportTask::cancel()
+{
+    if (! isThreadRunning())
+        return;
+    signalThreadShouldExit();
+    stopThread (-1);
+    timerCallback();
+}
+
 juce::String ExportTask::getFailure() const
 {
     const juce::ScopedLock sl (failureLock);

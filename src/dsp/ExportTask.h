@@ -111,6 +111,11 @@ public:
     bool runExport();
 
     bool isExporting() const { return isThreadRunning(); }
+    /** Asks a running export to end and waits until its thread has: the file is not committed
+        (an existing file of its name stays), the progress panel closes and the cut is reported
+        like a failure. The export thread never waits for the message thread, so this returns
+        within one render hop. Message thread; nothing happens while no export runs. */
+    void cancel();
     double getProgress() const noexcept { return progress.load(); }
     /** The reason of the last failed export (empty after a success). */
     juce::String getFailure() const;

@@ -1,0 +1,129 @@
+#include "app/standalone/MainWindow.h"
+
+#include "app/standalone/WindowPlacement.h"
+#include "foundation/ThreadRoles.h"
+#include "ui/widgets/BrightnessManager.h"
+
+namespace harlune
+{
+
+MainWindow::MainWindow (WindowLookAndFeel& windowLookAndFeel, juce::PropertiesFile& settingsFile,
+                        std::function<void()> quit)
+    // 1. The title carries the edited mark here (FileTabsPanel::windowTitle).
+    : juce::DocumentWindow (FileTabsPanel::windowTitle (false),
+                            juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+                            juce::DocumentWindow::allButtons),
+      lookAndFeel (windowLookAndFeel),
+      settings (settingsFile),
+      // 2. The audio device, opened at once.
+      processor (settingsFile),
+      quitApplication (std::move (quit))
+{
+    HARLUNE_ASSERT_MESSAGE_THREAD;
+    const auto deviceError = processor.initialiseAudioDevice();
+    if (deviceError.isNotEmpty())
+        juce::Logger::writeToLog ("Audio device: " + deviceError);
+
+    // 3. The command manager is a member; start-up is not complete yet.
+    // 4. The window's look; the desktop's own title bar.
+    setLookAndFeel (&lookAndFeel);
+    setUsingNativeTitleBar (true);
+
+    // 5. The native background follows the brightness.
+    if (auto* brightness = BrightnessManager::getInstance())
+        brightness->insert (this);
+
+    // 6. Size limits; the window itself takes no keyboard focus.
+    setResizeLimits (minimumWidth, minimumHeight, maximumSize, maximumSize);
+    setWantsKeyboardFocus (false);
+
+    // 7. The tabs, with the first, empty document; the menu bar over the selected editor.
+    panel = new FileTabsPanel (processor, commandManager, settings);
+    panel->onQuitRequested = [this] { closeButtonPressed(); };
+    setMenuBar (&panel->getApplicationMenu());
+
+    // 8. The tabs are the content, and the window fits them: 1000 x 600 of content at first.
+    setContentOwned (panel, true);
+    setResizable (true, false);
+
+    // 9. Where the last run left it; 10. shown.
+    placeWindow();
+    setVisible (true);
+    startUpComplete = true;
+}
+
+MainWindow::~MainWindow()
+{
+    HARLUNE_ASSERT_MESSAGE_THREAD;
+    if (auto* brightness = BrightnessManager::getInstance())
+        brightness->erase (this);
+    // The editors go while the device and the command manager they use still exist: each leaves
+    // the mixer before it is deleted, and leaves the command manager in its destructor.
+    setMenuBar (nullptr);
+    clearContentComponent();
+    panel = nullptr;
+    setLookAndFeel (nullptr);
+}
+
+void MainWindow::placeWindow()
+{
+    const auto stored = WindowPlacement::read (settings);
+    if (! stored.has_value())
+    {
+        centreWithSize (getWidth(), getHeight());
+        return;
+    }
+
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    juce::RectangleList<int> userAreas;
+    for (const auto& display : displays.displays)
+        userAreas.add (display.userArea);
+    juce::Rectangle<int> mainArea;
+    if (const auto* main = displays.getPrimaryDisplay())
+        mainArea = main->userArea;
+    const auto bounds = WindowPlacement::restore (stored->bounds, userAreas, mainArea);
+
+    if (stored->fullScreen)
+    {
+        // The bounds it returns to when it leaves full-screen mode.
+        setBoundsConstrained (bounds);
+        setFullScreen (true);
+    }
+    else
+    {
+        setFullScreen (false);
+        setBoundsConstrained (bounds);
+    }
+}
+
+void MainWindow::resized()
+{
+    juce::DocumentWindow::resized();
+    saveWindowState();
+}
+
+void MainWindow::moved()
+{
+    juce::DocumentWindow::moved();
+    saveWindowState();
+}
+
+void MainWindow::saveWindowState()
+{
+    // The layouts and moves of start-up are never saved.
+    if (! startUpComplete)
+        return;
+    WindowPlacement::write (settings, getBounds(), isFullScreen());
+}
+
+void MainWindow::closeButtonPressed()
+{
+    // From the left; a Cancel keeps this tab and every one to its right.
+    while (panel != nullptr && panel->getNumTabs() > 0)
+        if (panel->closeTabAsking (*panel->getEditor (0), false) == FileTabsPanel::CloseResult::cancelled)
+            return;
+    if (quitApplication != nullptr)
+        quitApplication();
+}
+
+} // namespace harlune

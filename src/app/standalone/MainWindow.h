@@ -1,0 +1,56 @@
+#pragma once
+
+#include "app/standalone/FileTabsPanel.h"
+#include "editor/StandaloneAudio.h"
+#include "ui/widgets/WindowLookAndFeel.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+namespace harlune
+{
+
+/** The program's one window: the file tabs under an in-window menu bar, the audio device and the
+    command manager that every editor of the window shares. It comes up where the last run left
+    it (WindowPlacement) and writes its placement whenever the user moves or resizes it. Closing
+    it closes the tabs from the left, each asking about unsaved changes; a Cancel stops there and
+    the program keeps running, otherwise the application quits.
+
+    Message thread only. */
+class MainWindow final : public juce::DocumentWindow
+{
+public:
+    /** quitApplication: what closing the last tab leads to (the application's quit). */
+    MainWindow (WindowLookAndFeel& lookAndFeel, juce::PropertiesFile& settings, std::function<void()> quitApplication);
+    ~MainWindow() override;
+
+    void resized() override;
+    void moved() override;
+    /** The close-and-quit sequence (also the application's quit request). */
+    void closeButtonPressed() override;
+
+    /** Writes the placement keys, once start-up is complete. */
+    void saveWindowState();
+
+    FileTabsPanel& getPanel() noexcept { return *panel; }
+    StandaloneAudio& getProcessor() noexcept { return processor; }
+    juce::ApplicationCommandManager& getCommandManager() noexcept { return commandManager; }
+
+    static constexpr int minimumWidth = 900, minimumHeight = 400, maximumSize = 20000;
+
+private:
+    void placeWindow();
+
+    WindowLookAndFeel& lookAndFeel;
+    juce::PropertiesFile& settings;
+    StandaloneAudio processor;
+    FileTabsPanel* panel = nullptr;   // owned as the content
+    juce::ApplicationCommandManager commandManager;
+    bool startUpComplete = false;
+    std::function<void()> quitApplication;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
+};
+
+} // namespace harlune
