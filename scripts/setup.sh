@@ -26,6 +26,9 @@ packages=(
     xvfb xauth fonts-liberation2 fonts-dejavu-core
     # a real host for the plug-in's checks (its VST3 scanner and its Lua session tool)
     ardour
+    # the end-to-end run: a user's mouse and keys, a sound server without a sound card, and
+    # the screenshots' pixel checks
+    xdotool jackd2 python3
 )
 
 missing=()

@@ -10,7 +10,9 @@
 #   5. a second start with another file adds a tab to the running program and ends at once.
 # Every screenshot is kept in the folder given (PNG). Fails at the first step that goes wrong.
 #
-#   end-to-end.sh <Harlune program> <screenshot folder>
+#   end-to-end.sh <Harlune program> <screenshot folder> [direct]
+# With "direct" the first step starts the program itself instead of through scripts/run.sh (which
+# builds build/release): for a release build kept elsewhere.
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 program="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
@@ -23,7 +25,9 @@ export HOME="$work/home"
 mkdir -p "$HOME" "$work/run" "$work/music"
 chmod 700 "$work/run"
 export XDG_RUNTIME_DIR="$work/run"
-unset XDG_CONFIG_HOME JACK_DEFAULT_SERVER
+unset XDG_CONFIG_HOME
+# A JACK server name of our own: a sound server the user runs is neither found nor disturbed.
+export JACK_DEFAULT_SERVER="harlune-end-to-end-$$"
 export JACK_NO_AUDIO_RESERVATION=1
 
 pids=()
@@ -73,9 +77,7 @@ make_take "$take" 1.6 220 247 262 294 330 294 262 247 220 196 220 247
 make_take "$other" 0.8 330 294
 # A long one, whose analysis takes long enough to be seen.
 long="$work/music/long take.wav"
-sox "$take" "$take" "$take" "$take" "$take" "$take" "$take" "$take" "$take" "$take" "$work/ten.wav"
-sox "$work/ten.wav" "$work/ten.wav" "$work/ten.wav" "$work/ten.wav" "$work/ten.wav" "$work/ten.wav" "$long"
-rm -f "$work/ten.wav"
+sox "$take" "$take" "$take" "$take" "$take" "$take" "$take" "$take" "$take" "$take" "$long"
 take_seconds="$(soxi -D "$take")"
 
 # Screenshots: a PNG to look at and the raw pixels for the checks below.
@@ -174,7 +176,11 @@ track_x0=40; track_y0=110; track_x1=950; track_y1=620
 #---------------------------------------------------------------------------------------------
 step "1. scripts/run.sh with a take: a tab, \"Detecting Notes...\", then notes"
 cd "$work"
-"$top/scripts/run.sh" "music/long take.wav" > "$work/run.log" 2>&1 &
+if [ "${3:-}" = direct ]; then
+    "$program" "music/long take.wav" > "$work/run.log" 2>&1 &
+else
+    "$top/scripts/run.sh" "music/long take.wav" > "$work/run.log" 2>&1 &
+fi
 app=$!
 pids+=("$app")
 win="$(window_id)"
@@ -281,7 +287,7 @@ for _ in $(seq 1 100); do
 done
 read -r nx ny < <(pixels first-note 4-before-edit $((ox + track_x0)) $((oy + track_y0)) $((ox + track_x1)) $((oy + track_y1)))
 echo "first note at $nx, $ny"
-# Dragged up by about two semitones.
+# Dragged up by 45 pixels: the note lands a semitone or so higher.
 xdotool mousemove "$nx" "$ny" sleep 0.2 mousedown 1 sleep 0.2 mousemove "$nx" $((ny - 20)) sleep 0.2 \
     mousemove "$nx" $((ny - 45)) sleep 0.3 mouseup 1
 sleep 1.0
