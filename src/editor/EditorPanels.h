@@ -79,6 +79,10 @@ public:
     virtual bool isPlayButtonOn() const { return false; }
     virtual void setPlayButton (bool) {}
     virtual void setCycleButton (bool) {}
+    /** The record button's toggle, without notification (the registry turns it off once the
+        recording ended). */
+    virtual void setRecordButton (bool) {}
+    virtual bool isRecordButtonOn() const { return false; }
     /** The output level into the volume slider's meter (repainting only when the lit segment
         count changes). */
     virtual void pushOutputLevel (float) {}

@@ -519,7 +519,7 @@ void MainComponent::processTrackSource()
 {
     clipState.sourceKeyMap = &sourceMaps.sourceKeyMap;
     SourceBuildingContext sources { arrangement, sourceMaps, detectedScales, *sideBar, *intakePanel, this };
-    TrackSourceIntakeContext context { sources, clipState, *this, *this, pendingSources, 0 };
+    TrackSourceIntakeContext context { sources, clipState, *this, *this, pendingSources, recordingStartPosition };
     harlune::processTrackSource (context);
 }
 

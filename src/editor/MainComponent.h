@@ -398,7 +398,7 @@ public:
     juce::String getTrackName() const override;
     juce::Colour getTrackColour() const override;
     HostKind getHostKind() const override { return hostKind; }
-    bool isRecording() const override { return false; }
+    bool isRecording() const override { return transferRecorder.isRecording(); }
     bool isNotePreviewPlaying() const override { return false; }
     BackgroundLevelCurve getBackgroundLevelCurve() const override { return {}; }
     bool showsMidiReference() const override { return sideBar != nullptr && sideBar->showsMidiReference(); }
@@ -599,6 +599,17 @@ public:
     /** Audio thread: whether a committed processing region (start, end) has start <= to and
         from <= end. The timing lock is only tried: busy counts as no region (busy is set). */
     bool hasProcessingRegionIn (float from, float to, bool& busy) const noexcept;
+    /** The control bar's record button. Armed: the recorder takes the host's audio into a new
+        transfer file in the transfer folder from the next played block, one channel per output
+        channel of the instance; a recording that cannot start is told in an information window.
+        Disarmed: a running recording ends. */
+    void setRecordingArmed (bool armed);
+    /** A finished take waits here for the registry's timer, which merges its tempo changes into
+        the shared time map and then opens it (takeRecordedFile). */
+    bool isRecordedFileWaiting() const noexcept { return recordedFileWaiting; }
+    /** The waiting take's file, once: the flag is cleared, the pending path emptied, and the
+        take's start position kept for the intake to place its clip. */
+    juce::File takeRecordedFile();
 
     /** The intake's state (the document loader and the plug-in side queue sources here). */
     std::vector<PendingTrackSource> pendingSources;
@@ -799,6 +810,10 @@ private:
     CycleRange cycle;
     PlaybackCounters counters;
     TransferRecorder transferRecorder;
+    // A finished take (message thread): waiting to be opened, and where it began on the host's
+    // timeline (samples at its rate), for the clip the intake builds from it.
+    bool recordedFileWaiting = false;
+    int32_t recordingStartPosition = 0;
 
     int clipUpdates = 0;    // updateClip calls that found their clip (for tests)
 

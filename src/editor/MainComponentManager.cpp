@@ -215,6 +215,7 @@ void MainComponentManager::tickPlugin (MainComponent& editor)
         const auto kind = editor.getHostKind();
         const bool frozenHost = hostDocument ? kind == HostKind::logicPro : editor.isHostLogicOrGarageBand();
         if (frozenHost && editor.getTransportState() == 1 && editor.hostPositionSeen
+            && ! editor.getTransferRecorder().isRecording()
             && highResolutionSeconds() - editor.lastHostPositionChange > 0.3)
             bar.setPlayButton (false);
 
@@ -246,6 +247,14 @@ void MainComponentManager::tickPlugin (MainComponent& editor)
             editor.appliedDenominator = denominator;
             editor.getSideBar().setHostTempo (tempo, numerator, denominator);
         }
+    }
+
+    // 6, 7. The transfer recording of a track without a host document.
+    if (! hostDocument)
+    {
+        tickRecording (editor);
+        if (! isRegistered (&editor))
+            return;
     }
 
     // 8. The note preview's position.

@@ -19,7 +19,9 @@ class PluginWindow;
 
 /** The process-wide registry of open editors and plug-in windows, and the one 20 ms timer that
     keeps every editor's displays in step with its playback or its host: play head, play button
-    and meter, the host's loop and tempo, the focus notice's fade, the plug-ins' deferred load
+    and meter, the host's loop and tempo, a plug-in track's transfer recording (the timeline
+    grows with it; a finished take's tempo changes join the shared time map and the take is
+    opened), the focus notice's fade, the plug-ins' deferred load
     messages and, in hosts that swallow key releases, the hold-key watchdog. It owns the two
     spectral engines that the edit previews borrow one at a time, and the track states of a host
     document's archive. It is the tooltip window's registry too.
@@ -84,6 +86,11 @@ private:
     void tickStandalone (MainComponent& editor);
     void tickPlugin (MainComponent& editor);
     void tickPluginWindows();
+    // A plug-in track's transfer recording (MainComponentManagerRecording.cpp): the timeline
+    // grows with the take; a finished take's tempo changes join the shared time map and the take
+    // is opened.
+    void tickRecording (MainComponent& editor);
+    void openFinishedRecording (MainComponent& editor);
 
     std::vector<MainComponent*> editors;
     std::set<PluginWindow*> pluginWindows;

@@ -110,7 +110,8 @@ void MainComponent::closeTabIfOneOfSeveral()
         ownerPanel->closeTab (*this, false);
 }
 
-void MainComponent::queueAnalysis (std::unique_ptr<juce::AudioFormatReader> reader, const juce::String& path, bool)
+void MainComponent::queueAnalysis (std::unique_ptr<juce::AudioFormatReader> reader, const juce::String& path,
+                                   bool fromRecording)
 {
     HARLUNE_ASSERT_MESSAGE_THREAD;
     if (reader == nullptr || PitchTrackTask::getInstance() == nullptr)
@@ -121,6 +122,10 @@ void MainComponent::queueAnalysis (std::unique_ptr<juce::AudioFormatReader> read
     request.reader = reader.release();   // the finished analysis hands it back through keepReader
     request.sourceKey = path;
     request.editor = this;
+    // A transfer recording lays its clip over what lies under it, where it was recorded.
+    request.overwriteClips = fromRecording;
+    if (fromRecording)
+        request.overwriteFilePath = path;
     PitchTrackTask::queueAnalysis (request);
     PitchTrackTask::startPendingJobs();
 }

@@ -2,6 +2,7 @@
 
 #include "editor/MainComponent.h"
 
+#include "editor/PluginBase.h"
 #include "foundation/ThreadRoles.h"
 
 namespace harlune
@@ -11,6 +12,44 @@ void MainComponent::finishRecording()
 {
     HARLUNE_ASSERT_MESSAGE_THREAD;
     transferRecorder.finish();
+}
+
+void MainComponent::setRecordingArmed (bool armed)
+{
+    HARLUNE_ASSERT_MESSAGE_THREAD;
+    if (! armed)
+    {
+        finishRecording();
+        return;
+    }
+    if (transferRecorder.isArmed())
+        return;
+
+    // The recorder calls back on the message thread, while this editor owns it.
+    transferRecorder.onFinished = [this] (const juce::File& file)
+    {
+        pendingFilePath = file.getFullPathName();
+        recordedFileWaiting = true;
+    };
+    transferRecorder.onProblem = [this] (const juce::String& title, const juce::String& text)
+    {
+        showInformation (title, text);
+    };
+
+    auto* processor = pluginBase != nullptr ? pluginBase->processor : nullptr;
+    const int channels = processor != nullptr ? processor->getTotalNumOutputChannels() : 2;
+    if (! transferRecorder.arm (juce::File (transferFolder), std::max (1, channels)))
+        showInformation ("Recording Failed", "Harlune could not use the transfer folder\n" + transferFolder);
+}
+
+juce::File MainComponent::takeRecordedFile()
+{
+    HARLUNE_ASSERT_MESSAGE_THREAD;
+    const juce::File file (pendingFilePath);
+    pendingFilePath = {};
+    recordedFileWaiting = false;
+    recordingStartPosition = transferRecorder.getStartPosition();
+    return file;
 }
 
 bool MainComponent::hasProcessingRegionIn (float from, float to, bool& busy) const noexcept

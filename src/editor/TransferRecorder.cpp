@@ -82,6 +82,7 @@ bool TransferRecorder::arm (const juce::File& transferFolder, int numChannels, i
     finishRequested = false;
     overflowed = false;
     reported = false;
+    recordedSamples = 0;
     {
         const juce::ScopedLock sl (resultLock);
         transferFile = juce::File();
@@ -314,6 +315,7 @@ void TransferRecorder::writeQueued()
             write (scope.startIndex1, scope.blockSize1);
         if (scope.blockSize2 > 0)
             write (scope.startIndex2, scope.blockSize2);
+        recordedSamples.store (samplesCounted, std::memory_order_relaxed);
     }
 }
 
@@ -346,6 +348,9 @@ bool TransferRecorder::startFile (const BlockHeader& header)
     samplesCounted = 0;
     hopPeak = 0.0f;
     peakWindow.clear();
+    // The take's opening tempo is its first record: a merged time map starts from it.
+    lastTempo = TempoRecord {};
+    lastTempo.tempo = 0.0;
 
     const juce::ScopedLock sl (resultLock);
     levelStep = std::max (1, (int) std::lround (levelHop * ratio));

@@ -66,6 +66,8 @@ public:
     std::vector<TempoRecord> getTempoChanges() const;
     double getRecordingSampleRate() const;
     int32_t getStartPosition() const noexcept { return startPosition.load (std::memory_order_relaxed); }
+    /** Samples written to the file so far (gaps included); any thread. */
+    int64_t getRecordedSamples() const noexcept { return recordedSamples.load (std::memory_order_relaxed); }
 
     // Audio thread -----------------------------------------------------------------------------
 
@@ -118,6 +120,7 @@ private:
     // Audio thread's bookkeeping.
     int64_t nextHostPosition = 0, previousBlockPosition = 0;
     std::atomic<int32_t> startPosition { 0 };
+    std::atomic<int64_t> recordedSamples { 0 };   // written by the writer thread
 
     // Writer thread's.
     juce::File folder;

@@ -1,5 +1,6 @@
 #include "model/TimeMap.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace harlune
@@ -27,6 +28,36 @@ double secondsForQuarter (const std::vector<TempoRecord>& records, double q)
         return last.tempo > 0.0 ? last.time + (q - last.position) / last.tempo * 60.0 : last.time;
 
     return 0.0;
+}
+
+void mergeRecordedTempos (TimeMap& map, const std::vector<TempoRecord>& recorded)
+{
+    if (recorded.empty())
+        return;
+
+    map.initialised = true;
+    map.merged = true;
+    auto& records = map.records;
+    if (! records.empty() && records.front().placeholder)
+        records.clear();
+
+    if (recorded.size() > 1 && ! records.empty())
+    {
+        const double from = recorded.front().time, to = recorded.back().time;
+        records.erase (std::remove_if (records.begin(), records.end(),
+                                       [from, to] (const TempoRecord& r) { return from <= r.time && r.time < to; }),
+                       records.end());
+    }
+
+    records.insert (records.end(), recorded.begin(), recorded.end());
+    std::stable_sort (records.begin(), records.end(),
+                      [] (const TempoRecord& a, const TempoRecord& b) { return a.time < b.time; });
+
+    const auto sameTiming = [] (const TempoRecord& a, const TempoRecord& b)
+    {
+        return a.tempo == b.tempo && a.numerator == b.numerator && a.denominator == b.denominator;
+    };
+    records.erase (std::unique (records.begin(), records.end(), sameTiming), records.end());
 }
 
 } // namespace harlune

@@ -24,4 +24,12 @@ struct TimeMap
 // is 0 or below); 0 before the first record.
 double secondsForQuarter (const std::vector<TempoRecord>& records, double q);
 
+// Takes the tempo records of a finished recording into the map (the grid is the caller's to
+// rebuild). Nothing for an empty list. Otherwise the map counts as initialised and merged; a
+// placeholder first record drops the whole list; with more than one recorded record, the listed
+// records timed in [first recorded, last recorded) make way; then the recorded ones go in, the list
+// is ordered by time (equal times keep their order) and of neighbours with the same tempo and
+// signature only the earlier stays.
+void mergeRecordedTempos (TimeMap& map, const std::vector<TempoRecord>& recorded);
+
 } // namespace harlune

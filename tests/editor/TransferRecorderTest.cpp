@@ -125,7 +125,7 @@ TEST (TransferRecorder, TheFileHoldsTheFedSamplesFromHostZeroOn)
     }
 }
 
-TEST (TransferRecorder, OneTempoChangeMakesOneRecordAndHighRatesMeterByLargerHops)
+TEST (TransferRecorder, ATakeRecordsItsOpeningTempoThenOneRecordPerChangeAndHighRatesMeterByLargerHops)
 {
     RecorderFixture f;
     f.recorder.onFinished = [&f] (const juce::File& file) { f.finished = file; };
@@ -142,11 +142,14 @@ TEST (TransferRecorder, OneTempoChangeMakesOneRecordAndHighRatesMeterByLargerHop
     f.recorder.requestFinish();
     ASSERT_TRUE (waitFor ([&] { return f.finished != juce::File(); }));
 
+    // The take's opening tempo, then the one change.
     const auto changes = f.recorder.getTempoChanges();
-    ASSERT_EQ (changes.size(), 1u);
-    EXPECT_EQ (changes[0].tempo, 96.0);
-    EXPECT_FALSE (changes[0].placeholder);
-    EXPECT_NEAR (changes[0].time, 20 * 512 / 88200.0, 1e-9);
+    ASSERT_EQ (changes.size(), 2u);
+    EXPECT_EQ (changes[0].tempo, 120.0);
+    EXPECT_EQ (changes[0].time, 0.0);
+    EXPECT_EQ (changes[1].tempo, 96.0);
+    EXPECT_FALSE (changes[1].placeholder);
+    EXPECT_NEAR (changes[1].time, 20 * 512 / 88200.0, 1e-9);
     EXPECT_EQ (f.recorder.getLevelStep(), 512);
     EXPECT_FALSE (f.recorder.getLevelCurve().empty());
 }

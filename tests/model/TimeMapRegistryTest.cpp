@@ -35,6 +35,50 @@ TEST (TimeMap, SecondsForQuarter)
         EXPECT_DOUBLE_EQ (secondsForQuarter (c.records, c.quarters), c.seconds) << c.quarters;
 }
 
+TEST (TimeMap, RecordedTemposMergeIntoTheSharedList)
+{
+    const auto placeholder = [] { auto r = record (0.0, 0.0, 120.0); r.placeholder = true; return r; }();
+    const auto times = [] (const TimeMap& map)
+    {
+        std::vector<std::pair<double, double>> out;
+        for (const auto& r : map.records)
+            out.emplace_back (r.time, r.tempo);
+        return out;
+    };
+    using List = std::vector<std::pair<double, double>>;
+    struct Case { const char* what; std::vector<TempoRecord> shared, recorded; List merged; bool flags; };
+    const Case cases[] {
+        { "nothing recorded leaves the map alone", { record (1.0, 2.0, 100.0) }, {}, { { 1.0, 100.0 } }, false },
+        { "a placeholder goes", { placeholder }, { record (2.0, 4.0, 90.0) }, { { 2.0, 90.0 } }, true },
+        { "[2 s, 5 s) makes way, 5 s survives",
+          { record (0.0, 0.0, 100.0), record (2.0, 4.0, 110.0), record (3.0, 6.0, 130.0), record (5.0, 9.0, 140.0) },
+          { record (2.0, 4.0, 90.0), record (5.0, 9.0, 95.0) },
+          { { 0.0, 100.0 }, { 2.0, 90.0 }, { 5.0, 140.0 }, { 5.0, 95.0 } }, true },
+        { "one recorded record replaces nothing", { record (0.0, 0.0, 100.0), record (4.0, 8.0, 110.0) },
+          { record (4.0, 8.0, 70.0) }, { { 0.0, 100.0 }, { 4.0, 110.0 }, { 4.0, 70.0 } }, true },
+        { "equal neighbours collapse to the earlier", { record (0.0, 0.0, 100.0), record (8.0, 16.0, 100.0) },
+          { record (3.0, 5.0, 100.0), record (6.0, 10.0, 120.0) }, { { 0.0, 100.0 }, { 6.0, 120.0 }, { 8.0, 100.0 } },
+          true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TimeMap map;
+        map.records = c.shared;
+        mergeRecordedTempos (map, c.recorded);
+        EXPECT_EQ (times (map), c.merged);
+        EXPECT_EQ (map.initialised, c.flags);
+        EXPECT_EQ (map.merged, c.flags);
+    }
+
+    // A changed signature is no equal neighbour.
+    TimeMap map;
+    auto threeFour = record (4.0, 8.0, 100.0);
+    threeFour.numerator = 3;
+    mergeRecordedTempos (map, { record (0.0, 0.0, 100.0), threeFour });
+    EXPECT_EQ (map.records.size(), 2u);
+}
+
 TEST (TimeMapRegistry, MapsAreCreatedByKeyAndResetEmpty)
 {
     TimeMapRegistry registry;

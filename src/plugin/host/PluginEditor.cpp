@@ -318,7 +318,11 @@ void PluginEditor::moveTrackToThisEditor (MainComponent* editor, bool force)
 {
     if (editor == nullptr || editor == trackEditor)
         return;
-    if (trackEditor != nullptr && ! force && processor.getHostKind() != HostKind::luna)
+    // A window that shows an editor gives it up only when forced, in the hosts that show several
+    // instances' views in one window of their own, and under the standalone wrapper.
+    const auto kind = processor.getHostKind();
+    if (trackEditor != nullptr && ! force && kind != HostKind::luna && kind != HostKind::digitalPerformer
+        && ! isStandaloneWrapper())
         return;
 
     if (trackEditor != nullptr)

@@ -32,8 +32,8 @@ public:
     MainComponent* getOpenedWithEditor() const override { return openedWithEditor; }
     void releaseShownEditor() override;
     /** Shows another track's editor here, carrying the view of the editor shown before over to
-        it. Refused when this window shows one already, unless forced or the host embeds the view
-        in a window of its own (LUNA). */
+        it. Refused when this window shows one already, unless forced, in Digital Performer and
+        LUNA, or under the standalone wrapper. */
     void moveTrackToThisEditor (MainComponent* editor, bool force) override;
     bool isStandaloneWrapper() const override;
     void setMouseAway (bool away) override { mouseAway = away; }

@@ -1,6 +1,7 @@
 #include "plugin/host/PluginProcessor.h"
 
 #include "app/shared/SharedObjects.h"
+#include "editor/MainComponentManager.h"
 #include "editor/TrackSwitcher.h"
 #include "foundation/GlobalPropertiesFile.h"
 #include "foundation/ThreadRoles.h"
@@ -95,7 +96,7 @@ void PluginProcessor::applyTrackProperties (const HostTrackProperties& given)
         if ((given.colour >> 24) != 0 && (int32_t) given.colour != ownTrack->hostTrackColour)
         {
             ownTrack->hostTrackColour = (int32_t) given.colour;
-            ownTrack->editor.repaint();
+            announceColourChange (*ownTrack);
         }
         ownTrack->setHostTrackId (given.identifier);
     }
@@ -114,15 +115,41 @@ void PluginProcessor::applyStoredProperties (PluginBase& track)
 {
     track.setHostTrackName (stored.name);
     if ((stored.colour >> 24) != 0 && (int32_t) stored.colour != track.hostTrackColour)
+    {
         track.hostTrackColour = (int32_t) stored.colour;
+        announceColourChange (track);
+    }
 
-    // The hosts that number their tracks for the plug-in take the largest index in use instead;
-    // without an editor registry the only track known here is this one.
-    const int32_t index = isLogicHost() ? -1 : stored.orderIndex;
+    // In the hosts that number their tracks for the plug-in themselves, a new track takes the
+    // largest index in use instead of the stored one.
+    const int32_t index = isLogicHost() ? largestRegisteredOrderIndex() : stored.orderIndex;
     if (index != -1 && index != track.orderIndex)
         track.orderIndex = index;
 
     track.setHostTrackId (stored.identifier);
+}
+
+int32_t PluginProcessor::largestRegisteredOrderIndex()
+{
+    int32_t largest = -1;
+    if (auto* manager = MainComponentManager::getInstance())
+        for (auto* editor : manager->getEditors())
+            if (auto* base = editor->getPluginBase())
+                largest = std::max (largest, base->orderIndex);
+    return largest;
+}
+
+void PluginProcessor::announceColourChange (PluginBase& track)
+{
+    track.editor.trackNameOrColorChanged();
+    updateEveryReferenceTrack();
+}
+
+void PluginProcessor::updateEveryReferenceTrack()
+{
+    if (auto* manager = MainComponentManager::getInstance())
+        for (auto* editor : std::vector<MainComponent*> (manager->getEditors()))
+            editor->updateRefTracks();
 }
 
 //==================================================================================================
@@ -150,6 +177,7 @@ void PluginProcessor::ensureOwnTrack()
     TrackSwitcher::get().addTrack (track->getDocumentKey(), track->editor);
 
     ownTrack = std::move (track);
+    updateEveryReferenceTrack();
 
     applyPendingState();
 

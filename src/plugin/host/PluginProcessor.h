@@ -109,14 +109,31 @@ public:
     /** The host-position bookkeeping of one block for an editor. */
     void renderTrackRegion (int numSamples, const HostPosition& position, MainComponent& editor);
 
+    /** Whether a player asks for the host's position (sample position, output samples): never
+        while a request is pending; always while it is not placed; else when it has played more
+        than a block (A, in track samples) past where it was placed and the host lies between one
+        block before its render position and A past its queued count. Caller holds the player's
+        lock. Audio thread. */
+    static bool needsHostPosition (const TrackPlayer& player, double outputRate, int blockSize,
+                                   int64_t hostPosition) noexcept;
+
     double getPreparedSampleRate() const noexcept { return preparedRate; }
     int getPreparedBlockSize() const noexcept { return preparedBlockSize; }
 
 private:
     void timerCallback() override;
-    void repositionUnplacedPlayers (MainComponent& editor, const HostPosition& position);
+    /** Step 4 of the own-track block: players that are not placed, or that have drifted from the
+        host, ask for the host's position. */
+    void resynchronisePlayers (MainComponent& editor, const HostPosition& position);
     void applyStoredProperties (PluginBase& track);
+    /** The largest order index among the tracks of the registered editors; -1 when none has one. */
+    static int32_t largestRegisteredOrderIndex();
+    /** The track's views show its new colour, and every editor's reference tracks follow. */
+    static void announceColourChange (PluginBase& track);
+    static void updateEveryReferenceTrack();
     void applyState (const void* data, size_t size);
+    /** Stored state that could not be read: the track's flags and the editor's message flags. */
+    static void markUnreadState (PluginBase& track, bool damaged, bool newer);
     void applyPendingState();
     bool writeState (juce::OutputStream& out);
 

@@ -3,9 +3,11 @@
 
 #include "plugin/host/PluginProcessor.h"
 
+#include "foundation/Rounding.h"
 #include "model/TimeMapRegistry.h"
 
 #include <array>
+#include <cmath>
 #include <cstdlib>
 
 namespace harlune
@@ -115,7 +117,7 @@ void PluginProcessor::processOwnTrack (juce::AudioBuffer<float>& buffer, const H
         use->lastPlaying = position.playing;
     }
     renderTrackRegion (numSamples, position, editor);
-    repositionUnplacedPlayers (editor, position);
+    resynchronisePlayers (editor, position);
 
     // 5. Block size and output width (the rate itself changes in prepareToPlay).
     if (editor.getOutputSampleRate() == preparedRate)
@@ -182,10 +184,31 @@ void PluginProcessor::processOwnTrack (juce::AudioBuffer<float>& buffer, const H
     }
 }
 
-void PluginProcessor::repositionUnplacedPlayers (MainComponent& editor, const HostPosition& position)
+bool PluginProcessor::needsHostPosition (const TrackPlayer& player, double outputRate, int blockSize,
+                                         int64_t hostPosition) noexcept
 {
-    // A player that has not been placed yet and is not about to be asks for the host's position.
-    // The tracks are looked at under the playback lock, which is only tried.
+    if (player.pendingRequest.pending.load())
+        return false;   // already being moved
+    if (! player.positioned)
+        return true;
+    if (outputRate <= 0.0)
+        return false;
+
+    // In track samples: A one host block, D one block before the render position, H the host.
+    const double r = player.sampleRate / outputRate;
+    const auto a = (int64_t) std::ceil (blockSize * r);
+    const auto d = (int64_t) player.renderPosition - a;
+    const auto h = (int64_t) roundHalfAwayFromZero ((double) hostPosition * r);
+    const auto queued = (int64_t) roundHalfAwayFromZero (player.fifo.fill * r);
+    return player.startPosition < d && d <= h && h <= a + queued;
+}
+
+void PluginProcessor::resynchronisePlayers (MainComponent& editor, const HostPosition& position)
+{
+    // The tracks are looked at under the playback lock, which is only tried, and each player under
+    // its own, also only tried: a busy one is looked at again with the next block.
+    const double outputRate = editor.getOutputSampleRate();
+    const int blockSize = editor.getHostBlockLength();
     std::array<int32_t, 16> ids;
     size_t count = 0;
     {
@@ -197,7 +220,7 @@ void PluginProcessor::repositionUnplacedPlayers (MainComponent& editor, const Ho
             if (count == ids.size())
                 break;
             const juce::GenericScopedTryLock<juce::CriticalSection> pl (player->lock);
-            if (pl.isLocked() && ! player->positioned && ! player->pendingRequest.pending.load())
+            if (pl.isLocked() && needsHostPosition (*player, outputRate, blockSize, position.samplePosition))
                 ids[count++] = id;
         }
     }

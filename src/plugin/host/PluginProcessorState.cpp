@@ -99,11 +99,11 @@ void PluginProcessor::applyState (const void* data, size_t size)
     switch (state.status)
     {
         case StoredPluginState::Status::damaged:
-            track.damagedData = true;
+            markUnreadState (track, true, false);
             return;
         case StoredPluginState::Status::refused:
-            track.newerVersion = state.payloadStatus == ProjectReadStatus::newerVersion;
-            track.damagedData = state.payloadStatus == ProjectReadStatus::damaged;
+            markUnreadState (track, state.payloadStatus == ProjectReadStatus::damaged,
+                             state.payloadStatus == ProjectReadStatus::newerVersion);
             return;
         case StoredPluginState::Status::read:
             break;
@@ -112,12 +112,23 @@ void PluginProcessor::applyState (const void* data, size_t size)
     // A document the editor cannot take leaves the rest unread, as a refused payload does.
     if (! payload.adopt (track, *state.record))
     {
-        track.damagedData = true;
+        markUnreadState (track, true, false);
         return;
     }
     juce::MemoryInputStream rest (state.rest, false);
     TrackSwitcher::get().readTrackState (track.getDocumentKey(), track.editor, rest);
     track.readTempoRecords (rest);
+}
+
+void PluginProcessor::markUnreadState (PluginBase& track, bool damaged, bool newer)
+{
+    // The editor registry shows the matching message once the editor is on screen.
+    track.damagedData = damaged;
+    track.newerVersion = newer;
+    track.editor.setDamagedDataFlag (damaged);
+    track.editor.setNewerVersionFlag (newer);
+    if (damaged || newer)
+        track.editor.deferredMessagesShown = false;
 }
 
 } // namespace harlune

@@ -77,6 +77,7 @@ public:
     juce::Button& getForwardButton() noexcept { return forwardButton; }
     juce::Button& getCycleButton() noexcept { return cycleButton; }
     juce::Button& getRecordButton() noexcept { return recordButton; }
+    const juce::Button& getRecordButton() const noexcept { return recordButton; }
     juce::Button& getSideBarButton() noexcept { return sideBarButton; }
     juce::Button& getNoteViewButton() noexcept { return noteViewButton; }
     juce::Button& getPitchTrackViewButton() noexcept { return pitchTrackViewButton; }

@@ -169,6 +169,11 @@ void EditorControlBar::requestHostStopPlayback()
             control->requestStopPlayback();
 }
 
+void EditorControlBar::setRecordingArmed (bool armed)
+{
+    editor.setRecordingArmed (armed);
+}
+
 void EditorControlBar::setCycleEnabled (bool enabled)
 {
     auto cycle = editor.getCycleRange();

@@ -12,9 +12,8 @@ class MainComponent;
 /** The control bar as an editor builds it: the editor's ControlBarPanel over a ControlBar, and the
     bar's ControlBarEditor over the editor component, its track panel and its host binding.
 
-    The play button's step is the editor's (MainComponent::setTransportRunning). What the editor
-    cannot do yet is a no-op: arming the host transfer recording (the editor has no recording
-    thread). The colour mode is kept here,
+    The play button's step is the editor's (MainComponent::setTransportRunning), and so is the
+    record button's (MainComponent::setRecordingArmed). The colour mode is kept here,
     as the track panel has no flag of its own for it.
 
     Threads: message thread only. */
@@ -45,6 +44,8 @@ public:
     bool isPlayButtonOn() const override { return bar.isPlayButtonOn(); }
     void setPlayButton (bool on) override { bar.getPlayButton().setToggleState (on, juce::dontSendNotification); }
     void setCycleButton (bool on) override { bar.getCycleButton().setToggleState (on, juce::dontSendNotification); }
+    void setRecordButton (bool on) override { bar.getRecordButton().setToggleState (on, juce::dontSendNotification); }
+    bool isRecordButtonOn() const override { return bar.getRecordButton().getToggleState(); }
     void pushOutputLevel (float level) override;
     float getVolume() const override { return bar.getVolume(); }
     ControlBarProjectState getProjectState() override;
@@ -71,7 +72,7 @@ private:
     void requestHostPlaybackPosition (bool wasPlaying, double seconds) override;
     void requestHostStopPlayback() override;
     void setCycleEnabled (bool enabled) override;
-    void setRecordingArmed (bool) override {}
+    void setRecordingArmed (bool armed) override;
     void setSideBarShown (bool shown) override;
     bool isOverviewShown() const override;
     void setOvertonePaneShown (bool shown) override;

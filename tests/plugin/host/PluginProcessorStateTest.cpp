@@ -274,6 +274,8 @@ TEST_F (PluginState, AFlippedByteMarksTheTrackDamagedAndReadsNothing)
     auto* track = processor.getOwnTrack();
     ASSERT_NE (track, nullptr);
     EXPECT_TRUE (track->damagedData);
+    EXPECT_TRUE (track->editor.getDocumentFlags().damagedData);   // the registry shows its message
+    EXPECT_FALSE (track->editor.deferredMessagesShown);
     EXPECT_EQ (switcher.reads, 0);
     bool filled = true;
     EXPECT_TRUE (sharedTempoList (filled).empty());
@@ -290,6 +292,7 @@ TEST_F (PluginState, ARefusedPayloadLeavesTheRestUnread)
     ASSERT_NE (track, nullptr);
     EXPECT_TRUE (track->newerVersion);
     EXPECT_FALSE (track->damagedData);
+    EXPECT_TRUE (track->editor.getDocumentFlags().newerVersion);
     EXPECT_EQ (switcher.reads, 0);
     bool filled = true;
     EXPECT_TRUE (sharedTempoList (filled).empty());
@@ -348,13 +351,46 @@ TEST_F (PluginState, HostTrackPropertiesGivenEarlyApplyAtCreationAndAlphaZeroNev
     }
 }
 
-TEST_F (PluginState, LogicHostsTakeNoStoredOrderIndex)
+TEST_F (PluginState, LogicHostsGiveANewTrackTheLargestOrderIndexInUse)
 {
     setHostKindOverride (HostKind::logicPro);
-    PluginProcessor processor;
-    processor.applyTrackProperties ({ {}, 0, 5, {} });
-    processor.ensureOwnTrack();
-    EXPECT_EQ (processor.getOwnTrack()->orderIndex, -1);
+    PluginProcessor alone;
+    alone.applyTrackProperties ({ {}, 0, 5, {} });
+    alone.ensureOwnTrack();
+    EXPECT_EQ (alone.getOwnTrack()->orderIndex, -1);   // none in use: the stored 5 is not taken
+
+    alone.applyTrackProperties ({ {}, 0, 4, {} });
+    PluginProcessor other;
+    other.applyTrackProperties ({ {}, 0, 9, {} });
+    other.ensureOwnTrack();
+    EXPECT_EQ (other.getOwnTrack()->orderIndex, 4);
+
+    setHostKindOverride (HostKind::other);
+    PluginProcessor elsewhere;
+    elsewhere.applyTrackProperties ({ {}, 0, 9, {} });
+    elsewhere.ensureOwnTrack();
+    EXPECT_EQ (elsewhere.getOwnTrack()->orderIndex, 9);
+}
+
+TEST_F (PluginState, ANewColourRefreshesTheTracksDrawingInEveryEditor)
+{
+    PluginProcessor first, second;
+    first.ensureOwnTrack();
+    second.ensureOwnTrack();
+    auto& changed = first.getOwnTrack()->editor;
+    auto& watching = second.getOwnTrack()->editor;
+
+    struct Case { const char* what; juce::uint32 colour; bool refreshed; };
+    for (const auto& c : { Case { "alpha 0 is no colour", 0x00102030u, false }, Case { "a colour", 0xff102030u, true },
+                           Case { "the same colour again", 0xff102030u, false } })
+    {
+        SCOPED_TRACE (c.what);
+        watching.getTrackPanel().referenceNoteImages[&changed] = {};
+        changed.getTrackPanel().referenceNoteImages[&changed] = {};
+        first.applyTrackProperties ({ {}, c.colour, -1, {} });
+        EXPECT_EQ (watching.getTrackPanel().referenceNoteImages.count (&changed) == 0, c.refreshed);
+        EXPECT_EQ (changed.getTrackPanel().referenceNoteImages.count (&changed) == 0, c.refreshed);
+    }
 }
 
 TEST_F (PluginState, MonoAndStereoOutputsAreTakenWithAnyInput)

@@ -1,0 +1,208 @@
+// The own track's transfer recording as the user runs it: armed from the control bar's record
+// button, fed by the host's blocks, finished by the host's stop, and opened by the editor
+// registry's timer where it was recorded.
+
+#include "PluginTestSupport.h"
+
+#include "analysis/PitchTrackTask.h"
+#include "analysis/SyntheticVoice.h"
+#include "editor/MainComponentManager.h"
+#include "editor/project/ProjectCommands.h"
+#include "ui/panels/EditorControlBar.h"
+
+#include <gtest/gtest.h>
+
+namespace harlune::test
+{
+
+namespace
+{
+    constexpr double rate = 44100.0;
+    constexpr int blockSize = 512;
+
+    /** An instance with its own track on a fake play head at 44.1 kHz. */
+    struct Instance
+    {
+        Instance()
+        {
+            head.rate = rate;
+            processor.setPlayHead (&head);
+            processor.prepareToPlay (rate, blockSize);
+            processor.ensureOwnTrack();
+        }
+
+        MainComponent& editor() { return processor.getOwnTrack()->editor; }
+        juce::Button& recordButton()
+        {
+            return dynamic_cast<EditorControlBar&> (editor().getControlBar()).getBar().getRecordButton();
+        }
+
+        /** The samples from `from` on, in both channels, as one host block. */
+        void play (const std::vector<float>& samples, size_t from, int n)
+        {
+            juce::AudioBuffer<float> buffer (2, n);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < n; ++i)
+                    buffer.setSample (c, i, from + (size_t) i < samples.size() ? samples[from + (size_t) i] : 0.0f);
+            juce::MidiBuffer midi;
+            processor.processBlock (buffer, midi);
+            head.samples += n;
+        }
+
+        FakePlayHead head;
+        PluginProcessor processor;
+    };
+
+    bool analysed (MainComponent& editor)
+    {
+        PitchTrackTask::getInstance()->timerCallback();
+        return editor.pendingSources.empty() && editor.getArrangement().clips.size() == 1;
+    }
+
+    const TrackAnalysis* onlySource (MainComponent& editor)
+    {
+        auto& arrangement = editor.getArrangement();
+        return arrangement.clips.empty() ? nullptr : arrangement.getSource (arrangement.clips.begin()->second->sourceId);
+    }
+}
+
+/** The settings in the fixture's folder, and a home of its own, whose music folder holds the
+    transfer files. */
+class PluginRecording : public ::testing::Test, public PluginFixture
+{
+protected:
+    PluginRecording()
+    {
+        if (const char* old = std::getenv ("HOME"))
+            previousHome = old;
+        home.createDirectory();
+        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~PluginRecording() override
+    {
+        setenv ("HOME", previousHome.c_str(), 1);
+    }
+
+    juce::File transferFolder() const { return home.getChildFile ("Music/Harlune/Transfer"); }
+
+    const juce::File home = folder.getChildFile ("home");
+    std::string previousHome;
+};
+
+TEST_F (PluginRecording, ATakeArmedFromTheRecordButtonIsOpenedWhereItWasRecordedWithTheVocalsNotes)
+{
+    const auto vocal = sungLine ({ { 220.0, 0.2, 0.6 }, { 247.0, 1.0, 0.6 } }, rate, 2.0);
+
+    Instance instance;
+    ASSERT_NE (MainComponentManager::getInstance(), nullptr);
+    auto& editor = instance.editor();
+    auto& panel = editor.getTrackPanel();
+    panel.timelineLength = 4.0f;
+
+    instance.recordButton().triggerClick();
+    ASSERT_TRUE (waitFor ([&] { return editor.getTransferRecorder().isArmed(); }));
+    EXPECT_FALSE (editor.isRecording());
+
+    // One second into the host's timeline; the host slows down half way through the take.
+    instance.head.samples = (int64_t) rate;
+    for (size_t at = 0; at < vocal.size(); at += blockSize)
+    {
+        if (at >= vocal.size() / 2)
+            instance.head.tempo = 100.0;
+        instance.play (vocal, at, blockSize);
+    }
+    EXPECT_TRUE (editor.isRecording());
+
+    // While the host still plays, the timeline grows once the take comes within 3 s of its end.
+    ASSERT_TRUE (waitFor ([&] { return panel.timelineLength == 14.0f; }));
+
+    instance.head.playing = false;
+    instance.play (vocal, 0, blockSize);
+    ASSERT_TRUE (waitFor ([&] { return analysed (editor); }, 120000));
+    EXPECT_FALSE (editor.getTransferRecorder().isArmed());
+    EXPECT_FALSE (instance.recordButton().getToggleState());
+    EXPECT_FALSE (editor.isRecordedFileWaiting());
+
+    // The file holds the fed samples, from the block that started the take on.
+    const auto takes = transferFolder().findChildFiles (juce::File::findFiles, false, "*.wav");
+    ASSERT_EQ (takes.size(), 1);
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (takes[0].createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr);
+    const auto recorded = (int) (vocal.size() + blockSize - 1) / blockSize * blockSize;
+    ASSERT_EQ (reader->lengthInSamples, recorded);
+    juce::AudioBuffer<float> back (2, recorded);
+    reader->read (&back, 0, recorded, 0, true, true);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < recorded; ++i)
+            ASSERT_EQ (back.getSample (c, i), (size_t) i < vocal.size() ? vocal[(size_t) i] : 0.0f) << c << " " << i;
+
+    // The clip lies where the take was recorded and plays the take.
+    const auto& clip = *editor.getArrangement().clips.begin()->second;
+    EXPECT_DOUBLE_EQ (clip.position, 1.0);
+    ASSERT_EQ (editor.getTrackPlayers().size(), 1u);
+
+    // The two tempos of the take went into the shared time map.
+    {
+        auto& registry = TimeMapRegistry::getInstance();
+        const juce::ScopedReadLock rl (registry.getLock());
+        const auto* map = registry.findTimeMap (editor.getTimeMapKey());
+        ASSERT_NE (map, nullptr);
+        EXPECT_TRUE (map->merged);
+        ASSERT_EQ (map->records.size(), 2u);
+        EXPECT_DOUBLE_EQ (map->records[0].tempo, 120.0);
+        EXPECT_DOUBLE_EQ (map->records[0].time, 1.0);
+        EXPECT_DOUBLE_EQ (map->records[1].tempo, 100.0);
+    }
+
+    // The notes are those of analysing the take directly.
+    Instance direct;
+    ASSERT_TRUE (openFile (direct.editor(), takes[0], false));
+    ASSERT_TRUE (waitFor ([&] { return analysed (direct.editor()); }, 120000));
+    const auto* taken = onlySource (editor);
+    const auto* expected = onlySource (direct.editor());
+    ASSERT_NE (taken, nullptr);
+    ASSERT_NE (expected, nullptr);
+    ASSERT_GE (expected->notes.size(), 2u);
+    ASSERT_EQ (taken->notes.size(), expected->notes.size());
+    for (size_t k = 0; k < expected->notes.size(); ++k)
+    {
+        EXPECT_EQ (taken->notes[k].start, expected->notes[k].start) << k;
+        EXPECT_EQ (taken->notes[k].end, expected->notes[k].end) << k;
+        EXPECT_EQ (taken->notes[k].pitch, expected->notes[k].pitch) << k;
+    }
+}
+
+TEST_F (PluginRecording, ATransferFileThatCannotBeMadeIsToldOnceInAnInformationWindow)
+{
+    Instance instance;
+    auto& editor = instance.editor();
+    instance.recordButton().triggerClick();
+    ASSERT_TRUE (waitFor ([&] { return editor.getTransferRecorder().isArmed(); }));
+
+    // The folder turns into a file under the armed recorder.
+    ASSERT_TRUE (transferFolder().deleteRecursively());
+    ASSERT_TRUE (transferFolder().replaceWithText ("not a folder"));
+
+    const std::vector<float> signal (blockSize * 40, 0.25f);
+    for (size_t at = 0; at < signal.size(); at += blockSize)
+        instance.play (signal, at, blockSize);
+    ASSERT_TRUE (waitFor ([&] { return editor.getOpenInformationWindowCount() > 0; }));
+    for (size_t at = 0; at < signal.size(); at += blockSize)
+        instance.play (signal, at, blockSize);   // nothing is tried again
+    ASSERT_TRUE (waitFor ([&] { return ! instance.recordButton().getToggleState(); }));
+
+    EXPECT_EQ (editor.getOpenInformationWindowCount(), 1);
+    EXPECT_EQ (editor.getLastInformation().first, "Recording Failed");
+    EXPECT_FALSE (editor.isRecordedFileWaiting());
+
+    // A folder that cannot be made at all is told when the button arms.
+    editor.closeChildWindow (*editor.getInformationWindows().begin(), 0);
+    instance.recordButton().triggerClick();
+    ASSERT_TRUE (waitFor ([&] { return editor.getOpenInformationWindowCount() > 0; }));
+    EXPECT_FALSE (editor.getTransferRecorder().isArmed());
+    EXPECT_EQ (editor.getLastInformation().first, "Recording Failed");
+}
+
+} // namespace harlune::test
