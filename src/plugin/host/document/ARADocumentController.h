@@ -3,6 +3,7 @@
 #include "analysis/AraSourceReader.h"
 #include "model/AnalysisProgressReports.h"
 #include "platform/HostDocumentController.h"
+#include "plugin/host/document/DocumentArchive.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -155,9 +156,9 @@ protected:
     void willRemovePlaybackRegionFromRegionSequence (HostRegionSequence& sequence, HostPlaybackRegion& region) override;
     void willDestroyPlaybackRegion (HostPlaybackRegion& region) override;
 
-    // The host's archive (ARADocumentControllerArchive.cpp). Until the document has tracks, a
-    // modification's analyses are those the analysis-result registry keeps for it, and restored
-    // ones wait in the registry for their track.
+    // The host's archive (ARADocumentControllerArchive.cpp): the analyses of the modifications
+    // (each track's own, else those the registry keeps), the sources' analyses, the tracks' states
+    // and the undo stash. What finds no track yet waits in the registries for it.
     bool doStoreObjectsToArchive (HostArchiveWriter& writer, const HostStoreFilter* filter) override;
     bool doRestoreObjectsFromArchive (HostArchiveReader& reader, const HostRestoreFilter* filter) override;
 
@@ -173,6 +174,10 @@ private:
         given back to a track added in a reactivating cycle (+1). */
     void stashTrackForUndo (ARATrack& track);
     void restoreStashedTrack (ARATrack& track);
+    /** Restore's step for one archived modification analysis: into each track of its order index
+        that waits for or knows its id, else into the registry's restored list. */
+    void restoreModificationEntry (const HostRestoreFilter* filter, const DocumentArchive& archive,
+                                   const DocumentArchive::ModificationEntry& entry, const std::vector<ARATrack*>& tracks);
 
     // The framework's GUI layer, counted across the module: the first holder brings it up, the
     // last takes it down (shared with the plug-in wrapper and every processor).

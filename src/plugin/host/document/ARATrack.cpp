@@ -67,11 +67,11 @@ namespace
 }
 
 ARATrack::ARATrack (ARADocumentController* controller, HostRegionSequence* sequence)
-    : PluginBase (nullptr, settingsOf (controller)),
-      documentController (controller),
-      regionSequence (sequence)
+    : ARATrackFields (controller),
+      PluginBase (nullptr, settingsOf (controller))
 {
     HARLUNE_ASSERT_MESSAGE_THREAD;
+    regionSequence = sequence;
     isAra = 1;
     bindEditor();
     takeSequenceNameAndColour();
@@ -80,8 +80,7 @@ ARATrack::ARATrack (ARADocumentController* controller, HostRegionSequence* seque
 ARATrack::~ARATrack()
 {
     HARLUNE_ASSERT_MESSAGE_THREAD;
-    // The editor goes with the base; it must not reach this track on its way out.
-    editor.setHostDocumentBinding (nullptr);
+    // The editor goes with the per-track base, still bound: its records are the registry's.
 }
 
 void ARATrack::bindEditor()
