@@ -7,7 +7,8 @@
 #   3. Audio Export writes a file as long as the take, not silent;
 #   4. a note edited, saved with Save As, the program quit; a new start with the project shows
 #      the notes with the edit;
-#   5. a second start with another file adds a tab to the running program and ends at once.
+#   5. a second start with another file adds a tab to the running program and ends at once;
+#      quitting then asks about the changed document, saves it and ends.
 # Every screenshot is kept in the folder given (PNG). Fails at the first step that goes wrong.
 #
 #   end-to-end.sh <Harlune program> <screenshot folder> [direct]
@@ -336,7 +337,18 @@ shot "5-second-tab"
 strip="$(pixels changed 5-before 5-second-tab $((ox + 0)) $((oy + 24)) $((ox + 300)) $((oy + 48)))"
 echo "tab strip pixels changed: $strip"
 [ "$strip" -gt 200 ] || fail "no tab strip appeared for the second file"
-[ "$(xdotool search --name '^\*?Harlune$' | wc -l)" -ge 1 ] || fail "the window went"
-kill "$app"; wait_for_exit "$app" 10 || true
+
+# Quit asks about the new, changed document: Yes, and Return in the save dialog; then the
+# program ends.
+focus_at "$win" 740 70
+keys ctrl+q
+sleep 0.5
+shot "5-quit-prompt"
+keys Return
+sleep 0.8
+shot "5-quit-save-dialog"
+keys Return
+wait_for_file "$work/music/other take.hrp" 10 || fail "the prompt's Yes saved nothing"
+wait_for_exit "$app" 10 || fail "the program did not end after the save prompt"
 
 echo "end to end: all steps passed; screenshots in $shots"
