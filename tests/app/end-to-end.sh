@@ -138,12 +138,13 @@ window_id() {
     done
     echo "$id"
 }
-window_origin() {   # prints "x y" of the window's top-left corner
-    local where=""
+window_origin() {   # prints "x y" of the window's top-left corner, once it has settled
+    local where="" last=""
     for _ in $(seq 1 50); do
         where="$(xdotool getwindowgeometry "$1" 2> /dev/null | sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p' || true)"
-        [ -n "$where" ] && break
-        sleep 0.1
+        [ -n "$where" ] && [ "$where" = "$last" ] && break
+        last="$where"
+        sleep 0.2
     done
     echo "$where"
 }
@@ -325,6 +326,7 @@ echo "reopened: the note's middle at $reopened_y"
 
 #---------------------------------------------------------------------------------------------
 step "5. a second start hands its file to the first and ends"
+read -r ox oy < <(window_origin "$win")
 shot "5-before"
 set +e
 timeout 20 "$program" "$other" > "$work/app5.log" 2>&1
