@@ -128,11 +128,15 @@ elif command == "note-at":        # name x: the middle of the note pixels in tha
 EOF
 }
 
-# The program's window and its place on the screen.
+# The program's window and its place on the screen. The window is looked up by its title each
+# time: the framework may replace its X window while it comes up.
+find_window() {
+    xdotool search --onlyvisible --name '^\*?Harlune$' 2> /dev/null | tail -n 1 || true
+}
 window_id() {
     local id=""
     for _ in $(seq 1 1200); do
-        id="$(xdotool search --onlyvisible --name '^\*?Harlune$' 2> /dev/null | head -n 1 || true)"
+        id="$(find_window)"
         [ -n "$id" ] && break
         sleep 0.05
     done
@@ -141,17 +145,21 @@ window_id() {
 window_origin() {   # prints "x y" of the window's top-left corner, once it has settled
     local where="" last=""
     for _ in $(seq 1 50); do
-        where="$(xdotool getwindowgeometry "$1" 2> /dev/null | sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p' || true)"
+        where="$(xdotool getwindowgeometry "$(find_window)" 2> /dev/null \
+                     | sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p' || true)"
         [ -n "$where" ] && [ "$where" = "$last" ] && break
         last="$where"
         sleep 0.2
     done
     echo "$where"
 }
+locate_window() {   # sets ox and oy
+    read -r ox oy <<< "$(window_origin)"
+    [ -n "${oy:-}" ] || fail "the window's place could not be read"
+}
 # Keys go to the window under a click: the click gives it the keyboard focus.
 focus_at() {   # window, x, y (window coordinates)
-    local ox oy
-    read -r ox oy < <(window_origin "$1")
+    locate_window
     xdotool mousemove $((ox + $2)) $((oy + $3)) click 1
     sleep 0.3
 }
@@ -188,7 +196,7 @@ pids+=("$app")
 win="$(window_id)"
 [ -n "$win" ] || fail "no window appeared (run.log: $(tail -n 5 "$work/run.log"))"
 shot "1-detecting-notes"
-read -r ox oy < <(window_origin "$win")
+locate_window
 found=0
 for _ in $(seq 1 100); do
     sleep 0.5
@@ -219,7 +227,7 @@ app=$!
 pids+=("$app")
 win="$(window_id)"
 [ -n "$win" ] || fail "no window with JACK"
-read -r ox oy < <(window_origin "$win")
+locate_window
 for _ in $(seq 1 100); do
     sleep 0.5
     shot "2-before-play"
@@ -280,7 +288,7 @@ step "4. a note edited, Save As, quit; the project shows the edit"
 app=$!
 pids+=("$app")
 win="$(window_id)"
-read -r ox oy < <(window_origin "$win")
+locate_window
 for _ in $(seq 1 100); do
     sleep 0.5
     shot "4-before-edit"
@@ -312,7 +320,7 @@ wait_for_exit "$app" 10 || fail "Quit did not end the program"
 app=$!
 pids+=("$app")
 win="$(window_id)"
-read -r ox oy < <(window_origin "$win")
+locate_window
 reopened_y=-1
 for _ in $(seq 1 60); do
     sleep 0.5
@@ -326,7 +334,7 @@ echo "reopened: the note's middle at $reopened_y"
 
 #---------------------------------------------------------------------------------------------
 step "5. a second start hands its file to the first and ends"
-read -r ox oy < <(window_origin "$win")
+locate_window
 shot "5-before"
 set +e
 timeout 20 "$program" "$other" > "$work/app5.log" 2>&1
