@@ -7,7 +7,8 @@
 #   3. Audio Export writes a file as long as the take, not silent;
 #   4. a note edited, saved with Save As, the program quit; a new start with the project shows
 #      the notes with the edit;
-#   5. a second start with another file adds a tab to the running program and ends at once.
+#   5. a second start with another file adds a tab to the running program and ends at once;
+#      quitting then asks about the changed document, saves it and ends.
 # Every screenshot is kept in the folder given (PNG). Fails at the first step that goes wrong.
 #
 #   end-to-end.sh <Harlune program> <screenshot folder> [direct]
@@ -127,29 +128,38 @@ elif command == "note-at":        # name x: the middle of the note pixels in tha
 EOF
 }
 
-# The program's window and its place on the screen.
+# The program's window and its place on the screen. The window is looked up by its title each
+# time: the framework may replace its X window while it comes up.
+find_window() {
+    xdotool search --onlyvisible --name '^\*?Harlune$' 2> /dev/null | tail -n 1 || true
+}
 window_id() {
     local id=""
     for _ in $(seq 1 1200); do
-        id="$(xdotool search --onlyvisible --name '^\*?Harlune$' 2> /dev/null | head -n 1 || true)"
+        id="$(find_window)"
         [ -n "$id" ] && break
         sleep 0.05
     done
     echo "$id"
 }
-window_origin() {   # prints "x y" of the window's top-left corner
-    local where=""
+window_origin() {   # prints "x y" of the window's top-left corner, once it has settled
+    local where="" last=""
     for _ in $(seq 1 50); do
-        where="$(xdotool getwindowgeometry "$1" 2> /dev/null | sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p' || true)"
-        [ -n "$where" ] && break
-        sleep 0.1
+        where="$(xdotool getwindowgeometry "$(find_window)" 2> /dev/null \
+                     | sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p' || true)"
+        [ -n "$where" ] && [ "$where" = "$last" ] && break
+        last="$where"
+        sleep 0.2
     done
     echo "$where"
 }
+locate_window() {   # sets ox and oy
+    read -r ox oy <<< "$(window_origin)"
+    [ -n "${oy:-}" ] || fail "the window's place could not be read"
+}
 # Keys go to the window under a click: the click gives it the keyboard focus.
 focus_at() {   # window, x, y (window coordinates)
-    local ox oy
-    read -r ox oy < <(window_origin "$1")
+    locate_window
     xdotool mousemove $((ox + $2)) $((oy + $3)) click 1
     sleep 0.3
 }
@@ -186,7 +196,7 @@ pids+=("$app")
 win="$(window_id)"
 [ -n "$win" ] || fail "no window appeared (run.log: $(tail -n 5 "$work/run.log"))"
 shot "1-detecting-notes"
-read -r ox oy < <(window_origin "$win")
+locate_window
 found=0
 for _ in $(seq 1 100); do
     sleep 0.5
@@ -217,7 +227,7 @@ app=$!
 pids+=("$app")
 win="$(window_id)"
 [ -n "$win" ] || fail "no window with JACK"
-read -r ox oy < <(window_origin "$win")
+locate_window
 for _ in $(seq 1 100); do
     sleep 0.5
     shot "2-before-play"
@@ -278,7 +288,7 @@ step "4. a note edited, Save As, quit; the project shows the edit"
 app=$!
 pids+=("$app")
 win="$(window_id)"
-read -r ox oy < <(window_origin "$win")
+locate_window
 for _ in $(seq 1 100); do
     sleep 0.5
     shot "4-before-edit"
@@ -310,7 +320,7 @@ wait_for_exit "$app" 10 || fail "Quit did not end the program"
 app=$!
 pids+=("$app")
 win="$(window_id)"
-read -r ox oy < <(window_origin "$win")
+locate_window
 reopened_y=-1
 for _ in $(seq 1 60); do
     sleep 0.5
@@ -324,6 +334,7 @@ echo "reopened: the note's middle at $reopened_y"
 
 #---------------------------------------------------------------------------------------------
 step "5. a second start hands its file to the first and ends"
+locate_window
 shot "5-before"
 set +e
 timeout 20 "$program" "$other" > "$work/app5.log" 2>&1
@@ -336,7 +347,18 @@ shot "5-second-tab"
 strip="$(pixels changed 5-before 5-second-tab $((ox + 0)) $((oy + 24)) $((ox + 300)) $((oy + 48)))"
 echo "tab strip pixels changed: $strip"
 [ "$strip" -gt 200 ] || fail "no tab strip appeared for the second file"
-[ "$(xdotool search --name '^\*?Harlune$' | wc -l)" -ge 1 ] || fail "the window went"
-kill "$app"; wait_for_exit "$app" 10 || true
+
+# Quit asks about the new, changed document: Yes, and Return in the save dialog; then the
+# program ends.
+focus_at "$win" 740 70
+keys ctrl+q
+sleep 0.5
+shot "5-quit-prompt"
+keys Return
+sleep 0.8
+shot "5-quit-save-dialog"
+keys Return
+wait_for_file "$work/music/other take.hrp" 10 || fail "the prompt's Yes saved nothing"
+wait_for_exit "$app" 10 || fail "the program did not end after the save prompt"
 
 echo "end to end: all steps passed; screenshots in $shots"

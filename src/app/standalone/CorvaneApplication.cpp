@@ -15,6 +15,17 @@ CorvaneApplication::~CorvaneApplication()
     singleInstance.reset();
 }
 
+void CorvaneApplication::quitAfterModalLoops()
+{
+    // The framework's Linux run loop looks for the quit only after a dispatch that it counts as
+    // having done something; once modal loops (the save prompts) have run inside the current
+    // message it can count it as nothing and sleep until the next X event, with the quit
+    // already received. Receiving the quit in a loop of our own here makes the current dispatch
+    // count, so the run loop ends as soon as this message returns.
+    quit();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+}
+
 const juce::String CorvaneApplication::getApplicationVersion()
 {
     return programVersion;
@@ -38,7 +49,7 @@ void CorvaneApplication::initialise (const juce::String& commandLine)
         juce::Logger::writeToLog ("Harlune runs alone: a running instance could not be reached or refused this start.");
 
     auto& settings = GlobalPropertiesFile::getOrCreateInstance().getProperties();
-    mainWindow = std::make_unique<MainWindow> (lookAndFeel, settings, [] { quit(); });
+    mainWindow = std::make_unique<MainWindow> (lookAndFeel, settings, [] { quitAfterModalLoops(); });
     if (auto* brightness = BrightnessManager::getInstance())
         brightness->refresh();
     openCommandLineFile (start);

@@ -43,6 +43,9 @@ public:
 
     MainWindow* getMainWindow() const noexcept { return mainWindow.get(); }
 
+    /** The application's quit, also when modal loops ran inside the message that asks for it. */
+    static void quitAfterModalLoops();
+
 private:
     // In this order: the shared objects go last, after the window and its look.
     ScopedSharedObjects sharedObjects;
