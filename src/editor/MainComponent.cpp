@@ -452,12 +452,6 @@ bool MainComponent::hasBackgroundTrack() const
     return backgroundTransport.getTotalLength() > 0;
 }
 
-std::vector<TrackPanelEditor*> MainComponent::getReferenceTracks (int& colourMode)
-{
-    colourMode = 1;
-    return {};
-}
-
 bool MainComponent::isMouseButtonDownOnEditor() const
 {
     return juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown() && isMouseOverOrDragging (true);

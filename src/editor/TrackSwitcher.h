@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 namespace harlune
 {
@@ -35,16 +36,38 @@ public:
     virtual void hide (uint64_t documentKey) = 0;
     /** Offers a key to the document's switcher; true when it took it. */
     virtual bool handleKey (uint64_t documentKey, const juce::KeyPress& key, bool mayReact) = 0;
+    /** As handleKey, for the window the key was pressed in (a track key moves its track there). */
+    virtual bool handleKeyFor (uint64_t documentKey, juce::Component& /*window*/, const juce::KeyPress& key, bool mayReact)
+    {
+        return handleKey (documentKey, key, mayReact);
+    }
     /** Whether the document's switcher is shown over this window (it then lays out with it). */
     virtual bool isOwnedBy (uint64_t documentKey, const juce::Component& window) = 0;
     virtual void layOut (uint64_t documentKey) = 0;
     /** Destroys every document's switcher (the release of the process-wide objects). */
     virtual void clear() = 0;
 
+    // What the editors ask of the document's switcher. A key without a switcher gives the
+    // neutral answer, which is also what the stand-in gives.
+    /** The label of the switcher's track-key scheme ("F1-F12", "Ctrl 1-9", ...); empty for none. */
+    virtual juce::String getShortcutTypeLabel (uint64_t) { return {}; }
+    /** Whether the switcher has a row (the track panel's switcher button shows). */
+    virtual bool hasRows (uint64_t) { return false; }
+    /** The reference tracks, the last of the display order first. */
+    virtual std::vector<MainComponent*> getReferenceRows (uint64_t) { return {}; }
+    /** 0 default colours, 1 the host's track colours, 2 shadow. */
+    virtual int getRefTrackColorType (uint64_t) { return 0; }
+    /** Whether a mouse button is held on a row of a shown switcher. */
+    virtual bool isRowMouseDown() { return false; }
+    /** Refreshes the rows of the document's shown switcher (names, colours, overviews). */
+    virtual void relayoutFor (uint64_t) {}
+
     /** The process's switcher: the stand-in until one is installed. */
     static TrackSwitcher& get();
     /** Installs the process's switcher (not owned; null restores the stand-in). */
     static void install (TrackSwitcher* switcher);
+    /** The installed switcher; null while the stand-in answers. */
+    static TrackSwitcher* getInstalled();
 };
 
 } // namespace harlune

@@ -1,0 +1,48 @@
+#include "editor/MainComponent.h"
+
+#include "editor/TrackSwitcher.h"
+
+namespace harlune
+{
+
+uint64_t MainComponent::getDocumentKey() const
+{
+    return hostBinding != nullptr ? hostBinding->getDocumentKey() : getTimeMapKey();
+}
+
+juce::String MainComponent::getTrackSwitchShortcutLabel() const
+{
+    return TrackSwitcher::get().getShortcutTypeLabel (getDocumentKey());
+}
+
+bool MainComponent::hasTrackSwitcherTracks()
+{
+    return TrackSwitcher::get().hasRows (getDocumentKey());
+}
+
+bool MainComponent::isMouseButtonDownOnAnyTrackSwitcher() const
+{
+    return TrackSwitcher::get().isRowMouseDown();
+}
+
+std::vector<TrackPanelEditor*> MainComponent::getReferenceTracks (int& colourMode)
+{
+    // The standalone program has no track switcher: the caller's colour mode stands as it was
+    // set before there was one.
+    if (pluginBase == nullptr && hostBinding == nullptr)
+    {
+        colourMode = 1;
+        return {};
+    }
+
+    auto& switcher = TrackSwitcher::get();
+    const auto key = getDocumentKey();
+    colourMode = switcher.getRefTrackColorType (key);
+    std::vector<TrackPanelEditor*> result;
+    for (auto* editor : switcher.getReferenceRows (key))
+        if (editor != this)
+            result.push_back (editor);
+    return result;
+}
+
+} // namespace harlune
