@@ -133,11 +133,10 @@ void TrackChooser::removeTrack (uint64_t key, MainComponent* editor)
     auto* chooser = find (key);
     if (chooser == nullptr)
         return;
-    chooser->hide (nullptr);
-
-    // A hide deferred to a mouse-up must not select the track that goes now.
+    // The hide must not select the track that goes now (nor a hide deferred to a mouse-up).
     if (chooser->previewedTrack == editor)
         chooser->previewedTrack = nullptr;
+    chooser->hide (nullptr);
 
     auto* row = chooser->getRow (editor);
     if (row == nullptr)

@@ -97,7 +97,11 @@ protected:
     /** The editor's document gets one clip over a source whose frames have the pitch and voicing. */
     static void giveSource (MainComponent& e, int frames, float pitch, bool voiced)
     {
-        auto source = makeSource (frames, {});
+        // Three notes, so that the overview has bars to draw.
+        const std::vector<NoteRange> notes { { frames / 10, frames / 4, pitch },
+                                             { frames / 3, frames / 2, pitch + 2.0f },
+                                             { frames * 3 / 5, frames * 9 / 10, pitch - 1.0f } };
+        auto source = makeSource (frames, voiced ? notes : std::vector<NoteRange> {});
         std::fill (source->pitch.begin(), source->pitch.end(), pitch);
         std::fill (source->voiced.begin(), source->voiced.end(), voiced);
         auto& arrangement = e.getArrangement();
@@ -107,6 +111,9 @@ protected:
         clip->updateFirstFrame();
         clip->updateLastFrame();
         arrangement.addClip (1, std::move (clip));
+        arrangement.updateMaxSourceAmplitude();
+        e.getTrackPanel().arrangementChanged (true, true, false);
+        e.getTrackPanel().timelineLength = (float) seconds;
     }
 
     std::unique_ptr<juce::PropertiesFile> settings = makeSettings();
