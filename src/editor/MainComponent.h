@@ -393,8 +393,8 @@ public:
     std::vector<const Arrangement*> getTimelineCompanions() override { return {}; }
     void notifyOtherEditors() override;
     bool hasTrackSwitcherTracks() override;
-    void showTrackSwitcher() override {}
-    bool isTrackSwitcherShownOverEditor() const override { return false; }
+    void showTrackSwitcher() override;
+    bool isTrackSwitcherShownOverEditor() const override;
     bool isMouseButtonDownOnAnyTrackSwitcher() const override;
     bool isMouseButtonDownOnEditor() const override;
     int getOpenInformationWindowCount() const override { return (int) infoWindows.size(); }

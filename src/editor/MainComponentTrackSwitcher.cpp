@@ -20,6 +20,22 @@ bool MainComponent::hasTrackSwitcherTracks()
     return TrackSwitcher::get().hasRows (getDocumentKey());
 }
 
+void MainComponent::showTrackSwitcher()
+{
+    // The track panel's switcher button: the switcher opens over the plug-in window that shows
+    // this editor.
+    if (auto* window = dynamic_cast<PluginWindow*> (getParentComponent()))
+        TrackSwitcher::get().show (getDocumentKey(), window->getWindowComponent(), true);
+}
+
+bool MainComponent::isTrackSwitcherShownOverEditor() const
+{
+    auto* window = getParentComponent();
+    auto& switcher = TrackSwitcher::get();
+    const auto key = getDocumentKey();
+    return window != nullptr && switcher.isShown (key) && switcher.isOwnedBy (key, *window);
+}
+
 bool MainComponent::isMouseButtonDownOnAnyTrackSwitcher() const
 {
     return TrackSwitcher::get().isRowMouseDown();

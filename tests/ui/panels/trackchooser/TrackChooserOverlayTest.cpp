@@ -68,8 +68,8 @@ TEST_F (TrackChooserOverlay, LayoutFollowsTheWindowAndTheRowCount)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.rows) + " rows in " + juce::String (c.height));
+        TrackChooser::deleteAll();   // the rows go before their tracks
         tracks.clear();
-        TrackChooser::deleteAll();
         window.shown = nullptr;
         showWith (c.rows, c.width, c.height, c.holdsTrack);
 
@@ -151,11 +151,22 @@ TEST_F (TrackChooserOverlay, OpeningsByButtonCountUpToSixAndTheHintStopsAfterThe
     addTracks (2);
     window.shown = editor (0);
     auto& settings = chooser().getSettings();
+    // White text in the gap between "Custom" and "Track Shortcuts": the hint.
+    const auto hintPixels = [this]
+    {
+        const auto image = paintToImage (chooser());
+        return countPixels (image.getClippedImage ({ 280, 2, 300, 40 }),
+                            [] (juce::Colour c) { return c.getBrightness() > 0.9f; });
+    };
     for (int opening = 1; opening <= 8; ++opening)
     {
         TrackChooser::show (key, &window, true);
         EXPECT_EQ (settings.getIntValue ("TrackSwitcherShownViaButtonCount"), std::min (opening, 6)) << opening;
         EXPECT_EQ (chooser().getShownCount(), std::min (opening, 6));
+        if (opening <= 5)
+            EXPECT_GT (hintPixels(), 50) << opening;
+        else
+            EXPECT_EQ (hintPixels(), 0) << opening;
         chooser().hide (nullptr);
     }
     // Openings by key do not count.
