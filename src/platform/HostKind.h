@@ -21,7 +21,8 @@ enum class HostKind
     logicPro,
     luna,
     reaper,
-    digitalPerformer
+    digitalPerformer,
+    studioOne
 };
 
 /** What a host's identity reduces to, from the framework's named checks and the host's path. */
@@ -32,6 +33,7 @@ struct HostIdentity
     bool isReaper = false;
     juce::String hostPath;
     bool isDigitalPerformer = false;
+    bool isStudioOne = false;
 };
 
 /** The kind a host identity stands for; the named checks win over the path. */
