@@ -25,6 +25,8 @@ public:
 
     static constexpr int stateBytes = 13;
 
+    /** Makes the document's switcher before it has a track (a host document does at its start). */
+    virtual void createForDocument (uint64_t) {}
     virtual void addTrack (uint64_t documentKey, MainComponent& editor) = 0;
     virtual void removeTrack (uint64_t documentKey, MainComponent& editor) = 0;
     virtual void writeTrackState (uint64_t documentKey, MainComponent& editor, juce::OutputStream& out) = 0;

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -104,9 +105,9 @@ public:
     static void deleteAll();
     static int getNumRegistered();
 
-    /** The name, colour and host order of a host-bound track editor; unset: the track info of
-        tracks without a host document (their PluginBase's). */
-    static std::function<TrackChooserTrackInfo (MainComponent&)>& trackInfoReader();
+    /** The name, colour and host order of the tracks of a host document, set by the plug-in's
+        host-document side; it answers nothing for other tracks, which give their PluginBase's. */
+    static std::function<std::optional<TrackChooserTrackInfo> (MainComponent&)>& trackInfoReader();
     static TrackChooserTrackInfo readTrackInfo (MainComponent& editor);
     /** The "Pitch" order's key: the mean pitch of the editor's voiced frames inside its clips, 0
         without any. */

@@ -57,16 +57,17 @@ void TrackChooser::createForDocument (uint64_t key)
 //==================================================================================================
 // Tracks
 
-std::function<TrackChooserTrackInfo (MainComponent&)>& TrackChooser::trackInfoReader()
+std::function<std::optional<TrackChooserTrackInfo> (MainComponent&)>& TrackChooser::trackInfoReader()
 {
-    static std::function<TrackChooserTrackInfo (MainComponent&)> reader;
+    static std::function<std::optional<TrackChooserTrackInfo> (MainComponent&)> reader;
     return reader;
 }
 
 TrackChooserTrackInfo TrackChooser::readTrackInfo (MainComponent& editor)
 {
-    if (editor.isHostBound() && trackInfoReader())
-        return trackInfoReader() (editor);
+    if (auto& reader = trackInfoReader())
+        if (auto info = reader (editor))
+            return *info;
     if (auto* track = editor.getPluginBase())
         return { track->hostTrackName, (juce::uint32) track->hostTrackColour, track->orderIndex };
     return {};
@@ -305,6 +306,7 @@ namespace
     class TrackChooserSwitcher final : public TrackSwitcher
     {
     public:
+        void createForDocument (uint64_t key) override { TrackChooser::createForDocument (key); }
         void addTrack (uint64_t key, MainComponent& editor) override { TrackChooser::addTrack (key, &editor); }
         void removeTrack (uint64_t key, MainComponent& editor) override { TrackChooser::removeTrack (key, &editor); }
         void writeTrackState (uint64_t key, MainComponent& editor, juce::OutputStream& out) override
