@@ -11,13 +11,14 @@ namespace harlune
 
 class MainComponent;
 
-/** What the plug-ins ask of the track switcher, the process-wide registry of one switcher per
-    document key. Until the switcher lands, the stand-in keeps no tracks, is never shown, takes no
-    keys, writes each track's 13-byte state as twelve 0xFF bytes and one 0x00 and reads (skips)
-    13 bytes.
+/** What the plug-ins and the editors ask of the track switcher, the process-wide registry of one
+    switcher per document key (ui/panels/trackchooser, installed with the shared objects). The
+    stand-in, which answers while none is installed, keeps no tracks, is never shown, takes no
+    keys, writes each track's 13-byte state as that of a track without a row (twelve 0xFF bytes
+    and one 0x00) and reads (skips) 13 bytes.
 
-    Threads: message thread, except the state calls, which run on the thread the host stores or
-    restores state on. */
+    Threads: message thread; the plug-in's state calls come from the host's thread holding the
+    message manager's lock, which counts as the message thread. */
 class TrackSwitcher
 {
 public:
