@@ -275,8 +275,13 @@ void ARATrack::markModificationHandled (HostAudioModification* modification, con
 void ARATrack::syncWithAudioSources()
 {
     HARLUNE_ASSERT_MESSAGE_THREAD;
-    // The intake places what it can (known modification, readable source) and builds the clips.
-    editor.placeWaitingRegions();
+    // Analyses that arrived meanwhile (restored from the host's archive, or cached) are taken in
+    // first; then the intake places what it can (known modification, readable source) and builds
+    // the clips.
+    if (! editor.pendingSources.empty())
+        editor.processPendingAnalyses();
+    else
+        editor.placeWaitingRegions();
 }
 
 void ARATrack::removeAudioModification (HostAudioModification* modification)
