@@ -43,13 +43,9 @@ bool MainComponent::isMouseButtonDownOnAnyTrackSwitcher() const
 
 std::vector<TrackPanelEditor*> MainComponent::getReferenceTracks (int& colourMode)
 {
-    // The standalone program has no track switcher: the caller's colour mode stands as it was
-    // set before there was one.
+    // The standalone program has no track switcher: the caller's colour mode stands.
     if (pluginBase == nullptr && hostBinding == nullptr)
-    {
-        colourMode = 1;
         return {};
-    }
 
     auto& switcher = TrackSwitcher::get();
     const auto key = getDocumentKey();
