@@ -73,7 +73,7 @@ TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$top/tests/su
 # build/fuzz/<target>-crash-* (or -leak-, -oom-, ...).
 echo "== fuzz targets (clang, libFuzzer)"
 fuzz_seconds="${HARLUNE_FUZZ_SECONDS:-30}"
-for target in serialization_fuzzer track_analysis_fuzzer audio_opening_fuzzer project_reader_fuzzer midi_reference_fuzzer plugin_state_fuzzer instance_message_fuzzer document_archive_fuzzer; do
+for target in serialization_fuzzer track_analysis_fuzzer audio_opening_fuzzer project_reader_fuzzer midi_reference_fuzzer plugin_state_fuzzer instance_message_fuzzer document_archive_fuzzer track_switcher_state_fuzzer; do
     mkdir -p "$top/build/fuzz/corpus-$target"
     start_background "$target" "$top/build/fuzz/$target.log" \
         env ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \

@@ -336,11 +336,18 @@ public:
     void setMainControlValue (int32_t editKind, float value);
 
     //==============================================================================================
+    // Track switcher (MainComponentTrackSwitcher.cpp)
+
+    /** The key of the editor's document: its host document's, else its plug-in track's; 0 in
+        the standalone program. */
+    uint64_t getDocumentKey() const;
+
+    //==============================================================================================
     // Keyboard-shortcut help (the panels themselves are under the overlay panels below)
 
     /** The label of the track switcher's key scheme for this editor's document; empty while
         there is no track switcher. */
-    juce::String getTrackSwitchShortcutLabel() const { return {}; }
+    juce::String getTrackSwitchShortcutLabel() const;
 
     juce::Viewport trackViewport, noteRulerViewport, timeRulerViewport, overtoneViewport, frequencyRulerViewport,
         sideBarViewport, harmonyViewport;
@@ -387,10 +394,10 @@ public:
     void moveToReferenceTrack (TrackPanelEditor&) override {}
     std::vector<const Arrangement*> getTimelineCompanions() override { return {}; }
     void notifyOtherEditors() override;
-    bool hasTrackSwitcherTracks() override { return false; }
-    void showTrackSwitcher() override {}
-    bool isTrackSwitcherShownOverEditor() const override { return false; }
-    bool isMouseButtonDownOnAnyTrackSwitcher() const override { return false; }
+    bool hasTrackSwitcherTracks() override;
+    void showTrackSwitcher() override;
+    bool isTrackSwitcherShownOverEditor() const override;
+    bool isMouseButtonDownOnAnyTrackSwitcher() const override;
     bool isMouseButtonDownOnEditor() const override;
     int getOpenInformationWindowCount() const override { return (int) infoWindows.size(); }
     uint64_t getTimeMapKey() const override;

@@ -1,5 +1,7 @@
 #include "editor/TrackSwitcher.h"
 
+#include "editor/TrackSwitcherState.h"
+
 namespace harlune
 {
 
@@ -13,15 +15,12 @@ namespace
 
         void writeTrackState (uint64_t, MainComponent&, juce::OutputStream& out) override
         {
-            for (int i = 0; i < stateBytes - 1; ++i)
-                out.writeByte ((char) 0xff);
-            out.writeByte (0);
+            TrackSwitcherState().write (out);
         }
 
         void readTrackState (uint64_t, MainComponent&, juce::InputStream& in) override
         {
-            char bytes[stateBytes];
-            in.read (bytes, stateBytes);
+            TrackSwitcherState::read (in);
         }
 
         bool isShown (uint64_t) override { return false; }
@@ -46,6 +45,11 @@ TrackSwitcher& TrackSwitcher::get()
 void TrackSwitcher::install (TrackSwitcher* switcher)
 {
     installed = switcher;
+}
+
+TrackSwitcher* TrackSwitcher::getInstalled()
+{
+    return installed.load();
 }
 
 } // namespace harlune

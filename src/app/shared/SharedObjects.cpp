@@ -3,6 +3,7 @@
 #include "editor/MainComponentManager.h"
 #include "foundation/ThreadRoles.h"
 #include "ui/panels/PanelFactory.h"
+#include "ui/panels/trackchooser/TrackChooser.h"
 #include "ui/views/AnalysisProgressOverlay.h"
 
 namespace harlune
@@ -27,12 +28,16 @@ void acquireSharedObjects()
     SharedServices::acquire (SharedObjectsProbe::makers());
     // Editors made from now on get the real panels.
     installPanelFactory();
+    // The plug-ins' track switcher calls reach the switchers (a test's own switcher stays).
+    installTrackChooser();
 }
 
 void releaseSharedObjects()
 {
     HARLUNE_ASSERT_MESSAGE_THREAD;
     SharedServices::release();
+    if (SharedServices::getNumUsers() == 0)
+        uninstallTrackChooser();
 }
 
 } // namespace harlune

@@ -154,7 +154,7 @@ bool PluginEditor::keyPressed (const juce::KeyPress& key)
 {
     auto& switcher = TrackSwitcher::get();
     const auto documentKey = getDocumentKey();
-    if (switcher.handleKey (documentKey, key, mayReactToKeys()))
+    if (switcher.handleKeyFor (documentKey, *this, key, mayReactToKeys()))
         return true;
 
     if (key == juce::KeyPress::escapeKey)

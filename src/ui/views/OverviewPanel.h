@@ -46,6 +46,14 @@ public:
     /** Analysis frames per rendering step, so that one step is about one panel pixel: at least 1. */
     static int framesPerStep (double framesPerSecond, float length, float panelWidth);
 
+    /** Measures the frame and places the play head again from the track panel as it stands (a
+        track switcher's row refresh). */
+    void refreshFrameAndPlayHead()
+    {
+        updateFrame();
+        placePlayHead();
+    }
+
     /** Whether the frame is drawn and the mouse acts. */
     void setInteractive (bool shouldBeInteractive);
     bool isInteractive() const noexcept { return interactive; }

@@ -143,8 +143,9 @@ TEST_F (PluginState, TheGoldenStateReadsBackFieldByFieldAndWritesTheSameBytes)
     EXPECT_EQ (stateOf (processor), golden);
 }
 
-TEST_F (PluginState, ANewInstanceWritesItsDocumentTheStandInSwitcherStateAndItsTempoList)
+TEST_F (PluginState, ANewInstanceWritesItsDocumentItsSwitcherRowAndItsTempoList)
 {
+    // Without the recording switcher the instance's track gets a row in the real track switcher.
     TrackSwitcher::install (nullptr);
     PluginProcessor processor;
     processor.ensureOwnTrack();
@@ -162,7 +163,8 @@ TEST_F (PluginState, ANewInstanceWritesItsDocumentTheStandInSwitcherStateAndItsT
     ASSERT_EQ (payload.getSize(), document.getSize() + 13 + 4 + 1);
     EXPECT_EQ (std::memcmp (payload.getData(), document.getData(), document.getSize()), 0);
     const auto* tail = static_cast<const unsigned char*> (payload.getData()) + document.getSize();
-    const std::vector<unsigned char> expected { 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x00,
+    // The row of a track without a host number: number -1, last used 131072 + 1, no reference.
+    const std::vector<unsigned char> expected { 0xff, 0xff, 0xff, 0xff, 0x01, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
                                                 0, 0, 0, 0, 0 };
     EXPECT_EQ (std::vector<unsigned char> (tail, tail + expected.size()), expected);
 }

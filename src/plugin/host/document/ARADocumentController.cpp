@@ -4,6 +4,7 @@
 #include "analysis/PitchTrackTask.h"
 #include "app/shared/SharedObjects.h"
 #include "editor/MainComponentManager.h"
+#include "editor/TrackSwitcher.h"
 #include "editor/intake/HostTrackBinding.h"
 #include "foundation/GlobalPropertiesFile.h"
 #include "foundation/ThreadRoles.h"
@@ -12,6 +13,7 @@
 #include "plugin/host/document/ARAFactoryConfig.h"
 #include "plugin/host/document/ARARoles.h"
 #include "plugin/host/document/ARATrack.h"
+#include "plugin/host/document/ARATrackChooserInfo.h"
 
 namespace harlune
 {
@@ -35,6 +37,9 @@ ARADocumentController::ARADocumentController (HostAudioAccess* audioAccess, Host
       progressReports (getNotificationQueue())
 {
     ProjectProperties::create (getProjectKey());
+    // The document's track switcher, before its first track.
+    installAraTrackInfoForSwitcher();
+    TrackSwitcher::get().createForDocument (getProjectKey());
 }
 
 ARADocumentController::~ARADocumentController()

@@ -19,6 +19,7 @@ namespace harlune
 class ARAEditorRenderer;
 class ARATrack;
 class GlobalPropertiesFile;
+class MainComponent;
 
 /** An empty base: a document's address as the key of what belongs to it. */
 struct ProjectIdentifier
@@ -107,6 +108,11 @@ public:
     ARATrack* getPlaceholderTrack() const noexcept { return placeholderTrack.get(); }
     /** The placeholder, made (and the editors told) when there is none yet. */
     ARATrack& makePlaceholderTrack();
+
+    /** An editor window's leaving editor: the placeholder's editor to show in its place (the
+        placeholder made when there is none), or null when the leaving editor is the placeholder's
+        or a sequence track's that is still in the track map. */
+    MainComponent* fallbackEditorFor (const MainComponent& leaving);
 
     /** Every track's editor (map, provisional and placeholder) updates its reference tracks; then
         the document's track switcher is laid out again. */
@@ -201,6 +207,7 @@ private:
     std::map<const ARAEditorRenderer*, std::unique_ptr<ARATrack>> provisionalTracks;
     mutable juce::ReadWriteLock trackMapLock;
     std::unique_ptr<ARATrack> placeholderTrack;
+    bool deletingTracks = false;   // the destructor's: no fallback track is made any more
 
     JUCE_DECLARE_NON_COPYABLE (ARADocumentController)
 };

@@ -102,6 +102,17 @@ ARATrack& ARADocumentController::makePlaceholderTrack()
     return *placeholderTrack;
 }
 
+MainComponent* ARADocumentController::fallbackEditorFor (const MainComponent& leaving)
+{
+    HARLUNE_ASSERT_MESSAGE_THREAD;
+    if (deletingTracks || (placeholderTrack != nullptr && &placeholderTrack->editor == &leaving))
+        return nullptr;
+    for (const auto& [sequence, track] : trackMap)
+        if (track != nullptr && &track->editor == &leaving)
+            return nullptr;
+    return &makePlaceholderTrack().editor;
+}
+
 void ARADocumentController::notifyTrackEditors()
 {
     HARLUNE_ASSERT_MESSAGE_THREAD;
@@ -142,15 +153,18 @@ void ARADocumentController::didEndEditing()
 
 void ARADocumentController::deleteTracks()
 {
+    deletingTracks = true;
     provisionalTracks.clear();
-    for (auto& [sequence, track] : trackMap)
+    // Out of the map under the write side first, so that no reader finds a track being deleted.
+    decltype (trackMap) tracks;
+    {
+        const juce::ScopedWriteLock sl (trackMapLock);
+        tracks.swap (trackMap);
+    }
+    for (auto& [sequence, track] : tracks)
     {
         TrackSwitcher::get().removeTrack (getProjectKey(), track->editor);
         track.reset();
-    }
-    {
-        const juce::ScopedWriteLock sl (trackMapLock);
-        trackMap.clear();
     }
     placeholderTrack.reset();
 }

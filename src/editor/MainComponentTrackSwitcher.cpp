@@ -1,0 +1,60 @@
+#include "editor/MainComponent.h"
+
+#include "editor/TrackSwitcher.h"
+
+namespace harlune
+{
+
+uint64_t MainComponent::getDocumentKey() const
+{
+    return hostBinding != nullptr ? hostBinding->getDocumentKey() : getTimeMapKey();
+}
+
+juce::String MainComponent::getTrackSwitchShortcutLabel() const
+{
+    return TrackSwitcher::get().getShortcutTypeLabel (getDocumentKey());
+}
+
+bool MainComponent::hasTrackSwitcherTracks()
+{
+    return TrackSwitcher::get().hasRows (getDocumentKey());
+}
+
+void MainComponent::showTrackSwitcher()
+{
+    // The track panel's switcher button: the switcher opens over the plug-in window that shows
+    // this editor.
+    if (auto* window = dynamic_cast<PluginWindow*> (getParentComponent()))
+        TrackSwitcher::get().show (getDocumentKey(), window->getWindowComponent(), true);
+}
+
+bool MainComponent::isTrackSwitcherShownOverEditor() const
+{
+    auto* window = getParentComponent();
+    auto& switcher = TrackSwitcher::get();
+    const auto key = getDocumentKey();
+    return window != nullptr && switcher.isShown (key) && switcher.isOwnedBy (key, *window);
+}
+
+bool MainComponent::isMouseButtonDownOnAnyTrackSwitcher() const
+{
+    return TrackSwitcher::get().isRowMouseDown();
+}
+
+std::vector<TrackPanelEditor*> MainComponent::getReferenceTracks (int& colourMode)
+{
+    // The standalone program has no track switcher: the caller's colour mode stands.
+    if (pluginBase == nullptr && hostBinding == nullptr)
+        return {};
+
+    auto& switcher = TrackSwitcher::get();
+    const auto key = getDocumentKey();
+    colourMode = switcher.getRefTrackColorType (key);
+    std::vector<TrackPanelEditor*> result;
+    for (auto* editor : switcher.getReferenceRows (key))
+        if (editor != this)
+            result.push_back (editor);
+    return result;
+}
+
+} // namespace harlune

@@ -1,0 +1,19 @@
+#include "plugin/host/document/ARATrackChooserInfo.h"
+
+#include "plugin/host/document/ARATrack.h"
+#include "ui/panels/trackchooser/TrackChooser.h"
+
+namespace harlune
+{
+
+void installAraTrackInfoForSwitcher()
+{
+    TrackChooser::trackInfoReader() = [] (MainComponent& editor) -> std::optional<TrackChooserTrackInfo>
+    {
+        if (auto* track = dynamic_cast<ARATrack*> (editor.getPluginBase()))
+            return TrackChooserTrackInfo { track->getDisplayName(), track->getColour(), track->getOrderIndex() };
+        return std::nullopt;
+    };
+}
+
+} // namespace harlune
