@@ -24,6 +24,8 @@ void MainComponent::setRecordingArmed (bool armed)
     }
     if (transferRecorder.isArmed())
         return;
+    // A take the host's stop has ended but whose file is still being closed is finished first.
+    finishRecording();
 
     // The recorder calls back on the message thread, while this editor owns it.
     transferRecorder.onFinished = [this] (const juce::File& file)

@@ -65,7 +65,8 @@ TEST_F (PluginWindowTest, AMovedTrackLeavesItsMessageBehindAndAFullWindowRefuses
 {
     struct Case { HostKind host; bool force; bool moves; };
     for (const auto c : { Case { HostKind::other, false, false }, Case { HostKind::other, true, true },
-                          Case { HostKind::luna, false, true } })
+                          Case { HostKind::luna, false, true }, Case { HostKind::digitalPerformer, false, true },
+                          Case { HostKind::reaper, false, false } })
     {
         SCOPED_TRACE (juce::String ((int) c.host) + (c.force ? " forced" : ""));
         setHostKindOverride (c.host);
