@@ -227,7 +227,9 @@ TEST_F (PluginRecording, ATransferFileThatCannotBeMadeIsToldOnceInAnInformationW
     EXPECT_FALSE (editor.isRecordedFileWaiting());
 
     // A folder that cannot be made at all is told when the button arms.
-    editor.closeChildWindow (*editor.getInformationWindows().begin(), 0);
+    auto* shown = *editor.getInformationWindows().begin();
+    editor.closeChildWindow (shown, 0);   // as its button does: out of the editor, then deleted
+    delete shown;
     instance.recordButton().triggerClick();
     ASSERT_TRUE (waitFor ([&] { return editor.getOpenInformationWindowCount() > 0; }));
     EXPECT_FALSE (editor.getTransferRecorder().isArmed());
