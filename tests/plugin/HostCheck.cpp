@@ -480,36 +480,46 @@ int recordTakes (juce::AudioPluginInstance& instance, juce::Component& hostedEdi
 //==================================================================================================
 // The state, edited, in a second instance
 
-/** The state with its document's last take edited: note 1 two semitones higher. */
-juce::MemoryBlock editedState (const juce::MemoryBlock& state, harlune::TrackAnalysis*& edited)
+/** A stored state with its document's last take edited: note 1 two semitones higher. */
+struct EditedState
 {
-    const auto kept = splitHostState (state);
-    auto parts = harlune::readStoredPluginState (kept.own.getData(), kept.own.getSize());
-    edited = parts.status == harlune::StoredPluginState::Status::read ? const_cast<harlune::TrackAnalysis*> (
-                 analysisAt (*parts.record, takeStartSeconds (takeCount - 1))) : nullptr;
-    if (edited == nullptr || edited->notes.size() < 2)
-        return {};
-    edited->applyNotePitchOffset (1, true, false, false, 2.0f);
+    harlune::StoredPluginState parts;         // the document, which holds the edited analysis
+    const harlune::TrackAnalysis* edited = nullptr;
+    juce::MemoryBlock hostBlock;              // the state as the host gives it back
+};
 
-    juce::MemoryBlock block;
+EditedState editState (const juce::MemoryBlock& state)
+{
+    EditedState result;
+    const auto kept = splitHostState (state);
+    result.parts = harlune::readStoredPluginState (kept.own.getData(), kept.own.getSize());
+    if (result.parts.status != harlune::StoredPluginState::Status::read)
+        return result;
+    auto* take = const_cast<harlune::TrackAnalysis*> (analysisAt (*result.parts.record, takeStartSeconds (takeCount - 1)));
+    if (take == nullptr || take->notes.size() < 2)
+        return result;
+    take->applyNotePitchOffset (1, true, false, false, 2.0f);
+    result.edited = take;
+
+    juce::MemoryBlock own;
     {
-        juce::MemoryOutputStream out (block, false);
+        juce::MemoryOutputStream out (own, false);
         harlune::SerializationOutputStream container (out);
-        harlune::writeProjectPayload (container, *parts.record);
-        container.write (parts.rest.getData(), parts.rest.getSize());
+        harlune::writeProjectPayload (container, *result.parts.record);
+        container.write (result.parts.rest.getData(), result.parts.rest.getSize());
         container.flush();
     }
-    static harlune::StoredPluginState keep;   // the edited analysis lives as long as the check
-    keep = std::move (parts);
-    return joinHostState (kept, block);
+    result.hostBlock = joinHostState (kept, own);
+    return result;
 }
 
 int restoreEditedState (juce::AudioPluginFormat& format, const juce::PluginDescription& description,
                         const juce::MemoryBlock& state)
 {
-    harlune::TrackAnalysis* edited = nullptr;
-    const auto given = editedState (state, edited);
-    if (given.isEmpty() || edited == nullptr)
+    const auto editedState = editState (state);
+    const auto& given = editedState.hostBlock;
+    const auto* edited = editedState.edited;
+    if (edited == nullptr)
         return fail ("the first instance's state holds no last take to edit");
 
     constexpr double rate = 96000.0;
