@@ -200,6 +200,19 @@ TEST_F (PluginRecording, ArmingWhileTheLastTakeIsStillBeingClosedFinishesThatTak
     std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (takes[0].createInputStream().release(), true));
     ASSERT_NE (reader, nullptr);
     EXPECT_EQ (reader->lengthInSamples, (juce::int64) signal.size());
+
+    // The registry still merges that take's tempo into the shared time map, although the
+    // recorder now holds the next take's (none yet).
+    ASSERT_TRUE (waitFor ([&] { return ! editor.isRecordedFileWaiting(); }));
+    {
+        auto& registry = TimeMapRegistry::getInstance();
+        const juce::ScopedReadLock rl (registry.getLock());
+        const auto* map = registry.findTimeMap (editor.getTimeMapKey());
+        ASSERT_NE (map, nullptr);
+        EXPECT_TRUE (map->merged);
+        ASSERT_EQ (map->records.size(), 1u);
+        EXPECT_FALSE (map->records[0].placeholder);
+    }
     editor.setRecordingArmed (false);
 }
 
