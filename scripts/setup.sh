@@ -24,6 +24,8 @@ packages=(
     sox
     # a display for the window tests, and the fonts the program draws with
     xvfb xauth fonts-liberation2 fonts-dejavu-core
+    # the X test extension's client library: the host check clicks in the hosted editor
+    libxtst-dev
     # a real host for the plug-in's checks (its VST3 scanner and its Lua session tool)
     ardour
     # the end-to-end run: a user's mouse and keys, a sound server without a sound card, and

@@ -616,6 +616,8 @@ public:
     /** A finished take waits here for the registry's timer, which merges its tempo changes into
         the shared time map and then opens it (takeRecordedFile). */
     bool isRecordedFileWaiting() const noexcept { return recordedFileWaiting; }
+    /** The tempo changes of the waiting take. */
+    const std::vector<TempoRecord>& getWaitingTakeTempos() const noexcept { return waitingTakeTempos; }
     /** The waiting take's file, once: the flag is cleared, the pending path emptied, and the
         take's start position kept for the intake to place its clip. */
     juce::File takeRecordedFile();
@@ -859,7 +861,8 @@ private:
     // A finished take (message thread): waiting to be opened, and where it began on the host's
     // timeline (samples at its rate), for the clip the intake builds from it.
     bool recordedFileWaiting = false;
-    int32_t recordingStartPosition = 0;
+    std::vector<TempoRecord> waitingTakeTempos;
+    int32_t waitingTakeStart = 0, recordingStartPosition = 0;
 
     int clipUpdates = 0;    // updateClip calls that found their clip (for tests)
 

@@ -45,7 +45,7 @@ void MainComponentManager::tickRecording (MainComponent& editor)
 
 void MainComponentManager::openFinishedRecording (MainComponent& editor)
 {
-    const auto recorded = editor.getTransferRecorder().getTempoChanges();
+    const auto recorded = editor.getWaitingTakeTempos();
     const uint64_t key = editor.getTimeMapKey();
     {
         auto& registry = TimeMapRegistry::getInstance();

@@ -24,11 +24,17 @@ void MainComponent::setRecordingArmed (bool armed)
     }
     if (transferRecorder.isArmed())
         return;
+    // A take the host's stop has ended but whose file is still being closed is finished first.
+    finishRecording();
 
     // The recorder calls back on the message thread, while this editor owns it.
+    // What the registry needs of a finished take is kept with it: the recorder forgets it when
+    // it is armed again.
     transferRecorder.onFinished = [this] (const juce::File& file)
     {
         pendingFilePath = file.getFullPathName();
+        waitingTakeTempos = transferRecorder.getTempoChanges();
+        waitingTakeStart = transferRecorder.getStartPosition();
         recordedFileWaiting = true;
     };
     transferRecorder.onProblem = [this] (const juce::String& title, const juce::String& text)
@@ -48,7 +54,8 @@ juce::File MainComponent::takeRecordedFile()
     const juce::File file (pendingFilePath);
     pendingFilePath = {};
     recordedFileWaiting = false;
-    recordingStartPosition = transferRecorder.getStartPosition();
+    recordingStartPosition = waitingTakeStart;
+    waitingTakeTempos.clear();
     return file;
 }
 

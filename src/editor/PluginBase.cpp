@@ -7,6 +7,7 @@
 #include "editor/TrackSwitcher.h"
 #include "model/TempoListStream.h"
 #include "model/TimeMapRegistry.h"
+#include "platform/HostText.h"
 
 #include <map>
 #include <memory>
@@ -105,13 +106,21 @@ void PluginBase::applyHostCycle()
     setHostCycle (stored.hostOn, stored.hostStart, stored.hostEnd);
 }
 
-void PluginBase::setHostTrackName (const juce::String& name)
+void PluginBase::setHostTrackName (const juce::String& given)
 {
     HARLUNE_ASSERT_MESSAGE_THREAD;
+    auto name = given;
+    if (hostKind == HostKind::logicPro)
+        stripHostTrackNameDecorations (name);
     if (name.isEmpty() || name == hostTrackName)
         return;
     hostTrackName = name;
-    editor.repaint();
+
+    // The track's views show the new name, and every editor's reference tracks follow.
+    editor.trackNameOrColorChanged();
+    if (auto* manager = MainComponentManager::getInstance())
+        for (auto* other : std::vector<MainComponent*> (manager->getEditors()))
+            other->updateRefTracks();
 }
 
 void PluginBase::readTempoRecords (juce::InputStream& in)

@@ -79,7 +79,8 @@ public:
     /** Set when stored state could not be taken; the editor shows the matching message. */
     bool damagedData = false, newerVersion = false;
 
-    /** Ignores an empty or unchanged name; otherwise stores it. */
+    /** In Logic Pro the host's decorations are stripped first. Ignores an empty or unchanged name;
+        otherwise stores it, and the track's views and every editor's reference tracks follow. */
     void setHostTrackName (const juce::String& name);
     /** Ignores an empty or unchanged identifier; otherwise stores it and moves the track to the
         identifier's key: as time-map key (the tempo list goes along when the new key's map has

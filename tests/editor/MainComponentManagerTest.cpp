@@ -5,6 +5,7 @@
 #include "editor/MainComponentManager.h"
 #include "model/TimeMapRegistry.h"
 #include "platform/HostKind.h"
+#include "support/TestFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -111,10 +112,26 @@ TEST_F (EditorRegistry, AHostPositionFrozenForMoreThanAThirdOfASecondStopsThePla
     manager.tick();
     EXPECT_TRUE (calls.playButton);   // not frozen long enough
 
-    const double now = (double) juce::Time::getHighResolutionTicks() / (double) juce::Time::getHighResolutionTicksPerSecond();
-    e.lastHostPositionChange = now - 0.31;
+    // While a take is being written the button stays on, frozen or not.
+    const auto folder = uniqueTestFolder ("registry-take");
+    auto& recorder = e.getTransferRecorder();
+    ASSERT_TRUE (recorder.arm (folder, 1));
+    juce::AudioBuffer<float> block (1, 256);
+    block.clear();
+    TransferRecorder::HostBlock host;
+    host.numSamples = 256;
+    recorder.recordBlock (block, host);
+    ASSERT_TRUE (recorder.isRecording());
+    const auto seconds = [] { return (double) juce::Time::getHighResolutionTicks() / (double) juce::Time::getHighResolutionTicksPerSecond(); };
+    e.lastHostPositionChange = seconds() - 0.31;
+    manager.tick();
+    EXPECT_TRUE (calls.playButton);
+    recorder.finish();
+
+    e.lastHostPositionChange = seconds() - 0.31;
     manager.tick();
     EXPECT_FALSE (calls.playButton);
+    folder.deleteRecursively();
 
     // The host's tempo reaches the side bar only when it changes.
     EXPECT_DOUBLE_EQ (e.appliedHostTempo, 120.0);

@@ -2,16 +2,31 @@
 // blocks of 1, 64, 511 and 2048 frames, checks that every output sample is finite, and restores
 // its state into a second instance. Exits non-zero on the first failure.
 //
-// With --window (needs a display) it opens the hosted editor in a window instead, plays the
-// host's signal through the instance's own track (which must pass unchanged while the document
-// has no audio), saves a picture of the screen with ffmpeg's X11 grabber, and restores the
-// track's state into a second instance.
+// With --window (needs a display) it opens the hosted editor in a window instead and works it as
+// a user would:
+// - the host's signal passes through the instance's own track unchanged while the document has
+//   no audio; a picture of the screen is saved with ffmpeg's X11 grabber;
+// - a generated vocal is recorded at every rate and block size above, each take armed by a click
+//   on the editor's record button: every transfer file holds the fed samples, and the editor ends
+//   with the notes that analysing the last take in this process gives;
+// - its state, with a note edited, restores into a second instance, whose editor plays the
+//   document and stores the notes and the edit again.
 //
 //   harlune_host_check <path of the bundle's .so, or of the .vst3 folder> [--window <png>]
+
+#include "ScreenPointer.h"
+#include "analysis/PitchTrackTask.h"
+#include "analysis/SyntheticVoice.h"
+#include "editor/project/ProjectCommands.h"
+#include "editor/project/ProjectPayload.h"
+#include "foundation/SerializationStreams.h"
+#include "plugin/host/PluginProcessor.h"
+#include "plugin/host/PluginStateReader.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 
@@ -120,7 +135,7 @@ int runHostCheck (const juce::File& bundle)
     return 0;
 }
 
-/** A host transport that plays from 0 at 120 beats per minute. */
+/** A host transport at 120 beats per minute, playing unless told otherwise. */
 struct PlayingHead : juce::AudioPlayHead
 {
     juce::Optional<PositionInfo> getPosition() const override
@@ -131,12 +146,13 @@ struct PlayingHead : juce::AudioPlayHead
         info.setTimeInSamples (samples);
         info.setTimeInSeconds ((double) samples / rate);
         info.setPpqPosition ((double) samples / rate * 2.0);
-        info.setIsPlaying (true);
+        info.setIsPlaying (playing);
         return info;
     }
 
     double rate = 48000.0;
     int64_t samples = 0;
+    bool playing = true;
 };
 
 bool grabScreen (const juce::File& png)
@@ -155,6 +171,406 @@ bool grabScreen (const juce::File& png)
 void runMessageLoop (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+//==================================================================================================
+// Takes recorded through the bundle
+
+constexpr int takeCount = 12;
+
+/** Where take k begins on the host's timeline: two seconds apart, the first at one second. */
+double takeStartSeconds (int take)
+{
+    return 1.0 + 2.0 * take;
+}
+
+/** The generated vocal at a rate: two sung notes, the second channel at half the level. */
+juce::AudioBuffer<float> vocalAt (double rate)
+{
+    const auto line = harlune::test::sungLine ({ { 220.0, 0.15, 0.5 }, { 247.0, 0.85, 0.5 } }, rate, 1.5);
+    juce::AudioBuffer<float> vocal (2, (int) line.size());
+    for (int i = 0; i < vocal.getNumSamples(); ++i)
+    {
+        vocal.setSample (0, i, line[(size_t) i]);
+        vocal.setSample (1, i, 0.5f * line[(size_t) i]);
+    }
+    return vocal;
+}
+
+juce::File transferFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userMusicDirectory).getChildFile ("Harlune/Transfer");
+}
+
+std::unique_ptr<juce::AudioFormatReader> readTake (const juce::File& file)
+{
+    juce::WavAudioFormat wav;
+    return std::unique_ptr<juce::AudioFormatReader> (wav.createReaderFor (file.createInputStream().release(), true));
+}
+
+/** The take that was not there before, once its header tells the whole length. */
+juce::File waitForTake (const juce::Array<juce::File>& before, int64_t length)
+{
+    for (int waited = 0; waited < 20000; waited += 20)
+    {
+        for (const auto& f : transferFolder().findChildFiles (juce::File::findFiles, false, "*.wav"))
+            if (! before.contains (f))
+                if (auto reader = readTake (f); reader != nullptr && reader->lengthInSamples == length)
+                    return f;
+        runMessageLoop (20);
+    }
+    return {};
+}
+
+/** The editor's record button, where the plug-in's window draws it: under the 20-pixel menu bar,
+    the control bar's button at (30 + 178, 14), 30 x 24, whose background shows its state. */
+struct RecordButton
+{
+    explicit RecordButton (juce::Component& hostedEditor)
+        : centre (hostedEditor.getScreenPosition() + juce::Point<int> (30 + 178 + 15, 20 + 14 + 12)),
+          background (centre + juce::Point<int> (-12, 0))
+    {
+    }
+
+    bool readBackground (uint32_t& rgb) const
+    {
+        movePointerTo (1500, 950);   // off the window: nothing hovers
+        runMessageLoop (40);
+        return readScreenPixel (background.x, background.y, rgb);
+    }
+
+    /** Waits until the button shows off (the plug-in ended the last take), then clicks until it
+        shows on. */
+    bool arm (uint32_t offColour) const
+    {
+        uint32_t now = 0;
+        for (int waited = 0; waited < 5000 && readBackground (now) && now != offColour; waited += 40) {}
+        if (now != offColour)
+            return false;
+        for (int attempt = 0; attempt < 5; ++attempt)
+        {
+            if (! clickOnScreen (centre.x, centre.y, [] (int ms) { runMessageLoop (ms); }))
+                return false;
+            for (int waited = 0; waited < 500; waited += 40)
+                if (readBackground (now) && now != offColour)
+                {
+                    if (attempt > 0)
+                        std::cout << "the record button took " << attempt + 1 << " clicks" << std::endl;
+                    return true;
+                }
+        }
+        return false;
+    }
+
+    juce::Point<int> centre, background;
+};
+
+/** What the framework's VST3 hosting keeps of an instance: its component's state (the plug-in's
+    own bytes, then the framework wrapper's private data) and its controller's, as XML. */
+struct HostKeptState
+{
+    std::unique_ptr<juce::XmlElement> xml;
+    juce::MemoryBlock own, wrapperTail;
+};
+
+HostKeptState splitHostState (const juce::MemoryBlock& block)
+{
+    HostKeptState kept;
+    kept.xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    auto* component = kept.xml != nullptr ? kept.xml->getChildByName ("IComponent") : nullptr;
+    if (component == nullptr)
+        return kept;
+    juce::MemoryBlock bytes;
+    bytes.fromBase64Encoding (component->getAllSubText());
+
+    // The wrapper's tail: an int64 0, its private data, that data's size as int64, and a name.
+    const juce::String name ("JUCEPrivateData");
+    const auto size = bytes.getSize(), nameSize = (size_t) name.length();
+    if (size >= nameSize + 16
+        && juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()) + size - nameSize, (int) nameSize) == name)
+    {
+        juce::int64 privateSize = 0;
+        std::memcpy (&privateSize, static_cast<const char*> (bytes.getData()) + size - nameSize - 8, 8);
+        const auto tail = nameSize + 16 + (size_t) juce::ByteOrder::swapIfBigEndian ((juce::uint64) privateSize);
+        if (tail <= size)
+        {
+            kept.own.replaceAll (bytes.getData(), size - tail);
+            kept.wrapperTail.replaceAll (static_cast<const char*> (bytes.getData()) + size - tail, tail);
+            return kept;
+        }
+    }
+    kept.own = bytes;
+    return kept;
+}
+
+/** The host's block again, with other bytes of the plug-in's own in it. */
+juce::MemoryBlock joinHostState (const HostKeptState& kept, const juce::MemoryBlock& own)
+{
+    auto xml = std::make_unique<juce::XmlElement> (*kept.xml);
+    auto* component = xml->getChildByName ("IComponent");
+    juce::MemoryBlock bytes (own);
+    bytes.append (kept.wrapperTail.getData(), kept.wrapperTail.getSize());
+    component->deleteAllTextElements();
+    component->addTextElement (bytes.toBase64Encoding());
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*xml, block);
+    return block;
+}
+
+/** The stored state taken apart by the plug-in's own reader. */
+harlune::StoredPluginState readState (juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock block;
+    instance.getStateInformation (block);
+    const auto kept = splitHostState (block);
+    return harlune::readStoredPluginState (kept.own.getData(), kept.own.getSize());
+}
+
+/** The clip of the stored document that starts at the time, and its analysis. */
+const harlune::TrackAnalysis* analysisAt (const harlune::ProjectRecord& record, double seconds)
+{
+    for (const auto& [id, clip] : record.clips)
+        if (std::abs (clip.position - seconds) < 1.0e-3)
+            if (const auto it = record.analyses.find (clip.sourceId); it != record.analyses.end())
+                return it->second.get();
+    return nullptr;
+}
+
+juce::String compareNotes (const harlune::TrackAnalysis& got, const harlune::TrackAnalysis& expected)
+{
+    if (expected.notes.size() < 2)
+        return "the vocal analysed into " + juce::String ((int) expected.notes.size()) + " notes";
+    if (got.notes.size() != expected.notes.size())
+        return juce::String ((int) got.notes.size()) + " notes instead of " + juce::String ((int) expected.notes.size());
+    for (size_t k = 0; k < expected.notes.size(); ++k)
+    {
+        const auto& a = got.notes[k];
+        const auto& b = expected.notes[k];
+        if (a.start != b.start || a.end != b.end || std::abs (a.pitch - b.pitch) > 1.0e-4f)
+            return "note " + juce::String ((int) k) + " differs: " + juce::String (a.start) + ".." + juce::String (a.end)
+                   + " at " + juce::String (a.pitch) + " instead of " + juce::String (b.start) + ".." + juce::String (b.end)
+                   + " at " + juce::String (b.pitch);
+    }
+    return {};
+}
+
+/** The notes that this process's own analysis finds in a file, through an own track as the
+    plug-in has one. */
+std::unique_ptr<harlune::TrackAnalysis> analyseDirectly (const juce::File& take, double rate)
+{
+    harlune::PluginProcessor direct;
+    direct.prepareToPlay (rate, 512);
+    direct.ensureOwnTrack();
+    auto& editor = direct.getOwnTrack()->editor;
+    if (! harlune::openFile (editor, take, false))
+        return nullptr;
+    for (int waited = 0; waited < 120000; waited += 20)
+    {
+        harlune::PitchTrackTask::getInstance()->timerCallback();
+        auto& arrangement = editor.getArrangement();
+        if (editor.pendingSources.empty() && arrangement.clips.size() == 1)
+            if (const auto* source = arrangement.getSource (arrangement.clips.begin()->second->sourceId))
+                return std::make_unique<harlune::TrackAnalysis> (*source);
+        runMessageLoop (20);
+    }
+    return nullptr;
+}
+
+/** One take per rate and block size, each armed by a click on the record button; then the notes
+    of the last one. */
+int recordTakes (juce::AudioPluginInstance& instance, juce::Component& hostedEditor, PlayingHead& head)
+{
+    const RecordButton recordButton (hostedEditor);
+    uint32_t offColour = 0;
+    if (! recordButton.readBackground (offColour))
+        return fail ("no picture of the screen to see the record button in");
+
+    juce::MidiBuffer midi;
+    juce::File lastTake;
+    double lastRate = 0.0;
+    int take = 0;
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        const auto vocal = vocalAt (rate);
+        for (const int blockSize : { 1, 64, 511, 2048 })
+        {
+            const auto what = juce::String (rate) + " Hz in blocks of " + juce::String (blockSize);
+            instance.releaseResources();
+            instance.setPlayConfigDetails (2, 2, rate, blockSize);
+            instance.prepareToPlay (rate, blockSize);
+            head.rate = rate;
+            head.playing = false;
+            head.samples = (int64_t) std::llround (takeStartSeconds (take) * rate);
+            runMessageLoop (60);
+
+            const auto before = transferFolder().findChildFiles (juce::File::findFiles, false, "*.wav");
+            if (! recordButton.arm (offColour))
+                return fail ("the record button did not arm for the take at " + what);
+
+            head.playing = true;
+            const int blocks = (vocal.getNumSamples() + blockSize - 1) / blockSize;
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            for (int b = 0; b < blocks; ++b)
+            {
+                buffer.clear();
+                const int from = b * blockSize;
+                const int n = std::min (blockSize, vocal.getNumSamples() - from);
+                for (int c = 0; c < 2; ++c)
+                    buffer.copyFrom (c, 0, vocal, c, from, n);
+                instance.processBlock (buffer, midi);
+                head.samples += blockSize;
+            }
+            head.playing = false;
+            buffer.clear();
+            instance.processBlock (buffer, midi);   // stopped: the take ends
+
+            const auto file = waitForTake (before, (int64_t) blocks * blockSize);
+            if (file == juce::File())
+            {
+                grabScreen (juce::File::getCurrentWorkingDirectory().getChildFile ("hosted-editor-no-take.png"));
+                return fail ("no whole transfer file for the take at " + what);
+            }
+            auto reader = readTake (file);
+            juce::AudioBuffer<float> back (2, blocks * blockSize);
+            reader->read (&back, 0, back.getNumSamples(), 0, true, true);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < back.getNumSamples(); ++i)
+                    if (back.getSample (c, i) != (i < vocal.getNumSamples() ? vocal.getSample (c, i) : 0.0f))
+                        return fail ("the take at " + what + " differs from the fed vocal at sample "
+                                     + juce::String (i) + " of channel " + juce::String (c));
+            std::cout << "take " << take + 1 << " at " << what << ": " << file.getFileName() << " holds the fed vocal"
+                      << std::endl;
+            lastTake = file;
+            lastRate = rate;
+            ++take;
+        }
+    }
+
+    // Every take is opened for analysis where it was recorded; the last one's notes are those of
+    // analysing it here.
+    const harlune::TrackAnalysis* taken = nullptr;
+    harlune::StoredPluginState state;
+    for (int waited = 0; waited < 120000 && taken == nullptr; waited += 100)
+    {
+        state = readState (instance);
+        if (state.status == harlune::StoredPluginState::Status::read && (int) state.record->clips.size() == takeCount)
+            taken = analysisAt (*state.record, takeStartSeconds (takeCount - 1));
+        if (taken == nullptr)
+            runMessageLoop (100);
+    }
+    if (taken == nullptr)
+    {
+        juce::String clips = " (state " + juce::String ((int) state.status) + ", payload "
+                             + juce::String ((int) state.payloadStatus) + ")";
+        if (state.status == harlune::StoredPluginState::Status::read)
+            for (const auto& [id, clip] : state.record->clips)
+                clips << " " << clip.position << ".." << clip.endTime;
+        return fail ("the editor did not open every take where it was recorded; its clips:" + clips);
+    }
+    const auto expected = analyseDirectly (lastTake, lastRate);
+    if (expected == nullptr)
+        return fail ("the last take could not be analysed here");
+    if (const auto difference = compareNotes (*taken, *expected); difference.isNotEmpty())
+        return fail ("the editor's notes of the last take: " + difference);
+    std::cout << "the editor holds " << takeCount << " takes; the last one's " << expected->notes.size()
+              << " notes are those of analysing it directly" << std::endl;
+    return 0;
+}
+
+//==================================================================================================
+// The state, edited, in a second instance
+
+/** A stored state with its document's last take edited: note 1 two semitones higher. */
+struct EditedState
+{
+    harlune::StoredPluginState parts;         // the document, which holds the edited analysis
+    const harlune::TrackAnalysis* edited = nullptr;
+    juce::MemoryBlock hostBlock;              // the state as the host gives it back
+};
+
+EditedState editState (const juce::MemoryBlock& state)
+{
+    EditedState result;
+    const auto kept = splitHostState (state);
+    result.parts = harlune::readStoredPluginState (kept.own.getData(), kept.own.getSize());
+    if (result.parts.status != harlune::StoredPluginState::Status::read)
+        return result;
+    auto* take = const_cast<harlune::TrackAnalysis*> (analysisAt (*result.parts.record, takeStartSeconds (takeCount - 1)));
+    if (take == nullptr || take->notes.size() < 2)
+        return result;
+    take->applyNotePitchOffset (1, true, false, false, 2.0f);
+    result.edited = take;
+
+    juce::MemoryBlock own;
+    {
+        juce::MemoryOutputStream out (own, false);
+        harlune::SerializationOutputStream container (out);
+        harlune::writeProjectPayload (container, *result.parts.record);
+        container.write (result.parts.rest.getData(), result.parts.rest.getSize());
+        container.flush();
+    }
+    result.hostBlock = joinHostState (kept, own);
+    return result;
+}
+
+int restoreEditedState (juce::AudioPluginFormat& format, const juce::PluginDescription& description,
+                        const juce::MemoryBlock& state)
+{
+    const auto editedState = editState (state);
+    const auto& given = editedState.hostBlock;
+    const auto* edited = editedState.edited;
+    if (edited == nullptr)
+        return fail ("the first instance's state holds no last take to edit");
+
+    constexpr double rate = 96000.0;
+    constexpr int blockSize = 512;
+    auto restored = createInstance (format, description, rate, blockSize);
+    if (restored == nullptr)
+        return fail ("second instance");
+    PlayingHead head;
+    head.rate = rate;
+    restored->setPlayHead (&head);
+    restored->setNonRealtime (true);
+    restored->setPlayConfigDetails (2, 2, rate, blockSize);
+    restored->prepareToPlay (rate, blockSize);
+    restored->setStateInformation (given.getData(), (int) given.getSize());
+
+    // The editor plays the restored document: over the last take, silence from the host turns
+    // into the take's audio.
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    bool sounding = false;
+    for (int pass = 0; pass < 20 && ! sounding; ++pass)
+    {
+        head.samples = (int64_t) std::llround (takeStartSeconds (takeCount - 1) * rate);
+        for (int b = 0; b < (int) (1.5 * rate) / blockSize && ! sounding; ++b)
+        {
+            buffer.clear();
+            restored->processBlock (buffer, midi);
+            head.samples += blockSize;
+            sounding = buffer.getMagnitude (0, blockSize) > 1.0e-3f;
+        }
+        runMessageLoop (100);
+    }
+    if (! sounding)
+        return fail ("the second instance does not play the restored document");
+
+    // Its editor stores the notes with the edit again.
+    const auto back = readState (*restored);
+    const auto* restoredTake = back.status == harlune::StoredPluginState::Status::read
+                                   ? analysisAt (*back.record, takeStartSeconds (takeCount - 1)) : nullptr;
+    if (restoredTake == nullptr)
+        return fail ("the second instance's editor holds no last take");
+    if (const auto difference = compareNotes (*restoredTake, *edited); difference.isNotEmpty())
+        return fail ("the second instance's notes: " + difference);
+    if (restoredTake->pitch != edited->pitch)
+        return fail ("the second instance's pitch curve is not the edited one");
+    if ((int) back.record->clips.size() != takeCount)
+        return fail ("the second instance holds " + juce::String ((int) back.record->clips.size()) + " clips");
+    std::cout << "the edited state restored into a second instance, which plays it and stores the edit again"
+              << std::endl;
+    restored.reset();
+    return 0;
 }
 
 int runWindowCheck (const juce::File& bundle, const juce::File& png)
@@ -214,6 +630,13 @@ int runWindowCheck (const juce::File& bundle, const juce::File& png)
         return fail ("no picture of the screen in " + png.getFullPathName());
     std::cout << "picture of the hosted editor: " << png.getFullPathName() << std::endl;
 
+    if (const int failed = recordTakes (*instance, *editor, head); failed != 0)
+        return failed;
+    const auto takesPicture = png.getSiblingFile (png.getFileNameWithoutExtension() + "-takes.png");
+    if (! grabScreen (takesPicture))
+        return fail ("no picture of the screen in " + takesPicture.getFullPathName());
+    std::cout << "picture of the editor with its takes: " << takesPicture.getFullPathName() << std::endl;
+
     juce::MemoryBlock state;
     instance->getStateInformation (state);
     window.clearContentComponent();
@@ -221,17 +644,9 @@ int runWindowCheck (const juce::File& bundle, const juce::File& png)
     delete editor;
     runMessageLoop (100);
 
-    auto restored = createInstance (format, description, rate, blockSize);
-    if (restored == nullptr)
-        return fail ("second instance");
-    restored->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
-    juce::MemoryBlock restoredState;
-    restored->getStateInformation (restoredState);
-    if (restoredState != state)
-        return fail ("the second instance did not restore the track of the first");
-    std::cout << "track state of " << state.getSize() << " bytes restored into a second instance" << std::endl;
+    if (const int failed = restoreEditedState (format, description, state); failed != 0)
+        return failed;
 
-    restored.reset();
     instance.reset();
     std::cout << "window check passed" << std::endl;
     return 0;
@@ -279,10 +694,18 @@ int main (int argc, char** argv)
     const auto bundle = bundleFolderOf (juce::File (juce::String::fromUTF8 (argv[1])));
     if (window)
     {
+        // A home and settings of the check's own: the takes go to its music folder.
+        const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                              .getNonexistentChildFile ("harlune-host-check-", "", false);
+        home.getChildFile ("Music").createDirectory();
+        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
         WindowCheckApplication::bundle = bundle;
         WindowCheckApplication::picture = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[3]));
         juce::JUCEApplicationBase::createInstance = &createWindowCheckApplication;
-        return juce::JUCEApplicationBase::main (argc, const_cast<const char**> (argv));
+        const int result = juce::JUCEApplicationBase::main (argc, const_cast<const char**> (argv));
+        home.deleteRecursively();
+        return result;
     }
 
     juce::ScopedJuceInitialiser_GUI framework;

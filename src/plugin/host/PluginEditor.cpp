@@ -75,9 +75,14 @@ PluginEditor::~PluginEditor()
         brightness->erase (this);
     removeKeyListener (this);
 
-    // The track editor belongs to its track and lives on.
+    // The track editor belongs to its track and lives on, without the popups it showed here.
     if (trackEditor != nullptr && trackEditor->getParentComponent() == this)
+    {
+        trackEditor->getControlBar().hideUndoRedoHistory();
+        trackEditor->getSideBar().closeDetectedScalesChooser();
+        trackEditor->getSideBar().closePreviewAutoCycleChooser();
         removeChildComponent (trackEditor);
+    }
     menuBar.setModel (nullptr);
     menuBar.setLookAndFeel (nullptr);
     setLookAndFeel (nullptr);

@@ -1,6 +1,7 @@
 #include "PluginTestSupport.h"
 
 #include "plugin/host/PluginEditor.h"
+#include "ui/panels/EditorControlBar.h"
 #include "support/TestImages.h"
 
 #include <gtest/gtest.h>
@@ -55,17 +56,22 @@ TEST_F (PluginWindowTest, TheWindowShowsItsTrackEditorUnderTheMenuBarAndKeepsIts
     EXPECT_GE (small.getWidth(), 800);
     EXPECT_GE (small.getHeight(), 360);
 
-    // The track editor belongs to its track: closing the window leaves it.
+    // The track editor belongs to its track: closing the window leaves it, without the history
+    // popup it showed there.
+    auto& history = dynamic_cast<EditorControlBar&> (trackEditor->getControlBar()).getBar().getHistory();
+    trackEditor->getControlBar().toggleUndoRedoHistory();
+    ASSERT_TRUE (history.isVisible());
     window.reset();
     EXPECT_EQ (trackEditor->getParentComponent(), nullptr);
-
+    EXPECT_FALSE (history.isVisible() && history.getParentComponent() != nullptr);
 }
 
 TEST_F (PluginWindowTest, AMovedTrackLeavesItsMessageBehindAndAFullWindowRefusesWithoutForce)
 {
     struct Case { HostKind host; bool force; bool moves; };
     for (const auto c : { Case { HostKind::other, false, false }, Case { HostKind::other, true, true },
-                          Case { HostKind::luna, false, true } })
+                          Case { HostKind::luna, false, true }, Case { HostKind::digitalPerformer, false, true },
+                          Case { HostKind::reaper, false, false } })
     {
         SCOPED_TRACE (juce::String ((int) c.host) + (c.force ? " forced" : ""));
         setHostKindOverride (c.host);

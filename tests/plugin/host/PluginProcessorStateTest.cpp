@@ -374,25 +374,28 @@ TEST_F (PluginState, LogicHostsGiveANewTrackTheLargestOrderIndexInUse)
     EXPECT_EQ (elsewhere.getOwnTrack()->orderIndex, 9);
 }
 
-TEST_F (PluginState, ANewColourRefreshesTheTracksDrawingInEveryEditor)
+TEST_F (PluginState, ANewNameOrColourRefreshesTheTracksDrawingInEveryEditor)
 {
+    setHostKindOverride (HostKind::logicPro);
     PluginProcessor first, second;
     first.ensureOwnTrack();
     second.ensureOwnTrack();
     auto& changed = first.getOwnTrack()->editor;
     auto& watching = second.getOwnTrack()->editor;
 
-    struct Case { const char* what; juce::uint32 colour; bool refreshed; };
-    for (const auto& c : { Case { "alpha 0 is no colour", 0x00102030u, false }, Case { "a colour", 0xff102030u, true },
-                           Case { "the same colour again", 0xff102030u, false } })
+    struct Case { const char* what; juce::String name; juce::uint32 colour; bool refreshed; };
+    for (const auto& c : { Case { "alpha 0 is no colour", {}, 0x00102030u, false }, Case { "a colour", {}, 0xff102030u, true },
+                           Case { "the same colour again", {}, 0xff102030u, false }, Case { "a name", "Lead", 0, true },
+                           Case { "the same name, as the host decorates it", "<T2>Lead", 0, false } })
     {
         SCOPED_TRACE (c.what);
         watching.getTrackPanel().referenceNoteImages[&changed] = {};
         changed.getTrackPanel().referenceNoteImages[&changed] = {};
-        first.applyTrackProperties ({ {}, c.colour, -1, {} });
+        first.applyTrackProperties ({ c.name, c.colour, -1, {} });
         EXPECT_EQ (watching.getTrackPanel().referenceNoteImages.count (&changed) == 0, c.refreshed);
         EXPECT_EQ (changed.getTrackPanel().referenceNoteImages.count (&changed) == 0, c.refreshed);
     }
+    EXPECT_EQ (first.getOwnTrack()->hostTrackName, "Lead");
 }
 
 TEST_F (PluginState, MonoAndStereoOutputsAreTakenWithAnyInput)

@@ -174,6 +174,48 @@ TEST_F (PluginRecording, ATakeArmedFromTheRecordButtonIsOpenedWhereItWasRecorded
     }
 }
 
+TEST_F (PluginRecording, ArmingWhileTheLastTakeIsStillBeingClosedFinishesThatTakeFirst)
+{
+    Instance instance;
+    auto& editor = instance.editor();
+    auto& recorder = editor.getTransferRecorder();
+    editor.setRecordingArmed (true);
+    ASSERT_TRUE (recorder.isArmed());
+
+    const std::vector<float> signal (blockSize * 200, 0.25f);
+    for (size_t at = 0; at < signal.size(); at += blockSize)
+        instance.play (signal, at, blockSize);
+    instance.head.playing = false;
+    instance.play (signal, 0, blockSize);   // the host stops: the writer closes the take
+
+    // Armed again before the message thread heard of the end: the take is finished and waits to
+    // be opened, and the recorder is armed for the next one, with nothing to tell the user.
+    editor.setRecordingArmed (true);
+    EXPECT_TRUE (recorder.isArmed());
+    EXPECT_TRUE (editor.isRecordedFileWaiting());
+    EXPECT_EQ (editor.getOpenInformationWindowCount(), 0);
+    const auto takes = transferFolder().findChildFiles (juce::File::findFiles, false, "*.wav");
+    ASSERT_EQ (takes.size(), 1);
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (takes[0].createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->lengthInSamples, (juce::int64) signal.size());
+
+    // The registry still merges that take's tempo into the shared time map, although the
+    // recorder now holds the next take's (none yet).
+    ASSERT_TRUE (waitFor ([&] { return ! editor.isRecordedFileWaiting(); }));
+    {
+        auto& registry = TimeMapRegistry::getInstance();
+        const juce::ScopedReadLock rl (registry.getLock());
+        const auto* map = registry.findTimeMap (editor.getTimeMapKey());
+        ASSERT_NE (map, nullptr);
+        EXPECT_TRUE (map->merged);
+        ASSERT_EQ (map->records.size(), 1u);
+        EXPECT_FALSE (map->records[0].placeholder);
+    }
+    editor.setRecordingArmed (false);
+}
+
 TEST_F (PluginRecording, ATransferFileThatCannotBeMadeIsToldOnceInAnInformationWindow)
 {
     Instance instance;
@@ -198,7 +240,9 @@ TEST_F (PluginRecording, ATransferFileThatCannotBeMadeIsToldOnceInAnInformationW
     EXPECT_FALSE (editor.isRecordedFileWaiting());
 
     // A folder that cannot be made at all is told when the button arms.
-    editor.closeChildWindow (*editor.getInformationWindows().begin(), 0);
+    auto* shown = *editor.getInformationWindows().begin();
+    editor.closeChildWindow (shown, 0);   // as its button does: out of the editor, then deleted
+    delete shown;
     instance.recordButton().triggerClick();
     ASSERT_TRUE (waitFor ([&] { return editor.getOpenInformationWindowCount() > 0; }));
     EXPECT_FALSE (editor.getTransferRecorder().isArmed());
