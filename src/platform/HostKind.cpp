@@ -23,6 +23,8 @@ HostKind hostKindFor (const HostIdentity& identity)
         return HostKind::reaper;
     if (identity.isDigitalPerformer)
         return HostKind::digitalPerformer;
+    if (identity.isCubaseOrNuendo)
+        return HostKind::cubaseOrNuendo;
 
     const auto name = juce::File::createFileWithoutCheckingPath (identity.hostPath).getFileNameWithoutExtension();
     if (name.equalsIgnoreCase ("LUNA"))
@@ -37,7 +39,7 @@ HostKind detectHostKind()
 
     const juce::PluginHostType host;
     return hostKindFor ({ host.isGarageBand(), host.isLogic(), host.isReaper(), juce::PluginHostType::getHostPath(),
-                         host.isDigitalPerformer() });
+                         host.isDigitalPerformer(), host.isCubase() || host.isNuendo() });
 }
 
 void setHostKindOverride (std::optional<HostKind> kind)

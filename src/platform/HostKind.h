@@ -21,7 +21,8 @@ enum class HostKind
     logicPro,
     luna,
     reaper,
-    digitalPerformer
+    digitalPerformer,
+    cubaseOrNuendo     // the framework's Cubase kinds (4 to generic) and Nuendo kinds (3 to generic)
 };
 
 /** What a host's identity reduces to, from the framework's named checks and the host's path. */
@@ -32,6 +33,7 @@ struct HostIdentity
     bool isReaper = false;
     juce::String hostPath;
     bool isDigitalPerformer = false;
+    bool isCubaseOrNuendo = false;
 };
 
 /** The kind a host identity stands for; the named checks win over the path. */

@@ -225,7 +225,7 @@ void PluginProcessor::renderTrackRegion (int numSamples, const HostPosition& pos
         editor.requestPlayPosition (0, -1, clamped);
     }
 
-    use->lastRegions.clear();   // no host regions in own-track mode (a set emptied frees nothing new)
+    use->lastRegions.clear();   // no host regions in own-track mode
     use->lastPosition = p;
     use->expectedPosition = numSamples + p;
 }
