@@ -517,10 +517,15 @@ bool MainComponent::isWaitingForSource (const juce::String& sourceKey) const
 
 void MainComponent::processTrackSource()
 {
+    runIntake ([] (TrackSourceIntakeContext& context) { harlune::processTrackSource (context); });
+}
+
+void MainComponent::runIntake (const std::function<void (TrackSourceIntakeContext&)>& step)
+{
     clipState.sourceKeyMap = &sourceMaps.sourceKeyMap;
     SourceBuildingContext sources { arrangement, sourceMaps, detectedScales, *sideBar, *intakePanel, this };
     TrackSourceIntakeContext context { sources, clipState, *this, *this, pendingSources, 0 };
-    harlune::processTrackSource (context);
+    step (context);
 }
 
 HostTrackBinding* MainComponent::getHostTrackBinding()

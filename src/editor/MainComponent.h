@@ -40,6 +40,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace harlune
@@ -611,6 +612,40 @@ public:
         from <= end. The timing lock is only tried: busy counts as no region (busy is set). */
     bool hasProcessingRegionIn (float from, float to, bool& busy) const noexcept;
 
+    //==============================================================================================
+    // A host document's track: what the track asks of its editor (MainComponentHostTrack.cpp)
+
+    /** Appends one pending analysis per modification (its persistent id and its audio source's,
+        three parallel lists). */
+    void queueModificationAnalyses (const std::vector<HostAudioModification*>& modifications,
+                                    const juce::StringArray& persistentIds, const juce::StringArray& sourceIds);
+    /** Takes in what is ready of the pending analyses (a restored or kept analysis, else the
+        cached one); the track then stops waiting for each of them. */
+    void processPendingAnalyses();
+    /** Makes a copy of an existing analysis the source of the modification (a new source id);
+        returns the id. */
+    int32_t adoptHostAnalysis (const HostAudioModification& modification, const juce::String& persistentId,
+                               const TrackAnalysis& analysis);
+    /** Reads an analysis record from the stream and makes it the modification's source (replacing
+        an earlier one); false when the record is not sound. */
+    bool restoreModificationAnalysis (const HostAudioModification& modification, const juce::String& persistentId,
+                                      juce::InputStream& in);
+    /** Gives the track's waiting regions their clips where they can have one, then builds clips. */
+    void placeWaitingRegions();
+    /** Rebuilds the clips of the queued entries. */
+    void rebuildTrackClips();
+    /** The modification's source leaves the document (preview and playback stopped first). */
+    void removeModificationSource (const HostAudioModification& modification);
+    /** The region's queued entries and its clip leave the document. */
+    void removeRegionClip (const HostPlaybackRegion& region);
+    /** The region's clip (or its queued entry) takes the region's new times, rate, fades and name. */
+    void updateRegionClip (const HostPlaybackRegion& region, const HostPlaybackRegion& newProperties, double rate);
+    /** Exchanges the deferred-refresh flag (set when a source of a host-bound document went) for
+        false. */
+    bool takeDeferredRefresh() noexcept { return std::exchange (deferredRefresh, false); }
+    bool hasSourceForHostKey (uint64_t hostKey) const { return sourceMaps.sourceKeyMap.count (hostKey) != 0; }
+    bool hasClipForRegionKey (uint64_t regionKey) const { return clipState.regionKeyMap.count (regionKey) != 0; }
+
     /** The intake's state (the document loader and the plug-in side queue sources here). */
     std::vector<PendingTrackSource> pendingSources;
     EditorSourceMaps sourceMaps;
@@ -662,6 +697,8 @@ private:
     /** Teardown's registry step: out of the editor list, out of the plug-in windows, unused time
         maps reset, the timer updated. */
     void leaveEditorRegistry();
+    /** Runs one intake step with the editor's intake context. */
+    void runIntake (const std::function<void (TrackSourceIntakeContext&)>& step);
 
     //==============================================================================================
     // Constructor arguments (not owned)
@@ -673,6 +710,7 @@ private:
     const bool hostFlag;
 
     HostDocumentBinding* hostBinding = nullptr;
+    bool deferredRefresh = false;   // a host document's source went: the panel refreshes after the edit
     bool commandsDisabled = false;
     bool constructed = false;
 

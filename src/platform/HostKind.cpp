@@ -23,6 +23,8 @@ HostKind hostKindFor (const HostIdentity& identity)
         return HostKind::reaper;
     if (identity.isDigitalPerformer)
         return HostKind::digitalPerformer;
+    if (identity.isStudioOne)
+        return HostKind::studioOne;
     if (identity.isCubaseOrNuendo)
         return HostKind::cubaseOrNuendo;
 
@@ -39,7 +41,7 @@ HostKind detectHostKind()
 
     const juce::PluginHostType host;
     return hostKindFor ({ host.isGarageBand(), host.isLogic(), host.isReaper(), juce::PluginHostType::getHostPath(),
-                         host.isDigitalPerformer(), host.isCubase() || host.isNuendo() });
+                         host.isDigitalPerformer(), host.isStudioOne(), host.isCubase() || host.isNuendo() });
 }
 
 void setHostKindOverride (std::optional<HostKind> kind)

@@ -22,6 +22,7 @@ enum class HostKind
     luna,
     reaper,
     digitalPerformer,
+    studioOne,
     cubaseOrNuendo     // the framework's Cubase kinds (4 to generic) and Nuendo kinds (3 to generic)
 };
 
@@ -33,6 +34,7 @@ struct HostIdentity
     bool isReaper = false;
     juce::String hostPath;
     bool isDigitalPerformer = false;
+    bool isStudioOne = false;
     bool isCubaseOrNuendo = false;
 };
 

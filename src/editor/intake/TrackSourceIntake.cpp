@@ -157,33 +157,39 @@ namespace
         if (restored == nullptr)
             return false;
 
-        auto& arrangement = context.sources.arrangement;
         std::unique_ptr<TrackAnalysis> record;
         {
             juce::MemoryInputStream stream (restored->data, false);
-            record = TrackAnalysis::read (&arrangement, stream);
+            record = TrackAnalysis::read (&context.sources.arrangement, stream);
         }
         registry->removeRestoredData (restored);
         if (record == nullptr)
             return false;
 
-        removePendingSources (context.pending, entry.hostKey);
-
-        const int32_t id = fileRestoredRecord (context, entry.hostKey, std::move (record));
-
-        auto& maps = context.sources.maps;
-        maps.sourceKeyMap.emplace (entry.hostKey, id);
-        maps.sourceIdMap.emplace (id, entry.hostKey);
-        maps.keyTextMap.emplace (entry.hostKey, entry.sourceKey);
-
-        context.sources.trackPanel.arrangementChanged (/* fitHorizontalZoom */ true, /* fitAmplitude */ false,
-                                                       /* keepSelection */ false);
-        const bool onlySource = maps.sourceKeyMap.size() == 1;
-        detectScales (arrangement, context.sources.detectedScales, context.sources.sideBar, /* apply */ onlySource);
-        context.sources.trackPanel.updateSize();
-
-        track.forgetSource (entry.hostKey, entry.name);
+        takeInHostAnalysis (context, track, entry, std::move (record));
         return true;
+    }
+
+    /** Takes in the analysis the registry keeps for the pending source's modification since the
+        track of the same order index went (its notes and edits), if there is one. */
+    bool takeInKeptAnalysis (TrackSourceIntakeContext& context, HostTrackBinding& track, const PendingTrackSource& entry)
+    {
+        auto* registry = AnalysisResultRegistry::getInstance();
+        if (registry == nullptr || track.getRegionSequenceNumber() == -1)
+            return false;
+
+        for (const auto& kept : registry->getKeptRecords())
+        {
+            if (kept.hostKey != entry.hostKey || kept.regionSequence != track.getRegionSequenceNumber()
+                || kept.record == nullptr)
+                continue;
+            auto record = std::make_unique<TrackAnalysis> (*kept.record);
+            record->owner = &context.sources.arrangement;
+            // Queuing the copy takes the kept entries of the key out of the list.
+            takeInHostAnalysis (context, track, entry, std::move (record));
+            return true;
+        }
+        return false;
     }
 
     void takeInHostSources (TrackSourceIntakeContext& context, HostTrackBinding& track)
@@ -196,7 +202,7 @@ namespace
                 continue;
 
             const auto entry = pending[i];
-            if (takeInRestoredAnalysis (context, track, entry))
+            if (takeInRestoredAnalysis (context, track, entry) || takeInKeptAnalysis (context, track, entry))
                 continue;
 
             const auto key = entry.sourceKey.toStdString();
@@ -256,60 +262,84 @@ namespace
             && modification->audioSource->sampleAccessEnabled.load();
     }
 
-    void placeWaitingRegions (TrackSourceIntakeContext& context, HostTrackBinding& track)
+}
+
+int32_t takeInHostAnalysis (TrackSourceIntakeContext& context, HostTrackBinding& track, const PendingTrackSource& entry,
+                            std::unique_ptr<TrackAnalysis> record)
+{
+    removePendingSources (context.pending, entry.hostKey);
+
+    const int32_t id = fileRestoredRecord (context, entry.hostKey, std::move (record));
+
+    auto& maps = context.sources.maps;
+    maps.sourceKeyMap[entry.hostKey] = id;
+    maps.sourceIdMap[id] = entry.hostKey;
+    maps.keyTextMap[entry.hostKey] = entry.sourceKey;
+
+    context.sources.trackPanel.arrangementChanged (/* fitHorizontalZoom */ true, /* fitAmplitude */ false,
+                                                   /* keepSelection */ false);
+    const bool onlySource = maps.sourceKeyMap.size() == 1;
+    detectScales (context.sources.arrangement, context.sources.detectedScales, context.sources.sideBar,
+                  /* apply */ onlySource);
+    context.sources.trackPanel.updateSize();
+
+    track.forgetSource (entry.hostKey, entry.name);
+    return id;
+}
+
+void placeWaitingRegions (TrackSourceIntakeContext& context, HostTrackBinding& track)
+{
+    auto& arrangement = context.sources.arrangement;
+    auto& panel = context.sources.trackPanel;
+    auto& waiting = track.getWaitingRegions();
+
+    if (waiting.empty() || track.getAnalysedModifications().empty())
     {
-        auto& arrangement = context.sources.arrangement;
-        auto& panel = context.sources.trackPanel;
-        auto& waiting = track.getWaitingRegions();
-
-        if (waiting.empty() || track.getAnalysedModifications().empty())
-        {
-            buildTrackClips (arrangement, context.clips, context.clipEditor, panel);
-            return;
-        }
-
-        int placed = 0;
-        const std::vector<HostPlaybackRegion*> candidates (waiting.begin(), waiting.end());
-        for (auto* region : candidates)
-        {
-            if (! isReadyForAClip (context, track, *region))
-                continue;
-
-            auto& modification = *region->audioModification;
-            auto reader = track.createSourceReader (*modification.audioSource);
-            if (reader == nullptr)
-                continue;
-            reader->installHostReader();
-
-            AudioSourceEntry entry;
-            entry.regionKey = hostObjectKey (region);
-            entry.sourceKey = hostObjectKey (&modification);
-            entry.fadeAtHead = region->contentBasedFadeAtHead;
-            entry.fadeAtTail = region->contentBasedFadeAtTail;
-            entry.reader = reader.get();
-            entry.position = region->startInPlaybackTime;
-            entry.end = entry.position + region->durationInPlaybackTime;
-            entry.offset = region->startInModificationTime;
-            entry.sourceEnd = entry.offset + region->durationInModificationTime;
-            entry.rate = regionPlaybackRate (*region);
-            entry.overwrite = false;
-            entry.sourceId = -1;
-            entry.name = region->name.value_or (juce::String());
-            addAudioSourceEntry (context.clips, entry);
-            context.editor.keepReader (std::move (reader));
-
-            waiting.erase (region);
-            {
-                const juce::ScopedWriteLock sl (track.getTrackLock());
-                track.getPlacedRegions().insert (region);
-            }
-            ++placed;
-        }
-
         buildTrackClips (arrangement, context.clips, context.clipEditor, panel);
-        if (placed > 0)
-            track.notifyTrackEditors();
+        return;
     }
+
+    int placed = 0;
+    const std::vector<HostPlaybackRegion*> candidates (waiting.begin(), waiting.end());
+    for (auto* region : candidates)
+    {
+        if (! isReadyForAClip (context, track, *region))
+            continue;
+
+        auto& modification = *region->audioModification;
+        auto reader = track.createSourceReader (*modification.audioSource);
+        if (reader == nullptr)
+            continue;
+        reader->installHostReader();
+
+        AudioSourceEntry entry;
+        entry.regionKey = hostObjectKey (region);
+        entry.sourceKey = hostObjectKey (&modification);
+        entry.fadeAtHead = region->contentBasedFadeAtHead;
+        entry.fadeAtTail = region->contentBasedFadeAtTail;
+        entry.reader = reader.get();
+        entry.position = region->startInPlaybackTime;
+        entry.end = entry.position + region->durationInPlaybackTime;
+        entry.offset = region->startInModificationTime;
+        entry.sourceEnd = entry.offset + region->durationInModificationTime;
+        entry.rate = regionPlaybackRate (*region);
+        entry.overwrite = false;
+        entry.sourceId = -1;
+        entry.name = region->name.value_or (juce::String());
+        addAudioSourceEntry (context.clips, entry);
+        context.editor.keepReader (std::move (reader));
+
+        waiting.erase (region);
+        {
+            const juce::ScopedWriteLock sl (track.getTrackLock());
+            track.getPlacedRegions().insert (region);
+        }
+        ++placed;
+    }
+
+    buildTrackClips (arrangement, context.clips, context.clipEditor, panel);
+    if (placed > 0)
+        track.notifyTrackEditors();
 }
 
 double regionPlaybackRate (const HostPlaybackRegion& region)

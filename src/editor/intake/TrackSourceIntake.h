@@ -67,8 +67,9 @@ struct TrackSourceIntakeContext
     - Files: the task's finished analysis becomes a source record and a clip over its whole length
       (or over the recorded span of a transfer recording).
     - Host documents: an analysis restored from the host's archive for the modification and the
-      track's region sequence (replacing the record of a source the modification already has), or
-      else the task's cached analysis, becomes a source record; then the host is told which
+      track's region sequence (replacing the record of a source the modification already has),
+      else the one the registry kept for the modification when a track of the same order index
+      went, else the task's cached analysis, becomes a source record; then the host is told which
       regions changed, and every waiting region whose modification is analysed and whose audio
       the host lets us read becomes a clip.
 
@@ -76,6 +77,18 @@ struct TrackSourceIntakeContext
     Restoring a record takes the playback lock, the document lock and then the track players'
     locks. */
 void processTrackSource (TrackSourceIntakeContext& context);
+
+/** Files an analysis for a pending host source: the record becomes the source of the entry's
+    modification (replacing the one it had, under the same id) and is queued with the analysis
+    registry for the editor; the source stops pending and the track forgets it. Returns the
+    source id. Restoring takes the playback lock, the document lock and the players' locks. */
+int32_t takeInHostAnalysis (TrackSourceIntakeContext& context, HostTrackBinding& track, const PendingTrackSource& entry,
+                            std::unique_ptr<TrackAnalysis> record);
+
+/** Gives every waiting region of the track whose modification is analysed and whose audio the
+    host lets us read its clip, then builds the clips; the track's editors are told when one was
+    placed. */
+void placeWaitingRegions (TrackSourceIntakeContext& context, HostTrackBinding& track);
 
 /** Timeline seconds per modification second of a playback region: 1 unless the host stretches
     it; a stretched region plays the part of its modification range that lies within the audio

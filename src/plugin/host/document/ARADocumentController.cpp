@@ -3,6 +3,7 @@
 #include "analysis/AnalysisResultRegistry.h"
 #include "analysis/PitchTrackTask.h"
 #include "app/shared/SharedObjects.h"
+#include "editor/MainComponentManager.h"
 #include "editor/intake/HostTrackBinding.h"
 #include "foundation/GlobalPropertiesFile.h"
 #include "foundation/ThreadRoles.h"
@@ -10,6 +11,7 @@
 #include "plugin/host/document/ARAAudioModification.h"
 #include "plugin/host/document/ARAFactoryConfig.h"
 #include "plugin/host/document/ARARoles.h"
+#include "plugin/host/document/ARATrack.h"
 
 namespace harlune
 {
@@ -35,7 +37,29 @@ ARADocumentController::ARADocumentController (HostAudioAccess* audioAccess, Host
     ProjectProperties::create (getProjectKey());
 }
 
-ARADocumentController::~ARADocumentController() = default;
+ARADocumentController::~ARADocumentController()
+{
+    HARLUNE_ASSERT_MESSAGE_THREAD;
+    deleteTracks();
+    // The analysis jobs of this document hold readers registered with it.
+    for (auto* source : getAudioSources())
+        while (PitchTrackTask::cancelSourceJob (source, &progressReports))
+        {
+        }
+}
+
+namespace
+{
+    /** Whether the editor belongs to a host document's track. */
+    bool isHostTrackEditor (AnalysisResultRegistry::EditorHandle handle)
+    {
+        if (auto* manager = MainComponentManager::getInstance())
+            for (auto* editor : manager->getEditors())
+                if (editor == handle)
+                    return dynamic_cast<ARATrack*> (editor->getPluginBase()) != nullptr;
+        return false;
+    }
+}
 
 //==================================================================================================
 std::unique_ptr<HostAudioModification> ARADocumentController::doCreateAudioModification (
@@ -46,8 +70,9 @@ std::unique_ptr<HostAudioModification> ARADocumentController::doCreateAudioModif
 
     if (modificationToClone != nullptr)
         if (auto* registry = AnalysisResultRegistry::getInstance())
-            // No editor of this document belongs to a host track yet: the first record counts.
-            registry->keepCopyForClone (hostObjectKey (modificationToClone), hostObjectKey (modification.get()), nullptr);
+            registry->keepCopyForClone (hostObjectKey (modificationToClone), hostObjectKey (modification.get()),
+                                        [] (AnalysisResultRegistry::EditorHandle editor)
+                                        { return isHostTrackEditor (editor); });
     return modification;
 }
 
@@ -78,6 +103,9 @@ void ARADocumentController::willDeactivateAudioModificationForUndoHistory (HostA
 
 void ARADocumentController::willDestroyAudioModification (HostAudioModification& modification)
 {
+    for (const auto& [sequence, track] : trackMap)
+        if (track->knowsModification (&modification))
+            track->removeAudioModification (&modification);
     if (auto* registry = AnalysisResultRegistry::getInstance())
         registry->removeHostKey (hostObjectKey (&modification));
 }
@@ -86,6 +114,7 @@ void ARADocumentController::willDestroyAudioModification (HostAudioModification&
 void ARADocumentController::didAddAudioSourceToDocument (HostAudioSource& source)
 {
     pendingSources.insert (&source);
+    startPendingAnalyses();
 }
 
 void ARADocumentController::willUpdateAudioSourceProperties (HostAudioSource& source,

@@ -58,7 +58,7 @@ TEST_F (ARADocumentControllerTest, TheFactoryAnswersAndControllersHoldTheSharedO
     ARAFactoryConfig::destroyDocumentController (later);
 }
 
-TEST_F (ARADocumentControllerTest, SourcesWaitForAnalysisAndANewPersistentIdMovesTheirCachedAnalysis)
+TEST_F (ARADocumentControllerTest, ACachedSourceNeedsNoAnalysisAndANewPersistentIdMovesItsCachedAnalysis)
 {
     ARADocumentController controller (&host, &host);
     SimulatedHostDocument document (host, controller, true);
@@ -69,7 +69,9 @@ TEST_F (ARADocumentControllerTest, SourcesWaitForAnalysisAndANewPersistentIdMove
     PitchTrackTask::storeRestoredResult ("old id", analysed, &controller.getProgressReports());
 
     document.edit ([&] (HostDocumentController& c) { c.addAudioSource (source); });
-    EXPECT_EQ (controller.getPendingSources().count (&source), 1u);
+    EXPECT_TRUE (controller.getPendingSources().empty());
+    EXPECT_EQ (PitchTrackTask::getInstance()->getNumJobs(), 0);
+    EXPECT_EQ (PitchTrackTask::getInstance()->getNumQueuedRequests(), 0);
 
     document.edit ([&] (HostDocumentController& c)
     {
