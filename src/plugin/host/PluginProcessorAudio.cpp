@@ -57,9 +57,12 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 {
     juce::ScopedNoDenormals noDenormals;
 
-    // A bound instance renders its host document's regions (with the host-playback branch);
-    // until then it leaves the buffer as the host gave it.
-    if (extension.isBound() || audioTrack.load (std::memory_order_acquire) == nullptr)
+    if (extension.isBound())
+    {
+        processHostDocument (buffer, readHostPosition());
+        return;
+    }
+    if (audioTrack.load (std::memory_order_acquire) == nullptr)
         return;
 
     processOwnTrack (buffer, readHostPosition());

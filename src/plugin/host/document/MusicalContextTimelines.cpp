@@ -104,6 +104,12 @@ float MusicalContextTimelines::computeHorizon (const HostDocumentController& doc
 void MusicalContextTimelines::update (const HostDocumentController& document, HostMusicalContextAccess* access,
                                       const HostMusicalContext* given)
 {
+    {
+        const juce::ScopedWriteLock wl (lock);
+        sequenceContexts.clear();
+        for (auto* sequence : document.getRegionSequences())
+            sequenceContexts[sequence] = sequence->musicalContext;
+    }
     if (access == nullptr)
         return;
 
@@ -179,6 +185,12 @@ const ContextTiming* MusicalContextTimelines::find (const HostMusicalContext* co
 {
     auto found = records.find (context);
     return found != records.end() ? found->second.get() : nullptr;
+}
+
+const ContextTiming* MusicalContextTimelines::findForSequence (const HostRegionSequence* sequence) const
+{
+    const auto found = sequenceContexts.find (sequence);
+    return found != sequenceContexts.end() ? find (found->second) : nullptr;
 }
 
 std::optional<ContextTiming> MusicalContextTimelines::copyTiming (const HostMusicalContext* context) const

@@ -38,10 +38,15 @@ public:
     /** The context's record goes. */
     void erase (const HostMusicalContext& context);
 
-    juce::ReadWriteLock& getLock() noexcept { return lock; }
+    juce::ReadWriteLock& getLock() const noexcept { return lock; }
 
     /** The context's record; null when it has none. The caller holds the lock. */
     const ContextTiming* find (const HostMusicalContext* context) const;
+
+    /** The record of the sequence's musical context as the last update saw it; null when it has
+        none. The caller holds the lock (the audio thread, which cannot read the host's sequence
+        while the host changes it, finds the context here). */
+    const ContextTiming* findForSequence (const HostRegionSequence* sequence) const;
 
     /** A copy of the context's record, taken under the read side. */
     std::optional<ContextTiming> copyTiming (const HostMusicalContext* context) const;
@@ -55,6 +60,7 @@ private:
 
     mutable juce::ReadWriteLock lock;
     std::map<const HostMusicalContext*, std::unique_ptr<ContextTiming>> records;
+    std::map<const HostRegionSequence*, const HostMusicalContext*> sequenceContexts;
 
     JUCE_DECLARE_NON_COPYABLE (MusicalContextTimelines)
 };
