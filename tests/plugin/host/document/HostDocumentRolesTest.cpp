@@ -138,6 +138,20 @@ TEST_F (HostDocument, AnEditorRenderersSequenceTakesItsProvisionalTrackOrANewOne
     document.run ([&] (HostDocumentController&) { processor.getExtension().playbackRenderer->removePlaybackRegion (region); });
 }
 
+TEST_F (HostDocument, TheTrackOfARendererIsThatOfItsFirstSequenceElseOfItsFirstRegion)
+{
+    bindInstance (false);
+    auto& renderer = *processor.getExtension().editorRenderer;
+    const ARADocumentController::TrackMapReader tracks (controller);
+    ASSERT_TRUE (tracks.isLocked());
+    EXPECT_EQ (processor.findTrackForRegion (tracks, renderer), nullptr);
+    EXPECT_EQ (processor.findTrackForRegions (tracks, regions.data(), regions.data()), nullptr);
+    EXPECT_EQ (processor.findTrackForRegions (tracks, regions.data() + 1, regions.data() + 2), &trackOf (1));
+
+    document.run ([&] (HostDocumentController&) { renderer.addPlaybackRegion (*regions[1]); });
+    EXPECT_EQ (processor.findTrackForRegion (tracks, renderer), &trackOf (1));
+}
+
 //==================================================================================================
 // Content and analysis
 
