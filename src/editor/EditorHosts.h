@@ -74,6 +74,10 @@ public:
     /** The mouse-away flag, and the window's own tooltip hidden. */
     virtual void setMouseAway (bool away) = 0;
     virtual void hideTooltip() = 0;
+    /** When the leaving editor's window cannot get back the editor it was opened with: the host
+        document's fallback track's editor (made when it has none), or null when the window is
+        bound to no host document or the leaving editor is the fallback's or a sequence track's. */
+    virtual MainComponent* findHostDocumentFallback (MainComponent&) { return nullptr; }
 };
 
 /** An editor's binding to its track of a host's ARA document: the intake's view of the track, plus

@@ -209,7 +209,8 @@ void MainComponent::leaveEditorRegistry()
     manager->unregisterEditor (this);
 
     // A window that showed this editor gets the one it was opened with back, when that still
-    // lives; else it stays empty and draws its message.
+    // lives; else its host document's fallback track, if it has one; else it stays empty and
+    // draws its message.
     for (auto* window : std::vector<PluginWindow*> (manager->getPluginWindows().begin(),
                                                     manager->getPluginWindows().end()))
     {
@@ -218,6 +219,8 @@ void MainComponent::leaveEditorRegistry()
         window->releaseShownEditor();
         if (auto* own = window->getOpenedWithEditor(); own != nullptr && own != this && manager->isRegistered (own))
             window->moveTrackToThisEditor (own, false);
+        else if (auto* fallback = window->findHostDocumentFallback (*this))
+            window->moveTrackToThisEditor (fallback, false);
     }
 
     // Time maps that no editor uses any more start empty again.

@@ -170,26 +170,37 @@ namespace
         return true;
     }
 
-    /** Takes in the analysis the registry keeps for the pending source's modification since the
-        track of the same order index went (its notes and edits), if there is one. */
+    /** Takes in the analysis the registry keeps for the pending source's modification (the notes
+        and edits of a track that went, or a clone's copy of its origin's), if there is one. */
     bool takeInKeptAnalysis (TrackSourceIntakeContext& context, HostTrackBinding& track, const PendingTrackSource& entry)
     {
         auto* registry = AnalysisResultRegistry::getInstance();
-        if (registry == nullptr || track.getRegionSequenceNumber() == -1)
+        if (registry == nullptr)
             return false;
 
+        // The entry of the track's order index, else the first of the modification (kept for a
+        // clone, or for a track of another order).
+        const AnalysisResultRegistry::KeptRecord* chosen = nullptr;
         for (const auto& kept : registry->getKeptRecords())
         {
-            if (kept.hostKey != entry.hostKey || kept.regionSequence != track.getRegionSequenceNumber()
-                || kept.record == nullptr)
+            if (kept.hostKey != entry.hostKey || kept.record == nullptr)
                 continue;
-            auto record = std::make_unique<TrackAnalysis> (*kept.record);
-            record->owner = &context.sources.arrangement;
-            // Queuing the copy takes the kept entries of the key out of the list.
-            takeInHostAnalysis (context, track, entry, std::move (record));
-            return true;
+            if (kept.regionSequence == track.getRegionSequenceNumber())
+            {
+                chosen = &kept;
+                break;
+            }
+            if (chosen == nullptr)
+                chosen = &kept;
         }
-        return false;
+        if (chosen == nullptr)
+            return false;
+
+        auto record = std::make_unique<TrackAnalysis> (*chosen->record);
+        record->owner = &context.sources.arrangement;
+        // Queuing the copy takes the kept entries of the key out of the list.
+        takeInHostAnalysis (context, track, entry, std::move (record));
+        return true;
     }
 
     void takeInHostSources (TrackSourceIntakeContext& context, HostTrackBinding& track)

@@ -59,29 +59,35 @@ void gatherArrangement (const Arrangement& arrangement, ProjectRecord& record, b
 void applyToArrangement (ProjectRecord& record, Arrangement& arrangement, const std::set<int32_t>& waitingIds)
 {
     arrangement.initialise();
-    arrangement.sources.clear();
-    arrangement.clips.clear();
-    arrangement.removedClips.clear();
-    arrangement.clipOrder.clear();
     arrangement.harmonyRanges.clear();
     arrangement.workingHarmonyRanges.clear();
 
-    for (auto& [sourceId, analysis] : record.analyses)
+    // A host-bound document's analyses and clips are the host document's (its records belong to
+    // the analysis registry, and a host-bound record holds none): they stay as they are.
+    if (! arrangement.isHostBound())
     {
-        if (analysis == nullptr)
-            continue;
-        analysis->owner = &arrangement;
-        arrangement.insertSource (sourceId, std::move (analysis));
+        arrangement.sources.clear();
+        arrangement.clips.clear();
+        arrangement.removedClips.clear();
+        arrangement.clipOrder.clear();
+
+        for (auto& [sourceId, analysis] : record.analyses)
+        {
+            if (analysis == nullptr)
+                continue;
+            analysis->owner = &arrangement;
+            arrangement.insertSource (sourceId, std::move (analysis));
+        }
+
+        for (const auto& [clipId, r] : record.clips)
+        {
+            if (waitingIds.count (clipId) > 0)
+                arrangement.removedClips[clipId] = clipOf (arrangement, r);
+            else
+                arrangement.addClip (clipId, clipOf (arrangement, r));
+        }
     }
     record.analyses.clear();
-
-    for (const auto& [clipId, r] : record.clips)
-    {
-        if (waitingIds.count (clipId) > 0)
-            arrangement.removedClips[clipId] = clipOf (arrangement, r);
-        else
-            arrangement.addClip (clipId, clipOf (arrangement, r));
-    }
 
     arrangement.harmonyRanges = record.harmonyTimelines;
     arrangement.workingHarmonyRanges = record.harmonyTimelines;

@@ -39,6 +39,8 @@ public:
     void setMouseAway (bool away) override { mouseAway = away; }
     bool isMouseAway() const noexcept { return mouseAway; }
     void hideTooltip() override { toolTip.hideTip(); }
+    /** The fallback track of the bound host document (PluginEditorHostDocument.cpp). */
+    MainComponent* findHostDocumentFallback (MainComponent& leaving) override;
 
     void paint (juce::Graphics& g) override;
     void paintOverChildren (juce::Graphics& g) override;

@@ -52,6 +52,8 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
     // Called on another thread, the own track takes the new rate with the next timer tick.
     if (! extension.isBound() && ownTrack != nullptr && actsAsMessageThread())
         ownTrack->editor.preparePlayback (maximumBlockSize, getTotalNumOutputChannels() > 1, sampleRate);
+    if (extension.isBound() && actsAsMessageThread())
+        prepareHostDocumentTracks (maximumBlockSize, sampleRate);
 
     scratch.setSize (2, std::max (1, maximumBlockSize), false, false, true);
 }
@@ -203,9 +205,9 @@ juce::AudioProcessorEditor* PluginProcessor::createEditor()
     runAsMessageThread ([this, &window]
     {
         ensureOwnTrack();
-        // A bound instance shows the host document's track (with the host-document branch); until
-        // then it shows an empty window.
-        auto* trackEditor = ! extension.isBound() && ownTrack != nullptr ? &ownTrack->editor : nullptr;
+        // A bound instance shows a track of its host document (none without a renderer or view).
+        auto* track = extension.isBound() ? findHostDocumentTrackToShow() : ownTrack.get();
+        auto* trackEditor = track != nullptr ? &track->editor : nullptr;
         window = new PluginEditor (*this, trackEditor);
     });
     return window;

@@ -129,6 +129,16 @@ public:
     double getPreparedSampleRate() const noexcept { return preparedRate; }
     int getPreparedBlockSize() const noexcept { return preparedBlockSize; }
 
+    //==============================================================================================
+    // Bound to a host document (PluginProcessorHostDocument.cpp; message thread)
+
+    /** The track whose editor a new window shows: the editor renderer's track (the controller's
+        provisional one while it shows no sequence), else with only an editor view the document's
+        first track or its placeholder; null without either role. */
+    PluginBase* findHostDocumentTrackToShow();
+    /** The editor renderer's track, which the stored state belongs to; null without renderer. */
+    PluginBase* findHostDocumentStateTrack();
+
 private:
     void timerCallback() override;
     void repositionUnplacedPlayers (MainComponent& editor, const HostPosition& position);
@@ -136,6 +146,9 @@ private:
     void applyState (const void* data, size_t size);
     void applyPendingState();
     bool writeState (juce::OutputStream& out);
+    void prepareHostDocumentTracks (int blockSize, double sampleRate);
+    void writeHostDocumentState (juce::MemoryBlock& destination);
+    void readHostDocumentState (const void* data, size_t size);
 
     // A host document's blocks (PluginProcessorHostPlayback.cpp)
     void renderPlaybackRegions (juce::AudioBuffer<float>& buffer, const HostPosition& position,

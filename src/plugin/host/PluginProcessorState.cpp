@@ -27,8 +27,12 @@ void PluginProcessor::getStateInformation (juce::MemoryBlock& destination)
             return;
         }
 
-        // A bound instance stores its host document's track (with the host-document branch).
-        if (extension.isBound() || ownTrack == nullptr)
+        if (extension.isBound())
+        {
+            writeHostDocumentState (destination);
+            return;
+        }
+        if (ownTrack == nullptr)
             return;
 
         juce::MemoryOutputStream out (destination, false);
@@ -63,8 +67,13 @@ bool PluginProcessor::writeState (juce::OutputStream& out)
 void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     ensureOwnTrack();
-    if (data == nullptr || sizeInBytes <= 0 || extension.isBound())
+    if (data == nullptr || sizeInBytes <= 0)
         return;
+    if (extension.isBound())
+    {
+        runAsMessageThread ([this, data, sizeInBytes] { readHostDocumentState (data, (size_t) sizeInBytes); });
+        return;
+    }
 
     const juce::ScopedLock sl (stateLock);
     if (ownTrack == nullptr || ! actsAsMessageThread())

@@ -73,6 +73,26 @@ TEST_F (ArrangementRecord, OnlyUsedSourcesAreSaved)
     EXPECT_TRUE (gathered.clips.empty());
 }
 
+TEST_F (ArrangementRecord, AHostBoundArrangementKeepsItsAnalysesAndClips)
+{
+    // A host-bound document's records belong to the analysis registry: applying a record (which
+    // holds none for such a document) neither frees nor replaces them.
+    auto record = readGolden();
+    applyToArrangement (*record, arrangement, {});
+    auto* kept = arrangement.sources.at (0).get();
+    editor.hostBound = true;
+
+    auto second = readGolden();
+    second->tempo = 80.0;
+    applyToArrangement (*second, arrangement, {});
+    ASSERT_EQ (arrangement.sources.size(), 1u);
+    EXPECT_EQ (arrangement.sources.at (0).get(), kept);
+    EXPECT_NE (arrangement.getClip (1), nullptr);
+    EXPECT_EQ (arrangement.tempo, 80.0);
+    EXPECT_TRUE (second->analyses.empty());
+    editor.hostBound = false;
+}
+
 TEST_F (ArrangementRecord, MissingTracksClipsWait)
 {
     auto record = readGolden();

@@ -3,6 +3,7 @@
 #include "analysis/AraSourceReader.h"
 #include "model/AnalysisProgressReports.h"
 #include "platform/HostDocumentController.h"
+#include "plugin/host/document/DocumentArchive.h"
 #include "plugin/host/document/MusicalContextTimelines.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -19,6 +20,7 @@ namespace harlune
 class ARAEditorRenderer;
 class ARATrack;
 class GlobalPropertiesFile;
+class MainComponent;
 
 /** An empty base: a document's address as the key of what belongs to it. */
 struct ProjectIdentifier
@@ -108,6 +110,11 @@ public:
     /** The placeholder, made (and the editors told) when there is none yet. */
     ARATrack& makePlaceholderTrack();
 
+    /** An editor window's leaving editor: the placeholder's editor to show in its place (the
+        placeholder made when there is none), or null when the leaving editor is the placeholder's
+        or a sequence track's that is still in the track map. */
+    MainComponent* fallbackEditorFor (const MainComponent& leaving);
+
     /** Every track's editor (map, provisional and placeholder) updates its reference tracks; then
         the document's track switcher is laid out again. */
     void notifyTrackEditors();
@@ -188,9 +195,9 @@ protected:
     int32_t doGetProcessingAlgorithmsCount() override;
     HostProcessingAlgorithm doGetProcessingAlgorithmProperties (int32_t index) override;
 
-    // The host's archive (ARADocumentControllerArchive.cpp). Until the document has tracks, a
-    // modification's analyses are those the analysis-result registry keeps for it, and restored
-    // ones wait in the registry for their track.
+    // The host's archive (ARADocumentControllerArchive.cpp): the analyses of the modifications
+    // (each track's own, else those the registry keeps), the sources' analyses, the tracks' states
+    // and the undo stash. What finds no track yet waits in the registries for it.
     bool doStoreObjectsToArchive (HostArchiveWriter& writer, const HostStoreFilter* filter) override;
     bool doRestoreObjectsFromArchive (HostArchiveReader& reader, const HostRestoreFilter* filter) override;
 
@@ -206,6 +213,10 @@ private:
         given back to a track added in a reactivating cycle (+1). */
     void stashTrackForUndo (ARATrack& track);
     void restoreStashedTrack (ARATrack& track);
+    /** Restore's step for one archived modification analysis: into each track of its order index
+        that waits for or knows its id, else into the registry's restored list. */
+    void restoreModificationEntry (const HostRestoreFilter* filter, const DocumentArchive& archive,
+                                   const DocumentArchive::ModificationEntry& entry, const std::vector<ARATrack*>& tracks);
 
     // The framework's GUI layer, counted across the module: the first holder brings it up, the
     // last takes it down (shared with the plug-in wrapper and every processor).
@@ -231,6 +242,7 @@ private:
     std::map<const ARAEditorRenderer*, std::unique_ptr<ARATrack>> provisionalTracks;
     mutable juce::ReadWriteLock trackMapLock;
     std::unique_ptr<ARATrack> placeholderTrack;
+    bool deletingTracks = false;   // the destructor's: no fallback track is made any more
 
     JUCE_DECLARE_NON_COPYABLE (ARADocumentController)
 };

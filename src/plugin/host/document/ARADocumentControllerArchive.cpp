@@ -2,10 +2,15 @@
 
 #include "analysis/AnalysisResultRegistry.h"
 #include "analysis/PitchTrackTask.h"
+#include "editor/MainComponentManager.h"
 #include "editor/intake/HostTrackBinding.h"
 #include "plugin/host/document/ARAArchiveStreams.h"
+#include "plugin/host/document/ARATrack.h"
+#include "plugin/host/document/ARATrackRecord.h"
 #include "plugin/host/document/ArchiveSourceRecord.h"
 #include "plugin/host/document/DocumentArchive.h"
+
+#include <algorithm>
 
 namespace harlune
 {
@@ -38,9 +43,30 @@ bool ARADocumentController::doStoreObjectsToArchive (HostArchiveWriter& writer, 
 
     DocumentArchive archive;
     juce::MemoryOutputStream block;
+    const auto tracks = getTracks();
 
-    if (auto* registry = AnalysisResultRegistry::getInstance())
-        for (auto* modification : modificationsToStore)
+    for (auto* modification : modificationsToStore)
+    {
+        bool knownToATrack = false;
+        for (auto* track : tracks)
+        {
+            if (! track->knowsModification (modification))
+                continue;
+            knownToATrack = true;
+            const auto& keys = track->editor.sourceMaps.sourceKeyMap;
+            const auto id = keys.find (hostObjectKey (modification));
+            const auto* record = id != keys.end() ? track->editor.getArrangement().getSource (id->second) : nullptr;
+            if (record == nullptr)
+                continue;
+            const auto start = blockPosition (block);
+            record->write (block);
+            archive.modifications.push_back ({ modification->persistentId, track->getOrderIndex(), start,
+                                               blockPosition (block) - start });
+        }
+        if (knownToATrack)
+            continue;
+
+        if (auto* registry = AnalysisResultRegistry::getInstance())
             for (const auto& kept : registry->getKeptRecords())
             {
                 if (kept.hostKey != hostObjectKey (modification) || kept.record == nullptr)
@@ -50,6 +76,7 @@ bool ARADocumentController::doStoreObjectsToArchive (HostArchiveWriter& writer, 
                 archive.modifications.push_back ({ modification->persistentId, kept.regionSequence, start,
                                                    blockPosition (block) - start });
             }
+    }
 
     for (auto* source : sourcesToStore)
     {
@@ -60,7 +87,19 @@ bool ARADocumentController::doStoreObjectsToArchive (HostArchiveWriter& writer, 
         writeSourceRecord (block, PitchTrackTask::getCachedResult (key));
     }
 
+    if (filter == nullptr || filter->documentData)
+        for (auto* track : tracks)
+        {
+            const auto start = blockPosition (block);
+            writeTrackRecord (*track, block);
+            archive.tracks.push_back ({ track->getOrderIndex(), start, blockPosition (block) - start });
+        }
+
     archive.dataBlock = block.getMemoryBlock();
+
+    if (auto* manager = MainComponentManager::getInstance())
+        for (const auto& [orderIndex, state] : manager->removedTrackStates)
+            archive.undoStash.push_back ({ orderIndex, state });
 
     ARAOutputStream out (&writer);
     writeDocumentArchive (out, archive);
@@ -76,10 +115,25 @@ bool ARADocumentController::doRestoreObjectsFromArchive (HostArchiveReader& read
     reader.notifyDocumentUnarchivingProgress (0.0f);
     ARAInputStream in (&reader);
     const auto read = readDocumentArchive (in);
+    const auto tracks = getTracks();
     if (read.status == DocumentArchiveRead::Status::damaged)
+    {
+        for (auto* track : tracks)
+        {
+            track->damagedData = true;
+            track->editor.setDamagedDataFlag (true);
+        }
         return false;
+    }
     if (read.status == DocumentArchiveRead::Status::newerVersion)
+    {
+        for (auto* track : tracks)
+        {
+            track->newerVersion = true;
+            track->editor.setNewerVersionFlag (true);
+        }
         return true;
+    }
 
     const auto& archive = read.archive;
     auto* registry = AnalysisResultRegistry::getInstance();
@@ -90,12 +144,7 @@ bool ARADocumentController::doRestoreObjectsFromArchive (HostArchiveReader& read
     if (archive.dataBlock.getSize() > 0)
     {
         for (const auto& entry : archive.modifications)
-        {
-            auto* modification = getAudioModificationToRestore (filter, entry.persistentId);
-            if (modification != nullptr && registry != nullptr)
-                registry->addRestoredData (hostObjectKey (modification), entry.orderIndex,
-                                           archive.recordBytes (entry.offset, entry.length));
-        }
+            restoreModificationEntry (filter, archive, entry, tracks);
 
         for (const auto& entry : archive.sources)
         {
@@ -110,8 +159,68 @@ bool ARADocumentController::doRestoreObjectsFromArchive (HostArchiveReader& read
         }
     }
 
+    if (filter == nullptr || filter->documentData)
+    {
+        auto* manager = MainComponentManager::getInstance();
+        if (archive.dataBlock.getSize() > 0)
+            for (const auto& entry : archive.tracks)
+            {
+                const auto bytes = archive.recordBytes (entry.offset, entry.length);
+                const auto match = std::find_if (tracks.begin(), tracks.end(), [&entry] (ARATrack* t)
+                                                 { return t->getOrderIndex() == entry.orderIndex; });
+                if (match != tracks.end())
+                {
+                    juce::MemoryInputStream stream (bytes, false);
+                    readTrackRecord (**match, stream);
+                }
+                else if (manager != nullptr)
+                {
+                    manager->pendingTrackStates[entry.orderIndex] = bytes;
+                }
+            }
+
+        if (manager != nullptr)
+            for (const auto& entry : archive.undoStash)
+                manager->removedTrackStates[entry.orderIndex] = entry.state;
+    }
+
     reader.notifyDocumentUnarchivingProgress (1.0f);
+
+    startPendingAnalyses();
+    for (auto* track : tracks)
+    {
+        track->requestAnalyses();
+        track->syncWithAudioSources();
+    }
     return true;
+}
+
+void ARADocumentController::restoreModificationEntry (const HostRestoreFilter* filter, const DocumentArchive& archive,
+                                                      const DocumentArchive::ModificationEntry& entry,
+                                                      const std::vector<ARATrack*>& tracks)
+{
+    auto* modification = getAudioModificationToRestore (filter, entry.persistentId);
+    if (modification == nullptr)
+        return;
+
+    bool taken = false;
+    for (auto* track : tracks)
+    {
+        if (track->getOrderIndex() != entry.orderIndex || ! track->listsModificationId (entry.persistentId))
+            continue;
+        taken = true;
+        track->addKnownModification (modification);
+        const auto bytes = archive.recordBytes (entry.offset, entry.length);
+        juce::MemoryInputStream stream (bytes, false);
+        track->editor.restoreModificationAnalysis (*modification, modification->persistentId, stream);
+        track->editor.rebuildTrackClips();
+        track->markModificationHandled (modification, modification->persistentId);
+    }
+
+    if (! taken)
+        if (auto* registry = AnalysisResultRegistry::getInstance())
+            registry->addRestoredData (hostObjectKey (modification), entry.orderIndex,
+                                       archive.recordBytes (entry.offset, entry.length));
 }
 
 } // namespace harlune

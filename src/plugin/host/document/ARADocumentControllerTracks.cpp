@@ -102,6 +102,17 @@ ARATrack& ARADocumentController::makePlaceholderTrack()
     return *placeholderTrack;
 }
 
+MainComponent* ARADocumentController::fallbackEditorFor (const MainComponent& leaving)
+{
+    HARLUNE_ASSERT_MESSAGE_THREAD;
+    if (deletingTracks || (placeholderTrack != nullptr && &placeholderTrack->editor == &leaving))
+        return nullptr;
+    for (const auto& [sequence, track] : trackMap)
+        if (track != nullptr && &track->editor == &leaving)
+            return nullptr;
+    return &makePlaceholderTrack().editor;
+}
+
 void ARADocumentController::notifyTrackEditors()
 {
     HARLUNE_ASSERT_MESSAGE_THREAD;
@@ -142,6 +153,7 @@ void ARADocumentController::didEndEditing()
 
 void ARADocumentController::deleteTracks()
 {
+    deletingTracks = true;
     provisionalTracks.clear();
     for (auto& [sequence, track] : trackMap)
     {

@@ -67,11 +67,11 @@ namespace
 }
 
 ARATrack::ARATrack (ARADocumentController* controller, HostRegionSequence* sequence)
-    : PluginBase (nullptr, settingsOf (controller)),
-      documentController (controller),
-      regionSequence (sequence)
+    : ARATrackFields (controller),
+      PluginBase (nullptr, settingsOf (controller))
 {
     HARLUNE_ASSERT_MESSAGE_THREAD;
+    regionSequence = sequence;
     isAra = 1;
     bindEditor();
     takeSequenceNameAndColour();
@@ -80,8 +80,7 @@ ARATrack::ARATrack (ARADocumentController* controller, HostRegionSequence* seque
 ARATrack::~ARATrack()
 {
     HARLUNE_ASSERT_MESSAGE_THREAD;
-    // The editor goes with the base; it must not reach this track on its way out.
-    editor.setHostDocumentBinding (nullptr);
+    // The editor goes with the per-track base, still bound: its records are the registry's.
 }
 
 void ARATrack::bindEditor()
@@ -276,8 +275,13 @@ void ARATrack::markModificationHandled (HostAudioModification* modification, con
 void ARATrack::syncWithAudioSources()
 {
     HARLUNE_ASSERT_MESSAGE_THREAD;
-    // The intake places what it can (known modification, readable source) and builds the clips.
-    editor.placeWaitingRegions();
+    // Analyses that arrived meanwhile (restored from the host's archive, or cached) are taken in
+    // first; then the intake places what it can (known modification, readable source) and builds
+    // the clips.
+    if (! editor.pendingSources.empty())
+        editor.processPendingAnalyses();
+    else
+        editor.placeWaitingRegions();
 }
 
 void ARATrack::removeAudioModification (HostAudioModification* modification)

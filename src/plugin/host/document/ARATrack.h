@@ -15,6 +15,29 @@ namespace harlune
 
 class ARADocumentController;
 
+/** The track's own state, a base placed before the per-track object so that it outlives the
+    editor: the editor's teardown still asks its binding (this track) for the document key and
+    the track's sets while it goes. */
+struct ARATrackFields
+{
+    explicit ARATrackFields (ARADocumentController* controller) : documentController (controller) {}
+
+    ARADocumentController* const documentController;
+    HostRegionSequence* regionSequence = nullptr;
+    juce::String displayName;
+    uint32_t colour = 0;
+    std::set<HostAudioModification*> awaitingModifications;
+    std::set<juce::String> awaitingModificationIds;
+    std::set<HostPlaybackRegion*> pendingRegions;
+    std::set<HostAudioModification*> knownModifications;
+    std::set<juce::String> knownModificationIds;
+    std::set<HostPlaybackRegion*> placedRegions;
+    juce::ReadWriteLock regionLock;
+    // The known modifications as the intake reads them.
+    std::set<const HostAudioModification*> analysedView;
+    HostPlaybackControl* playbackControl = nullptr;
+};
+
 /** The plug-in's track for one region sequence of a host document: a per-track object whose
     editor is bound to the document, and which follows the sequence's name, colour and order
     index, asks for the analyses of the sequence's modifications, turns the sequence's playback
@@ -29,10 +52,11 @@ class ARADocumentController;
     thread. The audio thread reads the placed regions only, under the read side of the track lock
     (getTrackLock), taken with tryEnterRead so that it never waits; every change to that set is
     made under the write side. */
-class ARATrack final : public PluginBase,
+class ARATrack final : private ARATrackFields,
                        public HostDocumentBinding,
                        public HostTrackBinding,
-                       public HostDocumentChanges
+                       public HostDocumentChanges,
+                       public PluginBase
 {
 public:
     /** The sequence may be null (a placeholder or provisional track). */
@@ -149,21 +173,6 @@ private:
     void rememberModificationSource (HostAudioModification& modification, int32_t sourceIndex);
     void forgetModificationSource (const HostAudioModification& modification);
     void refreshAnalysedView();
-
-    ARADocumentController* const documentController;
-    HostRegionSequence* regionSequence = nullptr;
-    juce::String displayName;
-    uint32_t colour = 0;
-    std::set<HostAudioModification*> awaitingModifications;
-    std::set<juce::String> awaitingModificationIds;
-    std::set<HostPlaybackRegion*> pendingRegions;
-    std::set<HostAudioModification*> knownModifications;
-    std::set<juce::String> knownModificationIds;
-    std::set<HostPlaybackRegion*> placedRegions;
-    juce::ReadWriteLock regionLock;
-    // The known modifications as the intake reads them.
-    std::set<const HostAudioModification*> analysedView;
-    HostPlaybackControl* playbackControl = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (ARATrack)
 };

@@ -1,0 +1,19 @@
+// PluginEditor bound to a host document: what it shows when its editor goes.
+
+#include "plugin/host/PluginEditor.h"
+
+#include "plugin/host/PluginProcessor.h"
+#include "plugin/host/document/ARADocumentController.h"
+
+namespace harlune
+{
+
+MainComponent* PluginEditor::findHostDocumentFallback (MainComponent& leaving)
+{
+    const auto& extension = processor.getExtension();
+    if (extension.documentController == nullptr || extension.editorView == nullptr)
+        return nullptr;
+    return extension.documentController->fallbackEditorFor (leaving);
+}
+
+} // namespace harlune
