@@ -49,11 +49,15 @@ void ARAEditorView::showSequence (const HostRegionSequence* sequence)
     auto* track = documentController.findTrackForRegionSequence (sequence);
     if (track == nullptr || owningEditor == nullptr)
         return;
-    // The window's own provisional track goes before the window shows the sequence's track.
+    // The window's own provisional track goes before the window shows the sequence's track. A
+    // window that showed it is free for the sequence's track even when it has meanwhile put up
+    // the document's fallback track in its place.
+    const auto* shownBefore = owningEditor->getShownEditor();
     if (auto* processor = dynamic_cast<PluginProcessor*> (owningEditor->getAudioProcessor()))
         if (auto* renderer = processor->getExtension().editorRenderer)
             documentController.removeProvisionalTrack (renderer);
-    owningEditor->moveTrackToThisEditor (&track->editor, false);
+    const bool freed = owningEditor->getShownEditor() != shownBefore;
+    owningEditor->moveTrackToThisEditor (&track->editor, freed);
 }
 
 void ARAEditorView::applySelection (const HostViewSelection& selection)
