@@ -24,8 +24,47 @@ namespace harlune::test
 
 namespace
 {
-    constexpr double rate = 48000.0, seconds = 20.0;
-    constexpr int block = 512;
+    constexpr double seconds = 20.0;
+
+    /** A steady voice: the document's analysis, its clip from 0 and the track player over it. */
+    void placeVoice (MainComponent& e, double rate, int block, double length, uint64_t regionKey)
+    {
+        e.preparePlayback (block, true, rate);
+        std::vector<float> tone ((size_t) (rate * length));
+        for (size_t i = 0; i < tone.size(); ++i)
+            tone[i] = 0.3f * std::sin (2.0f * juce::MathConstants<float>::pi * 234.375f * (float) i / (float) rate);
+        auto reader = std::make_unique<MemoryAudioReader> (std::vector<std::vector<float>> { tone }, rate);
+        auto* audio = reader.get();
+        e.keepReader (std::move (reader));
+        auto& doc = e.getArrangement();
+        {
+            const juce::ScopedLock sl (e.getDocumentLock());
+            auto analysis = makeSteadyAnalysis (doc, 0, (int) (rate * length / 256) + 1, rate);
+            for (auto& p : analysis->pitch)
+                p += 2.0f;   // an edit: every frame two semitones up
+            doc.insertSource (0, std::move (analysis));
+            doc.addClip (0, std::make_unique<Clip> (doc, 0, 0.0, length, 0.0, 1.0, "clip"));
+            doc.updateClips();
+        }
+        AudioSourceEntry entry;
+        entry.reader = audio;
+        entry.regionKey = regionKey;
+        e.createTrackPlayer (0, entry, *doc.getSource (0));
+        if (regionKey != 0)
+            e.clipState.regionKeyMap[regionKey] = 0;
+        e.prepareTrackRendering();
+    }
+
+    PluginProcessor::HostPosition positionAt (int64_t rawPosition, double rate, bool playing)
+    {
+        PluginProcessor::HostPosition position;
+        position.rawSamplePosition = rawPosition;
+        position.samplePosition = std::max<int64_t> (0, rawPosition);
+        position.time = (double) rawPosition / rate;
+        position.quarters = position.time * 2.0;
+        position.playing = playing;
+        return position;
+    }
 
     juce::AudioBuffer<float> noise (int n, unsigned seed)
     {
@@ -51,19 +90,20 @@ namespace
         in its sequence's track as the intake places it; the host kind as given. */
     struct Session
     {
-        explicit Session (HostKind kind) : kindSet (kind), processor (std::make_unique<PluginProcessor>())
+        explicit Session (HostKind kind, double sampleRate = 48000.0, int blockSize = 512, double length = seconds)
+            : rate (sampleRate), block (blockSize), kindSet (kind), processor (std::make_unique<PluginProcessor>())
         {
             document.edit ([&] (HostDocumentController& c)
             {
                 c.addAudioSource (source);
                 modification = &c.createAudioModification (source, "modification");
                 c.addRegionSequence (sequence);
-                region = &host.addPlaybackRegion (*modification, sequence, 0.0, seconds);
+                region = &host.addPlaybackRegion (*modification, sequence, 0.0, length);
                 c.addPlaybackRegion (*region);
             });
             document.run ([&] (HostDocumentController& c) { roles = c.bindInstance (binding); });
             processor->prepareToPlay (rate, block);
-            placeVoice();
+            placeVoice (editor(), rate, block, length, hostObjectKey (region));
             document.run ([&] (HostDocumentController&) { processor->getExtension().playbackRenderer->addPlaybackRegion (*region); });
         }
 
@@ -75,41 +115,11 @@ namespace
 
         MainComponent& editor() { return controller.findTrackForRegionSequence (&sequence)->editor; }
 
-        void placeVoice()
-        {
-            auto& e = editor();
-            e.preparePlayback (block, true, rate);
-            std::vector<float> tone ((size_t) (rate * seconds));
-            for (size_t i = 0; i < tone.size(); ++i)
-                tone[i] = 0.3f * std::sin (2.0f * juce::MathConstants<float>::pi * 234.375f * (float) i / (float) rate);
-            auto reader = std::make_unique<MemoryAudioReader> (std::vector<std::vector<float>> { tone }, rate);
-            auto* audio = reader.get();
-            e.keepReader (std::move (reader));
-            auto& doc = e.getArrangement();
-            {
-                const juce::ScopedLock sl (e.getDocumentLock());
-                doc.insertSource (0, makeSteadyAnalysis (doc, 0, (int) (rate * seconds / 256) + 1, rate));
-                doc.addClip (0, std::make_unique<Clip> (doc, 0, 0.0, seconds, 0.0, 1.0, "clip"));
-                doc.updateClips();
-            }
-            AudioSourceEntry entry;
-            entry.reader = audio;
-            entry.regionKey = hostObjectKey (region);
-            e.createTrackPlayer (0, entry, *doc.getSource (0));
-            e.clipState.regionKeyMap[hostObjectKey (region)] = 0;
-            e.prepareTrackRendering();
-        }
-
         /** One block of noise at the sample position (raw: before clamping); what came out. */
         juce::AudioBuffer<float> play (int64_t rawPosition, bool playing, bool counting = false)
         {
             auto buffer = noise (block, (unsigned) (rawPosition & 0xffff));
-            PluginProcessor::HostPosition position;
-            position.rawSamplePosition = rawPosition;
-            position.samplePosition = std::max<int64_t> (0, rawPosition);
-            position.time = (double) rawPosition / rate;
-            position.quarters = position.time * 2.0;
-            position.playing = playing;
+            const auto position = positionAt (rawPosition, rate, playing);
             {
                 std::optional<CountedAllocations> count;
                 if (counting)
@@ -121,6 +131,8 @@ namespace
             return buffer;
         }
 
+        const double rate;
+        const int block;
         struct KindOverride
         {
             explicit KindOverride (HostKind kind) { setHostKindOverride (kind); }
@@ -143,6 +155,8 @@ namespace
 TEST (HostPlayback, ARegionPlaysThroughItsTrackWithoutAllocating)
 {
     Session session (HostKind::other);
+    const auto rate = session.rate;
+    const int block = session.block;
     int64_t position = 0;
     int audible = 0;
     auto run = [&] (int blocks, bool counting)
@@ -167,6 +181,7 @@ TEST (HostPlayback, ARegionPlaysThroughItsTrackWithoutAllocating)
 TEST (HostPlayback, APreRollLeavesItsSamplesSilent)
 {
     Session session (HostKind::other);
+    const int block = session.block;
     for (int i = 0; i < 20; ++i)
         session.play (-block * (20 - i) - block / 2, true);
     const auto first = session.play (-block / 2, true);
@@ -179,6 +194,7 @@ TEST (HostPlayback, AStoppedTransportInTheCubaseKindsLeavesTheBufferClearedAndTh
     for (const auto& c : { Case { HostKind::cubaseOrNuendo, true }, Case { HostKind::other, false } })
     {
         Session session (c.kind);
+        const int block = session.block;
         for (int i = 0; i < 10; ++i)
             session.play (i * block, true);
         ASSERT_TRUE (session.editor().isTransportPlaying());
@@ -189,6 +205,49 @@ TEST (HostPlayback, AStoppedTransportInTheCubaseKindsLeavesTheBufferClearedAndTh
             EXPECT_TRUE (silent (stopped, 0, block));
         }
         EXPECT_EQ (session.editor().isTransportPlaying(), c.playingAfterStop) << (int) c.kind;
+    }
+}
+
+TEST (HostPlayback, ARegionSoundsAsTheSameEditsPlayedByAnInstanceOfItsOwn)
+{
+    // Rendered offline, so that every block is complete: the document's region through the host
+    // document's callback, and the same edited voice through an instance's own track over a
+    // range that covers it, from a first block that starts 7 samples before the timeline.
+    struct Case { double rate; int block; double played; };
+    for (const auto& c : { Case { 44100.0, 1, 0.05 }, Case { 44100.0, 64, 1.2 }, Case { 48000.0, 511, 1.2 },
+                           Case { 96000.0, 2048, 1.2 }, Case { 96000.0, 64, 0.5 }, Case { 48000.0, 2048, 1.2 } })
+    {
+        constexpr double length = 1.5;
+        Session session (HostKind::other, c.rate, c.block, length);
+        session.processor->setNonRealtime (true);
+
+        PluginProcessor own;
+        own.prepareToPlay (c.rate, c.block);
+        own.ensureOwnTrack();
+        own.setNonRealtime (true);
+        auto& ownEditor = own.getOwnTrack()->editor;
+        placeVoice (ownEditor, c.rate, c.block, length, 0);
+        ownEditor.setRangeList ({ { 0.0f, (float) length } });
+
+        double worst = 0.0, loudest = 0.0;
+        // A pre-roll inside the first block (with blocks of one sample, none).
+        for (int64_t position = c.block > 7 ? -7 : 0; position < (int64_t) (c.rate * c.played); position += c.block)
+        {
+            auto hosts = noise (c.block, 1);
+            auto owns = hosts;
+            session.processor->processHostDocument (hosts, positionAt (position, c.rate, true));
+            own.processOwnTrack (owns, positionAt (position, c.rate, true));
+            if (position + c.block <= 0)
+                continue;   // wholly before the timeline: the own track passes the host's signal
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < c.block; ++i)
+                {
+                    worst = std::max (worst, (double) std::abs (hosts.getSample (ch, i) - owns.getSample (ch, i)));
+                    loudest = std::max (loudest, (double) std::abs (hosts.getSample (ch, i)));
+                }
+        }
+        EXPECT_LT (worst, 1.0e-5) << c.rate << " " << c.block;
+        EXPECT_GT (loudest, 0.05) << c.rate << " " << c.block;
     }
 }
 
