@@ -27,7 +27,7 @@ namespace
     constexpr double seconds = 20.0;
 
     /** A steady voice: the document's analysis, its clip from 0 and the track player over it. */
-    void placeVoice (MainComponent& e, double rate, int block, double length, uint64_t regionKey)
+    void placeVoice (MainComponent& e, double rate, int block, double length, uint64_t regionKey, float shift = 2.0f)
     {
         e.preparePlayback (block, true, rate);
         std::vector<float> tone ((size_t) (rate * length));
@@ -41,7 +41,7 @@ namespace
             const juce::ScopedLock sl (e.getDocumentLock());
             auto analysis = makeSteadyAnalysis (doc, 0, (int) (rate * length / 256) + 1, rate);
             for (auto& p : analysis->pitch)
-                p += 2.0f;   // an edit: every frame two semitones up
+                p += shift;   // an edit: every frame moved
             doc.insertSource (0, std::move (analysis));
             doc.addClip (0, std::make_unique<Clip> (doc, 0, 0.0, length, 0.0, 1.0, "clip"));
             doc.updateClips();
@@ -86,11 +86,14 @@ namespace
         return true;
     }
 
-    /** A bound instance whose playback renderer plays one 20 s region of a steady voice, placed
-        in its sequence's track as the intake places it; the host kind as given. */
+    /** A bound instance whose playback renderer plays one 20 s region of a steady voice (two
+        semitones up), placed in its sequence's track as the intake places it, and with a second
+        voice a second region (three semitones down) on a sequence of its own; the host kind as
+        given. */
     struct Session
     {
-        explicit Session (HostKind kind, double sampleRate = 48000.0, int blockSize = 512, double length = seconds)
+        explicit Session (HostKind kind, double sampleRate = 48000.0, int blockSize = 512, double length = seconds,
+                          bool secondVoice = false)
             : rate (sampleRate), block (blockSize), kindSet (kind), processor (std::make_unique<PluginProcessor>())
         {
             document.edit ([&] (HostDocumentController& c)
@@ -100,11 +103,26 @@ namespace
                 c.addRegionSequence (sequence);
                 region = &host.addPlaybackRegion (*modification, sequence, 0.0, length);
                 c.addPlaybackRegion (*region);
+                if (secondVoice)
+                {
+                    c.addRegionSequence (secondSequence);
+                    secondRegion = &host.addPlaybackRegion (*modification, secondSequence, 0.0, length);
+                    c.addPlaybackRegion (*secondRegion);
+                }
             });
             document.run ([&] (HostDocumentController& c) { roles = c.bindInstance (binding); });
             processor->prepareToPlay (rate, block);
             placeVoice (editor(), rate, block, length, hostObjectKey (region));
-            document.run ([&] (HostDocumentController&) { processor->getExtension().playbackRenderer->addPlaybackRegion (*region); });
+            if (secondVoice)
+                placeVoice (controller.findTrackForRegionSequence (&secondSequence)->editor, rate, block, length,
+                            hostObjectKey (secondRegion), -3.0f);
+            document.run ([&] (HostDocumentController&)
+            {
+                auto& renderer = *processor->getExtension().playbackRenderer;
+                renderer.addPlaybackRegion (*region);
+                if (secondRegion != nullptr)
+                    renderer.addPlaybackRegion (*secondRegion);
+            });
         }
 
         ~Session()
@@ -143,8 +161,10 @@ namespace
         SimulatedHostDocument document { host, controller, true };
         HostAudioSource& source = host.addAudioSource ("source", rate, { std::vector<float> (480, 0.0f) }, false);
         HostRegionSequence& sequence = host.addRegionSequence ("voice", 0);
+        HostRegionSequence& secondSequence = host.addRegionSequence ("second voice", 1);
         HostAudioModification* modification = nullptr;
         HostPlaybackRegion* region = nullptr;
+        HostPlaybackRegion* secondRegion = nullptr;
         std::unique_ptr<PluginProcessor> processor;
         ARAInstanceBinding binding { processor->getExtension() };
         HostDocumentController::InstanceRoles roles;
@@ -208,35 +228,47 @@ TEST (HostPlayback, AStoppedTransportInTheCubaseKindsLeavesTheBufferClearedAndTh
     }
 }
 
-TEST (HostPlayback, ARegionSoundsAsTheSameEditsPlayedByAnInstanceOfItsOwn)
+TEST (HostPlayback, TwoSequencesSoundAsTheSameEditsPlayedByInstancesOfTheirOwn)
 {
-    // Rendered offline, so that every block is complete: the document's region through the host
-    // document's callback, and the same edited voice through an instance's own track over a
-    // range that covers it, from a first block that starts 7 samples before the timeline.
+    // Rendered offline, so that every block is complete: two regions on two sequences through
+    // the host document's callback, against the same two edited voices through two instances'
+    // own tracks over ranges that cover them (summed), from a first block that starts 7 samples
+    // before the timeline.
     struct Case { double rate; int block; double played; };
     for (const auto& c : { Case { 44100.0, 1, 0.05 }, Case { 44100.0, 64, 1.2 }, Case { 48000.0, 511, 1.2 },
                            Case { 96000.0, 2048, 1.2 }, Case { 96000.0, 64, 0.5 }, Case { 48000.0, 2048, 1.2 } })
     {
         constexpr double length = 1.5;
-        Session session (HostKind::other, c.rate, c.block, length);
+        Session session (HostKind::other, c.rate, c.block, length, true);
         session.processor->setNonRealtime (true);
 
-        PluginProcessor own;
-        own.prepareToPlay (c.rate, c.block);
-        own.ensureOwnTrack();
-        own.setNonRealtime (true);
-        auto& ownEditor = own.getOwnTrack()->editor;
-        placeVoice (ownEditor, c.rate, c.block, length, 0);
-        ownEditor.setRangeList ({ { 0.0f, (float) length } });
+        struct OwnVoice
+        {
+            OwnVoice (const Case& c, double length, float shift)
+            {
+                processor.prepareToPlay (c.rate, c.block);
+                processor.ensureOwnTrack();
+                processor.setNonRealtime (true);
+                auto& editor = processor.getOwnTrack()->editor;
+                placeVoice (editor, c.rate, c.block, length, 0, shift);
+                editor.setRangeList ({ { 0.0f, (float) length } });
+            }
+            PluginProcessor processor;
+        };
+        OwnVoice up (c, length, 2.0f), down (c, length, -3.0f);
 
         double worst = 0.0, loudest = 0.0;
         // A pre-roll inside the first block (with blocks of one sample, none).
         for (int64_t position = c.block > 7 ? -7 : 0; position < (int64_t) (c.rate * c.played); position += c.block)
         {
             auto hosts = noise (c.block, 1);
-            auto owns = hosts;
-            session.processor->processHostDocument (hosts, positionAt (position, c.rate, true));
-            own.processOwnTrack (owns, positionAt (position, c.rate, true));
+            auto owns = hosts, second = hosts;
+            const auto at = positionAt (position, c.rate, true);
+            session.processor->processHostDocument (hosts, at);
+            up.processor.processOwnTrack (owns, at);
+            down.processor.processOwnTrack (second, at);
+            for (int ch = 0; ch < 2; ++ch)
+                owns.addFrom (ch, 0, second, ch, 0, c.block);
             if (position + c.block <= 0)
                 continue;   // wholly before the timeline: the own track passes the host's signal
             for (int ch = 0; ch < 2; ++ch)
