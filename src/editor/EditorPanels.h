@@ -150,6 +150,9 @@ public:
     /** The side bar's part of an editor's view state (beats, scale, grid, double-click snap). */
     virtual void captureViewState (ViewState&) const {}
     virtual void applyViewState (const ViewState&) {}
+    /** The editor was bound to a host document: the host's tempo, the host-selection toggles and
+        the document's project properties (re-attached under its key) take effect. */
+    virtual void hostDocumentBound() {}
 };
 
 /** The harmony voice strips of the lower pane. */

@@ -393,6 +393,8 @@ void MainComponent::setHostDocumentBinding (HostDocumentBinding* binding)
         controlBar->setTransportButtonsEnabled (true);
         controlBar->updateTransportControls (true);
         controlBar->setRecordButtonVisible (false);
+        sideBar->hostDocumentBound();
+        resized();
     }
 }
 

@@ -51,6 +51,7 @@ public:
     void setHostTempo (double bpm, int numerator, int denominator) override;
     void captureViewState (ViewState& state) const override { sideBar.captureViewState (state); }
     void applyViewState (const ViewState& state) override { sideBar.applyViewState (state); }
+    void hostDocumentBound() override { sideBar.hostDocumentBound(); }
 
     // SideBarEditor
     juce::Component& getEditorComponent() override;

@@ -189,6 +189,8 @@ public:
     void applyViewState (const ViewState& state);
     /** The host's tempo and time signature (the editor registry writes them in the plug-ins). */
     void setHostTempo (double bpm, int numerator, int denominator);
+    /** The editor was bound to a host document after the side bar was built (SideBarHostDocument.cpp). */
+    void hostDocumentBound();
 
     //==============================================================================================
     // The controls, in construction order (the editor's other code sets and reads them directly)

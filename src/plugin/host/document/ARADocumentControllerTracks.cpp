@@ -155,14 +155,16 @@ void ARADocumentController::deleteTracks()
 {
     deletingTracks = true;
     provisionalTracks.clear();
-    for (auto& [sequence, track] : trackMap)
+    // Out of the map under the write side first, so that no reader finds a track being deleted.
+    decltype (trackMap) tracks;
+    {
+        const juce::ScopedWriteLock sl (trackMapLock);
+        tracks.swap (trackMap);
+    }
+    for (auto& [sequence, track] : tracks)
     {
         TrackSwitcher::get().removeTrack (getProjectKey(), track->editor);
         track.reset();
-    }
-    {
-        const juce::ScopedWriteLock sl (trackMapLock);
-        trackMap.clear();
     }
     placeholderTrack.reset();
 }

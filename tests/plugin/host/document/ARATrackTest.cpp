@@ -27,6 +27,20 @@ std::vector<std::vector<float>> silence (double seconds)
     return { std::vector<float> ((size_t) (seconds * rate), 0.0f) };
 }
 
+/** Whether the component holds a showing button with this text. */
+bool showsButton (juce::Component& component, const juce::String& text)
+{
+    for (auto* child : component.getChildren())
+    {
+        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == text)
+            if (button->isVisible())
+                return true;
+        if (showsButton (*child, text))
+            return true;
+    }
+    return false;
+}
+
 struct NoBinding final : HostBoundInstance
 {
     void bindToHostDocument (HostDocumentController&, HostPlaybackRenderer*, HostEditorRenderer*, HostEditorView*) override {}
@@ -108,6 +122,8 @@ TEST_F (ARATrackTest, TracksTakeTheSequencesNameAndColour)
         EXPECT_EQ (track->getDisplayName(), c.expectedName) << c.name;
         EXPECT_EQ (track->getColour(), c.expectedColour) << c.name;
         EXPECT_EQ (track->editor.getTrackName(), c.expectedName) << c.name;
+        // The side bar, built before the binding, offers what a host document's editor has.
+        EXPECT_TRUE (showsButton (track->editor, "Scroll To DAW Clip Selection")) << c.name;
     }
 
     // Property updates: a name that is absent counts as empty; a new colour and a Logic name.
