@@ -4,6 +4,7 @@
 #include "AllocationCounting.h"
 #include "PluginTestSupport.h"
 
+#include "analysis/AnalysisResultRegistry.h"
 #include "analysis/MemoryAudioReader.h"
 #include "dsp/FakeRenderEditor.h"
 #include "model/Clip.h"
@@ -26,8 +27,11 @@ namespace
 {
     constexpr double seconds = 20.0;
 
-    /** A steady voice: the document's analysis, its clip from 0 and the track player over it. */
-    void placeVoice (MainComponent& e, double rate, int block, double length, uint64_t regionKey, float shift = 2.0f)
+    /** A steady voice: the document's analysis, its clip from 0 and the track player over it. In a
+        host document (a region key given) the analysis record is filed with the analysis-result
+        registry under the modification, which owns it, as the intake files it. */
+    void placeVoice (MainComponent& e, double rate, int block, double length, uint64_t regionKey, float shift = 2.0f,
+                     uint64_t modificationKey = 0)
     {
         e.preparePlayback (block, true, rate);
         std::vector<float> tone ((size_t) (rate * length));
@@ -42,7 +46,10 @@ namespace
             auto analysis = makeSteadyAnalysis (doc, 0, (int) (rate * length / 256) + 1, rate);
             for (auto& p : analysis->pitch)
                 p += shift;   // an edit: every frame moved
+            auto* record = analysis.get();
             doc.insertSource (0, std::move (analysis));
+            if (regionKey != 0)
+                AnalysisResultRegistry::getInstance()->queueAnalysisResult (modificationKey, &e, record);
             doc.addClip (0, std::make_unique<Clip> (doc, 0, 0.0, length, 0.0, 1.0, "clip"));
             doc.updateClips();
         }
@@ -112,10 +119,10 @@ namespace
             });
             document.run ([&] (HostDocumentController& c) { roles = c.bindInstance (binding); });
             processor->prepareToPlay (rate, block);
-            placeVoice (editor(), rate, block, length, hostObjectKey (region));
+            placeVoice (editor(), rate, block, length, hostObjectKey (region), 2.0f, hostObjectKey (modification));
             if (secondVoice)
                 placeVoice (controller.findTrackForRegionSequence (&secondSequence)->editor, rate, block, length,
-                            hostObjectKey (secondRegion), -3.0f);
+                            hostObjectKey (secondRegion), -3.0f, hostObjectKey (modification));
             document.run ([&] (HostDocumentController&)
             {
                 auto& renderer = *processor->getExtension().playbackRenderer;

@@ -40,6 +40,9 @@ PitchTrackResult analysisOf (int frames, float pitchValue, const std::vector<std
     return r;
 }
 
+// The host's events are packed, so their fields are compared as values ((double) e.startPosition):
+// an expectation would otherwise bind a reference to a misaligned member.
+
 NoteRange note (int start, int end, float pitch = 69.0f) { return { start, end, pitch, true, true }; }
 
 struct NoteContent : ::testing::Test
@@ -83,15 +86,15 @@ TEST_F (NoteContent, ASourceGivesTheNotesOfItsCachedAnalysis)
 
     const auto events = sourceEvents (source);
     ASSERT_EQ (events.size(), 2u);
-    EXPECT_EQ (events[0].startPosition, 1.0);
-    EXPECT_EQ (events[0].noteDuration, 0.5);
-    EXPECT_EQ (events[0].signalDuration, 0.5);
-    EXPECT_EQ (events[0].attackDuration, 0.0);
-    EXPECT_EQ (events[0].frequency, 375.0f);
-    EXPECT_EQ (events[0].pitchNumber, 69);
-    EXPECT_EQ (events[0].volume, 0.5f);
-    EXPECT_EQ (events[1].startPosition, 300.0 / 128.0);
-    EXPECT_EQ (events[1].noteDuration, 40.0 / 128.0); // the note's frames, not the counted ones
+    EXPECT_EQ ((double) events[0].startPosition, 1.0);
+    EXPECT_EQ ((double) events[0].noteDuration, 0.5);
+    EXPECT_EQ ((double) events[0].signalDuration, 0.5);
+    EXPECT_EQ ((double) events[0].attackDuration, 0.0);
+    EXPECT_EQ ((float) events[0].frequency, 375.0f);
+    EXPECT_EQ ((int) events[0].pitchNumber, 69);
+    EXPECT_EQ ((float) events[0].volume, 0.5f);
+    EXPECT_EQ ((double) events[1].startPosition, 300.0 / 128.0);
+    EXPECT_EQ ((double) events[1].noteDuration, 40.0 / 128.0); // the note's frames, not the counted ones
 
     // One event's 44 bytes, field by field in the host's layout (little-endian).
     const unsigned char expected[44] = {
@@ -116,14 +119,14 @@ TEST_F (NoteContent, TheReferenceFrequencyComesFromTheDocumentsRefFreq)
 
     auto events = sourceEvents (source);
     ASSERT_EQ (events.size(), 1u);
-    EXPECT_EQ (events[0].pitchNumber, 66);
-    EXPECT_NEAR (events[0].frequency, 375.0f, 0.01f);
+    EXPECT_EQ ((int) events[0].pitchNumber, 66);
+    EXPECT_NEAR ((float) events[0].frequency, 375.0f, 0.01f);
 
     ProjectProperties::findForKey (documentKey)->setValue (ProjectProperties::refFreqKey, 375.0);
     events = sourceEvents (source);
     ASSERT_EQ (events.size(), 1u);
-    EXPECT_EQ (events[0].pitchNumber, 69);
-    EXPECT_EQ (events[0].frequency, 375.0f);
+    EXPECT_EQ ((int) events[0].pitchNumber, 69);
+    EXPECT_EQ ((float) events[0].frequency, 375.0f);
 }
 
 TEST_F (NoteContent, ARangeKeepsTheNotesThatMeetIt)
@@ -148,7 +151,7 @@ TEST_F (NoteContent, ARangeKeepsTheNotesThatMeetIt)
     {
         std::vector<double> starts;
         for (const auto& e : events)
-            starts.push_back (e.startPosition * 128.0);
+            starts.push_back ((double) e.startPosition * 128.0);
         return starts;
     };
     std::vector<double> atOne, quarter;
@@ -207,13 +210,13 @@ TEST_F (TrackContent, ModificationsAndRegionsGiveTheEditedNotesOfTheTrack)
     ARANoteContentReader byModification (&track, &modification, std::nullopt);
     const auto events = SimulatedHostDocument::readNoteEvents (&byModification);
     ASSERT_EQ (events.size(), 3u); // note 2 counts 4 frames: none
-    EXPECT_EQ (events[0].startPosition, 1.0);
-    EXPECT_EQ (events[0].noteDuration, 0.5);
-    EXPECT_EQ (events[0].frequency, 432.0f);   // note 69 at the document's reference
-    EXPECT_EQ (events[0].pitchNumber, 69);
-    EXPECT_EQ (events[0].volume, 0.5f);
-    EXPECT_EQ (events[1].pitchNumber, 61);     // 60.5
-    EXPECT_EQ (events[2].pitchNumber, -1);     // -0.5
+    EXPECT_EQ ((double) events[0].startPosition, 1.0);
+    EXPECT_EQ ((double) events[0].noteDuration, 0.5);
+    EXPECT_EQ ((float) events[0].frequency, 432.0f);   // note 69 at the document's reference
+    EXPECT_EQ ((int) events[0].pitchNumber, 69);
+    EXPECT_EQ ((float) events[0].volume, 0.5f);
+    EXPECT_EQ ((int) events[1].pitchNumber, 61);     // 60.5
+    EXPECT_EQ ((int) events[2].pitchNumber, -1);     // -0.5
 
     // The region's clip places the same notes on the playback timeline, from 10 s.
     ARANoteContentReader byRegion (&track, &region, std::nullopt);
@@ -221,16 +224,16 @@ TEST_F (TrackContent, ModificationsAndRegionsGiveTheEditedNotesOfTheTrack)
     ASSERT_EQ (placed.size(), events.size());
     for (size_t i = 0; i < placed.size(); ++i)
     {
-        EXPECT_DOUBLE_EQ (placed[i].startPosition, events[i].startPosition + 10.0) << i;
-        EXPECT_DOUBLE_EQ (placed[i].noteDuration, events[i].noteDuration) << i;
-        EXPECT_EQ (placed[i].pitchNumber, events[i].pitchNumber) << i;
+        EXPECT_DOUBLE_EQ ((double) placed[i].startPosition, (double) events[i].startPosition + 10.0) << i;
+        EXPECT_DOUBLE_EQ ((double) placed[i].noteDuration, (double) events[i].noteDuration) << i;
+        EXPECT_EQ ((int) placed[i].pitchNumber, (int) events[i].pitchNumber) << i;
     }
 
     // An edit shows in the next reader; a reader made before keeps its list.
     track.editor.getArrangement().getSource (sourceId)->notes[0].pitch = 72.0f;
     ARANoteContentReader afterEdit (&track, &region, std::nullopt);
-    EXPECT_EQ (SimulatedHostDocument::readNoteEvents (&afterEdit)[0].pitchNumber, 72);
-    EXPECT_EQ (SimulatedHostDocument::readNoteEvents (&byRegion)[0].pitchNumber, 69);
+    EXPECT_EQ ((int) SimulatedHostDocument::readNoteEvents (&afterEdit)[0].pitchNumber, 72);
+    EXPECT_EQ ((int) SimulatedHostDocument::readNoteEvents (&byRegion)[0].pitchNumber, 69);
 
     // Objects the track does not know give empty readers.
     EXPECT_EQ (ARANoteContentReader (&track, &unknownModification, std::nullopt).getEventCount(), 0);
