@@ -484,6 +484,8 @@ void ARATrack::recordChangeDue()
 
 void ARATrack::sendPendingNotifications()
 {
+    // The host collects the content changes at its next model update; what can happen now is the
+    // refresh of the document's editors and its track switcher.
     if (documentController != nullptr)
         documentController->notifyTrackEditors();
 }

@@ -204,6 +204,20 @@ TEST_F (ARAArchiveTracksTest, DamagedAndNewerArchivesFlagEveryTrackAndUnmatchedE
     EXPECT_TRUE (first.restore (newer));
     EXPECT_TRUE (first.track (lead).editor.newerVersionFlag);
 
+    // An empty data block still carries the undo stash written after it.
+    DocumentArchive stashOnly;
+    stashOnly.undoStash.push_back ({ 4, juce::MemoryBlock ("kept", 4) });
+    MemoryArchive stashArchive;
+    {
+        juce::MemoryOutputStream out;
+        writeDocumentArchive (out, stashOnly);
+        stashArchive.bytes = out.getMemoryBlock();
+    }
+    EXPECT_TRUE (first.restore (stashArchive));
+    EXPECT_EQ (MainComponentManager::getInstance()->removedTrackStates.at (4), juce::MemoryBlock ("kept", 4));
+    EXPECT_EQ (stashArchive.unarchivingProgress, (std::vector<float> { 0.0f, 1.0f }));
+    MainComponentManager::getInstance()->removedTrackStates.clear();
+
     // A document without tracks keeps the entries; the track of order 0 takes them when it comes.
     Document second (host);
     auto& source2 = host.addAudioSource ("take-2", rate, { std::vector<float> ((size_t) (2 * rate), 0.0f) }, false);

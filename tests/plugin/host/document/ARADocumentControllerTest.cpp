@@ -122,6 +122,24 @@ TEST_F (ARADocumentControllerTest, ACloneGetsACopyOfItsOriginsAnalysisAndDestroy
     registry.releaseEditor (&editor);
 }
 
+TEST_F (ARADocumentControllerTest, ASourceIsAnalysedOnceTheHostLetsUsReadIt)
+{
+    ARADocumentController controller (&host, &host);
+    SimulatedHostDocument document (host, controller, true);
+    auto& source = host.addAudioSource ("unread", 48000.0, silence (4800), false);
+
+    document.edit ([&] (HostDocumentController& c) { c.addAudioSource (source); });
+    EXPECT_EQ (controller.getPendingSources().count (&source), 1u);
+    EXPECT_EQ (PitchTrackTask::getInstance()->getNumJobs(), 0);
+
+    document.edit ([&] (HostDocumentController& c) { c.enableAudioSourceSamplesAccess (source, true); });
+    EXPECT_TRUE (controller.getPendingSources().empty());
+    ASSERT_TRUE (test::waitFor ([] { return PitchTrackTask::hasCachedResult ("unread"); }));
+    EXPECT_EQ (PitchTrackTask::getCachedResult ("unread").sourceKey, "unread");
+
+    document.edit ([&] (HostDocumentController& c) { c.removeAudioSource (source); });
+}
+
 TEST_F (ARADocumentControllerTest, EditingCyclesSetTheUndoHistoryDirection)
 {
     ARADocumentController controller (&host, &host);

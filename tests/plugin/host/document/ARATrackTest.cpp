@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace harlune
 {
 namespace
@@ -244,6 +247,54 @@ TEST_F (ARATrackTest, RegionsBecomeClipsOnceAnalysedAndStretchedRegionsPlayTheRe
     document.edit ([&] (HostDocumentController& c) { c.destroyAudioModification (*take.modification); });
     EXPECT_FALSE (track->knowsModification (take.modification));
     EXPECT_TRUE (track->editor.getArrangement().sources.empty());
+}
+
+TEST_F (ARATrackTest, TheAudioThreadsLookUpNeverMeetsATrackBeingRemoved)
+{
+    auto& source = analysedSource ("loop", 1.0);
+    auto& lead = host.addRegionSequence ("Lead", 0);
+    const auto take = addTake (source, lead, 0.0, 1.0);
+
+    // An audio thread looks the sequence's track up and reads its placed regions, trying each
+    // lock once per block, while the host removes and re-adds the sequence.
+    std::atomic<bool> stop { false };
+    std::atomic<int> found { 0 }, busy { 0 };
+    std::thread audio ([&]
+    {
+        while (! stop.load())
+        {
+            const ARADocumentController::TrackMapReader reader (controller);
+            if (! reader.isLocked())
+            {
+                ++busy;
+                continue;
+            }
+            if (auto* track = reader.findTrackForRegionSequence (&lead))
+                if (track->getTrackLock().tryEnterRead())
+                {
+                    found += (int) track->getPlacedRegions().size();
+                    track->getTrackLock().exitRead();
+                }
+        }
+    });
+
+    for (int i = 0; i < 5; ++i)
+    {
+        document.edit ([&] (HostDocumentController& c)
+        {
+            c.removePlaybackRegion (*take.region);
+            c.removeRegionSequence (lead);
+        });
+        document.edit ([&] (HostDocumentController& c)
+        {
+            c.addRegionSequence (lead);
+            c.addPlaybackRegion (*take.region);
+        });
+    }
+    stop = true;
+    audio.join();
+    EXPECT_GT (found.load() + busy.load(), 0);
+    EXPECT_EQ (controller.findTrackForRegionSequence (&lead)->getPlacedRegions().size(), 1u);
 }
 
 TEST_F (ARATrackTest, ACloneOfAnAnalysedModificationGetsItsNotesWithoutAnAnalysis)
