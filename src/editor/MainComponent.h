@@ -600,6 +600,16 @@ public:
     int appliedNumerator = -1, appliedDenominator = -1;
 
     //==============================================================================================
+    // Following the host's selection (plug-ins in a host document; MainComponentHostSelection.cpp)
+
+    /** Whether a range of the host's timeline (seconds) may be brought into view; unset allows
+        every range. */
+    std::function<bool (float start, float end)> hostTimelineCheck;
+    /** Brings the region's clip into view and makes it the current clip, when the editor has a
+        clip for the region and the host-timeline check allows the clip's range; else nothing. */
+    void showPlaybackRegion (const HostPlaybackRegion& region);
+
+    //==============================================================================================
     // Transfer recording and host time ranges (plug-in own tracks; MainComponentTransfer.cpp)
 
     TransferRecorder& getTransferRecorder() noexcept { return transferRecorder; }

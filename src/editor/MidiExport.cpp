@@ -1,5 +1,7 @@
 #include "editor/MidiExport.h"
 
+#include "editor/NoteList.h"
+
 #include "foundation/FileReplacement.h"
 #include "foundation/Rounding.h"
 #include "model/Clip.h"
@@ -14,65 +16,14 @@ namespace harlune
 namespace
 {
     constexpr int ticksPerQuarterNote = 960;
-    constexpr int minimumSpanFrames = 8;
     constexpr int midiChannel = 1;
-
-    float frameLevel (const TrackAnalysis& a, int frame)
-    {
-        const auto i = (size_t) frame;
-        if (i >= a.amplitude.size() || i >= a.muteGain.size())
-            return 0.0f;
-        return a.amplitude[i] * a.muteGain[i];
-    }
-
-    float frameTime (const TrackAnalysis& a, const Clip* clip, int frame)
-    {
-        if (clip != nullptr)
-            return clip->timeAtFrame (frame);
-        if (a.frameTimes.empty())
-            return 0.0f;
-        return a.frameTimes[(size_t) std::clamp (frame, 0, (int) a.frameTimes.size() - 1)];
-    }
 
     /** The voiced part of each note of a source as the clip places it; a clip of nullptr uses
         the source's own frame times and shows every frame. */
     void gatherSourceNotes (const TrackAnalysis& a, const Clip* clip, std::vector<MidiNoteData>& out)
     {
-        const int frames = (int) a.voiced.size();
-        for (const auto& note : a.notes)
-        {
-            const int c = std::max (0, note.start);
-            const int n = std::min (note.end, frames);
-            if (c >= n)
-                continue;
-
-            int e = -1;
-            int g = n;
-            double sum = 0.0;
-            for (int i = c; i < n; ++i)
-            {
-                if (e < 0)
-                {
-                    if (a.voiced[(size_t) i])
-                        e = i;
-                }
-                else if (! a.voiced[(size_t) i])
-                {
-                    g = i;
-                    break;
-                }
-                sum += frameLevel (a, i);
-            }
-
-            if (e < 0 || g - c < minimumSpanFrames)
-                continue;
-            if (clip != nullptr && std::max (clip->firstFrame, e) > std::min (clip->lastFrame, g))
-                continue;
-
-            const auto start = frameTime (a, clip, e);
-            const auto end = frameTime (a, clip, g);
-            out.push_back ({ start, end - start, roundHalfAwayFromZero (note.pitch), (float) (sum / (double) (g - c)) });
-        }
+        for (const auto& note : buildNoteList (a, clip, 440.0f))
+            out.push_back ({ note.start, note.end - note.start, note.pitchNumber, note.volume });
     }
 
     juce::String withTrailingSlash (const juce::String& folder)

@@ -83,6 +83,16 @@ SignatureCursor::SignatureCursor (HostMusicalContextAccess& accessToUse,
         signature = at (0);
 }
 
+HostBarSignature SignatureCursor::at (int32_t i)
+{
+    auto read = access.getBarSignature (reader, i);
+    if (read.numerator <= 0)
+        read.numerator = 4;
+    if (read.denominator <= 0)
+        read.denominator = 4;
+    return read;
+}
+
 void SignatureCursor::moveTo (double x)
 {
     if (count == 0)

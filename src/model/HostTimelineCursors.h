@@ -35,7 +35,9 @@ private:
 
 // Walks the bar signatures of a host content reader. After moveTo the caller reads the index of
 // the signature in force, that signature and the running beat count at its start (0 at the first
-// signature; a beat being 4 / denominator quarters).
+// signature; a beat being 4 / denominator quarters). A numerator or denominator of 0 or below
+// from the host reads as 4, as in the beat grids, so that no signature makes a beat or a bar
+// empty.
 //
 // Threads: the host's document thread.
 class SignatureCursor
@@ -53,7 +55,7 @@ public:
     bool isEmpty() const noexcept { return count == 0; }
 
 private:
-    HostBarSignature at (int32_t i) { return access.getBarSignature (reader, i); }
+    HostBarSignature at (int32_t i);
 
     HostMusicalContextAccess& access;
     HostMusicalContextAccess::ContentReaderRef reader;

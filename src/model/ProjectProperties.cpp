@@ -48,6 +48,13 @@ void ProjectProperties::create (Key projectKey)
         entry.properties = std::make_unique<ProjectProperties>();
 }
 
+ProjectProperties* ProjectProperties::findForKey (Key projectKey)
+{
+    auto& projects = registry().projects;
+    const auto found = projects.find (projectKey);
+    return found != projects.end() ? found->second.properties.get() : nullptr;
+}
+
 void ProjectProperties::attach (Key projectKey, juce::ChangeListener* listener)
 {
     if (listener == nullptr)

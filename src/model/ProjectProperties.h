@@ -47,6 +47,9 @@ public:
         of a key goes, its values are dropped: the key keeps an empty set. */
     static void detach (juce::ChangeListener* listener);
 
+    /** The key's set, or null when the key has none. */
+    static ProjectProperties* findForKey (Key projectKey);
+
     /** The set that the listener is attached to, or null. */
     static ProjectProperties* find (juce::ChangeListener* listener);
 

@@ -335,4 +335,169 @@ HostAudioModification* HostDocumentController::getAudioModificationToRestore (co
     return nullptr;
 }
 
+//==================================================================================================
+// Musical contexts
+
+void HostDocumentController::addMusicalContext (HostMusicalContext& context)
+{
+    const EntryCheck check (*this);
+    musicalContexts.push_back (&context);
+    didAddMusicalContextToDocument (context);
+}
+
+void HostDocumentController::updateMusicalContextContent (HostMusicalContext& context)
+{
+    const EntryCheck check (*this);
+    doUpdateMusicalContextContent (context);
+}
+
+void HostDocumentController::removeMusicalContext (HostMusicalContext& context)
+{
+    const EntryCheck check (*this);
+    willRemoveMusicalContextFromDocument (context);
+    eraseValue (musicalContexts, &context);
+}
+
+//==================================================================================================
+// Content and processing algorithms
+
+bool HostDocumentController::isAudioSourceContentAvailable (const HostAudioSource& source, HostContentType type)
+{
+    const EntryCheck check (*this);
+    return doIsAudioSourceContentAvailable (source, type);
+}
+
+HostContentGrade HostDocumentController::getAudioSourceContentGrade (const HostAudioSource& source, HostContentType type)
+{
+    const EntryCheck check (*this);
+    return doGetAudioSourceContentGrade (source, type);
+}
+
+std::unique_ptr<HostContentReader> HostDocumentController::createAudioSourceContentReader (
+    HostAudioSource& source, HostContentType type, const std::optional<HostContentTimeRange>& range)
+{
+    const EntryCheck check (*this);
+    return doCreateAudioSourceContentReader (source, type, range);
+}
+
+bool HostDocumentController::isAudioModificationContentAvailable (const HostAudioModification& modification,
+                                                                  HostContentType type)
+{
+    const EntryCheck check (*this);
+    return doIsAudioModificationContentAvailable (modification, type);
+}
+
+HostContentGrade HostDocumentController::getAudioModificationContentGrade (const HostAudioModification& modification,
+                                                                           HostContentType type)
+{
+    const EntryCheck check (*this);
+    return doGetAudioModificationContentGrade (modification, type);
+}
+
+std::unique_ptr<HostContentReader> HostDocumentController::createAudioModificationContentReader (
+    HostAudioModification& modification, HostContentType type, const std::optional<HostContentTimeRange>& range)
+{
+    const EntryCheck check (*this);
+    return doCreateAudioModificationContentReader (modification, type, range);
+}
+
+bool HostDocumentController::isPlaybackRegionContentAvailable (const HostPlaybackRegion& region, HostContentType type)
+{
+    const EntryCheck check (*this);
+    return doIsPlaybackRegionContentAvailable (region, type);
+}
+
+HostContentGrade HostDocumentController::getPlaybackRegionContentGrade (const HostPlaybackRegion& region,
+                                                                        HostContentType type)
+{
+    const EntryCheck check (*this);
+    return doGetPlaybackRegionContentGrade (region, type);
+}
+
+std::unique_ptr<HostContentReader> HostDocumentController::createPlaybackRegionContentReader (
+    HostPlaybackRegion& region, HostContentType type, const std::optional<HostContentTimeRange>& range)
+{
+    const EntryCheck check (*this);
+    return doCreatePlaybackRegionContentReader (region, type, range);
+}
+
+bool HostDocumentController::isAudioSourceContentAnalysisIncomplete (const HostAudioSource& source,
+                                                                     HostContentType type)
+{
+    const EntryCheck check (*this);
+    return doIsAudioSourceContentAnalysisIncomplete (source, type);
+}
+
+void HostDocumentController::requestAudioSourceContentAnalysis (HostAudioSource& source,
+                                                                const std::vector<HostContentType>& types)
+{
+    const EntryCheck check (*this);
+    doRequestAudioSourceContentAnalysis (source, types);
+}
+
+int32_t HostDocumentController::getProcessingAlgorithmsCount()
+{
+    const EntryCheck check (*this);
+    return doGetProcessingAlgorithmsCount();
+}
+
+HostProcessingAlgorithm HostDocumentController::getProcessingAlgorithmProperties (int32_t index)
+{
+    const EntryCheck check (*this);
+    return doGetProcessingAlgorithmProperties (index);
+}
+
+int32_t HostDocumentController::getProcessingAlgorithmForAudioSource (const HostAudioSource& source)
+{
+    const EntryCheck check (*this);
+    return doGetProcessingAlgorithmForAudioSource (source);
+}
+
+void HostDocumentController::requestProcessingAlgorithmForAudioSource (HostAudioSource& source, int32_t index)
+{
+    const EntryCheck check (*this);
+    doRequestProcessingAlgorithmForAudioSource (source, index);
+}
+
+//==================================================================================================
+// Renderers and views
+
+void HostPlaybackRenderer::addPlaybackRegion (HostPlaybackRegion& region)
+{
+    playbackRegions.push_back (&region);
+    didAddPlaybackRegion (region);
+}
+
+void HostPlaybackRenderer::removePlaybackRegion (HostPlaybackRegion& region)
+{
+    eraseValue (playbackRegions, &region);
+}
+
+void HostEditorRenderer::addPlaybackRegion (HostPlaybackRegion& region)
+{
+    playbackRegions.push_back (&region);
+}
+
+void HostEditorRenderer::removePlaybackRegion (HostPlaybackRegion& region)
+{
+    eraseValue (playbackRegions, &region);
+}
+
+void HostEditorRenderer::addRegionSequence (HostRegionSequence& sequence)
+{
+    regionSequences.push_back (&sequence);
+    didAddRegionSequence (sequence);
+}
+
+void HostEditorRenderer::removeRegionSequence (HostRegionSequence& sequence)
+{
+    eraseValue (regionSequences, &sequence);
+}
+
+void HostEditorView::notifySelection (const HostViewSelection& selection)
+{
+    currentSelection = selection;
+    doNotifySelection (selection);
+}
+
 } // namespace harlune

@@ -2,6 +2,8 @@
 
 #include "platform/HostArchive.h"
 #include "platform/HostAudioAccess.h"
+#include "platform/HostContent.h"
+#include "platform/HostMusicalContextAccess.h"
 #include "platform/HostNotificationQueue.h"
 #include "platform/HostObjects.h"
 
@@ -9,6 +11,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace harlune
@@ -17,23 +20,65 @@ namespace harlune
 /** The roles a plug-in instance can take for a host document: the renderer that plays the
     document's regions, the renderer that previews edits, and the view that follows the host's
     selection. The document controller makes them (its factories below); the host hands them to
-    the instance it binds (HostBoundInstance). */
+    the instance it binds (HostBoundInstance).
+
+    The host tells each renderer which regions (and, for the editor renderer, which region
+    sequences) it is to render, and tells the view what the user selected. A hook runs after each
+    addition.
+
+    Threads: the host changes a renderer's lists on its document thread and, as its interface
+    requires, never while that renderer renders; the instance's audio callback reads them while
+    it renders. The view's selection is given and read on the document thread. */
 class HostPlaybackRenderer
 {
 public:
     virtual ~HostPlaybackRenderer() = default;
+
+    void addPlaybackRegion (HostPlaybackRegion& region);
+    void removePlaybackRegion (HostPlaybackRegion& region);
+    const std::vector<HostPlaybackRegion*>& getPlaybackRegions() const noexcept { return playbackRegions; }
+
+protected:
+    virtual void didAddPlaybackRegion (HostPlaybackRegion&) {}
+
+private:
+    std::vector<HostPlaybackRegion*> playbackRegions;
 };
 
 class HostEditorRenderer
 {
 public:
     virtual ~HostEditorRenderer() = default;
+
+    void addPlaybackRegion (HostPlaybackRegion& region);
+    void removePlaybackRegion (HostPlaybackRegion& region);
+    void addRegionSequence (HostRegionSequence& sequence);
+    void removeRegionSequence (HostRegionSequence& sequence);
+    const std::vector<HostPlaybackRegion*>& getPlaybackRegions() const noexcept { return playbackRegions; }
+    const std::vector<HostRegionSequence*>& getRegionSequences() const noexcept { return regionSequences; }
+
+protected:
+    virtual void didAddRegionSequence (HostRegionSequence&) {}
+
+private:
+    std::vector<HostPlaybackRegion*> playbackRegions;
+    std::vector<HostRegionSequence*> regionSequences;
 };
 
 class HostEditorView
 {
 public:
     virtual ~HostEditorView() = default;
+
+    /** The host's new selection: kept, then the hook. */
+    void notifySelection (const HostViewSelection& selection);
+    const HostViewSelection& getViewSelection() const noexcept { return currentSelection; }
+
+protected:
+    virtual void doNotifySelection (const HostViewSelection&) {}
+
+private:
+    HostViewSelection currentSelection;
 };
 
 class HostDocumentController;
@@ -110,6 +155,35 @@ public:
     void updatePlaybackRegionProperties (HostPlaybackRegion& region, const HostPlaybackRegion& newProperties);
     void removePlaybackRegion (HostPlaybackRegion& region);
 
+    /** The host's musical contexts, and the change of a context's content (tempo entries, bar
+        signatures). A context's sequences must have left it before it is removed. */
+    void addMusicalContext (HostMusicalContext& context);
+    void updateMusicalContextContent (HostMusicalContext& context);
+    void removeMusicalContext (HostMusicalContext& context);
+
+    /** What the host asks about the content of its objects (see HostContent.h). A reader the
+        plug-in cannot give is null; the host owns and destroys the readers it gets. */
+    bool isAudioSourceContentAvailable (const HostAudioSource& source, HostContentType type);
+    HostContentGrade getAudioSourceContentGrade (const HostAudioSource& source, HostContentType type);
+    std::unique_ptr<HostContentReader> createAudioSourceContentReader (
+        HostAudioSource& source, HostContentType type, const std::optional<HostContentTimeRange>& range);
+    bool isAudioModificationContentAvailable (const HostAudioModification& modification, HostContentType type);
+    HostContentGrade getAudioModificationContentGrade (const HostAudioModification& modification, HostContentType type);
+    std::unique_ptr<HostContentReader> createAudioModificationContentReader (
+        HostAudioModification& modification, HostContentType type, const std::optional<HostContentTimeRange>& range);
+    bool isPlaybackRegionContentAvailable (const HostPlaybackRegion& region, HostContentType type);
+    HostContentGrade getPlaybackRegionContentGrade (const HostPlaybackRegion& region, HostContentType type);
+    std::unique_ptr<HostContentReader> createPlaybackRegionContentReader (
+        HostPlaybackRegion& region, HostContentType type, const std::optional<HostContentTimeRange>& range);
+    bool isAudioSourceContentAnalysisIncomplete (const HostAudioSource& source, HostContentType type);
+    void requestAudioSourceContentAnalysis (HostAudioSource& source, const std::vector<HostContentType>& types);
+
+    /** The processing algorithms the plug-in offers, and the one a source uses. */
+    int32_t getProcessingAlgorithmsCount();
+    HostProcessingAlgorithm getProcessingAlgorithmProperties (int32_t index);
+    int32_t getProcessingAlgorithmForAudioSource (const HostAudioSource& source);
+    void requestProcessingAlgorithmForAudioSource (HostAudioSource& source, int32_t index);
+
     /** Null filters: see HostStoreFilter and HostRestoreFilter. */
     bool storeObjectsToArchive (HostArchiveWriter& writer, const HostStoreFilter* filter);
     bool restoreObjectsFromArchive (HostArchiveReader& reader, const HostRestoreFilter* filter);
@@ -143,6 +217,12 @@ public:
     HostAudioModification* getAudioModificationToRestore (const HostRestoreFilter* filter,
                                                           const juce::String& archivedId) const;
 
+    const std::vector<HostMusicalContext*>& getMusicalContexts() const noexcept { return musicalContexts; }
+
+    /** The host's content access for its musical contexts, given with the document before its
+        first edit; null for a host without it. */
+    void setMusicalContextAccess (HostMusicalContextAccess* access) noexcept { musicalContextAccess = access; }
+    HostMusicalContextAccess* getMusicalContextAccess() const noexcept { return musicalContextAccess; }
     HostAudioAccess* getAudioAccess() const noexcept { return audioAccess; }
     HostNotificationQueue& getNotificationQueue() noexcept { return notifications; }
 
@@ -194,6 +274,40 @@ protected:
     virtual void willRemovePlaybackRegionFromRegionSequence (HostRegionSequence&, HostPlaybackRegion&) {}
     virtual void willDestroyPlaybackRegion (HostPlaybackRegion&) {}
 
+    virtual void didAddMusicalContextToDocument (HostMusicalContext&) {}
+    virtual void doUpdateMusicalContextContent (HostMusicalContext&) {}
+    virtual void willRemoveMusicalContextFromDocument (HostMusicalContext&) {}
+
+    // Content: nothing is available, no reader is made, every analysis counts as incomplete.
+    virtual bool doIsAudioSourceContentAvailable (const HostAudioSource&, HostContentType) { return false; }
+    virtual HostContentGrade doGetAudioSourceContentGrade (const HostAudioSource&, HostContentType)
+    {
+        return HostContentGrade::detected;
+    }
+    virtual std::unique_ptr<HostContentReader> doCreateAudioSourceContentReader (
+        HostAudioSource&, HostContentType, const std::optional<HostContentTimeRange>&) { return nullptr; }
+    virtual bool doIsAudioModificationContentAvailable (const HostAudioModification&, HostContentType) { return false; }
+    virtual HostContentGrade doGetAudioModificationContentGrade (const HostAudioModification&, HostContentType)
+    {
+        return HostContentGrade::detected;
+    }
+    virtual std::unique_ptr<HostContentReader> doCreateAudioModificationContentReader (
+        HostAudioModification&, HostContentType, const std::optional<HostContentTimeRange>&) { return nullptr; }
+    virtual bool doIsPlaybackRegionContentAvailable (const HostPlaybackRegion&, HostContentType) { return false; }
+    virtual HostContentGrade doGetPlaybackRegionContentGrade (const HostPlaybackRegion&, HostContentType)
+    {
+        return HostContentGrade::detected;
+    }
+    virtual std::unique_ptr<HostContentReader> doCreatePlaybackRegionContentReader (
+        HostPlaybackRegion&, HostContentType, const std::optional<HostContentTimeRange>&) { return nullptr; }
+    virtual bool doIsAudioSourceContentAnalysisIncomplete (const HostAudioSource&, HostContentType) { return true; }
+    virtual void doRequestAudioSourceContentAnalysis (HostAudioSource&, const std::vector<HostContentType>&) {}
+
+    virtual int32_t doGetProcessingAlgorithmsCount() { return 0; }
+    virtual HostProcessingAlgorithm doGetProcessingAlgorithmProperties (int32_t) { return {}; }
+    virtual int32_t doGetProcessingAlgorithmForAudioSource (const HostAudioSource&) { return 0; }
+    virtual void doRequestProcessingAlgorithmForAudioSource (HostAudioSource&, int32_t) {}
+
     virtual bool doStoreObjectsToArchive (HostArchiveWriter&, const HostStoreFilter*) { return true; }
     virtual bool doRestoreObjectsFromArchive (HostArchiveReader&, const HostRestoreFilter*) { return true; }
 
@@ -205,6 +319,8 @@ private:
 
     std::vector<HostAudioSource*> audioSources;
     std::vector<HostRegionSequence*> regionSequences;
+    std::vector<HostMusicalContext*> musicalContexts;
+    HostMusicalContextAccess* musicalContextAccess = nullptr;
     std::vector<std::unique_ptr<HostAudioModification>> modifications;
     std::vector<HostPlaybackRegion*> regions;
     std::vector<std::unique_ptr<HostPlaybackRenderer>> playbackRenderers;

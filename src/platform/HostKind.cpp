@@ -25,6 +25,8 @@ HostKind hostKindFor (const HostIdentity& identity)
         return HostKind::digitalPerformer;
     if (identity.isStudioOne)
         return HostKind::studioOne;
+    if (identity.isCubaseOrNuendo)
+        return HostKind::cubaseOrNuendo;
 
     const auto name = juce::File::createFileWithoutCheckingPath (identity.hostPath).getFileNameWithoutExtension();
     if (name.equalsIgnoreCase ("LUNA"))
@@ -39,7 +41,7 @@ HostKind detectHostKind()
 
     const juce::PluginHostType host;
     return hostKindFor ({ host.isGarageBand(), host.isLogic(), host.isReaper(), juce::PluginHostType::getHostPath(),
-                         host.isDigitalPerformer(), host.isStudioOne() });
+                         host.isDigitalPerformer(), host.isStudioOne(), host.isCubase() || host.isNuendo() });
 }
 
 void setHostKindOverride (std::optional<HostKind> kind)

@@ -22,7 +22,8 @@ enum class HostKind
     luna,
     reaper,
     digitalPerformer,
-    studioOne
+    studioOne,
+    cubaseOrNuendo     // the framework's Cubase kinds (4 to generic) and Nuendo kinds (3 to generic)
 };
 
 /** What a host's identity reduces to, from the framework's named checks and the host's path. */
@@ -34,6 +35,7 @@ struct HostIdentity
     juce::String hostPath;
     bool isDigitalPerformer = false;
     bool isStudioOne = false;
+    bool isCubaseOrNuendo = false;
 };
 
 /** The kind a host identity stands for; the named checks win over the path. */

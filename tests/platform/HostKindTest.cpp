@@ -21,6 +21,7 @@ TEST (HostKind, NamedChecksAndTheHostNameGiveTheKind)
         { { false, false, false, "/opt/lunatic/lunatic" }, HostKind::other },
         { { false, false, false, "/usr/bin/ardour7" }, HostKind::other },
         { { false, false, false, "/Applications/Digital Performer.app", true }, HostKind::digitalPerformer },
+        { { false, false, false, "/opt/Steinberg/Nuendo", false, false, true }, HostKind::cubaseOrNuendo },
         { { false, false, false, "" }, HostKind::other },
     };
     for (const auto& c : cases)

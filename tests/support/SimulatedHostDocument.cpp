@@ -29,6 +29,7 @@ void SimulatedHostDocument::DocumentThread::run()
 SimulatedHostDocument::SimulatedHostDocument (SimulatedHost& h, HostDocumentController& c, bool messageThread)
     : host (h), controller (c), asMessageThread (messageThread)
 {
+    controller.setMusicalContextAccess (&host);
     thread.startThread();
 }
 
@@ -82,6 +83,21 @@ void SimulatedHostDocument::edit (std::function<void (HostDocumentController&)> 
         c.endEditing();
         c.notifyModelUpdates();
     });
+}
+
+std::vector<HostNoteEvent> SimulatedHostDocument::readNoteEvents (HostContentReader* reader)
+{
+    std::vector<HostNoteEvent> events;
+    if (reader == nullptr)
+        return events;
+    const int32_t count = reader->getEventCount();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        HostNoteEvent event;
+        std::memcpy (&event, reader->getEventData (i), sizeof (event));
+        events.push_back (event);
+    }
+    return events;
 }
 
 //==================================================================================================

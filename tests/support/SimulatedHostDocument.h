@@ -19,6 +19,9 @@ namespace harlune
 // document thread is the message thread; a caller on the message thread keeps serving messages
 // while it waits, so that the lock can be had.
 //
+// The host's musical-context access is the simulated host's. Content the plug-in delivers is read
+// as a host reads it: the event count, then each event's bytes.
+//
 // Threads: run and edit may be called from any thread but the document thread; they return when
 // the call has run there.
 class SimulatedHostDocument
@@ -35,6 +38,9 @@ public:
 
     /** One editing cycle: begin, fn, end, then the host's model update. */
     void edit (std::function<void (HostDocumentController&)> fn);
+
+    /** Every event of a note content reader, copied byte for byte; none for a null reader. */
+    static std::vector<HostNoteEvent> readNoteEvents (HostContentReader* reader);
 
     /** The document thread's id (valid once the first call has run). */
     juce::Thread::ThreadID getDocumentThreadId() const noexcept { return thread.threadId; }

@@ -2,6 +2,7 @@
 
 #include "editor/MainComponentManager.h"
 #include "editor/TrackSwitcher.h"
+#include "plugin/host/document/ARARoles.h"
 #include "ui/widgets/BrightnessManager.h"
 
 namespace harlune
@@ -65,10 +66,19 @@ PluginEditor::PluginEditor (PluginProcessor& p, MainComponent* editor)
 
     if (auto* manager = MainComponentManager::getInstance())
         manager->addPluginWindow (this);
+
+    // A window of a host document follows the host's selection, from the one in force now.
+    if (auto* view = processor.getExtension().editorView)
+    {
+        view->owningEditor = this;
+        view->applySelection (view->getViewSelection());
+    }
 }
 
 PluginEditor::~PluginEditor()
 {
+    if (auto* view = processor.getExtension().editorView; view != nullptr && view->owningEditor == this)
+        view->owningEditor = nullptr;
     if (auto* manager = MainComponentManager::getInstance())
         manager->removePluginWindow (this);
     if (auto* brightness = BrightnessManager::getInstance())

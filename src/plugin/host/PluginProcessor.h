@@ -4,9 +4,11 @@
 #include "plugin/host/ProcessorExtension.h"
 #include "plugin/host/TrackPayload.h"
 #include "plugin/host/TrackUseRecord.h"
+#include "plugin/host/document/ARADocumentController.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <map>
 #include <memory>
 
@@ -117,6 +119,21 @@ public:
     static bool needsHostPosition (const TrackPlayer& player, double outputRate, int blockSize,
                                    int64_t hostPosition) noexcept;
 
+    //==============================================================================================
+    // A host document's blocks (PluginProcessorHostPlayback.cpp; audio thread)
+
+    /** One block of a bound instance for a given position: the playback renderer's regions into
+        the cleared buffer (by sequence, through their tracks), then the editor renderer's tracks
+        follow the host's time, cycle, tempo and transport and play the edit preview. */
+    void processHostDocument (juce::AudioBuffer<float>& buffer, const HostPosition& position);
+    /** The track of the renderer's first sequence, else of its first region's sequence; null
+        without either. Only while the reader holds the track map's read side. */
+    ARATrack* findTrackForRegion (const ARADocumentController::TrackMapReader& tracks,
+                                  const ARAEditorRenderer& renderer) const;
+    /** The track of the first region's sequence; null for an empty list. */
+    ARATrack* findTrackForRegions (const ARADocumentController::TrackMapReader& tracks,
+                                   HostPlaybackRegion* const* first, HostPlaybackRegion* const* last) const;
+
     double getPreparedSampleRate() const noexcept { return preparedRate; }
     int getPreparedBlockSize() const noexcept { return preparedBlockSize; }
 
@@ -150,6 +167,20 @@ private:
     void writeHostDocumentState (juce::MemoryBlock& destination);
     void readHostDocumentState (const void* data, size_t size);
 
+    // A host document's blocks (PluginProcessorHostPlayback.cpp)
+    void renderPlaybackRegions (juce::AudioBuffer<float>& buffer, const HostPosition& position,
+                                const ARADocumentController::TrackMapReader& tracks);
+    void followEditorRenderer (juce::AudioBuffer<float>& buffer, const HostPosition& position,
+                               const ARADocumentController::TrackMapReader& tracks);
+    void followHostOnTrack (ARATrack& track, juce::AudioBuffer<float>& buffer, const HostPosition& position,
+                            bool rendererHasSequences);
+    /** The host-position bookkeeping of one block's regions of an editor. */
+    void renderHostRegions (int numSamples, const HostPosition& position, MainComponent& editor,
+                            const uint64_t* regionKeys, int numKeys);
+    /** The editor's record among the host document's, made in a free slot when it has none;
+        null when every slot is taken (then its blocks keep no bookkeeping). */
+    TrackUseRecord* findHostTrackUse (const MainComponent& editor) noexcept;
+
     const HostKind hostKind;
     ProcessorExtension extension;
     std::unique_ptr<PluginBase> ownTrack;
@@ -158,6 +189,10 @@ private:
     std::atomic<double> preparedRate { 44100.0 };
     std::atomic<int> preparedBlockSize { 1024 };
     std::map<MainComponent*, TrackUseRecord> trackUses;
+    // The host document's track-use records: touched only by the audio callback.
+    std::array<std::pair<const MainComponent*, TrackUseRecord>, 32> hostTrackUses {};
+    int numHostTrackUses = 0;
+
     HostTrackProperties stored;
     juce::AudioBuffer<float> scratch;
     TrackPayload payload;

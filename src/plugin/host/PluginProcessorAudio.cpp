@@ -59,9 +59,12 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 {
     juce::ScopedNoDenormals noDenormals;
 
-    // A bound instance renders its host document's regions (with the host-playback branch);
-    // until then it leaves the buffer as the host gave it.
-    if (extension.isBound() || audioTrack.load (std::memory_order_acquire) == nullptr)
+    if (extension.isBound())
+    {
+        processHostDocument (buffer, readHostPosition());
+        return;
+    }
+    if (audioTrack.load (std::memory_order_acquire) == nullptr)
         return;
 
     processOwnTrack (buffer, readHostPosition());
@@ -248,7 +251,7 @@ void PluginProcessor::renderTrackRegion (int numSamples, const HostPosition& pos
         editor.requestPlayPosition (0, -1, clamped);
     }
 
-    use->lastRegions.clear();   // no host regions in own-track mode (a set emptied frees nothing new)
+    use->lastRegions.clear();   // no host regions in own-track mode
     use->lastPosition = p;
     use->expectedPosition = numSamples + p;
 }

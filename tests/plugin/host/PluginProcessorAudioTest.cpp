@@ -1,5 +1,6 @@
 // The own-track audio callback driven by a fake play head.
 
+#include "AllocationCounting.h"
 #include "PluginTestSupport.h"
 
 #include "analysis/MemoryAudioReader.h"
@@ -63,6 +64,13 @@ void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::fr
 void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
 void operator delete (void* p, const std::nothrow_t&) noexcept { std::free (p); }
 void operator delete[] (void* p, const std::nothrow_t&) noexcept { std::free (p); }
+
+namespace harlune::test
+{
+    CountedAllocations::CountedAllocations() { allocationCount = 0; countingAllocations = true; }
+    CountedAllocations::~CountedAllocations() { countingAllocations = false; }
+    int CountedAllocations::count() const { return allocationCount.load(); }
+}
 
 namespace harlune::test
 {

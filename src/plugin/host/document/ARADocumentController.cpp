@@ -83,17 +83,17 @@ std::unique_ptr<HostAudioModification> ARADocumentController::doCreateAudioModif
 
 std::unique_ptr<HostPlaybackRenderer> ARADocumentController::doCreatePlaybackRenderer()
 {
-    return std::make_unique<ARAPlaybackRenderer>();
+    return std::make_unique<ARAPlaybackRenderer> (*this);
 }
 
 std::unique_ptr<HostEditorRenderer> ARADocumentController::doCreateEditorRenderer()
 {
-    return std::make_unique<ARAEditorRenderer>();
+    return std::make_unique<ARAEditorRenderer> (*this);
 }
 
 std::unique_ptr<HostEditorView> ARADocumentController::doCreateEditorView()
 {
-    return std::make_unique<ARAEditorView>();
+    return std::make_unique<ARAEditorView> (*this);
 }
 
 void ARADocumentController::willBeginEditing()

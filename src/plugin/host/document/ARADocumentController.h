@@ -4,6 +4,7 @@
 #include "model/AnalysisProgressReports.h"
 #include "platform/HostDocumentController.h"
 #include "plugin/host/document/DocumentArchive.h"
+#include "plugin/host/document/MusicalContextTimelines.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -125,6 +126,18 @@ public:
     /** Brings the musical-context timelines up to date (null: every context). */
     void updateMusicalContextTimelines (HostMusicalContext* context);
 
+    //==============================================================================================
+    // Renderers, timelines and content (ARADocumentControllerRenderers.cpp,
+    // ARADocumentControllerTimelines.cpp, ARADocumentControllerContent.cpp)
+
+    /** The editor renderer's provisional track (made when it has none) becomes the sequence's
+        track: the track the sequence had leaves the switcher and is deleted; then every editor
+        of the document is told. */
+    void adoptProvisionalTrack (ARAEditorRenderer& renderer, HostRegionSequence& sequence);
+
+    /** The musical contexts' timing records; the tracks' cycle conversion reads them. */
+    const MusicalContextTimelines& getTimelines() const noexcept { return timelines; }
+
     /** The document's live source readers (each adds itself when it is made). */
     const std::set<AraSourceReader*>& getSourceReaders() const noexcept { return sourceReaders; }
 
@@ -161,6 +174,26 @@ protected:
     void didUpdatePlaybackRegionProperties (HostPlaybackRegion& region) override;
     void willRemovePlaybackRegionFromRegionSequence (HostRegionSequence& sequence, HostPlaybackRegion& region) override;
     void willDestroyPlaybackRegion (HostPlaybackRegion& region) override;
+
+    // Musical contexts (ARADocumentControllerTimelines.cpp)
+    void didAddMusicalContextToDocument (HostMusicalContext& context) override;
+    void doUpdateMusicalContextContent (HostMusicalContext& context) override;
+    void willRemoveMusicalContextFromDocument (HostMusicalContext& context) override;
+
+    // Content and the processing algorithm (ARADocumentControllerContent.cpp): notes only, grade
+    // detected (the default), analysis on its own (requests do nothing)
+    bool doIsAudioSourceContentAvailable (const HostAudioSource& source, HostContentType type) override;
+    bool doIsAudioModificationContentAvailable (const HostAudioModification& modification, HostContentType type) override;
+    bool doIsPlaybackRegionContentAvailable (const HostPlaybackRegion& region, HostContentType type) override;
+    std::unique_ptr<HostContentReader> doCreateAudioSourceContentReader (
+        HostAudioSource& source, HostContentType type, const std::optional<HostContentTimeRange>& range) override;
+    std::unique_ptr<HostContentReader> doCreateAudioModificationContentReader (
+        HostAudioModification& modification, HostContentType type, const std::optional<HostContentTimeRange>& range) override;
+    std::unique_ptr<HostContentReader> doCreatePlaybackRegionContentReader (
+        HostPlaybackRegion& region, HostContentType type, const std::optional<HostContentTimeRange>& range) override;
+    bool doIsAudioSourceContentAnalysisIncomplete (const HostAudioSource& source, HostContentType type) override;
+    int32_t doGetProcessingAlgorithmsCount() override;
+    HostProcessingAlgorithm doGetProcessingAlgorithmProperties (int32_t index) override;
 
     // The host's archive (ARADocumentControllerArchive.cpp): the analyses of the modifications
     // (each track's own, else those the registry keeps), the sources' analyses, the tracks' states
@@ -203,6 +236,8 @@ private:
 
     // Before the tracks: their editors' readers leave it as they go.
     std::set<AraSourceReader*> sourceReaders;
+    // Before the tracks, whose cycle conversion reads them.
+    MusicalContextTimelines timelines;
     std::map<const HostRegionSequence*, std::unique_ptr<ARATrack>> trackMap;
     std::map<const ARAEditorRenderer*, std::unique_ptr<ARATrack>> provisionalTracks;
     mutable juce::ReadWriteLock trackMapLock;

@@ -1,13 +1,32 @@
-// The document's musical-context timelines.
+// The document's musical-context timelines (host's document thread).
 
 #include "plugin/host/document/ARADocumentController.h"
+
+#include "plugin/host/document/ARATrack.h"
 
 namespace harlune
 {
 
-void ARADocumentController::updateMusicalContextTimelines (HostMusicalContext*)
+void ARADocumentController::updateMusicalContextTimelines (HostMusicalContext* context)
 {
-    // No timeline is kept yet: the tracks' time maps stay as they are.
+    timelines.update (*this, getMusicalContextAccess(), context);
+}
+
+void ARADocumentController::didAddMusicalContextToDocument (HostMusicalContext& context)
+{
+    updateMusicalContextTimelines (&context);
+}
+
+void ARADocumentController::doUpdateMusicalContextContent (HostMusicalContext& context)
+{
+    updateMusicalContextTimelines (&context);
+    for (const auto& [sequence, track] : trackMap)
+        track->applyHostCycle();
+}
+
+void ARADocumentController::willRemoveMusicalContextFromDocument (HostMusicalContext& context)
+{
+    timelines.erase (context);
 }
 
 } // namespace harlune

@@ -430,11 +430,6 @@ void ARATrack::notifyOtherEditors()
     notifyTrackEditors();
 }
 
-void ARATrack::setHostCycle (bool cycleOn, double startQuarters, double endQuarters)
-{
-    PluginBase::setHostCycle (cycleOn, startQuarters, endQuarters);
-}
-
 uint64_t ARATrack::getDocumentKey() const
 {
     return documentController != nullptr ? documentController->getProjectKey() : 0;

@@ -158,6 +158,11 @@ public:
     void sendPendingNotifications() override;
     bool hostTakesOnlyRecordedChanges() const override { return hostKind == HostKind::luna; }
 
+protected:
+    /** Seconds at a quarter position by the record of the sequence's musical context (0 without
+        one); setHostCycle holds the timelines' read side around it (ARATrackHostCycle.cpp). */
+    double secondsForQuarter (double quarters) override;
+
 private:
     /** Name and colour from the sequence (construction and rebinding). */
     void takeSequenceNameAndColour();
