@@ -95,7 +95,7 @@ public:
     virtual HostTrackBinding& getTrackBinding() = 0;
     /** The host's playback controller; null when the host offers none. */
     virtual HostPlaybackControl* getPlaybackControl() = 0;
-    /** Asks the host to move its play position (see HostDocumentTrack for the host quirk). */
+    /** Asks the host to move its play position (see HostPlaybackRequests.h for the host quirk). */
     virtual void requestHostPlaybackPosition (bool whilePlaying, float seconds) = 0;
     /** Asks the editors of the document's other tracks to update their reference tracks. */
     virtual void notifyOtherEditors() = 0;

@@ -332,6 +332,18 @@ void MainComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
         setCycleRange (range);
     }
     controlBar->setCycleButton (cycleOn);
+
+    // The host's cycle follows the ruler's: a changed range, then a changed switch.
+    if (transportIsHosts && hostBinding != nullptr && pluginBase != nullptr)
+        if (auto* control = hostBinding->getPlaybackControl())
+        {
+            const auto hostCycle = pluginBase->getCycle();
+            if (const auto [start, end] = timeRuler->getCycleRange();
+                start >= 0.0f && (start != hostCycle.start || end != hostCycle.end))
+                control->requestSetCycleRange ((double) start, (double) end - (double) start);
+            if (hostCycle.hostOn != cycleOn)
+                control->requestEnableCycle (cycleOn);
+        }
 }
 
 } // namespace harlune

@@ -45,8 +45,9 @@ private:
     HostDocumentController& controller;
 };
 
-HostDocumentController::HostDocumentController (HostAudioAccess* access, HostModelUpdates* modelUpdates)
-    : audioAccess (access), notifications (modelUpdates)
+HostDocumentController::HostDocumentController (HostAudioAccess* access, HostModelUpdates* modelUpdates,
+                                                HostPlaybackControl* playback)
+    : audioAccess (access), playbackControl (playback), notifications (modelUpdates)
 {
 }
 

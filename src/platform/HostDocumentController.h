@@ -6,6 +6,7 @@
 #include "platform/HostMusicalContextAccess.h"
 #include "platform/HostNotificationQueue.h"
 #include "platform/HostObjects.h"
+#include "platform/HostPlaybackControl.h"
 
 #include <juce_core/juce_core.h>
 
@@ -114,9 +115,11 @@ public:
 class HostDocumentController
 {
 public:
-    /** The host's audio access and model updates must outlive the controller; either may be
-        null (a host without audio access, or one that takes no model updates). */
-    HostDocumentController (HostAudioAccess* audioAccess, HostModelUpdates* modelUpdates);
+    /** The host's audio access, model updates and playback controller must outlive the
+        controller; any may be null (a host without audio access, one that takes no model updates,
+        one whose transport takes no requests). */
+    HostDocumentController (HostAudioAccess* audioAccess, HostModelUpdates* modelUpdates,
+                            HostPlaybackControl* playbackControl = nullptr);
     virtual ~HostDocumentController();
 
     //==============================================================================================
@@ -224,6 +227,8 @@ public:
     void setMusicalContextAccess (HostMusicalContextAccess* access) noexcept { musicalContextAccess = access; }
     HostMusicalContextAccess* getMusicalContextAccess() const noexcept { return musicalContextAccess; }
     HostAudioAccess* getAudioAccess() const noexcept { return audioAccess; }
+    /** The host's transport, given at creation; null when the host offers none. */
+    HostPlaybackControl* getPlaybackControl() const noexcept { return playbackControl; }
     HostNotificationQueue& getNotificationQueue() noexcept { return notifications; }
 
     /** Marks the document data as changed: the host hears it at its next model update. */
@@ -315,6 +320,7 @@ private:
     class EntryCheck;
 
     HostAudioAccess* const audioAccess;
+    HostPlaybackControl* const playbackControl;
     HostNotificationQueue notifications;
 
     std::vector<HostAudioSource*> audioSources;

@@ -140,11 +140,12 @@ public:
     //==============================================================================================
     // Bound to a host document (PluginProcessorHostDocument.cpp; message thread)
 
-    /** The track whose editor a new window shows: the editor renderer's track (the controller's
-        provisional one while it shows no sequence), else with only an editor view the document's
-        first track or its placeholder; null without either role. */
+    /** The track whose editor a new window shows: the editor renderer's track, else with only an
+        editor view the document's first track or its placeholder; null without either role. */
     PluginBase* findHostDocumentTrackToShow();
-    /** The editor renderer's track, which the stored state belongs to; null without renderer. */
+    /** The editor renderer's track, which the stored state belongs to: the track of its first
+        region sequence, else of its first playback region's sequence, else the controller's
+        provisional track for it (made when there is none); null without renderer. */
     PluginBase* findHostDocumentStateTrack();
 
 private:

@@ -18,10 +18,20 @@ PluginBase* PluginProcessor::findHostDocumentStateTrack()
 {
     HARLUNE_ASSERT_MESSAGE_THREAD;
     auto* controller = extension.documentController;
-    if (controller == nullptr || extension.editorRenderer == nullptr)
+    auto* renderer = extension.editorRenderer;
+    if (controller == nullptr || renderer == nullptr)
         return nullptr;
-    // The renderer shows no region sequence of its own yet: its track is the provisional one.
-    return controller->getProvisionalTrack (extension.editorRenderer);
+
+    // As the audio callback finds it: the first sequence's track, else the first region's.
+    ARATrack* track = nullptr;
+    if (! renderer->getRegionSequences().empty())
+        track = controller->findTrackForRegionSequence (renderer->getRegionSequences().front());
+    else if (! renderer->getPlaybackRegions().empty())
+        track = controller->findTrackForRegionSequence (renderer->getPlaybackRegions().front()->regionSequence);
+    if (track != nullptr)
+        return track;
+    // The renderer shows no sequence of its own yet: its track is the provisional one.
+    return controller->getProvisionalTrack (renderer);
 }
 
 PluginBase* PluginProcessor::findHostDocumentTrackToShow()

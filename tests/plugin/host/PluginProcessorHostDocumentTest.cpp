@@ -127,5 +127,55 @@ TEST_F (PluginHostDocumentTest, AViewsWindowShowsTheFirstTrackAndFallsBackToTheP
     instance.document.run ([&] (HostDocumentController& c) { c.destroyInstanceRoles (roles); });
 }
 
+TEST_F (PluginHostDocumentTest, TheRenderersOwnSequenceTrackIsShownAndStored)
+{
+    juce::MemoryBlock state;
+    {
+        BoundInstance instance (host);
+        auto* renderer = instance.roles.editorRenderer;
+
+        // A region of the renderer's: its sequence's track.
+        auto& source = host.addAudioSource ("source", 48000.0, { std::vector<float> (48000, 0.0f) }, false);
+        auto& lead = host.addRegionSequence ("Lead", 0);
+        HostPlaybackRegion* region = nullptr;
+        instance.document.edit ([&] (HostDocumentController& c)
+        {
+            c.addAudioSource (source);
+            auto& modification = c.createAudioModification (source, "source-m");
+            c.addRegionSequence (lead);
+            region = &host.addPlaybackRegion (modification, lead, 0.0, 1.0);
+            c.addPlaybackRegion (*region);
+        });
+        instance.document.run ([&] (HostDocumentController&) { renderer->addPlaybackRegion (*region); });
+        auto* leadTrack = instance.controller.findTrackForRegionSequence (&lead);
+        ASSERT_NE (leadTrack, nullptr);
+        EXPECT_EQ (windowFor (instance.processor)->getShownEditor(), &leadTrack->editor);
+
+        // A sequence of its own comes before its regions' sequences.
+        auto& harmony = host.addRegionSequence ("Harmony", 1);
+        instance.document.edit ([&] (HostDocumentController& c) { c.addRegionSequence (harmony); });
+        instance.document.run ([&] (HostDocumentController&) { renderer->addRegionSequence (harmony); });
+        auto* harmonyTrack = instance.controller.findTrackForRegionSequence (&harmony);
+        ASSERT_NE (harmonyTrack, nullptr);
+        auto window = windowFor (instance.processor);
+        EXPECT_EQ (window->getShownEditor(), &harmonyTrack->editor);
+
+        harmonyTrack->editor.getHarmonyPane().addVoice (0);
+        harmonyTrack->editor.getHarmonyPane().addVoice (0);
+        instance.processor.getStateInformation (state);
+        window.reset();
+        instance.document.run ([&] (HostDocumentController&)
+        {
+            renderer->removeRegionSequence (harmony);
+            renderer->removePlaybackRegion (*region);
+        });
+    }
+
+    // The stored state is the sequence track's, not a provisional one's.
+    BoundInstance second (host);
+    second.processor.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (second.provisionalTrack()->editor.getHarmonyPane().getNumVoices(), 2);
+}
+
 } // namespace
 } // namespace harlune::test

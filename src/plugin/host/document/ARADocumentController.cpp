@@ -30,8 +30,9 @@ ARADocumentController::SharedObjectsUse::~SharedObjectsUse()
     releaseSharedObjects();
 }
 
-ARADocumentController::ARADocumentController (HostAudioAccess* audioAccess, HostModelUpdates* modelUpdates)
-    : HostDocumentController (audioAccess, modelUpdates),
+ARADocumentController::ARADocumentController (HostAudioAccess* audioAccess, HostModelUpdates* modelUpdates,
+                                              HostPlaybackControl* playbackControl)
+    : HostDocumentController (audioAccess, modelUpdates, playbackControl),
       settings (&GlobalPropertiesFile::getOrCreateInstance()),
       algorithm { "Vocals", "Vocals" },
       progressReports (getNotificationQueue())
@@ -144,9 +145,10 @@ void ARADocumentController::willDeactivateAudioSourceForUndoHistory (HostAudioSo
 
 //==================================================================================================
 ARADocumentController* ARAFactoryConfig::createDocumentController (HostAudioAccess* audioAccess,
-                                                                   HostModelUpdates* modelUpdates)
+                                                                   HostModelUpdates* modelUpdates,
+                                                                   HostPlaybackControl* playbackControl)
 {
-    return new ARADocumentController (audioAccess, modelUpdates);
+    return new ARADocumentController (audioAccess, modelUpdates, playbackControl);
 }
 
 void ARAFactoryConfig::destroyDocumentController (ARADocumentController* controller)

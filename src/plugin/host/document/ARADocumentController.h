@@ -51,7 +51,9 @@ class ARADocumentController final : public HostDocumentController,
                                     public AraSourceReaderRegistry
 {
 public:
-    ARADocumentController (HostAudioAccess* audioAccess, HostModelUpdates* modelUpdates);
+    /** The host's interfaces as HostDocumentController takes them; any may be null. */
+    ARADocumentController (HostAudioAccess* audioAccess, HostModelUpdates* modelUpdates,
+                           HostPlaybackControl* playbackControl = nullptr);
     ~ARADocumentController() override;
 
     /** The processing algorithm the host may choose: persistent id and name are the same. */

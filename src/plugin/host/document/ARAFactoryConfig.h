@@ -10,6 +10,7 @@ namespace harlune
 class ARADocumentController;
 class HostAudioAccess;
 class HostModelUpdates;
+class HostPlaybackControl;
 
 /** What the plug-in answers a host that asks its document-controller factory who it is and what
     it does, and the factory's create and destroy calls. */
@@ -33,8 +34,10 @@ struct ARAFactoryConfig
     static constexpr uint32_t supportedPlaybackTransformationFlags = 1;
     static constexpr bool storesAudioFileChunks = false;
 
-    /** The factory's create call: one controller per host document. */
-    static ARADocumentController* createDocumentController (HostAudioAccess* audioAccess, HostModelUpdates* modelUpdates);
+    /** The factory's create call: one controller per host document, with the host's interfaces
+        (any may be null; a null playback controller leaves every transport request undone). */
+    static ARADocumentController* createDocumentController (HostAudioAccess* audioAccess, HostModelUpdates* modelUpdates,
+                                                            HostPlaybackControl* playbackControl = nullptr);
     /** The factory's destroy call. */
     static void destroyDocumentController (ARADocumentController* controller);
 };

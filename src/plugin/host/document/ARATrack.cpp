@@ -1,6 +1,7 @@
 #include "plugin/host/document/ARATrack.h"
 
 #include "analysis/AnalysisResultRegistry.h"
+#include "editor/HostPlaybackRequests.h"
 #include "editor/MainComponentManager.h"
 #include "editor/TrackSwitcher.h"
 #include "editor/intake/TrackSourceIntake.h"
@@ -419,10 +420,14 @@ std::unique_ptr<AraSourceReader> ARATrack::createSourceReader (HostAudioSource& 
 //==================================================================================================
 // HostDocumentBinding
 
-void ARATrack::requestHostPlaybackPosition (bool, float seconds)
+HostPlaybackControl* ARATrack::getPlaybackControl()
 {
-    if (playbackControl != nullptr)
-        playbackControl->requestSetPlaybackPosition ((double) seconds);
+    return documentController != nullptr ? documentController->getPlaybackControl() : nullptr;
+}
+
+void ARATrack::requestHostPlaybackPosition (bool whilePlaying, float seconds)
+{
+    harlune::requestHostPlaybackPosition (getPlaybackControl(), hostKind, whilePlaying, seconds);
 }
 
 void ARATrack::notifyOtherEditors()

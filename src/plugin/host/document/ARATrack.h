@@ -35,7 +35,6 @@ struct ARATrackFields
     juce::ReadWriteLock regionLock;
     // The known modifications as the intake reads them.
     std::set<const HostAudioModification*> analysedView;
-    HostPlaybackControl* playbackControl = nullptr;
 };
 
 /** The plug-in's track for one region sequence of a host document: a per-track object whose
@@ -121,9 +120,6 @@ public:
     void setDisplayNameFromHost (const juce::String& name);
     void setColourFromHost (uint32_t argb);
 
-    /** The host's transport, once a role of the document offers it (null: none). */
-    void setPlaybackControl (HostPlaybackControl* control) noexcept { playbackControl = control; }
-
     /** The track's editor has a source for the modification / a clip for the region. */
     bool hasSourceFor (const HostAudioModification* modification) const;
     bool hasClipFor (const HostPlaybackRegion* region) const;
@@ -144,7 +140,8 @@ public:
 
     // HostDocumentBinding (what the editor asks of its track and document)
     HostTrackBinding& getTrackBinding() override { return *this; }
-    HostPlaybackControl* getPlaybackControl() override { return playbackControl; }
+    /** The host's transport as the document controller was given it; null without one. */
+    HostPlaybackControl* getPlaybackControl() override;
     void requestHostPlaybackPosition (bool whilePlaying, float seconds) override;
     void notifyOtherEditors() override;
     void setHostCycle (bool cycleOn, double startQuarters, double endQuarters) override;

@@ -44,8 +44,11 @@ TEST_F (ARADocumentControllerTest, TheFactoryAnswersAndControllersHoldTheSharedO
     EXPECT_NE (task, nullptr);
     EXPECT_NE (AnalysisResultRegistry::getInstance(), nullptr);
 
-    auto* second = ARAFactoryConfig::createDocumentController (&host, &host);
+    // The host's playback controller is handed on when it offers one.
+    auto* second = ARAFactoryConfig::createDocumentController (&host, &host, &host);
     EXPECT_NE (first->getProjectKey(), second->getProjectKey());
+    EXPECT_EQ (first->getPlaybackControl(), nullptr);
+    EXPECT_EQ (second->getPlaybackControl(), &host);
     ARAFactoryConfig::destroyDocumentController (first);
     EXPECT_EQ (PitchTrackTask::getInstance(), task);     // the second still uses them
     ARAFactoryConfig::destroyDocumentController (second);

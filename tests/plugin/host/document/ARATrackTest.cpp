@@ -10,12 +10,15 @@
 #include "analysis/PitchTrackTask.h"
 #include "analysis/SteadyResult.h"
 #include "plugin/host/PluginTestSupport.h"
+#include "ui/panels/EditorControlBar.h"
 #include "support/SimulatedHostDocument.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 namespace harlune
 {
@@ -418,6 +421,84 @@ TEST_F (ARATrackTest, NotesChangedReachTheHostOrOnlyMarkTheDocumentUnderLuna)
     EXPECT_EQ (host.getDocumentDataChangedCount(), marks + 1);
     EXPECT_EQ (host.getContentChanges().size(), changes.size());
     juce::ignoreUnused (take);
+}
+
+/** The requests as (request, first, second), for comparing whole sequences. */
+using RequestList = std::vector<std::tuple<SimulatedHost::PlaybackRequest, double, double>>;
+
+RequestList requestsOf (const SimulatedHost& host)
+{
+    RequestList list;
+    for (const auto& r : host.getPlaybackRequests())
+        list.emplace_back (r.request, r.first, r.second);
+    return list;
+}
+
+TEST_F (ARATrackTest, TheEditorsTransportReachesTheHostsPlaybackControlWhenItHasOne)
+{
+    using R = SimulatedHost::PlaybackRequest;
+
+    /** Play, stop, the stop button and the Backspace key while playing, then a cycle drawn on the
+        ruler: the editor's own transport controls. */
+    const auto drive = [&] (MainComponent& editor)
+    {
+        auto& bar = dynamic_cast<EditorControlBar&> (editor.getControlBar()).getBar();
+        bar.getPlayButton().onClick();
+        editor.setTransportState (true);   // as the host's callback reports it
+        bar.getPlayButton().onClick();
+        bar.getStopButton().onClick();
+        EXPECT_TRUE (editor.keyPressed (juce::KeyPress (juce::KeyPress::backspaceKey)));
+        auto& ruler = editor.getTimeRuler();
+        ruler.setCycleRange ({ 1.0f, 3.5f });
+        ruler.setCycleEnabled (true);
+        ruler.getChangeBroadcaster().sendSynchronousChangeMessage();
+    };
+
+    struct Case
+    {
+        HostKind kind;
+        RequestList backToStart;   // after the stop request of the stop button and of Backspace
+    };
+    const Case cases[] {
+        { HostKind::other, { { R::setPosition, 0.0, 0.0 } } },
+        // This host moves a running transport only when stopped and started around the move.
+        { HostKind::reaper, { { R::stop, 0.0, 0.0 }, { R::setPosition, 0.0, 0.0 }, { R::start, 0.0, 0.0 } } },
+    };
+    for (const auto& c : cases)
+    {
+        setHostKindOverride (c.kind);
+        SimulatedHost transportHost;
+        ARADocumentController withTransport { &transportHost, &transportHost, &transportHost };
+        SimulatedHostDocument transportDocument { transportHost, withTransport, true };
+        auto& lead = transportHost.addRegionSequence ("Lead", 0);
+        transportDocument.edit ([&] (HostDocumentController& d) { d.addRegionSequence (lead); });
+        auto* track = withTransport.findTrackForRegionSequence (&lead);
+        ASSERT_NE (track, nullptr);
+        EXPECT_EQ (track->getPlaybackControl(), &transportHost);
+
+        drive (track->editor);
+        RequestList expected { { R::start, 0.0, 0.0 }, { R::stop, 0.0, 0.0 } };
+        for (int i = 0; i < 2; ++i)
+        {
+            expected.push_back ({ R::stop, 0.0, 0.0 });
+            expected.insert (expected.end(), c.backToStart.begin(), c.backToStart.end());
+        }
+        expected.push_back ({ R::setCycleRange, 1.0, 2.5 });
+        expected.push_back ({ R::enableCycle, 1.0, 0.0 });
+        EXPECT_EQ (requestsOf (transportHost), expected) << (int) c.kind;
+    }
+
+    // A host without a playback controller is asked nothing; the controls still act in the editor.
+    setHostKindOverride (HostKind::reaper);
+    auto& lead = host.addRegionSequence ("Lead", 0);
+    document.edit ([&] (HostDocumentController& d) { d.addRegionSequence (lead); });
+    auto* track = controller.findTrackForRegionSequence (&lead);
+    ASSERT_NE (track, nullptr);
+    EXPECT_EQ (track->getPlaybackControl(), nullptr);
+    drive (track->editor);
+    track->requestHostPlaybackPosition (true, 2.0f);
+    EXPECT_TRUE (host.getPlaybackRequests().empty());
+    EXPECT_TRUE (track->editor.getCycleRange().on);
 }
 
 } // namespace
