@@ -154,15 +154,17 @@ void PluginProcessor::processOwnTrack (juce::AudioBuffer<float>& buffer, const H
 
     // 7. The document's audio replaces the host's inside its ranges; elsewhere the track keeps
     //    advancing in the scratch buffer and the host's signal passes. A busy range lock counts
-    //    as outside every range.
+    //    as outside every range. Either way only the block's samples from host sample 0 on are
+    //    rendered: through a pre-roll the track waits at 0, where its requests place it, and
+    //    reaches the timeline's start in step with the host.
     const double blockSeconds = numSamples / preparedRate;
+    const int skip = position.rawSamplePosition < 0
+                         ? (int) std::min<int64_t> (-position.rawSamplePosition, numSamples) : 0;
     bool busy = false;
     const bool inside = editor.hasProcessingRegionIn (std::max (0.0f, (float) position.time),
                                                       (float) (position.time + blockSeconds), busy);
     if (inside)
     {
-        const int skip = position.rawSamplePosition < 0
-                             ? (int) std::min<int64_t> (-position.rawSamplePosition, numSamples) : 0;
         if (skip < numSamples)
         {
             buffer.clear();
@@ -172,7 +174,7 @@ void PluginProcessor::processOwnTrack (juce::AudioBuffer<float>& buffer, const H
     }
     else
     {
-        const int n = std::min (numSamples, scratch.getNumSamples());
+        const int n = std::min (numSamples, scratch.getNumSamples()) - skip;
         if (n > 0)
         {
             const juce::AudioSourceChannelInfo window (&scratch, 0, n);

@@ -6,6 +6,7 @@
 
 #include "analysis/AnalysisResultRegistry.h"
 #include "analysis/MemoryAudioReader.h"
+#include "dsp/ExportTask.h"
 #include "dsp/FakeRenderEditor.h"
 #include "model/Clip.h"
 #include "plugin/host/document/ARAInstanceBinding.h"
@@ -27,11 +28,13 @@ namespace
 {
     constexpr double seconds = 20.0;
 
-    /** A steady voice: the document's analysis, its clip from 0 and the track player over it. In a
-        host document (a region key given) the analysis record is filed with the analysis-result
-        registry under the modification, which owns it, as the intake files it. */
+    /** A steady voice: the document's analysis, its clip from 0 and the track player over it. Every
+        frame's pitch is moved by shift; only when edited are the frames counted as edited, so that
+        the render resynthesises them (otherwise the voice plays dry). In a host document (a region
+        key given) the analysis record is filed with the analysis-result registry under the
+        modification, which owns it, as the intake files it. */
     void placeVoice (MainComponent& e, double rate, int block, double length, uint64_t regionKey, float shift = 2.0f,
-                     uint64_t modificationKey = 0)
+                     uint64_t modificationKey = 0, bool edited = false)
     {
         e.preparePlayback (block, true, rate);
         std::vector<float> tone ((size_t) (rate * length));
@@ -44,8 +47,11 @@ namespace
         {
             const juce::ScopedLock sl (e.getDocumentLock());
             auto analysis = makeSteadyAnalysis (doc, 0, (int) (rate * length / 256) + 1, rate);
-            for (auto& p : analysis->pitch)
-                p += shift;   // an edit: every frame moved
+            for (size_t f = 0; f < analysis->pitch.size(); ++f)
+            {
+                analysis->pitch[f] += shift;
+                analysis->editCounts[f] = edited ? 1 : 0;
+            }
             auto* record = analysis.get();
             doc.insertSource (0, std::move (analysis));
             if (regionKey != 0)
@@ -84,6 +90,39 @@ namespace
         return buffer;
     }
 
+    /** The editor's own offline render of its clip from 0, as its export writes it: the first
+        length samples of the edited track, channel 0 (the voice is mono). */
+    std::vector<float> standaloneRender (MainComponent& editor, double rate, int length)
+    {
+        const auto folder = uniqueTestFolder ("host-playback-render");
+        folder.createDirectory();
+        const auto target = folder.getChildFile ("render.wav");
+        {
+            juce::WavAudioFormat wav;
+            juce::String failure;
+            ExportJob job;
+            job.file = ExportFile::create (target, wav, rate, 2, 32, failure);
+            EXPECT_NE (job.file, nullptr) << failure;
+            job.clip = editor.getArrangement().getClip (0);
+            job.player = editor.getTrackPlayers()[0].get();
+            job.length = length;
+            ExportTask task (editor);
+            task.prepare (std::move (job));
+            EXPECT_TRUE (task.runExport()) << task.getFailure();
+        }
+        std::vector<float> samples ((size_t) length, 0.0f);
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        if (std::unique_ptr<juce::AudioFormatReader> reader { formats.createReaderFor (target) })
+        {
+            juce::AudioBuffer<float> audio (2, length);
+            reader->read (&audio, 0, length, 0, true, true);
+            std::copy (audio.getReadPointer (0), audio.getReadPointer (0) + length, samples.begin());
+        }
+        folder.deleteRecursively();
+        return samples;
+    }
+
     bool silent (const juce::AudioBuffer<float>& a, int from, int to)
     {
         for (int c = 0; c < a.getNumChannels(); ++c)
@@ -100,7 +139,7 @@ namespace
     struct Session
     {
         explicit Session (HostKind kind, double sampleRate = 48000.0, int blockSize = 512, double length = seconds,
-                          bool secondVoice = false)
+                          bool secondVoice = false, bool edited = false)
             : rate (sampleRate), block (blockSize), kindSet (kind), processor (std::make_unique<PluginProcessor>())
         {
             document.edit ([&] (HostDocumentController& c)
@@ -119,10 +158,10 @@ namespace
             });
             document.run ([&] (HostDocumentController& c) { roles = c.bindInstance (binding); });
             processor->prepareToPlay (rate, block);
-            placeVoice (editor(), rate, block, length, hostObjectKey (region), 2.0f, hostObjectKey (modification));
+            placeVoice (editor(), rate, block, length, hostObjectKey (region), 2.0f, hostObjectKey (modification), edited);
             if (secondVoice)
                 placeVoice (controller.findTrackForRegionSequence (&secondSequence)->editor, rate, block, length,
-                            hostObjectKey (secondRegion), -3.0f, hostObjectKey (modification));
+                            hostObjectKey (secondRegion), -3.0f, hostObjectKey (modification), edited);
             document.run ([&] (HostDocumentController&)
             {
                 auto& renderer = *processor->getExtension().playbackRenderer;
@@ -235,58 +274,110 @@ TEST (HostPlayback, AStoppedTransportInTheCubaseKindsLeavesTheBufferClearedAndTh
     }
 }
 
-TEST (HostPlayback, TwoSequencesSoundAsTheSameEditsPlayedByInstancesOfTheirOwn)
+TEST (HostPlayback, TwoSequencesSoundAsTheSameVoicesPlayedByInstancesOfTheirOwn)
 {
     // Rendered offline, so that every block is complete: two regions on two sequences through
-    // the host document's callback, against the same two edited voices through two instances'
-    // own tracks over ranges that cover them (summed), from a first block that starts 7 samples
-    // before the timeline.
+    // the host document's callback, against the same two voices through two instances' own
+    // tracks over ranges that cover them (summed), from a first block that starts before the
+    // timeline: inside it (with blocks of one sample, none), or three blocks before it, where
+    // the own tracks must wait at 0 rather than run ahead in their scratch buffers.
     struct Case { double rate; int block; double played; };
     for (const auto& c : { Case { 44100.0, 1, 0.05 }, Case { 44100.0, 64, 1.2 }, Case { 48000.0, 511, 1.2 },
                            Case { 96000.0, 2048, 1.2 }, Case { 96000.0, 64, 0.5 }, Case { 48000.0, 2048, 1.2 } })
-    {
-        constexpr double length = 1.5;
-        Session session (HostKind::other, c.rate, c.block, length, true);
-        session.processor->setNonRealtime (true);
-
-        struct OwnVoice
+        for (const int64_t preRoll : { (int64_t) (c.block > 7 ? 7 : 0), (int64_t) 3 * c.block })
         {
-            OwnVoice (const Case& c, double length, float shift)
+            constexpr double length = 1.5;
+            Session session (HostKind::other, c.rate, c.block, length, true);
+            session.processor->setNonRealtime (true);
+
+            struct OwnVoice
             {
-                processor.prepareToPlay (c.rate, c.block);
-                processor.ensureOwnTrack();
-                processor.setNonRealtime (true);
-                auto& editor = processor.getOwnTrack()->editor;
-                placeVoice (editor, c.rate, c.block, length, 0, shift);
-                editor.setRangeList ({ { 0.0f, (float) length } });
-            }
-            PluginProcessor processor;
-        };
-        OwnVoice up (c, length, 2.0f), down (c, length, -3.0f);
+                OwnVoice (const Case& c, double length, float shift)
+                {
+                    processor.prepareToPlay (c.rate, c.block);
+                    processor.ensureOwnTrack();
+                    processor.setNonRealtime (true);
+                    auto& editor = processor.getOwnTrack()->editor;
+                    placeVoice (editor, c.rate, c.block, length, 0, shift);
+                    editor.setRangeList ({ { 0.0f, (float) length } });
+                }
+                PluginProcessor processor;
+            };
+            OwnVoice up (c, length, 2.0f), down (c, length, -3.0f);
 
-        double worst = 0.0, loudest = 0.0;
-        // A pre-roll inside the first block (with blocks of one sample, none).
-        for (int64_t position = c.block > 7 ? -7 : 0; position < (int64_t) (c.rate * c.played); position += c.block)
+            double worst = 0.0, loudest = 0.0;
+            for (int64_t position = -preRoll; position < (int64_t) (c.rate * c.played); position += c.block)
+            {
+                auto hosts = noise (c.block, 1);
+                auto owns = hosts, second = hosts;
+                const auto at = positionAt (position, c.rate, true);
+                session.processor->processHostDocument (hosts, at);
+                up.processor.processOwnTrack (owns, at);
+                down.processor.processOwnTrack (second, at);
+                for (int ch = 0; ch < 2; ++ch)
+                    owns.addFrom (ch, 0, second, ch, 0, c.block);
+                if (position + c.block <= 0)
+                    continue;   // wholly before the timeline: the own track passes the host's signal
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < c.block; ++i)
+                    {
+                        worst = std::max (worst, (double) std::abs (hosts.getSample (ch, i) - owns.getSample (ch, i)));
+                        loudest = std::max (loudest, (double) std::abs (hosts.getSample (ch, i)));
+                    }
+            }
+            EXPECT_LT (worst, 1.0e-5) << c.rate << " " << c.block << " pre-roll " << preRoll;
+            EXPECT_GT (loudest, 0.05) << c.rate << " " << c.block << " pre-roll " << preRoll;
+        }
+}
+
+TEST (HostPlayback, TwoSequencesSoundAsTheEditorsOwnRenderOfTheSameEdits)
+{
+    // Rendered offline, so that every block is complete: two regions on two sequences through
+    // the host document's callback, from a first block that starts before the timeline (inside
+    // it, or three blocks before it), against the sum of the two edited voices rendered from 0
+    // by editors of their own as their export renders them.
+    struct Case { double rate; int block; double played; };
+    for (const auto& c : { Case { 44100.0, 1, 0.05 }, Case { 44100.0, 64, 0.6 }, Case { 44100.0, 511, 0.6 },
+                           Case { 48000.0, 64, 0.6 }, Case { 48000.0, 511, 1.2 }, Case { 48000.0, 2048, 1.2 },
+                           Case { 96000.0, 64, 0.3 }, Case { 96000.0, 2048, 1.2 } })
+    {
+        const int length = (int) (c.rate * c.played);
+        std::vector<float> reference ((size_t) length, 0.0f);
+        for (const float shift : { 2.0f, -3.0f })
         {
-            auto hosts = noise (c.block, 1);
-            auto owns = hosts, second = hosts;
-            const auto at = positionAt (position, c.rate, true);
-            session.processor->processHostDocument (hosts, at);
-            up.processor.processOwnTrack (owns, at);
-            down.processor.processOwnTrack (second, at);
-            for (int ch = 0; ch < 2; ++ch)
-                owns.addFrom (ch, 0, second, ch, 0, c.block);
-            if (position + c.block <= 0)
-                continue;   // wholly before the timeline: the own track passes the host's signal
-            for (int ch = 0; ch < 2; ++ch)
+            PluginFixture fixture;
+            PluginProcessor own;
+            own.prepareToPlay (c.rate, c.block);
+            own.ensureOwnTrack();
+            auto& editor = own.getOwnTrack()->editor;
+            placeVoice (editor, c.rate, c.block, 1.5, 0, shift, 0, true);
+            const auto voice = standaloneRender (editor, c.rate, length);
+            for (int i = 0; i < length; ++i)
+                reference[(size_t) i] += voice[(size_t) i];
+        }
+
+        for (const int64_t preRoll : { (int64_t) std::min (7, c.block - 1), (int64_t) 3 * c.block })
+        {
+            Session session (HostKind::other, c.rate, c.block, 1.5, true, true);
+            session.processor->setNonRealtime (true);
+            double worst = 0.0, loudest = 0.0;
+            for (int64_t position = -preRoll; position < length; position += c.block)
+            {
+                auto buffer = noise (c.block, 1);
+                session.processor->processHostDocument (buffer, positionAt (position, c.rate, true));
                 for (int i = 0; i < c.block; ++i)
                 {
-                    worst = std::max (worst, (double) std::abs (hosts.getSample (ch, i) - owns.getSample (ch, i)));
-                    loudest = std::max (loudest, (double) std::abs (hosts.getSample (ch, i)));
+                    const auto t = position + i;
+                    if (t < 0 || t >= length)
+                        continue;
+                    for (int ch = 0; ch < 2; ++ch)
+                        worst = std::max (worst, (double) std::abs (buffer.getSample (ch, i) - reference[(size_t) t]));
+                    loudest = std::max (loudest, (double) std::abs (buffer.getSample (0, i)));
                 }
+            }
+            EXPECT_LT (worst, 1.0e-5) << c.rate << " " << c.block << " pre-roll " << preRoll;
+            EXPECT_GT (loudest, 0.05) << c.rate << " " << c.block << " pre-roll " << preRoll;
         }
-        EXPECT_LT (worst, 1.0e-5) << c.rate << " " << c.block;
-        EXPECT_GT (loudest, 0.05) << c.rate << " " << c.block;
     }
 }
 
