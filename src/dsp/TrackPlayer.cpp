@@ -76,7 +76,6 @@ TrackPositionChange setTrackPlayPosition (TrackPlayer& player, const Clip& clip,
     // 2. Render position in track samples.
     const int32_t p = roundHalfAwayFromZero ((double) position / outputRate * player.sampleRate);
     player.renderPosition = p;
-    player.startPosition = p;
     player.backgroundPosition = p;
     player.outputPosition = position;
 

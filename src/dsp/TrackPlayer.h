@@ -65,9 +65,6 @@ public:
     int32_t frameStart = 0;
     int32_t hopOffset = 0;
     int32_t renderPosition = 0;
-    /** Where the player was last moved to (track samples); the host resynchronisation leaves a
-        player alone until it has played a block past it. */
-    int32_t startPosition = 0;
     int32_t outputPosition = 0;
     int32_t primingLength = 0;
     int32_t primingEnd = 0;

@@ -111,13 +111,10 @@ public:
     /** The host-position bookkeeping of one block for an editor. */
     void renderTrackRegion (int numSamples, const HostPosition& position, MainComponent& editor);
 
-    /** Whether a player asks for the host's position (sample position, output samples): never
-        while a request is pending; always while it is not placed; else when it has played more
-        than a block (A, in track samples) past where it was placed and the host lies between one
-        block before its render position and A past its queued count. Caller holds the player's
-        lock. Audio thread. */
-    static bool needsHostPosition (const TrackPlayer& player, double outputRate, int blockSize,
-                                   int64_t hostPosition) noexcept;
+    /** Whether a player asks for the host's position: while it is not placed, unless a request
+        is already pending. A placed player that follows the host is left alone: it is moved only
+        when the host jumps. Caller holds the player's lock. Audio thread. */
+    static bool needsHostPosition (const TrackPlayer& player) noexcept;
 
     //==============================================================================================
     // A host document's blocks (PluginProcessorHostPlayback.cpp; audio thread)

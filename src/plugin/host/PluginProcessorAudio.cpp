@@ -189,31 +189,19 @@ void PluginProcessor::processOwnTrack (juce::AudioBuffer<float>& buffer, const H
     }
 }
 
-bool PluginProcessor::needsHostPosition (const TrackPlayer& player, double outputRate, int blockSize,
-                                         int64_t hostPosition) noexcept
+bool PluginProcessor::needsHostPosition (const TrackPlayer& player) noexcept
 {
-    if (player.pendingRequest.pending.load())
-        return false;   // already being moved
-    if (! player.positioned)
-        return true;
-    if (outputRate <= 0.0)
-        return false;
-
-    // In track samples: A one host block, D one block before the render position, H the host.
-    const double r = player.sampleRate / outputRate;
-    const auto a = (int64_t) std::ceil (blockSize * r);
-    const auto d = (int64_t) player.renderPosition - a;
-    const auto h = (int64_t) roundHalfAwayFromZero ((double) hostPosition * r);
-    const auto queued = (int64_t) roundHalfAwayFromZero (player.fifo.fill * r);
-    return player.startPosition < d && d <= h && h <= a + queued;
+    // A placed player is not tested for drift against the host: a test of its render position
+    // and queued samples against the host's (a block past its start, the host within a block of
+    // it) holds in steady playback too, at the second block, and re-priming an edited render
+    // there is an audible jump. Jumps of the host are caught by the position bookkeeping.
+    return ! player.pendingRequest.pending.load() && ! player.positioned;
 }
 
 void PluginProcessor::resynchronisePlayers (MainComponent& editor, const HostPosition& position)
 {
     // The tracks are looked at under the playback lock, which is only tried, and each player under
     // its own, also only tried: a busy one is looked at again with the next block.
-    const double outputRate = editor.getOutputSampleRate();
-    const int blockSize = editor.getHostBlockLength();
     std::array<int32_t, 16> ids;
     size_t count = 0;
     {
@@ -225,7 +213,7 @@ void PluginProcessor::resynchronisePlayers (MainComponent& editor, const HostPos
             if (count == ids.size())
                 break;
             const juce::GenericScopedTryLock<juce::CriticalSection> pl (player->lock);
-            if (pl.isLocked() && needsHostPosition (*player, outputRate, blockSize, position.samplePosition))
+            if (pl.isLocked() && needsHostPosition (*player))
                 ids[count++] = id;
         }
     }

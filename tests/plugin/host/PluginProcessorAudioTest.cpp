@@ -390,34 +390,30 @@ TEST_F (PluginAudio, TheCallbackAllocatesNothingWhilePlayingRenderedEdits)
 namespace harlune::test
 {
 
-TEST (PluginResynchronisation, APlayerAsksForTheHostPositionWhenUnplacedOrDriftedAndNeverTwice)
+TEST (PluginResynchronisation, APlayerAsksForTheHostPositionOnlyWhileUnplacedAndNeverTwice)
 {
-    // Output at 48 kHz in blocks of 512; a player rendering at 44.1 kHz: one block is
-    // A = ceil (512 / 48000 x 44100) = 471 track samples.
+    // Output at 48 kHz in blocks of 512; a player rendering at 44.1 kHz, one block being 471 track
+    // samples. The placed cases are those a drift test of render position, queued samples and
+    // host position would take for drift; the second block of steady playback is among them.
     MemoryAudioReader reader ({ std::vector<float> (4096, 0.0f) }, 44100.0);
     TrackPlayer player (4096, 256, &reader, false, 44100.0);
-    const auto hostAt = [] (int64_t trackSamples) { return (int64_t) std::llround ((double) trackSamples * 48000.0 / 44100.0); };
 
-    struct Case { const char* what; bool positioned, pending; int32_t start, render; int fill; int64_t host; bool asks; };
+    struct Case { const char* what; bool positioned, pending; int32_t render; int fill; bool asks; };
     const Case cases[] {
-        { "not placed", false, false, 0, 0, 0, 0, true },
-        { "not placed, already being moved", false, true, 0, 0, 0, 0, false },
-        { "placed, host inside [D, A + queued]", true, false, 0, 600, 100, 200, true },
-        { "host at D", true, false, 0, 600, 100, 129, true },
-        { "host one before D", true, false, 0, 600, 100, 127, false },
-        { "host past A + queued", true, false, 0, 600, 100, 700, false },
-        { "less than a block past the start", true, false, 200, 600, 100, 200, false },
-        { "drifted, already being moved", true, true, 0, 600, 100, 200, false },
+        { "not placed", false, false, 0, 0, true },
+        { "not placed, already being moved", false, true, 0, 0, false },
+        { "placed, second block of steady playback", true, false, 512, 8, false },
+        { "placed, host within a block of the render position", true, false, 600, 100, false },
+        { "placed, already being moved", true, true, 600, 100, false },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         player.positioned = c.positioned;
         player.pendingRequest.pending = c.pending;
-        player.startPosition = c.start;
         player.renderPosition = c.render;
         player.fifo.fill = c.fill;
-        EXPECT_EQ (PluginProcessor::needsHostPosition (player, 48000.0, 512, hostAt (c.host)), c.asks);
+        EXPECT_EQ (PluginProcessor::needsHostPosition (player), c.asks);
     }
     player.fifo.fill = 0;
 }

@@ -277,7 +277,7 @@ TEST (HostPlayback, AStoppedTransportInTheCubaseKindsLeavesTheBufferClearedAndTh
 TEST (HostPlayback, TwoSequencesSoundAsTheSameVoicesPlayedByInstancesOfTheirOwn)
 {
     // Rendered offline, so that every block is complete: two regions on two sequences through
-    // the host document's callback, against the same two voices through two instances' own
+    // the host document's callback, against the same two edited voices through two instances' own
     // tracks over ranges that cover them (summed), from a first block that starts before the
     // timeline: inside it (with blocks of one sample, none), or three blocks before it, where
     // the own tracks must wait at 0 rather than run ahead in their scratch buffers.
@@ -287,7 +287,7 @@ TEST (HostPlayback, TwoSequencesSoundAsTheSameVoicesPlayedByInstancesOfTheirOwn)
         for (const int64_t preRoll : { (int64_t) (c.block > 7 ? 7 : 0), (int64_t) 3 * c.block })
         {
             constexpr double length = 1.5;
-            Session session (HostKind::other, c.rate, c.block, length, true);
+            Session session (HostKind::other, c.rate, c.block, length, true, true);
             session.processor->setNonRealtime (true);
 
             struct OwnVoice
@@ -298,7 +298,7 @@ TEST (HostPlayback, TwoSequencesSoundAsTheSameVoicesPlayedByInstancesOfTheirOwn)
                     processor.ensureOwnTrack();
                     processor.setNonRealtime (true);
                     auto& editor = processor.getOwnTrack()->editor;
-                    placeVoice (editor, c.rate, c.block, length, 0, shift);
+                    placeVoice (editor, c.rate, c.block, length, 0, shift, 0, true);
                     editor.setRangeList ({ { 0.0f, (float) length } });
                 }
                 PluginProcessor processor;
