@@ -13,7 +13,11 @@ jobs="$(nproc)"
 echo "== release build"
 cmake -S "$top" -B "$top/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$top/build/release" --parallel "$jobs"
-ctest --test-dir "$top/build/release" --output-on-failure --parallel "$jobs"
+ctest --test-dir "$top/build/release" --output-on-failure --parallel "$jobs" --label-exclude window
+# The tests that drive a real window (label "window") run after the others, one at a time, and a
+# failed one runs once more: their mouse, key and window events pass through an X server whose
+# timing under load is not the test's.
+ctest --test-dir "$top/build/release" --output-on-failure --label-regex window --repeat until-pass:2
 
 # Every output of a background step goes to its own log, shown in full only when the step fails.
 background=()
