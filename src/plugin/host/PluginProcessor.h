@@ -110,6 +110,10 @@ public:
     void processOwnTrack (juce::AudioBuffer<float>& buffer, const HostPosition& position);
     /** The host-position bookkeeping of one block for an editor. */
     void renderTrackRegion (int numSamples, const HostPosition& position, MainComponent& editor);
+    /** Whether the host's position jumped since the track use's last block: it lies more than the
+        tolerance from where that block ended, and the host moved or plays. A jump past 0 ends a
+        take the editor is recording (in Logic only a jump backwards). Audio thread. */
+    bool hostPositionJumped (const TrackUseRecord& use, const HostPosition& position, MainComponent& editor) const;
 
     /** Whether a player asks for the host's position: while it is not placed, unless a request
         is already pending. A placed player that follows the host is left alone: it is moved only

@@ -223,6 +223,18 @@ void PluginProcessor::resynchronisePlayers (MainComponent& editor, const HostPos
         editor.requestPlayPosition (0, ids[i], clamped);
 }
 
+bool PluginProcessor::hostPositionJumped (const TrackUseRecord& use, const HostPosition& position,
+                                          MainComponent& editor) const
+{
+    const auto p = (int32_t) position.rawSamplePosition;
+    const int64_t distance = std::llabs ((int64_t) p - (int64_t) use.expectedPosition);
+    if (distance <= jumpTolerance || (p == use.lastPosition && ! position.playing))
+        return false;
+    if (p >= 0 && use.lastPosition != 0 && (! isLogicHost() || p < use.expectedPosition))
+        editor.getTransferRecorder().requestFinish();
+    return true;
+}
+
 void PluginProcessor::renderTrackRegion (int numSamples, const HostPosition& position, MainComponent& editor)
 {
     auto* use = findTrackUseRecord (editor);
@@ -232,14 +244,8 @@ void PluginProcessor::renderTrackRegion (int numSamples, const HostPosition& pos
     editor.setRealtimeRendering (! isNonRealtime());
 
     const auto p = (int32_t) position.rawSamplePosition;
-    const auto clamped = (int32_t) std::max<int64_t> (0, position.samplePosition);
-    const int64_t distance = std::llabs ((int64_t) p - (int64_t) use->expectedPosition);
-    if (distance > jumpTolerance && (p != use->lastPosition || position.playing))
-    {
-        if (p >= 0 && use->lastPosition != 0 && (! isLogicHost() || p < use->expectedPosition))
-            editor.getTransferRecorder().requestFinish();
-        editor.requestPlayPosition (0, -1, clamped);
-    }
+    if (hostPositionJumped (*use, position, editor))
+        editor.requestPlayPosition (0, -1, (int32_t) std::max<int64_t> (0, position.samplePosition));
 
     use->lastRegions.clear();   // no host regions in own-track mode
     use->lastPosition = p;

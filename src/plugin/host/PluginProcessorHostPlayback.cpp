@@ -22,9 +22,6 @@ namespace harlune
 
 namespace
 {
-    /** A host position this far from the expected one is a jump. */
-    constexpr int64_t jumpTolerance = 10;
-
     void clearBuffer (juce::AudioBuffer<float>& buffer)
     {
         if (! buffer.hasBeenCleared())
@@ -229,11 +226,8 @@ void PluginProcessor::renderHostRegions (int numSamples, const HostPosition& pos
 
     const auto p = (int32_t) position.rawSamplePosition;
     const auto clamped = (int32_t) std::max<int64_t> (0, position.samplePosition);
-    const int64_t distance = std::llabs ((int64_t) p - (int64_t) use->expectedPosition);
-    if (distance > jumpTolerance && (p != use->lastPosition || position.playing))
+    if (hostPositionJumped (*use, position, editor))
     {
-        if (p >= 0 && use->lastPosition != 0 && (! isLogicHost() || p < use->expectedPosition))
-            editor.getTransferRecorder().requestFinish();
         for (int k = 0; k < numKeys; ++k)
             editor.requestPlayPosition (keys[k], -1, clamped);
         use->lastRegions.clear();
