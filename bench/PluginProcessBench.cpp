@@ -34,30 +34,6 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int block = 128;
 
-class MonoReader final : public juce::AudioFormatReader
-{
-public:
-    explicit MonoReader (std::vector<float> samples) : juce::AudioFormatReader (nullptr, "Memory"), data (std::move (samples))
-    {
-        sampleRate = rate;
-        numChannels = 1;
-        lengthInSamples = (juce::int64) data.size();
-        bitsPerSample = 32;
-        usesFloatingPointData = true;
-    }
-
-    bool readSamples (int* const* dest, int numDest, int offset, juce::int64 start, int count) override
-    {
-        for (int c = 0; c < numDest; ++c)
-            if (auto* d = reinterpret_cast<float*> (dest[c]))
-                for (int i = 0; i < count; ++i)
-                    d[offset + i] = start + i < lengthInSamples ? data[(size_t) (start + i)] : 0.0f;
-        return true;
-    }
-
-    std::vector<float> data;
-};
-
 struct PlayingHead : juce::AudioPlayHead
 {
     juce::Optional<PositionInfo> getPosition() const override
@@ -88,7 +64,7 @@ void pinToFourCores()
 bool loadEdits (harlune::MainComponent& editor, benchmark::State& state, double& duration)
 {
     auto phrase = harlune::tools::makePhrase (rate);
-    auto* reader = new MonoReader (phrase.samples);
+    auto* reader = new harlune::tools::MemoryReader (phrase.samples, rate);
     juce::String why;
     if (! harlune::bench::loadAnalysedTrackWithVoices (editor, reader, why, duration))
     {
