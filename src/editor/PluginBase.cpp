@@ -48,6 +48,19 @@ PluginBase::~PluginBase()
     LiveEditors::remove (&editor);
 }
 
+bool PluginBase::isStandaloneWrapper() const
+{
+    return processor != nullptr && processor->wrapperType == juce::AudioProcessor::wrapperType_Standalone;
+}
+
+void PluginBase::notifyProcessorChanged()
+{
+    HARLUNE_ASSERT_MESSAGE_THREAD;
+    // The VST3 wrapper turns this into the host's "set dirty".
+    if (processor != nullptr)
+        processor->updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
+}
+
 void PluginBase::setHostCycle (bool cycleOn, double start, double end)
 {
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/DocumentChanges.h"
 #include "editor/MainComponent.h"
 #include "platform/HostKind.h"
 
@@ -21,8 +22,9 @@ namespace harlune
     thread (the host's loop range) and on the message thread (the editor registry's timer); the
     two writers store the converted range as one whole under a spin lock that is held only to
     copy it, so a reader never sees half of an update. The conversion itself reads the time-map
-    registry under its read lock and allocates nothing. */
-class PluginBase
+    registry under its read lock and allocates nothing. The change notices to the host
+    (PluginDocumentChanges) are sent on the message thread. */
+class PluginBase : public PluginDocumentChanges
 {
 public:
     PluginBase (juce::AudioProcessor* owningProcessor, juce::PropertiesFile* settingsFile);
@@ -47,6 +49,13 @@ public:
     Cycle getCycle() const;
     /** Exchanges the changed flag for false (the registry's timer, before it reads the range). */
     bool takeCycleChanged() noexcept { return cycleChanged.exchange (false); }
+
+    // PluginDocumentChanges: a track without a host document tells its processor's host that
+    // what the plug-in stores changed, so that the host marks its project modified.
+    bool isStandaloneWrapper() const override;
+    juce::AudioProcessorParameter* getChangeMarker() override { return nullptr; }   // the plug-in publishes none
+    void rememberChangeMarker (float) override {}
+    void notifyProcessorChanged() override;
 
     /** Every editor registered with the process except the given one updates its reference
         tracks. */
