@@ -5,7 +5,9 @@
 
 #include "analysis/MemoryAudioReader.h"
 #include "dsp/FakeRenderEditor.h"
+#include "editor/MainComponentManager.h"
 #include "model/Clip.h"
+#include "ui/panels/EditorControlBar.h"
 
 #include <gtest/gtest.h>
 
@@ -242,6 +244,21 @@ TEST_F (PluginAudio, AJumpOfMoreThanTenSamplesEndsTheRecording)
         instance.play (512);
         EXPECT_EQ (! recorder.isRecording(), c.ends);
         recorder.finish();
+    }
+}
+
+TEST_F (PluginAudio, TheWindowsPlayButtonFollowsTheHostsTransport)
+{
+    Instance instance;
+    auto& button = dynamic_cast<EditorControlBar&> (instance.editor().getControlBar()).getBar().getPlayButton();
+    auto* registry = MainComponentManager::getInstance();
+    ASSERT_NE (registry, nullptr);
+    for (const bool playing : { true, false, true, false })
+    {
+        instance.head.playing = playing;
+        instance.play (512);
+        registry->tick();
+        EXPECT_EQ (button.getToggleState(), playing) << "host playing: " << playing;
     }
 }
 
