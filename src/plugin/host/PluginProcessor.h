@@ -101,9 +101,15 @@ public:
         int64_t rawSamplePosition = 0;  // negative during a pre-roll
         double time = 0.0, quarters = 0.0, loopStart = 0.0, loopEnd = 0.0;
         bool looping = false, playing = false;
+        /** The block is reported at sample 0 but its musical position lies before 0: a pre-roll
+            block whose sample position the VST3 wrapper clamped. How much of it lies before 0 is
+            known only from the next block's position. */
+        bool startsBeforeZero = false;
     };
-    /** The play head's position, with the defaults for what it leaves out. This build of the
-        framework clamps the host's position at 0, so the raw position is the clamped one. */
+    /** The play head's position, with the defaults for what it leaves out. The framework's VST3
+        wrapper clamps the host's sample position (and the time in seconds) at 0, so the raw
+        position is the clamped one there; its musical position is passed unclamped, and a
+        negative one at sample 0 marks a pre-roll block (startsBeforeZero). */
     HostPosition readHostPosition();
 
     /** The own-track block (processBlock without a host document) for a given position. */
@@ -119,6 +125,15 @@ public:
         is already pending. A placed player that follows the host is left alone: it is moved only
         when the host jumps. Caller holds the player's lock. Audio thread. */
     static bool needsHostPosition (const TrackPlayer& player) noexcept;
+    /** Where a placed player that waits before its clip is placed again, in output samples; -1
+        when it stays. A player placed before its clip (playback started before a take) is left
+        out by the render step until it comes within a host block of the clip, so it is placed
+        there once the host has come within a quarter of a second of that point: the render
+        step then queues the clip's first blocks before the host reaches them. A host already
+        past that point takes the player to its own position. Caller holds the player's lock.
+        Audio thread. */
+    static int32_t placeBeforeClip (const TrackPlayer& player, int64_t hostPosition, double outputRate,
+                                    int hostBlock) noexcept;
 
     //==============================================================================================
     // A host document's blocks (PluginProcessorHostPlayback.cpp; audio thread)
@@ -151,8 +166,8 @@ public:
 
 private:
     void timerCallback() override;
-    /** Step 4 of the own-track block: players that are not placed, or that have drifted from the
-        host, ask for the host's position. */
+    /** Step 4 of the own-track block: players that are not placed ask for the host's position,
+        and players that wait before their clip are placed ahead of the host as it nears it. */
     void resynchronisePlayers (MainComponent& editor, const HostPosition& position);
     void applyStoredProperties (PluginBase& track);
     /** The largest order index among the tracks of the registered editors; -1 when none has one. */

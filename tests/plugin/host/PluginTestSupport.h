@@ -98,16 +98,19 @@ public:
     std::optional<std::string> previous;
 };
 
-/** A host's play head with settable values. */
+/** A host's play head with settable values. With clampsPreRoll it reports a position before 0 as
+    the framework's VST3 wrapper does: the sample position and the time clamped to 0, the musical
+    position as the host gave it. */
 struct FakePlayHead : juce::AudioPlayHead
 {
     juce::Optional<PositionInfo> getPosition() const override
     {
         PositionInfo info;
+        const auto reported = clampsPreRoll ? std::max<int64_t> (0, samples) : samples;
         info.setBpm (tempo);
         info.setTimeSignature (TimeSignature { numerator, denominator });
-        info.setTimeInSamples (samples);
-        info.setTimeInSeconds ((double) samples / rate);
+        info.setTimeInSamples (reported);
+        info.setTimeInSeconds ((double) reported / rate);
         info.setPpqPosition ((double) samples / rate * tempo / 60.0);
         info.setIsPlaying (playing);
         return info;
@@ -117,6 +120,7 @@ struct FakePlayHead : juce::AudioPlayHead
     int numerator = 4, denominator = 4;
     int64_t samples = 0;
     bool playing = true;
+    bool clampsPreRoll = false;
 };
 
 } // namespace harlune::test
