@@ -68,6 +68,14 @@ void PluginProcessor::releaseResources()
 bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto& output = layouts.getMainOutputChannelSet();
+    const auto& input = layouts.getMainInputChannelSet();
+    // Ardour hands over the channels the plug-in had when it was made, whatever layout it asked
+    // for since (on a mono track with strict I/O it asks for a stereo input with a mono output,
+    // then passes two output channels), and the framework's VST3 wrapper clears the whole output
+    // of a block whose channels do not match the layout. There the pair stays stereo, and
+    // Ardour takes the channel it wants.
+    if (hostKind == HostKind::ardour)
+        return input == juce::AudioChannelSet::stereo() && output == juce::AudioChannelSet::stereo();
     return output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo();
 }
 

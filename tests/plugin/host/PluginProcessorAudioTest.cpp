@@ -247,6 +247,37 @@ TEST_F (PluginAudio, AJumpOfMoreThanTenSamplesEndsTheRecording)
     }
 }
 
+TEST_F (PluginAudio, TheLayoutsOfferedAreMonoAndStereoAndInArdourTheStereoPairOnly)
+{
+    // Ardour asks for a stereo input with a mono output on a mono track with strict I/O and then
+    // hands over two output channels, which the VST3 wrapper answers with a cleared output: in
+    // Ardour the instance keeps the stereo pair it was made with.
+    using Set = juce::AudioChannelSet;
+    struct Case { Set in, out; bool elsewhere, inArdour; };
+    const Case cases[] {
+        { Set::stereo(), Set::stereo(), true, true },
+        { Set::mono(), Set::mono(), true, false },
+        { Set::stereo(), Set::mono(), true, false },
+        { Set::mono(), Set::stereo(), true, false },
+        { Set::stereo(), Set::create5point1(), false, false },
+        { Set::stereo(), Set::disabled(), false, false },
+    };
+    for (const auto kind : { HostKind::other, HostKind::ardour })
+    {
+        setHostKindOverride (kind);
+        PluginProcessor processor;
+        for (const auto& c : cases)
+        {
+            juce::AudioProcessor::BusesLayout layout;
+            layout.inputBuses.add (c.in);
+            layout.outputBuses.add (c.out);
+            EXPECT_EQ (processor.checkBusesLayoutSupported (layout), kind == HostKind::ardour ? c.inArdour : c.elsewhere)
+                << c.in.getDescription() << " to " << c.out.getDescription() << (kind == HostKind::ardour ? " in Ardour" : "");
+        }
+        setHostKindOverride (std::nullopt);
+    }
+}
+
 TEST_F (PluginAudio, TheWindowsPlayButtonFollowsTheHostsTransport)
 {
     Instance instance;

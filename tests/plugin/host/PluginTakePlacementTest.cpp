@@ -320,3 +320,71 @@ TEST_F (PluginTakePlacement, UneditedMaterialStaysInPlaceAcrossEditedNotes)
 }
 
 } // namespace harlune::test
+
+namespace harlune::test
+{
+
+TEST_F (PluginTakePlacement, OnAMonoLayoutATakePlaysAtTheLevelItWasRecordedAt)
+{
+    // A host that asks for mono in and out (a mono track) gets it; the take is mono, and played
+    // back unedited it is the host's signal sample for sample, at the same level.
+    const auto line = sungLine ({ { 220.0, 0.1, 0.5 } }, rate, 0.8);
+    PluginProcessor processor;
+    juce::AudioProcessor::BusesLayout mono;
+    mono.inputBuses.add (juce::AudioChannelSet::mono());
+    mono.outputBuses.add (juce::AudioChannelSet::mono());
+    ASSERT_TRUE (processor.setBusesLayout (mono));
+    FakePlayHead head;
+    head.rate = rate;
+    processor.setPlayHead (&head);
+    processor.prepareToPlay (rate, 512);
+    processor.ensureOwnTrack();
+    auto& editor = processor.getOwnTrack()->editor;
+
+    const auto input = placed (line, 0);
+    auto play = [&] (const std::function<float (int64_t)>& in)
+    {
+        juce::AudioBuffer<float> buffer (1, 512);
+        for (int i = 0; i < 512; ++i)
+            buffer.setSample (0, i, in (head.samples + i));
+        juce::MidiBuffer midi;
+        processor.processBlock (buffer, midi);
+        head.samples += 512;
+        return buffer;
+    };
+
+    // Unedited and without a take the signal passes as it is.
+    const auto passed = play (input);
+    for (int i = 0; i < 512; ++i)
+        ASSERT_EQ (passed.getSample (0, i), input (i));
+
+    editor.setRecordingArmed (true);
+    head.samples = 0;
+    while (head.samples < (int64_t) line.size())
+        play (input);
+    head.playing = false;
+    play (input);
+    ASSERT_TRUE (waitFor ([&] { return analysed (editor); }, 120000));
+    EXPECT_EQ (editor.getArrangement().getSource (editor.getArrangement().clips.begin()->second->sourceId)->channelsDiffer, false);
+
+    processor.setNonRealtime (true);
+    head.playing = true;
+    head.samples = 0;
+    double in = 0.0, out = 0.0;
+    for (int64_t at = 0; at + 512 <= (int64_t) line.size(); at += 512)
+    {
+        const auto block = play (noiseAt);
+        for (int i = 0; i < 512; ++i)
+        {
+            if (at + i < fade || at + i >= (int64_t) line.size() - 4 * fade)
+                continue;   // the clip's fades
+            ASSERT_EQ (block.getSample (0, i), input (at + i)) << at + i;
+            in += (double) input (at + i) * input (at + i);
+            out += (double) block.getSample (0, i) * block.getSample (0, i);
+        }
+    }
+    EXPECT_GT (in, 0.0);
+    EXPECT_EQ (out, in);
+}
+
+} // namespace harlune::test
