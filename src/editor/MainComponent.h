@@ -77,8 +77,9 @@ class SaveFileChooser;
     - audio thread: getNextAudioBlock, renderTracks, renderTrack and requestPlayPosition. They are
       real-time safe: they allocate nothing, do no I/O, only try the playback lock (a busy lock
       gives a silent block, counted), hold a track lock for one FIFO read at a time, and wait for
-      the render step at most until the block's deadline (standalone, real-time plug-in) before
-      leaving the rest silent and counting an underrun.
+      the render step at most until the block's deadline in the standalone program; a plug-in's
+      real-time callback does not wait at all. A block that runs short is left silent and counted
+      as an underrun.
     - processing threads: scheduleRendering (the render step, holding the document lock) and the
       RenderEditor getters, which read atomics.
     Lock order: playback, document, track, timing. */

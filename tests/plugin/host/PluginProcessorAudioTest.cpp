@@ -373,34 +373,60 @@ TEST_F (PluginAudio, TheCallbackAllocatesNothingWhilePlayingRecordingOrRendering
 namespace harlune::test
 {
 
+namespace
+{
+    /** A steady voice of the given length, every frame moved up two semitones, with one clip and
+        a covered range over it. */
+    void placeSteadyVoice (MainComponent& editor, double seconds, double rate)
+    {
+        std::vector<float> tone ((size_t) (rate * seconds));
+        for (size_t i = 0; i < tone.size(); ++i)
+            tone[i] = 0.3f * std::sin (2.0f * juce::MathConstants<float>::pi * 234.375f * (float) i / (float) rate);
+        auto reader = std::make_unique<MemoryAudioReader> (std::vector<std::vector<float>> { tone }, rate);
+        auto* source = reader.get();
+        editor.keepReader (std::move (reader));
+        auto& doc = editor.getArrangement();
+        {
+            const juce::ScopedLock sl (editor.getDocumentLock());
+            auto analysis = makeSteadyAnalysis (doc, 0, (int) (rate * seconds / 256) + 1, rate);
+            for (auto& p : analysis->pitch)
+                p += 2.0f;
+            doc.insertSource (0, std::move (analysis));
+            doc.addClip (0, std::make_unique<Clip> (doc, 0, 0.0, seconds, 0.0, 1.0, "clip"));
+            doc.updateClips();
+        }
+        AudioSourceEntry entry;
+        entry.reader = source;
+        editor.createTrackPlayer (0, entry, *doc.getSource (0));
+        editor.prepareTrackRendering();
+        editor.setRangeList ({ { 0.0f, (float) seconds } });
+    }
+}
+
+TEST_F (PluginAudio, InRealTimeABlockTheRenderStepHasNotFilledPlaysSilentWithoutWaitingForIt)
+{
+    // The render step is kept out (this thread holds the document lock it takes): the callback
+    // neither waits for it nor takes its signal, and plays what is queued, which is nothing.
+    Instance instance;
+    auto& editor = instance.editor();
+    placeSteadyVoice (editor, 2.0, 48000.0);
+    auto& player = *editor.getTrackPlayers().at (0);
+    const juce::ScopedLock heldByTheTest (editor.getDocumentLock());
+    for (const int64_t position : { (int64_t) 0, (int64_t) 512 })
+    {
+        player.dataReady.signal();
+        instance.head.samples = position;
+        EXPECT_TRUE (silent (instance.play (512)));
+        EXPECT_TRUE (player.dataReady.wait (0)) << "the callback waited for the render step at " << position;
+    }
+}
+
 TEST_F (PluginAudio, TheCallbackAllocatesNothingWhilePlayingRenderedEdits)
 {
     Instance instance;
     auto& editor = instance.editor();
-
-    // A steady 20 s voice, every frame moved up two semitones, with one clip over it.
-    constexpr double seconds = 20.0, rate = 48000.0;
-    std::vector<float> tone ((size_t) (rate * seconds));
-    for (size_t i = 0; i < tone.size(); ++i)
-        tone[i] = 0.3f * std::sin (2.0f * juce::MathConstants<float>::pi * 234.375f * (float) i / (float) rate);
-    auto reader = std::make_unique<MemoryAudioReader> (std::vector<std::vector<float>> { tone }, rate);
-    auto* source = reader.get();
-    editor.keepReader (std::move (reader));
-    auto& doc = editor.getArrangement();
-    {
-        const juce::ScopedLock sl (editor.getDocumentLock());
-        auto analysis = makeSteadyAnalysis (doc, 0, (int) (rate * seconds / 256) + 1, rate);
-        for (auto& p : analysis->pitch)
-            p += 2.0f;
-        doc.insertSource (0, std::move (analysis));
-        doc.addClip (0, std::make_unique<Clip> (doc, 0, 0.0, seconds, 0.0, 1.0, "clip"));
-        doc.updateClips();
-    }
-    AudioSourceEntry entry;
-    entry.reader = source;
-    editor.createTrackPlayer (0, entry, *doc.getSource (0));
-    editor.prepareTrackRendering();
-    editor.setRangeList ({ { 0.0f, (float) seconds } });
+    constexpr double seconds = 20.0;
+    placeSteadyVoice (editor, seconds, 48000.0);
 
     juce::MidiBuffer midi;
     int replaced = 0;
