@@ -43,9 +43,9 @@ namespace
         return found == 0;
     }
 
-    // The 600 Hz zero-phase low-pass copy of the signal, frame by frame: a reader of its own
-    // feeds the overlap-add filter one window ahead of the frame, and the frame is assembled
-    // from the filter's finished hops.
+    // The zero-phase low-pass copies of the signal, frame by frame: at 600 Hz, and at 1200 Hz
+    // for the high range of lags. A reader of their own feeds the overlap-add filters one
+    // window ahead of the frame, and each frame is assembled from a filter's finished hops.
     class LowPassFrames
     {
     public:
@@ -53,28 +53,34 @@ namespace
             : n (p.frameSize), hop (p.hopSize), overlap (p.frameSize / p.hopSize),
               reader (n, hop, &source, false, (double) p.analysisRate),
               filter (1200.0f / (float) p.analysisRate, 160, n, hop),
-              window (1, n), frame ((size_t) n)
+              wideFilter (2400.0f / (float) p.analysisRate, 160, n, hop),
+              window (1, n), frame ((size_t) n), wideFrame ((size_t) n)
         {
         }
 
         // Feeds the first N / hop windows (positions 0, hop, 2 hop, ...) after clearing the
-        // filter's output.
+        // filters' output.
         void prime()
         {
             filter.clear();
+            wideFilter.clear();
             for (int i = 0; i < overlap; ++i)
                 feed (i * hop);
         }
 
-        // The low-passed samples of raw frame k.
-        const float* frameAt (int k)
+        // Assembles both low-passed copies of raw frame k; frame() and wideFrame() then hold
+        // them.
+        void advanceTo (int k)
         {
             feed (n + k * hop);
             filter.copyFinishedFrame (frame.data());
-            if (! allFinite (frame.data(), n))
+            wideFilter.copyFinishedFrame (wideFrame.data());
+            if (! allFinite (frame.data(), n) || ! allFinite (wideFrame.data(), n))
                 throw ReadFailed { "the audio holds samples that are not finite numbers" };
-            return frame.data();
         }
+
+        const float* lowPassed() const noexcept { return frame.data(); }        // at 600 Hz
+        const float* wideLowPassed() const noexcept { return wideFrame.data(); } // at 1200 Hz
 
     private:
         void feed (int position)
@@ -82,13 +88,14 @@ namespace
             if (! reader.readBlock (window, position))
                 throw ReadFailed { "the audio source could not be read" };
             filter.process (window.getReadPointer (0));
+            wideFilter.process (window.getReadPointer (0));
         }
 
         const int n, hop, overlap;
         ResampledSourceReader reader;
-        OverlapAddFftProcessor filter;
+        OverlapAddFftProcessor filter, wideFilter;
         juce::AudioBuffer<float> window;
-        std::vector<float> frame;
+        std::vector<float> frame, wideFrame;
     };
 
     // The raw frames, from the second reader: the mono mix, and for a two-channel source left
@@ -203,9 +210,9 @@ namespace
             for (int k = 0; k < frames; ++k)
             {
                 checkStop();
-                const float* filtered = lowPass.frameAt (k);
+                lowPass.advanceTo (k);
                 const float* x = raw.frameAt (k);
-                analyser.analyseFrame (x, filtered, state);
+                analyser.analyseFrame (x, lowPass.lowPassed(), lowPass.wideLowPassed(), state);
                 changes->addFrame (x, analyser.unscaledMagnitudes());
                 if (! channelsDiffer && raw.hasChannels())
                     channelsDiffer = raw.channelDifference() > 0.01f;
@@ -236,13 +243,16 @@ namespace
             for (int k = 0; k < state.frameCount; ++k)
             {
                 checkStop();
-                const float* filtered = lowPass.frameAt (k);
+                lowPass.advanceTo (k);
                 for (int m = 0; m < 4; ++m)
                 {
                     const int f = k + (m >= 2 ? 1 : 0);   // round (k + m / 4), halves away from zero
                     if (f > last)
                         break;
+                    // A period is measured on the copy on which its lag was found.
                     const float lag = juce::jlimit (1.0f, (float) p.maxLag, state.chosenPitch[(size_t) f]);
+                    const float* filtered = roundHalfAwayFromZero (lag) < p.highRangeLagEnd ? lowPass.wideLowPassed()
+                                                                                            : lowPass.lowPassed();
                     state.refinedPeriods[(size_t) f].push_back (
                         pitch_curve::refinePeriod (filtered, p.frameSize / 2 + m * step, lag, p.periodSearchRadius));
                 }
