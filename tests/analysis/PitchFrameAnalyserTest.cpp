@@ -142,6 +142,49 @@ TEST (PitchFrameAnalyser, PeriodicFrameHasItsPeriodAsADeepCandidate)
     }
 }
 
+TEST (PitchFrameAnalyser, TheWideCopyMovesOnlyTheHighRange)
+{
+    // The same frame with two different 1200 Hz copies: the candidates of 700 Hz and below, their
+    // features (but for the index, which counts the high range's candidates before them) and the
+    // voicing inputs come from the 600 Hz copy alone.
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        const auto p = AnalysisParameters::forSourceRate (rate);
+        const auto tone = harmonicTone (196.0, rate, p.frameSize, 0.4);
+        const auto high = harmonicTone (1046.5, rate, p.frameSize, 0.3);
+        PitchFrameAnalyser analyser (p);
+        PitchAnalysisState state;
+        analyser.analyseFrame (tone.data(), tone.data(), tone.data(), state);
+        analyser.analyseFrame (tone.data(), tone.data(), high.data(), state);
+
+        auto fromHighRange = [&] (int frame) {
+            const auto& c = state.lagCandidates[(size_t) frame];
+            return (size_t) std::count_if (c.begin(), c.end(), [&] (const LagCandidate& x) { return x.lag < p.highRangeLagEnd; });
+        };
+        const size_t skip[] = { fromHighRange (0), fromHighRange (1) };
+        ASSERT_GE (skip[1], 1u);
+        EXPECT_NEAR (state.lagCandidates[1][0].lag, rate / 1046.5, 1.0);
+        ASSERT_EQ (state.lagCandidates[0].size() - skip[0], state.lagCandidates[1].size() - skip[1]);
+        for (size_t i = 0; i + skip[0] < state.lagCandidates[0].size(); ++i)
+        {
+            const auto& a = state.lagCandidates[0][i + skip[0]];
+            const auto& b = state.lagCandidates[1][i + skip[1]];
+            EXPECT_EQ (a.lag, b.lag);
+            EXPECT_EQ (a.value, b.value);
+            auto fa = state.candidateFeatures[0][i + skip[0]], fb = state.candidateFeatures[1][i + skip[1]];
+            EXPECT_EQ (fa[11], (float) (i + skip[0]));
+            EXPECT_EQ (fb[11], (float) (i + skip[1]));
+            fa.pop_back();
+            fb.pop_back();
+            EXPECT_EQ (fa, fb) << "candidate at lag " << a.lag;
+        }
+        EXPECT_EQ (state.minNormalisedDifference[0], state.minNormalisedDifference[1]);
+        EXPECT_EQ (state.voicingFeatures[0].minNormalisedDifference, state.voicingFeatures[1].minNormalisedDifference);
+        EXPECT_EQ (state.voicingFeatures[0].bandRatio, state.voicingFeatures[1].bandRatio);
+    }
+}
+
 TEST (SpectralChangeAnalyser, KeepsABandSpectrumAndALevelPerFrame)
 {
     const auto p = AnalysisParameters::forSourceRate (44100);
