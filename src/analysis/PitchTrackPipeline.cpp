@@ -44,37 +44,36 @@ namespace
     }
 
     // The zero-phase low-pass copies of the signal, frame by frame: at 600 Hz, and at 1200 Hz
-    // for the high range of lags. A reader of their own feeds the overlap-add filters one
-    // window ahead of the frame, and each frame is assembled from a filter's finished hops.
+    // for the high range of lags. A reader of their own feeds the overlap-add filter (one
+    // output per copy) one window ahead of the frame, and each frame is assembled from the
+    // filter's finished hops.
     class LowPassFrames
     {
     public:
         LowPassFrames (const AnalysisParameters& p, juce::AudioFormatReader& source)
             : n (p.frameSize), hop (p.hopSize), overlap (p.frameSize / p.hopSize),
               reader (n, hop, &source, false, (double) p.analysisRate),
-              filter (1200.0f / (float) p.analysisRate, 160, n, hop),
-              wideFilter (2400.0f / (float) p.analysisRate, 160, n, hop),
+              filter ({ 1200.0f / (float) p.analysisRate, 2400.0f / (float) p.analysisRate }, 160, n, hop),
               window (1, n), frame ((size_t) n), wideFrame ((size_t) n)
         {
         }
 
         // Feeds the first N / hop windows (positions 0, hop, 2 hop, ...) after clearing the
-        // filters' output.
+        // filter's output.
         void prime()
         {
             filter.clear();
-            wideFilter.clear();
             for (int i = 0; i < overlap; ++i)
                 feed (i * hop);
         }
 
-        // Assembles both low-passed copies of raw frame k; frame() and wideFrame() then hold
-        // them.
+        // Assembles both low-passed copies of raw frame k, which lowPassed() and
+        // wideLowPassed() then give.
         void advanceTo (int k)
         {
             feed (n + k * hop);
-            filter.copyFinishedFrame (frame.data());
-            wideFilter.copyFinishedFrame (wideFrame.data());
+            filter.copyFinishedFrame (frame.data(), 0);
+            filter.copyFinishedFrame (wideFrame.data(), 1);
             if (! allFinite (frame.data(), n) || ! allFinite (wideFrame.data(), n))
                 throw ReadFailed { "the audio holds samples that are not finite numbers" };
         }
@@ -88,12 +87,11 @@ namespace
             if (! reader.readBlock (window, position))
                 throw ReadFailed { "the audio source could not be read" };
             filter.process (window.getReadPointer (0));
-            wideFilter.process (window.getReadPointer (0));
         }
 
         const int n, hop, overlap;
         ResampledSourceReader reader;
-        OverlapAddFftProcessor filter, wideFilter;
+        OverlapAddFftProcessor filter;
         juce::AudioBuffer<float> window;
         std::vector<float> frame, wideFrame;
     };
