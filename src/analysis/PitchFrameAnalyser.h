@@ -42,10 +42,6 @@ public:
     /** The normalised difference function of the last frame's 600 Hz copy (maxLag values). */
     const std::vector<float>& normalisedDifference() const noexcept { return normalised; }
 
-    /** The normalised difference function of the last frame's 1200 Hz copy, for the lags below
-        highRangeLagEnd + 1. */
-    const std::vector<float>& highRangeNormalisedDifference() const noexcept { return highRangeNormalised; }
-
     /** The candidate lags of a normalised difference function d (at least maxLag values): local
         minima from minLag to maxLag - 2, then pruned (a later minimum fewer than 10 lags after
         an earlier one, with no rise above 1.1 times their mean between them, is dropped). */
@@ -74,7 +70,7 @@ private:
     std::vector<float> dftRe, dftIm, power, dftZeros;   // dftSize / 2 + 1
     FftBuffer autocorrelation;                          // dftSize
     std::vector<float> difference, cumulativeDifference, normalised;   // maxLag
-    std::vector<float> highRangeNormalised;             // highRangeLagEnd + 1
+    std::vector<float> highRangeNormalised;             // highRangeLagEnd + 1, of the 1200 Hz copy
     FftBuffer windowed;                                 // N
     std::vector<float> specRe, specIm;                  // N / 2 + 1
     std::vector<float> magnitudes, unscaled;            // N
