@@ -265,22 +265,25 @@ bool TransferRecorder::queue (const juce::AudioBuffer<float>& buffer, const Bloc
         return false;
     }
 
-    const auto scope = sampleIndex->write (header.count);
-    const bool silent = buffer.hasBeenCleared();
-    auto copy = [&] (int destStart, int size, int sourceOffset)
     {
-        for (int c = 0; c < channels; ++c)
+        // The samples are committed (the scope ends) before their header can be seen.
+        const auto scope = sampleIndex->write (header.count);
+        const bool silent = buffer.hasBeenCleared();
+        auto copy = [&] (int destStart, int size, int sourceOffset)
         {
-            if (silent || c >= buffer.getNumChannels())
-                sampleFifo.clear (c, destStart, size);
-            else
-                sampleFifo.copyFrom (c, destStart, buffer, c, sourceOffset, size);
-        }
-    };
-    if (scope.blockSize1 > 0)
-        copy (scope.startIndex1, scope.blockSize1, 0);
-    if (scope.blockSize2 > 0)
-        copy (scope.startIndex2, scope.blockSize2, scope.blockSize1);
+            for (int c = 0; c < channels; ++c)
+            {
+                if (silent || c >= buffer.getNumChannels())
+                    sampleFifo.clear (c, destStart, size);
+                else
+                    sampleFifo.copyFrom (c, destStart, buffer, c, sourceOffset, size);
+            }
+        };
+        if (scope.blockSize1 > 0)
+            copy (scope.startIndex1, scope.blockSize1, 0);
+        if (scope.blockSize2 > 0)
+            copy (scope.startIndex2, scope.blockSize2, scope.blockSize1);
+    }
 
     if (withHeader)
         queueHeader (header);
