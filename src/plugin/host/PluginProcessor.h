@@ -167,7 +167,8 @@ public:
 private:
     void timerCallback() override;
     /** Step 4 of the own-track block: players that are not placed ask for the host's position,
-        and players that wait before their clip are placed ahead of the host as it nears it. */
+        and while the host plays, players that wait before their clip are placed ahead of it as
+        it nears them (a stopped editor would take the request on the audio thread itself). */
     void resynchronisePlayers (MainComponent& editor, const HostPosition& position);
     void applyStoredProperties (PluginBase& track);
     /** The largest order index among the tracks of the registered editors; -1 when none has one. */

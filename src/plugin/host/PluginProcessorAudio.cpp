@@ -239,8 +239,9 @@ void PluginProcessor::resynchronisePlayers (MainComponent& editor, const HostPos
                 continue;
             if (needsHostPosition (*player))
                 requests[count++] = { id, clamped };
-            else if (const auto at = placeBeforeClip (*player, clamped, editor.getOutputSampleRate(),
-                                                      editor.getHostBlockLength());
+            else if (const auto at = position.playing ? placeBeforeClip (*player, clamped, editor.getOutputSampleRate(),
+                                                                         editor.getHostBlockLength())
+                                                      : -1;
                      at >= 0)
                 requests[count++] = { id, at };
         }
