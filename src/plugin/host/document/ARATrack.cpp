@@ -378,12 +378,16 @@ void ARATrack::refreshAnalysedView()
 
 void ARATrack::forgetSource (uint64_t hostKey, const juce::String& persistentId)
 {
-    for (auto* modification : awaitingModifications)
-        if (hostObjectKey (modification) == hostKey)
+    HARLUNE_ASSERT_MESSAGE_THREAD;
+    // The two are forgotten each on its own: a modification the host destroyed leaves its id
+    // waiting, and that id must not outlive its analysis.
+    for (auto it = awaitingModifications.begin(); it != awaitingModifications.end(); ++it)
+        if (hostObjectKey (*it) == hostKey)
         {
-            markModificationHandled (modification, persistentId);
-            return;
+            awaitingModifications.erase (it);
+            break;
         }
+    awaitingModificationIds.erase (persistentId);
 }
 
 void ARATrack::notifyTrackEditors()

@@ -423,6 +423,39 @@ TEST_F (ARATrackTest, NotesChangedReachTheHostOrOnlyMarkTheDocumentUnderLuna)
     juce::ignoreUnused (take);
 }
 
+TEST_F (ARATrackTest, ForgettingASourceDropsTheWaitingModificationAndItsIdEachOnItsOwn)
+{
+    // A source without an analysis anywhere: a region's modification waits for one.
+    auto& source = host.addAudioSource ("unanalysed", rate, silence (1.0));
+    auto& lead = host.addRegionSequence ("Lead", 0);
+    ARATrack track (&controller, nullptr);
+    const auto wait = [&] (const juce::String& id) -> HostAudioModification&
+    {
+        auto& modification = host.addAudioModification (source, id);
+        track.addPlaybackRegion (&host.addPlaybackRegion (modification, lead, 0.0, 1.0));
+        return modification;
+    };
+
+    // The host destroys a waiting modification: its id stays among the waiting ones, and goes
+    // when its source is forgotten, although the modification no longer waits.
+    auto& gone = wait ("gone");
+    track.removeAudioModification (&gone);
+    EXPECT_TRUE (track.getAwaitingModifications().empty());
+    EXPECT_EQ (track.getAwaitingModificationIds(), (std::set<juce::String> { "gone" }));
+    track.forgetSource (hostObjectKey (&gone), "gone");
+    EXPECT_TRUE (track.getAwaitingModificationIds().empty());
+
+    // A waiting modification forgotten under an id it was not listed with: it stops waiting, its
+    // own id stays for its own forgetting.
+    auto& kept = wait ("kept");
+    ASSERT_EQ (track.getAwaitingModifications().size(), 1u);
+    track.forgetSource (hostObjectKey (&kept), "elsewhere");
+    EXPECT_TRUE (track.getAwaitingModifications().empty());
+    EXPECT_EQ (track.getAwaitingModificationIds(), (std::set<juce::String> { "kept" }));
+    track.forgetSource (0, "kept");
+    EXPECT_TRUE (track.getAwaitingModificationIds().empty());
+}
+
 /** The requests as (request, first, second), for comparing whole sequences. */
 using RequestList = std::vector<std::tuple<SimulatedHost::PlaybackRequest, double, double>>;
 
