@@ -252,6 +252,38 @@ TEST_F (ARATrackTest, RegionsBecomeClipsOnceAnalysedAndStretchedRegionsPlayTheRe
     EXPECT_TRUE (track->editor.getArrangement().sources.empty());
 }
 
+TEST_F (ARATrackTest, ARegionMovedOverAnotherCoversItsFrames)
+{
+    auto& source = analysedSource ("verse", 10.0);
+    auto& lead = host.addRegionSequence ("Lead", 0);
+    HostPlaybackRegion* first = nullptr;
+    HostPlaybackRegion* second = nullptr;
+    document.edit ([&] (HostDocumentController& c)
+    {
+        c.addAudioSource (source);
+        auto& modification = c.createAudioModification (source, "verse-m");
+        c.addRegionSequence (lead);
+        first = &host.addPlaybackRegion (modification, lead, 0.0, 4.0);
+        second = &host.addPlaybackRegion (modification, lead, 6.0, 4.0);
+        c.addPlaybackRegion (*first);
+        c.addPlaybackRegion (*second);
+    });
+    auto* track = controller.findTrackForRegionSequence (&lead);
+    ASSERT_NE (track, nullptr);
+    const auto& clips = track->editor.getArrangement().clips;
+    ASSERT_EQ (clips.size(), 2u);
+
+    // The host moves the later region over the end of the earlier one, which lies on top.
+    auto moved = *second;
+    moved.startInPlaybackTime = 2.0;
+    document.edit ([&] (HostDocumentController& c) { c.updatePlaybackRegionProperties (*second, moved); });
+    size_t coveredClips = 0;
+    for (const auto& [id, clip] : clips)
+        coveredClips += clip->hiddenRanges.empty() ? 0 : 1;
+    EXPECT_EQ (coveredClips, 1u);
+    EXPECT_FALSE (clips.at (track->editor.clipState.regionKeyMap.at (hostObjectKey (second)))->hiddenRanges.empty());
+}
+
 TEST_F (ARATrackTest, TheAudioThreadsLookUpNeverMeetsATrackBeingRemoved)
 {
     auto& source = analysedSource ("loop", 1.0);
