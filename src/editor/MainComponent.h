@@ -712,8 +712,11 @@ private:
     /** Runs the work at once on the message thread, else posts it holding a SafePointer. */
     void onMessageThread (std::function<void (MainComponent&)> work);
     void startPreviewStep (int trackId, int firstFrame, int endFrame);
-    /** One clip's part of Delete Notes: the record, or none when nothing of the clip was cut. */
-    std::optional<EditRecord> deleteNotesOfClip (int32_t clipId, const std::set<int>& notes);
+    /** One clip's part of Delete Notes: the record, or none when nothing of the clip was cut.
+        Each further piece that becomes a clip is listed (cut clip, new clip) for its player.
+        The caller holds the document lock. */
+    std::optional<EditRecord> deleteNotesOfClip (int32_t clipId, const std::set<int>& notes,
+                                                 std::vector<std::pair<int32_t, int32_t>>& newPieces);
     /** Teardown's registry step: out of the editor list, out of the plug-in windows, unused time
         maps reset, the timer updated. */
     void leaveEditorRegistry();
