@@ -701,6 +701,7 @@ private:
     void refreshAfterUndo (bool timingChanged);
     void undoOrRedoStep (bool isRedo, bool last, bool& timingChanged);
     void stepNoteEdit (bool isRedo, bool last);
+    void discardOpenPitchCorrection();
     void showUndoneRange (const UndoResult& result, bool last);
     void notifyLinkedEditors();
     void refreshReferenceTracks();
