@@ -445,7 +445,7 @@ public:
     void coverRange (float start, float end) override;
     void createTrackPlayer (int32_t clipId, const AudioSourceEntry& entry, const TrackAnalysis& source) override;
     void resetStandalonePlayback() override;
-    void refreshOtherEditors() override {}
+    void refreshOtherEditors() override;
 
     // ExportDialogEditor (the cycle range, the document lock, the render state and the preview
     // stop are the ones above)
@@ -703,7 +703,13 @@ private:
     void stepNoteEdit (bool isRedo, bool last);
     void discardOpenPitchCorrection();
     void showUndoneRange (const UndoResult& result, bool last);
+    /** Undo's notice to the editors linked with this one: in a host document its other tracks'
+        editors, in a plug-in without one every other registered editor, update their reference
+        tracks (the standalone program has none). */
     void notifyLinkedEditors();
+    /** Every editor that may draw this editor's track as a reference drops its drawing of it and
+        repaints: in a host document the editors of its other tracks, in a plug-in without one
+        every registered editor, this one included; the standalone program has none. */
     void refreshReferenceTracks();
 
     // Commands, keys, overlays and notifications

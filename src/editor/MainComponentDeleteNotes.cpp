@@ -116,6 +116,7 @@ void MainComponent::deleteSelectedNotes()
     }
 
     notifyLinkedEditors();
+    refreshReferenceTracks();
 }
 
 std::optional<EditRecord> MainComponent::deleteNotesOfClip (int32_t clipId, const std::set<int>& notes,

@@ -203,21 +203,6 @@ void MainComponent::refreshAfterUndo (bool timingChanged)
     menuItemsChanged();
 }
 
-void MainComponent::notifyLinkedEditors()
-{
-    // The standalone program has no linked editors.
-    if (hostBinding != nullptr)
-        hostBinding->notifyOtherEditors();
-    else if (pluginBase != nullptr)
-        PluginBase::notifyOtherInstances (*this);
-}
-
-void MainComponent::refreshReferenceTracks()
-{
-    if (pluginBase != nullptr || hostBinding != nullptr)
-        trackPanel->refTracksChanged();
-}
-
 //==================================================================================================
 
 void MainComponent::updateAllClips()

@@ -436,7 +436,13 @@ void ARATrack::requestHostPlaybackPosition (bool whilePlaying, float seconds)
 
 void ARATrack::notifyOtherEditors()
 {
-    notifyTrackEditors();
+    if (documentController != nullptr)
+        documentController->notifyTrackEditors (&editor);
+}
+
+std::vector<MainComponent*> ARATrack::getDocumentEditors()
+{
+    return documentController != nullptr ? documentController->getTrackEditors() : std::vector<MainComponent*> {};
 }
 
 uint64_t ARATrack::getDocumentKey() const
