@@ -285,12 +285,14 @@ void MainComponent::prepareTrackRendering()
             layout.secondChannel |= source->channelsDiffer;
     }
     const int count = countRenderSlots (spans);
+    const auto range = harmonicRangeOf (arrangement);
     if (count != builtEngineSets || ! (layout == builtLayout))
     {
-        renderState.buildEngineSets (count, layout);
+        renderState.buildEngineSets (count, layout, range);
         builtEngineSets = count;
         builtLayout = layout;
     }
+    renderState.setHarmonicRange (range);   // the engines cover every source's spacings
 }
 
 } // namespace harlune
