@@ -62,10 +62,11 @@ class SaveFileChooser;
     edits), MainComponentCommands.cpp and MainComponentMenus.cpp (the command table, its actions
     and the menu bar), MainComponentLayout.cpp (layout, painting, the focus notice),
     MainComponentKeys.cpp (keys, hold keys, transport), MainComponentOverlays.cpp (the modal
-    overlay panels), MainComponentNotifications.cpp (notifications from any thread, the edit
-    preview's start and stop), MainComponentProject.cpp (opening, the load problems, MIDI export,
-    document changes) and MainComponentProjectRecord.cpp (a project record gathered from the
-    editor and applied to it).
+    overlay panels), MainComponentNotifications.cpp (notifications from any thread, the other
+    editors' reference tracks, the edit preview's start and stop), MainComponentProject.cpp
+    (opening, the load problems, MIDI export, document changes) and
+    MainComponentProjectRecord.cpp (a project record gathered from the editor and applied to
+    it).
 
     Threads (docs/threads.md):
     - message thread: construction, components, commands, keys, undo and redo, clip refresh,
