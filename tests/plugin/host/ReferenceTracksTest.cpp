@@ -42,33 +42,43 @@ void hideSwitcherButtons (std::initializer_list<MainComponent*> editors)
         TrackPanelProbe::trackChooserButton (editor->getTrackPanel()).setVisible (false);
 }
 
-/** Ten notes on one clip of a source of the editor's own, each with a sibilant stretch. */
-void giveNotes (MainComponent& editor)
+/** Ten notes on one clip of a source of the editor's own, each with a sibilant stretch. A host
+    document's track takes the record in as the analysis of a modification of the host's (its
+    records belong to the analysis registry); another editor files it itself. */
+void giveNotes (MainComponent& editor, const HostAudioModification* modification = nullptr)
 {
     auto& arrangement = editor.getArrangement();
+    std::vector<std::pair<int, int>> frames;
+    for (int k = 0; k < 10; ++k)
+        frames.emplace_back (20 + 36 * k, 50 + 36 * k);
+    auto source = std::make_unique<TrackAnalysis> (test::makeRecord (400, frames));
+    source->owner = &arrangement;
+    // A steady pitch, so that a level edit leaves every note where it is.
+    for (auto* curve : { &source->pitch, &source->basePitch, &source->analysedPitch })
+        std::fill (curve->begin(), curve->end(), 57.3f);
+    for (auto& note : source->notes)
+        note.pitch = 57.3f;
+    source->baseNotes = source->notes;
+    // And a steady level, so that lowering a stretch of a note leaves its loudest frames.
+    for (auto* curve : { &source->amplitude, &source->baseAmplitude, &source->analysedAmplitude })
+        std::fill (curve->begin(), curve->end(), 0.5f);
+    source->compressedAmplitude.clear();
+    source->compressAmplitudeEnvelope (-1, 0);
+    for (const auto& [start, end] : frames)
+        source->sibilantRanges.push_back ({ start + 4, start + 12 });
+
+    int32_t sourceId = 0;
+    if (modification != nullptr)
+        sourceId = editor.adoptHostAnalysis (*modification, modification->persistentId, *source);
+    else
     {
-        std::vector<std::pair<int, int>> frames;
-        for (int k = 0; k < 10; ++k)
-            frames.emplace_back (20 + 36 * k, 50 + 36 * k);
-        auto source = std::make_unique<TrackAnalysis> (test::makeRecord (400, frames));
-        source->owner = &arrangement;
-        source->sourceId = 0;
-        // A steady pitch, so that a level edit leaves every note where it is.
-        for (auto* curve : { &source->pitch, &source->basePitch, &source->analysedPitch })
-            std::fill (curve->begin(), curve->end(), 57.3f);
-        for (auto& note : source->notes)
-            note.pitch = 57.3f;
-        source->baseNotes = source->notes;
-        // And a steady level, so that lowering a stretch of a note leaves its loudest frames.
-        for (auto* curve : { &source->amplitude, &source->baseAmplitude, &source->analysedAmplitude })
-            std::fill (curve->begin(), curve->end(), 0.5f);
-        source->compressedAmplitude.clear();
-        source->compressAmplitudeEnvelope (-1, 0);
-        for (const auto& [start, end] : frames)
-            source->sibilantRanges.push_back ({ start + 4, start + 12 });
         const juce::ScopedLock sl (editor.getDocumentLock());
+        source->sourceId = 0;
         arrangement.insertSource (0, std::move (source));
-        arrangement.addClip (0, std::make_unique<Clip> (arrangement, 0, 0.0, 399 * 256 / 44100.0, 0.0, 1.0, "Clip 1"));
+    }
+    {
+        const juce::ScopedLock sl (editor.getDocumentLock());
+        arrangement.addClip (0, std::make_unique<Clip> (arrangement, sourceId, 0.0, 399 * 256 / 44100.0, 0.0, 1.0, "Clip 1"));
         arrangement.updateClips();
     }
     auto& panel = editor.getTrackPanel();
@@ -219,8 +229,9 @@ TEST (ReferenceTracks, TracksOfOneHostDocumentRedrawEachOthersEditedNotesAndRena
         ASSERT_NE (harmonyTrack, nullptr);
         auto& edited = leadTrack->editor;
         auto& watching = harmonyTrack->editor;
-        giveNotes (edited);
-        giveNotes (watching);
+        auto& source = host.addAudioSource ("take", 44100.0, { std::vector<float> (400 * 256) });
+        giveNotes (edited, &host.addAudioModification (source, "lead-take"));
+        giveNotes (watching, &host.addAudioModification (source, "harmony-take"));
         switcher.references = { &edited, &watching };
 
         expectRedrawnAfterTheEdit (edited, watching);
