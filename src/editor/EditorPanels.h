@@ -166,6 +166,12 @@ public:
     /** Adds a voice row (with default settings). */
     virtual void addVoice (int flags) = 0;
     virtual void removeLastVoice() = 0;
+    /** Undo and redo of the voice steps: a voice row with default settings put at an index (a
+        later voice moves down; an index beyond the last appends), and the row at an index taken
+        out (a later voice moves up; an index without a row changes nothing). Neither records a
+        step. */
+    virtual void insertVoice (int index) = 0;
+    virtual void removeVoice (int index) = 0;
     virtual int getNumVoices() const = 0;
     virtual VoiceSettings getVoiceSettings (int voice) const = 0;
     /** The five sliders with asynchronous notification, solo and mute without notification, and

@@ -2,6 +2,7 @@
 
 #include "foundation/ThreadRoles.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace harlune
@@ -76,6 +77,17 @@ namespace
             const juce::ScopedLock sl (documentLock);
             if (! voices.empty())
                 voices.pop_back();
+        }
+        void insertVoice (int index) override
+        {
+            const juce::ScopedLock sl (documentLock);
+            voices.insert (voices.begin() + std::clamp (index, 0, (int) voices.size()), VoiceSettings {});
+        }
+        void removeVoice (int index) override
+        {
+            const juce::ScopedLock sl (documentLock);
+            if (index >= 0 && index < (int) voices.size())
+                voices.erase (voices.begin() + index);
         }
         int getNumVoices() const override { return (int) voices.size(); }
         VoiceSettings getVoiceSettings (int voice) const override
