@@ -79,6 +79,8 @@ public:
     virtual bool isPlayButtonOn() const { return false; }
     virtual void setPlayButton (bool) {}
     virtual void setCycleButton (bool) {}
+    /** Whether the cycle button is enabled, itself and through its parents. */
+    virtual bool isCycleButtonEnabled() const { return true; }
     /** The record button's toggle, without notification (the registry turns it off once the
         recording ended). */
     virtual void setRecordButton (bool) {}

@@ -421,7 +421,7 @@ public:
     void setPreviewFrameRange (int firstFrame, int endFrame) override;
     bool isPreviewEditingSoundOn() const override;
     PreviewRangeSettings getPreviewRangeSettings() const override { return {}; }
-    bool isCycleButtonEnabled() const override { return true; }
+    bool isCycleButtonEnabled() const override { return controlBar->isCycleButtonEnabled(); }
     void startPlaybackFromCursor() override { startPlaybackIfStopped(); }
     void handleKeyState() override;
     int getDoubleClickSnap() const override { return sideBar != nullptr ? sideBar->getDoubleClickSnap() : 1; }

@@ -127,6 +127,9 @@ CycleRange EditorSideBar::getCycleRange() const
 
 void EditorSideBar::setCycleBounds (float start, float end)
 {
+    // The time bar's range is the one its listeners copy into the editor: both take the snapped
+    // range, so that the time bar's change message does not bring the old one back.
+    editor.getTimeRuler().setCycleRange ({ start, end });
     auto cycle = editor.getCycleRange();
     cycle.start = start;
     cycle.end = end;

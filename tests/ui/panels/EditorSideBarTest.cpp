@@ -121,5 +121,51 @@ TEST_F (RealSideBar, TheBackgroundTrackPlaysInTheEditorsTransport)
     folder.deleteRecursively();
 }
 
+TEST_F (RealSideBar, SnapCycleSnapsTheTimeBarsCycleAndTheEditorKeepsIt)
+{
+    MainComponent editor (&standalone, nullptr, nullptr, nullptr, settings.get(), false);
+    auto& s = sideBarOf (editor);
+    auto& ruler = editor.getTimeRuler();
+    s.timeButton.triggerClick();   // the time display snaps to whole seconds
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_FALSE (editor.getTrackPanel().showBeats);
+
+    struct Case
+    {
+        std::pair<float, float> cycle, snapped;
+    };
+    const Case cases[] = {
+        { { 1.3f, 3.6f }, { 1.0f, 4.0f } },
+        { { 2.45f, 2.55f }, { 2.0f, 3.0f } },   // both ends on one second: the end that moved less keeps it
+        { { 0.0f, 1.4f }, { 0.0f, 1.4f } },     // a cycle from 0 is left as it is
+    };
+    for (const auto& c : cases)
+    {
+        s.snapCycleButton.setToggleState (false, juce::dontSendNotification);
+        ruler.setCycleRange (c.cycle);
+        ruler.setCycleEnabled (true);
+        ruler.getChangeBroadcaster().sendSynchronousChangeMessage();
+        ASSERT_EQ (editor.getCycleRange().start, c.cycle.first);
+
+        s.snapCycleButton.triggerClick();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        ASSERT_TRUE (s.snapCycleButton.getToggleState());
+        EXPECT_EQ (ruler.getCycleRange(), c.snapped) << c.cycle.first;
+        const auto cycle = editor.getCycleRange();
+        EXPECT_EQ (std::make_pair (cycle.start, cycle.end), c.snapped) << "the editor took the time bar's range";
+        EXPECT_TRUE (cycle.on);
+    }
+
+    // The side bar does not snap where the control bar's cycle button is disabled.
+    editor.getControlBar().setTransportButtonsEnabled (false);
+    EXPECT_FALSE (editor.isCycleButtonEnabled());
+    s.snapCycleButton.setToggleState (false, juce::dontSendNotification);
+    ruler.setCycleRange ({ 1.3f, 3.6f });
+    ruler.getChangeBroadcaster().sendSynchronousChangeMessage();
+    s.snapCycleButton.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_EQ (ruler.getCycleRange(), std::make_pair (1.3f, 3.6f));
+}
+
 } // namespace
 } // namespace harlune
