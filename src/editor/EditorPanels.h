@@ -228,6 +228,15 @@ public:
     virtual void toggleQuickHelp() = 0;
 };
 
+/** The settings overlay. */
+class SettingsPanelView : public EditorPanel
+{
+public:
+    /** Refills the device lists from the device manager (a device came or went while the panel
+        shows). Nothing to do without device lists. */
+    virtual void updateDeviceTypeList() {}
+};
+
 /** Builds an editor's panels. ui/panels installs the real factory at start-up; until then, and
     in the editor's own tests, every panel is a neutral placeholder: a plain component whose
     calls do nothing (a side bar whose values stay at their defaults, a harmony pane whose voice
@@ -253,7 +262,7 @@ public:
                                                                juce::Viewport& trackViewport) = 0;
     virtual std::unique_ptr<EditorPanel> createAboutPanel (MainComponent& editor) = 0;
     virtual std::unique_ptr<ShortcutsPanelView> createShortcutsPanel (MainComponent& editor) = 0;
-    virtual std::unique_ptr<EditorPanel> createSettingsPanel (MainComponent& editor) = 0;
+    virtual std::unique_ptr<SettingsPanelView> createSettingsPanel (MainComponent& editor) = 0;
     /** The progress panel of a running export, shown over the editor and watching progress
         (0 .. 1); null (the placeholders): the export runs without one. */
     virtual std::unique_ptr<ExportProgressView> createExportProgressView (juce::Component& editor, double& progress) = 0;

@@ -543,7 +543,7 @@ public:
     void closeTransientPanels();
     EditorPanel& getAboutPanel() noexcept { return *aboutPanel; }
     ShortcutsPanelView& getShortcutsPanel() noexcept { return *shortcutsPanel; }
-    EditorPanel& getSettingsPanel() noexcept { return *settingsPanel; }
+    SettingsPanelView& getSettingsPanel() noexcept { return *settingsPanel; }
 
     //==============================================================================================
     // Posted updates and cross-editor notifications (MainComponentNotifications.cpp)
@@ -759,7 +759,7 @@ private:
     std::set<juce::Component*> ownedOverlays;
     std::unique_ptr<EditorPanel> aboutPanel;
     std::unique_ptr<ShortcutsPanelView> shortcutsPanel;
-    std::unique_ptr<EditorPanel> settingsPanel;
+    std::unique_ptr<SettingsPanelView> settingsPanel;
     std::unique_ptr<ExportDialog> exportDialog;
     juce::String storedExportName;
     juce::File lastExportFolder;

@@ -165,7 +165,10 @@ namespace
         {
             return std::make_unique<PlaceholderShortcuts>();
         }
-        std::unique_ptr<EditorPanel> createSettingsPanel (MainComponent&) override { return plain(); }
+        std::unique_ptr<SettingsPanelView> createSettingsPanel (MainComponent&) override
+        {
+            return std::make_unique<Placeholder<SettingsPanelView>>();
+        }
         std::unique_ptr<ExportProgressView> createExportProgressView (juce::Component&, double&) override
         {
             return nullptr;

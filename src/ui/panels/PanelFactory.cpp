@@ -75,7 +75,7 @@ std::unique_ptr<ShortcutsPanelView> PanelFactory::createShortcutsPanel (MainComp
     return std::make_unique<EditorShortcutsPanel> (editor);
 }
 
-std::unique_ptr<EditorPanel> PanelFactory::createSettingsPanel (MainComponent& editor)
+std::unique_ptr<SettingsPanelView> PanelFactory::createSettingsPanel (MainComponent& editor)
 {
     return std::make_unique<SettingsPanel> (editor, editor.getStandaloneProcessor(), editor.getSettingsFile());
 }

@@ -26,7 +26,7 @@ public:
                                                  juce::Viewport& trackViewport) override;
     std::unique_ptr<EditorPanel> createAboutPanel (MainComponent& editor) override;
     std::unique_ptr<ShortcutsPanelView> createShortcutsPanel (MainComponent& editor) override;
-    std::unique_ptr<EditorPanel> createSettingsPanel (MainComponent& editor) override;
+    std::unique_ptr<SettingsPanelView> createSettingsPanel (MainComponent& editor) override;
     std::unique_ptr<ExportProgressView> createExportProgressView (juce::Component& editor, double& progress) override;
 };
 
