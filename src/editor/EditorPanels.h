@@ -5,6 +5,7 @@
 #include "editor/intake/IntakeSideBar.h"
 #include "editor/project/ProjectRecord.h"
 #include "model/VoiceSettings.h"
+#include "ui/trackpanel/TrackPanelEditor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -134,6 +135,8 @@ public:
     virtual bool showsMidiReference() const { return false; }
     /** The "Double Click Snap" choice: 1 "Pitch Center", 2 "Scale", 3 "Midi Ref.". */
     virtual int getDoubleClickSnap() const { return 1; }
+    /** The rows chosen in the preview and auto-cycle chooser and its two extensions. */
+    virtual PreviewRangeSettings getPreviewRangeSettings() const { return {}; }
     /** Loads a MIDI file as the editor's MIDI reference, as the side bar's own loader does. */
     virtual void loadMidiReferenceFile (const juce::File&) {}
 

@@ -409,18 +409,19 @@ public:
     HostKind getHostKind() const override { return hostKind; }
     bool isRecording() const override { return transferRecorder.isRecording(); }
     bool isNotePreviewPlaying() const override { return false; }
-    BackgroundLevelCurve getBackgroundLevelCurve() const override { return {}; }
+    /** The transfer recording's level curve: the one curve this editor holds behind its notes. */
+    BackgroundLevelCurve getBackgroundLevelCurve() const override { return getRecordingLevelCurve(); }
     bool showsMidiReference() const override { return sideBar != nullptr && sideBar->showsMidiReference(); }
     /** The side bar's scale in the panel's packing (root low, scale index high). */
     int64_t getScale() const override;
 
-    // What the track panel's editing tools ask. The side bar's preview and auto-cycle chooser is
-    // not wired into the editor yet: the ranges keep their defaults.
+    // What the track panel's editing tools ask.
     void startPreviewRendering (int trackId, int firstFrame, int endFrame, bool immediate) override;
     void stopPreviewPlayback() override { stopPreviewRendering(); }
     void setPreviewFrameRange (int firstFrame, int endFrame) override;
     bool isPreviewEditingSoundOn() const override;
-    PreviewRangeSettings getPreviewRangeSettings() const override { return {}; }
+    /** The side bar's preview and auto-cycle chooser. */
+    PreviewRangeSettings getPreviewRangeSettings() const override { return sideBar->getPreviewRangeSettings(); }
     bool isCycleButtonEnabled() const override { return controlBar->isCycleButtonEnabled(); }
     void startPlaybackFromCursor() override { startPlaybackIfStopped(); }
     void handleKeyState() override;
@@ -631,6 +632,14 @@ public:
     /** The waiting take's file, once: the flag is cleared, the pending path emptied, and the
         take's start position kept for the intake to place its clip. */
     juce::File takeRecordedFile();
+    /** The transfer recording's level curve as the overview and the track panel draw it (values
+        empty when there is none): one value per level step of the recording's rate, the first at
+        the take's start position. It is the editor's copy, taken while the take is recorded and
+        kept until the take's clip is built. */
+    BackgroundLevelCurve getRecordingLevelCurve() const;
+    /** The registry's timer: while the recorder is armed, and once more when it has stopped,
+        takes its level curve as the recording's (the views are told after the last copy). */
+    void refreshRecordingLevels();
 
     //==============================================================================================
     // A host document's track: what the track asks of its editor (MainComponentHostTrack.cpp)
@@ -871,6 +880,12 @@ private:
     // A finished take (message thread): waiting to be opened, and where it began on the host's
     // timeline (samples at its rate), for the clip the intake builds from it.
     bool recordedFileWaiting = false;
+    // The recording's level curve (values in clipState.liveRecordingLevels) and whether the
+    // timer still follows the recorder.
+    int recordingLevelStep = 0;
+    double recordingLevelRate = 0.0;
+    int32_t recordingLevelStart = 0;
+    bool followingRecordingLevels = false;
     std::vector<TempoRecord> waitingTakeTempos;
     int32_t waitingTakeStart = 0, recordingStartPosition = 0;
 

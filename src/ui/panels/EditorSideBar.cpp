@@ -2,6 +2,7 @@
 
 #include "editor/MainComponent.h"
 #include "editor/PluginBase.h"
+#include "ui/panels/PreviewAutoCycleChooser.h"
 
 namespace harlune
 {
@@ -118,6 +119,14 @@ void EditorSideBar::removeBackgroundTrack()
 void EditorSideBar::setMainControlValue (int32_t editKind, float value)
 {
     editor.setMainControlValue (editKind, value);
+}
+
+PreviewRangeSettings EditorSideBar::getPreviewRangeSettings() const
+{
+    // The chooser's rows are the track panel's range modes.
+    const auto extensions = sideBar.getPreviewAutoCycleAdd();
+    return { sideBar.getPreviewMode(), sideBar.getAutoCycleMode(), sideBar.getPreviewEditingMode(),
+             firstOfExtensionPair (extensions), secondOfExtensionPair (extensions) };
 }
 
 CycleRange EditorSideBar::getCycleRange() const

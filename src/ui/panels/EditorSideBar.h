@@ -40,6 +40,7 @@ public:
     void enableDetectedScalesButton() override { sideBar.enableDetectedScalesButton(); }
     bool showsMidiReference() const override { return sideBar.showsMidiReference(); }
     int getDoubleClickSnap() const override { return sideBar.getDoubleClickSnap(); }
+    PreviewRangeSettings getPreviewRangeSettings() const override;
     void loadMidiReferenceFile (const juce::File& file) override { sideBar.loadMidiReferenceFile (file); }
     SideBarProjectState getProjectState() override { return sideBar.getProjectState(); }
     void setProjectState (const SideBarProjectState& state) override { sideBar.setProjectState (state); }

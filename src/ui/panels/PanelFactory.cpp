@@ -61,8 +61,7 @@ std::unique_ptr<HarmonyPanel> PanelFactory::createHarmonyPane (TrackPanel& track
 std::unique_ptr<OverviewPanelView> PanelFactory::createOverview (MainComponent& editor, TrackPanel& trackPanel,
                                                                  juce::Viewport& trackViewport)
 {
-    juce::ignoreUnused (editor);
-    return std::make_unique<OverviewView> (trackPanel, trackViewport);
+    return std::make_unique<OverviewView> (editor, trackPanel, trackViewport);
 }
 
 std::unique_ptr<EditorPanel> PanelFactory::createAboutPanel (MainComponent& editor)

@@ -55,12 +55,16 @@ private:
     JUCE_DECLARE_NON_COPYABLE (TimeRulerView)
 };
 
+/** The editor's transfer recording's level curve as an overview draws it; being written while
+    the editor records. */
+RecordingLevels recordingLevelsOf (const MainComponent& editor);
+
 /** The overview of the editor's document, interactive. */
 class OverviewView final : public OverviewPanelView,
                            private OverviewEditor
 {
 public:
-    OverviewView (TrackPanel& trackPanel, juce::Viewport& trackViewport);
+    OverviewView (MainComponent& editor, TrackPanel& trackPanel, juce::Viewport& trackViewport);
 
     OverviewPanel& getPanel() noexcept { return panel; }
     juce::Component& getComponent() override { return panel; }
@@ -74,9 +78,9 @@ public:
     }
 
 private:
-    /** The editor keeps no transfer recording yet: there is no curve to draw. */
-    RecordingLevels getRecordingLevels() const override { return {}; }
+    RecordingLevels getRecordingLevels() const override { return recordingLevelsOf (editor); }
 
+    MainComponent& editor;
     OverviewPanel panel;
 
     JUCE_DECLARE_NON_COPYABLE (OverviewView)
