@@ -380,6 +380,7 @@ public:
     float getMainVoicePan() const override { return mainPan.load (std::memory_order_relaxed); }
     void getVoiceSettings (std::vector<VoiceSettings>& voices) const override;
     BackgroundMix getBackgroundTrack() override;
+    // No command switches the diagnostic sounds on: they stay off.
     ReferenceSoundSwitches getReferenceSounds() const override { return {}; }
     void setPlayPosition (uint64_t regionKey, int32_t trackId, int32_t position, bool reset, bool fade,
                           bool updateDisplay) override;
@@ -391,8 +392,11 @@ public:
     bool hasBackgroundTrack() const override;
     void setShowOverview (bool show) override;
     std::vector<TrackPanelEditor*> getReferenceTracks (int& colourMode) override;
-    void moveToReferenceTrack (TrackPanelEditor&) override {}
-    std::vector<const Arrangement*> getTimelineCompanions() override { return {}; }
+    /** The plug-in window that shows this editor takes the other editor's track instead. */
+    void moveToReferenceTrack (TrackPanelEditor& other) override;
+    /** The other tracks of a host document (its track list), else the other own tracks of the
+        same document key; none in the standalone program. */
+    std::vector<const Arrangement*> getTimelineCompanions() override;
     void notifyOtherEditors() override;
     bool hasTrackSwitcherTracks() override;
     void showTrackSwitcher() override;
@@ -401,14 +405,15 @@ public:
     bool isMouseButtonDownOnEditor() const override;
     int getOpenInformationWindowCount() const override { return (int) infoWindows.size(); }
     uint64_t getTimeMapKey() const override;
-    BeatGrid getHostDocumentBeatGrid() override { return {}; }
+    BeatGrid getHostDocumentBeatGrid() override { return hostBinding != nullptr ? hostBinding->getBeatGrid() : BeatGrid {}; }
     bool showsPitchLines() const override;
     bool showsTrackName() const override;
     juce::String getTrackName() const override;
     juce::Colour getTrackColour() const override;
     HostKind getHostKind() const override { return hostKind; }
     bool isRecording() const override { return transferRecorder.isRecording(); }
-    bool isNotePreviewPlaying() const override { return false; }
+    /** The edit preview plays (its start has found its clip), until it is stopped. */
+    bool isNotePreviewPlaying() const override { return previewPlaying; }
     /** The transfer recording's level curve: the one curve this editor holds behind its notes. */
     BackgroundLevelCurve getBackgroundLevelCurve() const override { return getRecordingLevelCurve(); }
     bool showsMidiReference() const override { return sideBar != nullptr && sideBar->showsMidiReference(); }

@@ -61,7 +61,7 @@ std::unique_ptr<HarmonyPanel> PanelFactory::createHarmonyPane (TrackPanel& track
 std::unique_ptr<OverviewPanelView> PanelFactory::createOverview (MainComponent& editor, TrackPanel& trackPanel,
                                                                  juce::Viewport& trackViewport)
 {
-    return std::make_unique<OverviewView> (editor, trackPanel, trackViewport);
+    return std::make_unique<OverviewView> ([&editor] { return recordingLevelsOf (editor); }, trackPanel, trackViewport);
 }
 
 std::unique_ptr<EditorPanel> PanelFactory::createAboutPanel (MainComponent& editor)

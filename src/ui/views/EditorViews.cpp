@@ -40,8 +40,8 @@ RecordingLevels recordingLevelsOf (const MainComponent& editor)
     return { curve.values, curve.hopSamples, curve.sampleRate, curve.offsetSamples, editor.isRecording() };
 }
 
-OverviewView::OverviewView (MainComponent& e, TrackPanel& trackPanel, juce::Viewport& trackViewport)
-    : editor (e), panel (*this, trackPanel, trackViewport)
+OverviewView::OverviewView (std::function<RecordingLevels()> levels, TrackPanel& trackPanel, juce::Viewport& trackViewport)
+    : recordingLevels (std::move (levels)), panel (*this, trackPanel, trackViewport)
 {
     panel.setInteractive (true);
 }

@@ -7,6 +7,8 @@
 #include "ui/views/OvertonePanel.h"
 #include "ui/views/TimeBar.h"
 
+#include <functional>
+
 namespace harlune
 {
 
@@ -64,7 +66,9 @@ class OverviewView final : public OverviewPanelView,
                            private OverviewEditor
 {
 public:
-    OverviewView (MainComponent& editor, TrackPanel& trackPanel, juce::Viewport& trackViewport);
+    /** recordingLevels gives the transfer recording's curve to draw (recordingLevelsOf the
+        editor); an empty function draws none. */
+    OverviewView (std::function<RecordingLevels()> recordingLevels, TrackPanel& trackPanel, juce::Viewport& trackViewport);
 
     OverviewPanel& getPanel() noexcept { return panel; }
     juce::Component& getComponent() override { return panel; }
@@ -78,9 +82,9 @@ public:
     }
 
 private:
-    RecordingLevels getRecordingLevels() const override { return recordingLevelsOf (editor); }
+    RecordingLevels getRecordingLevels() const override { return recordingLevels ? recordingLevels() : RecordingLevels {}; }
 
-    MainComponent& editor;
+    const std::function<RecordingLevels()> recordingLevels;
     OverviewPanel panel;
 
     JUCE_DECLARE_NON_COPYABLE (OverviewView)

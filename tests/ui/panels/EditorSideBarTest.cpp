@@ -121,6 +121,30 @@ TEST_F (RealSideBar, TheBackgroundTrackPlaysInTheEditorsTransport)
     folder.deleteRecursively();
 }
 
+TEST_F (RealSideBar, ThePreviewChoosersRowsAreTheRangesTheTrackPanelAsksFor)
+{
+    MainComponent editor (&standalone, nullptr, nullptr, nullptr, settings.get(), false);
+    const auto defaults = editor.getPreviewRangeSettings();
+    EXPECT_EQ (defaults.previewMode, 1);
+    EXPECT_EQ (defaults.autoCycleMode, 0);
+    EXPECT_EQ (defaults.previewEditingMode, 1);
+    EXPECT_EQ (defaults.firstExtension, 1);
+    EXPECT_EQ (defaults.secondExtension, -2);
+
+    // Another editor's chooser wrote the settings: this side bar takes them, and so the editor.
+    settings->setValue ("PreviewMode", 3);
+    settings->setValue ("AutoCycleMode", 4);
+    settings->setValue ("PreviewEditingMode", 2);
+    settings->setValue ("PreviewAutoCycleAdd", "2,-3");
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    const auto chosen = editor.getPreviewRangeSettings();
+    EXPECT_EQ (chosen.previewMode, 3);
+    EXPECT_EQ (chosen.autoCycleMode, 4);
+    EXPECT_EQ (chosen.previewEditingMode, 2);
+    EXPECT_EQ (chosen.firstExtension, 2);
+    EXPECT_EQ (chosen.secondExtension, -3);
+}
+
 TEST_F (RealSideBar, SnapCycleSnapsTheTimeBarsCycleAndTheEditorKeepsIt)
 {
     MainComponent editor (&standalone, nullptr, nullptr, nullptr, settings.get(), false);
