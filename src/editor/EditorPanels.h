@@ -153,6 +153,9 @@ public:
     virtual void closePreviewAutoCycleChooser() {}
     /** "Keyboard Focus On Mouse Enter". */
     virtual bool isMouseEnterKeyboardFocusOn() const { return false; }
+    /** The "Show Tooltips" toggle's state as a value the tooltip windows read; null without the
+        toggle. */
+    virtual juce::Value* getShowTooltipsValue() { return nullptr; }
     /** The host's tempo and time signature into the side bar's host tempo fields, then its
         tempo controls updated. */
     virtual void setHostTempo (double, int, int) {}

@@ -132,7 +132,11 @@ MainComponent::MainComponent (StandaloneProcessor* standalone, PluginBase* base,
     readViewSettings();
 
     // 35. The editor registry, last: from now on its timer may visit the editor.
-    showTooltips = settings != nullptr && settings->getBoolValue ("ShowTooltips", true);
+    // The tooltip windows follow the side bar's toggle as it changes.
+    if (auto* toggle = sideBar->getShowTooltipsValue())
+        showTooltips.referTo (*toggle);
+    else
+        showTooltips = settings != nullptr && settings->getBoolValue ("ShowTooltips", true);
     if (auto* manager = MainComponentManager::getInstance())
         manager->registerEditor (this);
     constructed = true;

@@ -49,6 +49,7 @@ public:
     void closeDetectedScalesChooser() override { sideBar.closeDetectedScalesChooser(); }
     void closePreviewAutoCycleChooser() override { sideBar.dismissPreviewAutoCycleChooser(); }
     bool isMouseEnterKeyboardFocusOn() const override { return sideBar.mouseEnterKeyboardFocusButton.getToggleState(); }
+    juce::Value* getShowTooltipsValue() override { return &sideBar.getShowTooltipsValue(); }
     void setHostTempo (double bpm, int numerator, int denominator) override;
     void captureViewState (ViewState& state) const override { sideBar.captureViewState (state); }
     void applyViewState (const ViewState& state) override { sideBar.applyViewState (state); }

@@ -4,6 +4,7 @@
 #include "model/Clip.h"
 #include "plugin/host/PluginEditor.h"
 #include "ui/panels/EditorControlBar.h"
+#include "ui/panels/EditorSideBar.h"
 #include "support/TestImages.h"
 
 #include <gtest/gtest.h>
@@ -245,6 +246,33 @@ TEST_F (PluginWindowTest, TheOwnTracksOfOneDocumentShareOneTimelineLength)
     ASSERT_NE (a.getDocumentKey(), b.getDocumentKey());
     b.getTrackPanel().updateTimelineLength();
     EXPECT_FLOAT_EQ (b.getTrackPanel().timelineLength, 60.0f);
+}
+
+TEST_F (PluginWindowTest, TheWindowsTooltipsFollowShowTooltipsOfTheEditorItShows)
+{
+    PluginProcessor first, second;
+    auto window = editorFor (first);
+    auto& shown = *window->getShownEditor();
+    juce::Component plain, always;
+    always.setComponentID ("alwaysToolTip");
+    auto& tips = window->getToolTip();
+    auto& toggle = dynamic_cast<EditorSideBar&> (shown.getSideBar()).getSideBar().showTooltipsButton;
+    ASSERT_TRUE (toggle.getToggleState());
+    EXPECT_TRUE (tips.mayShowTipFor (plain)) << "\"Show Tooltips\" is on";
+
+    toggle.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_FALSE (toggle.getToggleState());
+    EXPECT_FALSE (tips.mayShowTipFor (plain));
+    EXPECT_TRUE (tips.mayShowTipFor (always));
+
+    // Another track in the window: its editor's toggle decides.
+    second.ensureOwnTrack();
+    auto& other = second.getOwnTrack()->editor;
+    dynamic_cast<EditorSideBar&> (other.getSideBar()).getSideBar().showTooltipsButton.setToggleState (
+        true, juce::dontSendNotification);
+    window->moveTrackToThisEditor (&other, true);
+    EXPECT_TRUE (tips.mayShowTipFor (plain));
 }
 
 } // namespace harlune::test

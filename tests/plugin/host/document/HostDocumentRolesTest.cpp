@@ -319,6 +319,21 @@ TEST_F (HostDocument, ATracksPanelTakesItsContextsBeatGridAndTheDocumentsTimelin
     });
 }
 
+TEST_F (HostDocument, ABoundWindowAddressesItsDocumentsSwitcher)
+{
+    bindInstance (true);
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->getDocumentKey(), controller.getProjectKey());
+
+    // The switcher button, the T key and Escape go to the document's switcher.
+    window->getSwitcherButton().triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_EQ (fixture.switcher.lastKey, controller.getProjectKey());
+    fixture.switcher.lastKey = 0;
+    window->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_EQ (fixture.switcher.lastKey, controller.getProjectKey());
+}
+
 //==================================================================================================
 // Selection
 
