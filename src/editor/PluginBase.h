@@ -119,6 +119,9 @@ public:
     static void add (const MainComponent* editor);
     static void remove (const MainComponent* editor);
     static bool contains (const MainComponent* editor);
+    /** Whether the editor is known to be gone: the map's lock is only tried, and a busy map
+        counts as not gone. Audio thread: no waiting, no allocation. */
+    static bool isKnownGone (const MainComponent* editor);
     /** Raises the editor's use count; false when it is not live (or the map is busy). */
     static bool beginUse (const MainComponent* editor);
     static void endUse (const MainComponent* editor);

@@ -150,6 +150,8 @@ public:
     PluginBase* findHostDocumentStateTrack();
 
 private:
+    friend struct PluginProcessorProbe;
+
     void timerCallback() override;
     /** Step 4 of the own-track block: players that are not placed, or that have drifted from the
         host, ask for the host's position. */
@@ -179,8 +181,9 @@ private:
     /** The host-position bookkeeping of one block's regions of an editor. */
     void renderHostRegions (int numSamples, const HostPosition& position, MainComponent& editor,
                             const uint64_t* regionKeys, int numKeys);
-    /** The editor's record among the host document's, made in a free slot when it has none;
-        null when every slot is taken (then its blocks keep no bookkeeping). */
+    /** The editor's record among the host document's, made in a free slot when it has none; a
+        slot whose editor has gone is free again. Null when every slot is held by a live editor
+        (then its blocks keep no bookkeeping). */
     TrackUseRecord* findHostTrackUse (const MainComponent& editor) noexcept;
 
     const HostKind hostKind;
