@@ -7,6 +7,7 @@
 #include "dsp/PreviewRendering.h"
 #include "dsp/RenderEditor.h"
 #include "dsp/TrackPlayer.h"
+#include "editor/BackgroundLevels.h"
 #include "editor/DocumentChanges.h"
 #include "editor/EditorHosts.h"
 #include "editor/EditorPanels.h"
@@ -186,6 +187,11 @@ public:
     void setBackgroundReader (juce::AudioFormatReader* reader);
     /** The side bar's background pan, -100 to 100, for the render step. */
     void setBackgroundPan (float pan) { backgroundPan.store (pan); }
+    /** The background file's level curve is measured from this reader of it on the global pool
+        (null, or no pool: none); a later call or clearBackgroundLevels drops what an earlier one
+        would still bring. */
+    void measureBackgroundLevels (std::unique_ptr<juce::AudioFormatReader> reader);
+    void clearBackgroundLevels();
 
     //==============================================================================================
     // Undo, redo and model refresh (message thread)
@@ -414,8 +420,9 @@ public:
     bool isRecording() const override { return transferRecorder.isRecording(); }
     /** The edit preview plays (its start has found its clip), until it is stopped. */
     bool isNotePreviewPlaying() const override { return previewPlaying; }
-    /** The transfer recording's level curve: the one curve this editor holds behind its notes. */
-    BackgroundLevelCurve getBackgroundLevelCurve() const override { return getRecordingLevelCurve(); }
+    /** A transfer recording's level curve while the editor holds one (plug-ins), else the
+        background file's (the program). */
+    BackgroundLevelCurve getBackgroundLevelCurve() const override;
     bool showsMidiReference() const override { return sideBar != nullptr && sideBar->showsMidiReference(); }
     /** The side bar's scale in the panel's packing (root low, scale index high). */
     int64_t getScale() const override;
@@ -861,6 +868,8 @@ private:
     juce::AudioFormatReader* backgroundReader = nullptr;   // owned by the side bar's reader source
     std::atomic<int> backgroundChannels { 0 };             // read by the render step
     std::atomic<float> backgroundPan { 0.0f };
+    BackgroundLevels backgroundLevels;     // message thread
+    int backgroundLevelsRequest = 0;       // the measurement whose result is wanted
     juce::String transferFolder, pendingFilePath, documentId;
     HostKind hostKind = HostKind::other;
     bool hostIsLogicOrGarageBand = false;

@@ -105,6 +105,8 @@ bool EditorSideBar::openBackgroundFile (const juce::File& file)
     backgroundSource = std::move (source);
     editor.setBackgroundReader (backgroundSource->getAudioFormatReader());
     editor.syncBackgroundTrack();
+    // The curve behind the notes is read from a reader of its own, off the message thread.
+    editor.measureBackgroundLevels (opener.open (file));
     return true;
 }
 
@@ -114,6 +116,7 @@ void EditorSideBar::removeBackgroundTrack()
     editor.setBackgroundReader (nullptr);
     editor.getBackgroundTransport().setSource (nullptr);
     backgroundSource.reset();
+    editor.clearBackgroundLevels();
 }
 
 void EditorSideBar::setMainControlValue (int32_t editKind, float value)
