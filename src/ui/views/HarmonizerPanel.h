@@ -44,7 +44,7 @@ public:
         nothing): undo of an added voice and redo of a deleted one. */
     void removeVoice (int index) override;
     /** A delete button's click deletes its voice with an undo step (kind 15, its five values);
-        with no button the last voice goes without one (undo of an added voice). */
+        with no button the last voice goes without one. */
     void buttonClicked (juce::Button* button) override;
     /** Records a finished change of one control of a strip (kinds 16 to 20: old and new value);
         a strip that is no longer listed is ignored. */
