@@ -224,6 +224,13 @@ bool LiveEditors::contains (const MainComponent* editor)
     return map.uses.count (editor) != 0;
 }
 
+bool LiveEditors::isKnownGone (const MainComponent* editor)
+{
+    auto& map = liveEditors();
+    const juce::SpinLock::ScopedTryLockType sl (map.lock);
+    return sl.isLocked() && map.uses.count (editor) == 0;
+}
+
 bool LiveEditors::beginUse (const MainComponent* editor)
 {
     auto& map = liveEditors();

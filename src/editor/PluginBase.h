@@ -83,8 +83,13 @@ public:
     //==============================================================================================
     // Host track properties and stored state (the plug-in processor's; message thread)
 
-    /** The host's order index of the track; -1 when the host gives none. */
+    /** The track's number among its document's tracks: the host's order index, or, where the host
+        gives none, a number of the instance's own (ownOrderIndex) that its stored state keeps;
+        -1 before either. */
     int32_t orderIndex = -1;
+    /** The number is the instance's own, and whether it came from the stored state (a number
+        only given out here may still be taken by a stored one, see PluginProcessor). */
+    bool ownOrderIndex = false, orderIndexRestored = false;
     /** Set when stored state could not be taken; the editor shows the matching message. */
     bool damagedData = false, newerVersion = false;
 
@@ -128,6 +133,9 @@ public:
     static void add (const MainComponent* editor);
     static void remove (const MainComponent* editor);
     static bool contains (const MainComponent* editor);
+    /** Whether the editor is known to be gone: the map's lock is only tried, and a busy map
+        counts as not gone. Audio thread: no waiting, no allocation. */
+    static bool isKnownGone (const MainComponent* editor);
     /** Raises the editor's use count; false when it is not live (or the map is busy). */
     static bool beginUse (const MainComponent* editor);
     static void endUse (const MainComponent* editor);

@@ -25,7 +25,14 @@ namespace harlune
 
     Stored state, inside one serialization container (mode word, digest, deflated payload): the
     track's document payload, its 13-byte switcher state, then, for an own track, its time map's
-    tempo list (model/TempoListStream.h).
+    tempo list (model/TempoListStream.h) and its number (InstanceNumberStream.h).
+
+    Track numbers: the framework's wrapper gives no order index, so an own track numbers itself
+    when it is made (one more than the largest number among its document's own tracks) and keeps
+    that number in its stored state. A stored number is taken back on reload; when another track
+    holds it only because it was numbered before its own state arrived, the two exchange numbers,
+    and when another track's stored state gave it the same number (a copied instance), the new
+    track keeps the number it was given.
 
     Threads:
     - message thread: construction, destruction, createEditor, ensureOwnTrack,
@@ -165,6 +172,8 @@ public:
     PluginBase* findHostDocumentStateTrack();
 
 private:
+    friend struct PluginProcessorProbe;
+
     void timerCallback() override;
     /** Step 4 of the own-track block: players that are not placed ask for the host's position,
         and while the host plays, players that wait before their clip are placed ahead of it as
@@ -173,6 +182,12 @@ private:
     void applyStoredProperties (PluginBase& track);
     /** The largest order index among the tracks of the registered editors; -1 when none has one. */
     static int32_t largestRegisteredOrderIndex();
+    /** The own tracks of the registered editors under the document key. */
+    static std::vector<PluginBase*> ownTracksOfDocument (uint64_t documentKey);
+    /** A track that the host gives no number numbers itself. */
+    static void numberOwnTrack (PluginBase& track);
+    /** The number from the track's stored state (see the class comment). */
+    static void takeStoredNumber (PluginBase& track, int32_t number);
     /** The track's views show its new colour, and every editor's reference tracks follow. */
     static void announceColourChange (PluginBase& track);
     static void updateEveryReferenceTrack();
@@ -195,8 +210,9 @@ private:
     /** The host-position bookkeeping of one block's regions of an editor. */
     void renderHostRegions (int numSamples, const HostPosition& position, MainComponent& editor,
                             const uint64_t* regionKeys, int numKeys);
-    /** The editor's record among the host document's, made in a free slot when it has none;
-        null when every slot is taken (then its blocks keep no bookkeeping). */
+    /** The editor's record among the host document's, made in a free slot when it has none; a
+        slot whose editor has gone is free again. Null when every slot is held by a live editor
+        (then its blocks keep no bookkeeping). */
     TrackUseRecord* findHostTrackUse (const MainComponent& editor) noexcept;
 
     const HostKind hostKind;

@@ -53,8 +53,19 @@ struct RecordingSwitcher : TrackSwitcher
         ++reads;
     }
     bool isShown (uint64_t) override { return shown; }
-    void show (uint64_t, juce::Component&, bool viaButton) override { ++shows; shownViaButton = viaButton; shown = true; }
-    void hide (uint64_t) override { ++hides; shown = false; }
+    void show (uint64_t key, juce::Component&, bool viaButton) override
+    {
+        ++shows;
+        shownViaButton = viaButton;
+        shown = true;
+        lastKey = key;
+    }
+    void hide (uint64_t key) override
+    {
+        ++hides;
+        shown = false;
+        lastKey = key;
+    }
     bool handleKey (uint64_t, const juce::KeyPress&, bool) override { return false; }
     bool isOwnedBy (uint64_t, const juce::Component&) override { return false; }
     void layOut (uint64_t) override {}
@@ -64,6 +75,7 @@ struct RecordingSwitcher : TrackSwitcher
     std::map<MainComponent*, std::vector<char>> states;
     int reads = 0, shows = 0, hides = 0;
     bool shown = false, shownViaButton = false;
+    uint64_t lastKey = 0;   // the document key of the last show or hide
 };
 
 /** Settings in a scratch folder, the recording switcher installed and the shared time map empty,
