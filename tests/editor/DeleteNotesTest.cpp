@@ -210,6 +210,10 @@ TEST (DeleteNotes, NotesGoWhileThePoolRendersAndTheCallbackPlays)
     PluginBase base (nullptr, settings.get());
     auto& e = base.editor;
     e.preparePlayback (512, true, rate);
+    // The callback below runs far faster than real time. Rendered as a host renders offline, each
+    // of its blocks waits for the render step, so it hears the track however slowly the pool runs
+    // (a real-time block that ran short would play silent).
+    e.setRealtimeRendering (false);
 
     constexpr int frames = 2400;
     std::vector<NoteRange> notes;
