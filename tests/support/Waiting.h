@@ -1,0 +1,64 @@
+#pragma once
+
+// How a test waits: for a condition, never for a time. What another thread or the message loop
+// must bring about is waited for until it holds, within a bound of seconds that only a fault
+// reaches (a loaded machine under the sanitizers may be twenty times slower than a quiet one).
+// A time inside a behaviour comes from a clock the test steps (SteppedClock.h) or from a framework
+// timer the test fires itself, never from the wall clock.
+
+#include <juce_events/juce_events.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+
+namespace harlune::test
+{
+
+/** How long a wait may take before the test fails: long enough for any machine. */
+inline constexpr std::chrono::seconds waitBound { 60 };
+/** The same in milliseconds, for the framework's waits (juce::WaitableEvent::wait). */
+inline constexpr int waitBoundMilliseconds = 60000;
+
+/** Polls the condition (another thread brings it about) until it holds or the bound passes;
+    returns the condition. */
+inline bool waitUntil (const std::function<bool()>& condition, std::chrono::milliseconds bound = waitBound)
+{
+    const auto end = std::chrono::steady_clock::now() + bound;
+    while (! condition())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return condition();
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    return true;
+}
+
+/** Runs the message loop, one message at a time, until the condition holds or the bound passes;
+    returns the condition. Message thread. */
+inline bool dispatchUntil (const std::function<bool()>& condition, std::chrono::milliseconds bound = waitBound)
+{
+    const auto end = std::chrono::steady_clock::now() + bound;
+    while (! condition())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return condition();
+        // Delivers at least one message when one is waiting, else sleeps a millisecond.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    }
+    return true;
+}
+
+/** Delivers every message posted to the message thread before the call (change messages, async
+    updates, calls posted with callAsync), in their order; false only when the bound passed first.
+    Messages that those post in turn may still wait: a test that needs them repeats the call or
+    waits for what they do. Message thread. */
+inline bool dispatchPendingMessages (std::chrono::milliseconds bound = waitBound)
+{
+    auto delivered = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+    return dispatchUntil ([delivered] { return *delivered; }, bound);
+}
+
+} // namespace harlune::test
