@@ -29,7 +29,7 @@ void MainComponent::renderTracks (const juce::AudioSourceChannelInfo& info, cons
                                   int64_t hostPosition)
 {
     counters.blocks.fetch_add (1, std::memory_order_relaxed);
-    blockStartMs = juce::Time::getMillisecondCounterHiRes();
+    blockStartMs = clock->preciseMs();
     blockBudgetMs = (double) info.numSamples / getOutputSampleRate() * 1000.0;
 
     {
@@ -73,7 +73,7 @@ void MainComponent::renderTrack (const juce::AudioSourceChannelInfo& info, int32
 
 double MainComponent::millisecondsLeft() const noexcept
 {
-    return blockBudgetMs - (juce::Time::getMillisecondCounterHiRes() - blockStartMs);
+    return blockBudgetMs - (clock->preciseMs() - blockStartMs);
 }
 
 int MainComponent::readQueued (TrackPlayer& player, juce::AudioBuffer<float>& out, int cursor, int remaining,
@@ -148,7 +148,7 @@ void MainComponent::renderHostTrack (const juce::AudioSourceChannelInfo& info, T
     }
 
     const double budgetMs = hostBlock / outputRate * 1000.0 * 0.9 - 2.0;
-    const double startMs = juce::Time::getMillisecondCounterHiRes();
+    const double startMs = clock->preciseMs();
     int remaining = info.numSamples;
     int cursor = info.startSample;
     double tagSum = 0.0;
@@ -167,7 +167,7 @@ void MainComponent::renderHostTrack (const juce::AudioSourceChannelInfo& info, T
         }
 
         const bool realtime = isRealtimeRendering();
-        const double elapsed = juce::Time::getMillisecondCounterHiRes() - startMs;
+        const double elapsed = clock->preciseMs() - startMs;
         if (realtime && elapsed > budgetMs)
         {
             // Too late for this block: silence it (its region only) rather than play a gap.

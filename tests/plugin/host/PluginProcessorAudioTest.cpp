@@ -5,7 +5,10 @@
 
 #include "analysis/MemoryAudioReader.h"
 #include "dsp/FakeRenderEditor.h"
+#include "editor/EditorTestSupport.h"
 #include "model/Clip.h"
+#include "support/SteppedClock.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -261,7 +264,7 @@ TEST_F (PluginAudio, TheFirstBlockFillsTheTimeMapFromTheHostOnce)
         return map != nullptr && map->initialised;
     }));
     instance.play (512);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    ASSERT_TRUE (dispatchPendingMessages());
 
     auto& registry = TimeMapRegistry::getInstance();
     const juce::ScopedReadLock rl (registry.getLock());
@@ -286,8 +289,14 @@ TEST_F (PluginAudio, TheCallbackAllocatesNothingWhilePlayingRecordingOrRendering
     Instance instance;
     juce::MidiBuffer midi;
     auto block = noise (512, 9);
-    instance.play (512);   // the first block posts the tempo; let the message thread take it
-    waitFor ([] { return false; }, 50);
+    instance.play (512);   // the first block posts the tempo; the message thread takes it
+    ASSERT_TRUE (waitFor ([]
+    {
+        auto& registry = TimeMapRegistry::getInstance();
+        const juce::ScopedReadLock rl (registry.getLock());
+        auto* map = registry.findTimeMap (0);
+        return map != nullptr && map->initialised;
+    }));
 
     auto run = [&] (int blocks)
     {
@@ -327,8 +336,13 @@ namespace harlune::test
 
 TEST_F (PluginAudio, TheCallbackAllocatesNothingWhilePlayingRenderedEdits)
 {
+    // The host's blocks follow each other as fast as the callback returns, and the editor's clock
+    // stands still: in its real-time path the callback waits for each block's audio however
+    // long the render step takes on this machine.
+    SteppedClock clock;
     Instance instance;
     auto& editor = instance.editor();
+    MainComponentProbe::useClock (editor, clock);
 
     // A steady 20 s voice, every frame moved up two semitones, with one clip over it.
     constexpr double seconds = 20.0, rate = 48000.0;
@@ -371,7 +385,6 @@ TEST_F (PluginAudio, TheCallbackAllocatesNothingWhilePlayingRenderedEdits)
             instance.head.samples += 512;
             audible += block.getMagnitude (0, 512) > 0.01f ? 1 : 0;
             replaced += equal (block, fed) ? 0 : 1;
-            std::this_thread::sleep_for (std::chrono::microseconds (10667));   // real time
         }
     };
 

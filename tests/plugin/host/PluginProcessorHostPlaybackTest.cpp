@@ -8,11 +8,13 @@
 #include "analysis/MemoryAudioReader.h"
 #include "dsp/ExportTask.h"
 #include "dsp/FakeRenderEditor.h"
+#include "editor/EditorTestSupport.h"
 #include "model/Clip.h"
 #include "plugin/host/document/ARAInstanceBinding.h"
 #include "plugin/host/document/ARARoles.h"
 #include "plugin/host/document/ARATrack.h"
 #include "support/SimulatedHostDocument.h"
+#include "support/SteppedClock.h"
 
 #include <gtest/gtest.h>
 
@@ -220,7 +222,12 @@ namespace
 
 TEST (HostPlayback, ARegionPlaysThroughItsTrackWithoutAllocating)
 {
+    // The blocks follow each other as fast as the callback returns, and the editor's clock stands
+    // still: in its real-time path the callback waits for each block's audio however long the
+    // render step takes on this machine.
+    SteppedClock clock;
     Session session (HostKind::other);
+    MainComponentProbe::useClock (session.editor(), clock);
     const auto rate = session.rate;
     const int block = session.block;
     int64_t position = 0;
@@ -230,7 +237,6 @@ TEST (HostPlayback, ARegionPlaysThroughItsTrackWithoutAllocating)
         for (int i = 0; i < blocks; ++i, position += block)
         {
             audible += session.play (position, true, counting).getMagnitude (0, block) > 0.01f ? 1 : 0;
-            std::this_thread::sleep_for (std::chrono::microseconds (10667));   // real time
         }
     };
     run (40, false);   // the render step's lead, the first positioning
