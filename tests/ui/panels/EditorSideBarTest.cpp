@@ -5,6 +5,7 @@
 
 #include "editor/EditorTestSupport.h"
 #include "support/TestFolders.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +56,7 @@ TEST_F (RealSideBar, TheEditorRoutesItsQuestionsAndCommandsToIt)
     s.mainVoicePanSlider.setValue (-40.0, juce::sendNotificationSync);
     EXPECT_EQ (editor.getMainVoicePan(), -40.0f);
     editor.getSideBar().setMainControl (editMainPitchShift, 2.5f);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (test::dispatchPendingMessages());
     EXPECT_EQ (s.getMainVoicePitch(), 2.5f);
     EXPECT_EQ (editor.getMainVoicePitch(), 2.5f);
 

@@ -6,6 +6,7 @@
 
 #include "editor/EditorTestSupport.h"
 #include "support/TestImages.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -111,7 +112,7 @@ TEST (SettingsPanelRows, StandaloneHasTheFiveRowsAndThePluginOnlyTitleAndButtons
     editor.addChildComponent (plugin);
     plugin.setVisible (true);
     plugin.getOkButton().triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (test::dispatchPendingMessages());
     EXPECT_EQ (plugin.getParentComponent(), nullptr);
     EXPECT_FALSE (standalone.getSettingsFile().containsKey ("AudioSettings"));
 }
@@ -254,7 +255,7 @@ TEST_F (SettingsPanelFixture, EscapeAndCancelChangeNothing)
             EXPECT_TRUE (panel.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
         else
             panel.getCancelButton().triggerClick();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        ASSERT_TRUE (test::dispatchPendingMessages());
 
         EXPECT_EQ (manager().getAudioDeviceSetup().sampleRate, 48000.0);
         EXPECT_FALSE (standalone.getSettingsFile().containsKey ("AudioSettings"));
@@ -279,7 +280,7 @@ TEST_F (SettingsPanelFixture, OkAndReturnStoreTheSetUpAsOneLineOfXmlThatAFreshMa
         {
             // Unchanged: the set-up is still written.
             panel.getOkButton().triggerClick();
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+            ASSERT_TRUE (test::dispatchPendingMessages());
         }
         else
         {
