@@ -3,6 +3,7 @@
 #include "plugin/host/PluginEditor.h"
 #include "ui/panels/EditorControlBar.h"
 #include "support/TestImages.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -108,7 +109,7 @@ TEST_F (PluginWindowTest, AnEmptyWindowOffersTheSwitcherButtonWhenTheSwitcherIsS
     EXPECT_EQ (a->getSwitcherButton().getTooltip(), "Track Switcher (Shortcut: T)");
 
     a->getSwitcherButton().triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (test::dispatchPendingMessages());
     EXPECT_EQ (switcher.shows, 1);
     EXPECT_TRUE (switcher.shownViaButton);
 }

@@ -235,7 +235,7 @@ TEST_F (HostDocument, SampleAccessStartsStopsAndRestartsASourcesAnalysis)
     host.setSampleAccessEnabled (later, true);
     document.run ([&] (HostDocumentController& c) { c.enableAudioSourceSamplesAccess (later, true); });
     EXPECT_EQ (controller.getPendingSources().count (&later), 0u);
-    EXPECT_TRUE (test::waitFor ([&] { return PitchTrackTask::hasCachedResult ("later"); }, 60000));
+    EXPECT_TRUE (test::waitFor ([&] { return PitchTrackTask::hasCachedResult ("later"); }));
 }
 
 //==================================================================================================
