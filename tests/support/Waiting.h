@@ -6,7 +6,7 @@
 // A time inside a behaviour comes from a clock the test steps (SteppedClock.h) or from a framework
 // timer the test fires itself, never from the wall clock.
 
-#include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <chrono>
 #include <functional>
@@ -35,9 +35,12 @@ inline bool waitUntil (const std::function<bool()>& condition, std::chrono::mill
     return true;
 }
 
-/** Runs the message loop, one message at a time, until the condition holds or the bound passes;
-    returns the condition. Message thread. */
-inline bool dispatchUntil (const std::function<bool()>& condition, std::chrono::milliseconds bound = waitBound)
+/** Runs the message loop until the condition holds or the bound passes; returns the condition.
+    The condition is looked at after every millisecond of the loop, or every pollPeriod for one
+    that costs (reading a plug-in's whole state, say) and would otherwise starve what it waits
+    for. Message thread. */
+inline bool dispatchUntil (const std::function<bool()>& condition, std::chrono::milliseconds bound = waitBound,
+                           std::chrono::milliseconds pollPeriod = std::chrono::milliseconds (1))
 {
     const auto end = std::chrono::steady_clock::now() + bound;
     while (! condition())
@@ -45,7 +48,7 @@ inline bool dispatchUntil (const std::function<bool()>& condition, std::chrono::
         if (std::chrono::steady_clock::now() > end)
             return condition();
         // Delivers at least one message when one is waiting, else sleeps a millisecond.
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil ((int) pollPeriod.count());
     }
     return true;
 }
@@ -59,6 +62,47 @@ inline bool dispatchPendingMessages (std::chrono::milliseconds bound = waitBound
     auto delivered = std::make_shared<bool> (false);
     juce::MessageManager::callAsync ([delivered] { *delivered = true; });
     return dispatchUntil ([delivered] { return *delivered; }, bound);
+}
+
+/** Asks for the keyboard focus until the component has it: under X it arrives when the server
+    says so, and a request made before the window is mapped is lost. Message thread. */
+inline bool focus (juce::Component& component)
+{
+    int asked = 0;
+    return dispatchUntil ([&]
+    {
+        if (component.hasKeyboardFocus (true))
+            return true;
+        if (asked++ % 10 == 0)
+            component.grabKeyboardFocus();
+        return false;
+    });
+}
+
+/** Brings the window to the front until its peer has the server's focus (see focus). */
+inline bool focusWindow (juce::Component& window)
+{
+    int asked = 0;
+    return dispatchUntil ([&]
+    {
+        if (auto* peer = window.getPeer(); peer != nullptr && peer->isFocused())
+            return true;
+        if (asked++ % 10 == 0)
+            window.toFront (true);
+        return false;
+    });
+}
+
+/** The first component on the desktop, other than the one given, that is showing and is no
+    tooltip: an open menu's window. */
+inline juce::Component* findMenuWindow (const juce::Component* besides)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent (i);
+            c != besides && c->isShowing() && dynamic_cast<juce::TooltipWindow*> (c) == nullptr)
+            return c;
+    return nullptr;
 }
 
 } // namespace harlune::test
