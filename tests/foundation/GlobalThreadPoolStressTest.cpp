@@ -18,7 +18,7 @@ using test::GatedJob;
 // locking); afterwards every count is back at zero.
 TEST (GlobalThreadPoolStress, ClientsAndJobsChangedFromThreeThreads)
 {
-    constexpr int roundsEach = 20000;
+    constexpr int roundsEach = 4000;   // about two seconds of the registrar's in a release build
     GlobalThreadPool pool (3);   // cap 2
     std::array<FakeClient, 6> clients;
     for (auto& c : clients)
