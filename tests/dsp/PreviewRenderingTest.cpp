@@ -242,9 +242,19 @@ TEST (PreviewRendering, HopsWaitForTheDocumentLock)
     PreviewRendering preview (d.fifo, d.fifoLock, d.blockWritten, d.editor.getDocumentLock(), &engines);
     int held = 0;
     {
+        // Held until the preview's thread (the one the start adds) waits for it.
         const juce::ScopedLock sl (d.editor.getDocumentLock());
+        const auto before = test::kernelThreadIds();
         ASSERT_TRUE (d.start (preview, 10, 40));
-        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        int previewThread = 0;
+        ASSERT_TRUE (test::waitUntil ([&]
+        {
+            for (const int id : test::kernelThreadIds())
+                if (before.count (id) == 0)
+                    previewThread = id;
+            return previewThread != 0;
+        }));
+        test::waitUntilBlocked (previewThread);
         held = d.fill();
     }
     EXPECT_EQ (held, 0);

@@ -9,9 +9,17 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
+#include <string>
 #include <thread>
+
+#include <dirent.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace harlune::test
 {
@@ -62,6 +70,45 @@ inline bool dispatchPendingMessages (std::chrono::milliseconds bound = waitBound
     auto delivered = std::make_shared<bool> (false);
     juce::MessageManager::callAsync ([delivered] { *delivered = true; });
     return dispatchUntil ([delivered] { return *delivered; }, bound);
+}
+
+/** The kernel's id of the calling thread. */
+inline int kernelThreadId()
+{
+    return (int) ::syscall (SYS_gettid);
+}
+
+/** The kernel's ids of this process's threads (a thread a call starts is the one that is new). */
+inline std::set<int> kernelThreadIds()
+{
+    std::set<int> ids;
+    if (auto* folder = ::opendir ("/proc/self/task"))
+    {
+        while (auto* entry = ::readdir (folder))
+            if (const int id = std::atoi (entry->d_name); id > 0)
+                ids.insert (id);
+        ::closedir (folder);
+    }
+    return ids;
+}
+
+/** Whether the thread sleeps in the kernel: blocked on a lock (or another wait). */
+inline bool isBlocked (int threadId)
+{
+    std::ifstream stat ("/proc/self/task/" + std::to_string (threadId) + "/stat");
+    std::string line;
+    std::getline (stat, line);
+    const auto end = line.rfind (')');   // the state follows the name, which may hold anything
+    return end != std::string::npos && end + 2 < line.size() && (line[end + 2] == 'S' || line[end + 2] == 'D');
+}
+
+/** Waits until the thread is blocked: a test that holds a lock another thread must wait for
+    learns that it waits, instead of holding the lock for a time and hoping. A thread that never
+    waits (the fault such a test looks for) lets the bound pass, and the test then sees what it
+    did meanwhile. */
+inline bool waitUntilBlocked (int threadId, std::chrono::milliseconds bound = waitBound)
+{
+    return waitUntil ([threadId] { return isBlocked (threadId); }, bound);
 }
 
 /** Asks for the keyboard focus until the component has it: under X it arrives when the server
