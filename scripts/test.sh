@@ -8,8 +8,8 @@
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc)"
-# The two sanitizer pipelines share the cores; the small fuzz build and the release tests fill
-# what their tails leave idle.
+# The two sanitizer builds share the cores (each compile of theirs takes about a gigabyte); the
+# small fuzz build and the tests, which may crowd the cores, fill what the builds leave idle.
 half=$(( jobs > 1 ? jobs / 2 : 1 ))
 
 # Stages in the foreground: each prints its name when it starts and its time when it ends.
@@ -82,7 +82,7 @@ sanitize_pipeline() {
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
     export LSAN_OPTIONS="suppressions=$top/tests/support/lsan.supp:print_suppressions=0"
-    timed "sanitize tests" ctest --test-dir "$top/build/sanitize" --output-on-failure --parallel "$half" \
+    timed "sanitize tests" ctest --test-dir "$top/build/sanitize" --output-on-failure --parallel "$jobs" \
         --label-exclude window
     timed "sanitize window tests" ctest --test-dir "$top/build/sanitize" --output-on-failure \
         --label-regex window --repeat until-pass:2
@@ -91,7 +91,7 @@ sanitize_pipeline() {
 tsan_pipeline() {
     timed "tsan build" cmake --build "$top/build/tsan" --target harlune_threaded_tests --parallel "$half"
     export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$top/tests/support/tsan.supp:print_suppressions=0"
-    timed "tsan tests" ctest --test-dir "$top/build/tsan" --output-on-failure --parallel "$half"
+    timed "tsan tests" ctest --test-dir "$top/build/tsan" --output-on-failure --parallel "$jobs"
 }
 
 # The targets run side by side, one core each. New inputs go to build/fuzz/corpus-<target>; the
@@ -134,7 +134,7 @@ start_background "ThreadSanitizer (build/tsan)" "$top/build/tsan-pipeline.log" t
 start_background "fuzz targets (clang, libFuzzer: build/fuzz)" "$top/build/fuzz-pipeline.log" fuzz_pipeline
 
 release_failed=0
-timed "release tests" ctest --test-dir "$top/build/release" --output-on-failure --parallel "$half" \
+timed "release tests" ctest --test-dir "$top/build/release" --output-on-failure --parallel "$jobs" \
     --label-exclude window || release_failed=1
 # The tests that drive a real window (label "window") run after the others, one at a time, and a
 # failed one runs once more: their mouse, key and window events pass through an X server whose
