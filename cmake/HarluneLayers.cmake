@@ -98,10 +98,10 @@ function(harlune_add_layer_tests layer folder)
     target_link_libraries(${target} PRIVATE ${layer} harlune_test_support ${ARG_LIBRARIES})
     target_compile_options(${target} PRIVATE ${HARLUNE_WARNINGS})
     harlune_precompile_headers(${target} tests)
-    # Without a display: an empty DISPLAY would still reach a server on :0 (another run's Xvfb,
-    # which may end under the test).
+    # Without a display. The framework takes an empty or missing DISPLAY for :0, where another
+    # run's Xvfb may be (and end under the test): a name that is no display keeps it away.
     gtest_discover_tests(${target}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT_MODIFICATION "DISPLAY=unset:" LABELS "${test_name}")
+        PROPERTIES ENVIRONMENT "DISPLAY=:none" LABELS "${test_name}")
 endfunction()
