@@ -328,9 +328,8 @@ TEST_F (Playback, TheCallbackReturnsWhileTheMessageThreadHoldsThePlaybackOrDocum
     EXPECT_TRUE (holdsRamp (out, 0, 256, 0, 1.0f));
 }
 
-TEST (PlaybackPlugIn, TheRealTimeBudgetSilencesTheBlockButAnOfflineRenderWaits)
+TEST (PlaybackPlugIn, ARealTimeBlockThatRunsShortIsSilencedAtOnceButAnOfflineRenderWaits)
 {
-    test::SteppedClock clock;
     auto settings = makeSettings();
     PluginBase base (nullptr, settings.get());
     auto& editor = base.editor;
@@ -345,28 +344,26 @@ TEST (PlaybackPlugIn, TheRealTimeBudgetSilencesTheBlockButAnOfflineRenderWaits)
         editor.getTrackPlayers()[0] = std::move (p);
     }
     editor.setPlaying (true);
-    MainComponentProbe::useClock (editor, clock);
-    clock.stepOnEveryReading (1.0);
 
-    // Real time: 512 / 48000 x 1000 x 0.9 - 2 = 7.6 ms, then the block is silenced. The clock is
-    // read at the block's start, at the track's and at every look at the budget.
+    // Real time: the host's period is shared with every other plug-in, so the block does not
+    // wait for the render step (it leaves its signal untouched): it is silenced and counted.
     juce::AudioBuffer<float> out (2, 512);
     for (int c = 0; c < 2; ++c)
         juce::FloatVectorOperations::fill (out.getWritePointer (c), 0.3f, 512);
-    const auto waited = clockTimeOf (clock, [&] { editor.renderTracks (juce::AudioSourceChannelInfo (&out, 0, 512), nullptr, 0, 0); });
-    EXPECT_GE (waited, 7.6);
-    EXPECT_LE (waited, 7.6 + 3.0);
+    player->dataReady.signal();
+    editor.renderTracks (juce::AudioSourceChannelInfo (&out, 0, 512), nullptr, 0, 0);
+    EXPECT_TRUE (player->dataReady.wait (0));
     EXPECT_TRUE (isSilent (out, 0, 512));
     EXPECT_EQ (editor.getPlaybackCounters().underruns.load(), 1);
 
-    // Offline: the host waits for the render step, however long it takes (here: until the
-    // callback has looked at the clock a hundred times, ten times its real-time budget).
+    // Offline: the host waits for the render step, however long it takes: the samples come
+    // only once the callback waits for them.
     editor.setRealtimeRendering (false);
     int produced = 0;
-    const auto readingsBefore = clock.getReadings();
+    const int renderingThread = test::kernelThreadId();
     std::thread producer ([&] {
-        if (test::waitUntil ([&] { return clock.getReadings() > readingsBefore + 100; }))
-            appendRamp (*player, produced, 512);
+        test::waitUntilBlocked (renderingThread);
+        appendRamp (*player, produced, 512);
     });
     out.clear();
     editor.renderTracks (juce::AudioSourceChannelInfo (&out, 0, 512), nullptr, 0, 0);

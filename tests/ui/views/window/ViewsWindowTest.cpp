@@ -197,7 +197,7 @@ TEST (ViewsWindow, TheEditorsRenderCallRebuildsTheOverviewOnlyWhileItShows)
     ASSERT_TRUE (dispatchPendingMessages());
     fixture.panel->overviewDirty = false;
 
-    OverviewView view (*fixture.panel, fixture.viewport);
+    OverviewView view ({}, *fixture.panel, fixture.viewport);
     EditorArea area;
     area.setSize (800, 500);
     area.addAndMakeVisible (fixture.viewport);
