@@ -8,13 +8,12 @@
 #include "analysis/MemoryAudioReader.h"
 #include "dsp/ExportTask.h"
 #include "dsp/FakeRenderEditor.h"
-#include "editor/EditorTestSupport.h"
 #include "model/Clip.h"
 #include "plugin/host/document/ARAInstanceBinding.h"
 #include "plugin/host/document/ARARoles.h"
 #include "plugin/host/document/ARATrack.h"
 #include "support/SimulatedHostDocument.h"
-#include "support/SteppedClock.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -239,20 +238,26 @@ namespace
 
 TEST (HostPlayback, ARegionPlaysThroughItsTrackWithoutAllocating)
 {
-    // The blocks follow each other as fast as the callback returns, and the editor's clock stands
-    // still: in its real-time path the callback waits for each block's audio however long the
-    // render step takes on this machine.
-    SteppedClock clock;
+    // Each block comes once the render step has queued its audio (or while the player waits for
+    // its first position), however long that takes on this machine: the callback never waits.
     Session session (HostKind::other);
-    MainComponentProbe::useClock (session.editor(), clock);
     const auto rate = session.rate;
     const int block = session.block;
     int64_t position = 0;
     int audible = 0;
+    ASSERT_EQ (session.editor().getTrackPlayers().size(), 1u);
+    auto& player = *session.editor().getTrackPlayers().begin()->second;
+    auto nextBlockIsQueued = [&]
+    {
+        const juce::ScopedLock sl (player.lock);
+        return ! player.pendingRequest.pending.load()
+               && (! player.positioned || player.outputPosition >= position + block);
+    };
     auto run = [&] (int blocks, bool counting)
     {
         for (int i = 0; i < blocks; ++i, position += block)
         {
+            ASSERT_TRUE (waitUntil (nextBlockIsQueued)) << "block " << i;
             audible += session.play (position, true, counting).getMagnitude (0, block) > 0.01f ? 1 : 0;
         }
     };
