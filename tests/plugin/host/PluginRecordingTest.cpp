@@ -125,7 +125,7 @@ TEST_F (PluginRecording, ATakeArmedFromTheRecordButtonIsOpenedWhereItWasRecorded
 
     instance.head.playing = false;
     instance.play (vocal, 0, blockSize);
-    ASSERT_TRUE (waitFor ([&] { return analysed (editor); }, 120000));
+    ASSERT_TRUE (waitFor ([&] { return analysed (editor); }, std::chrono::minutes (2)));
     EXPECT_FALSE (editor.getTransferRecorder().isArmed());
     EXPECT_FALSE (instance.recordButton().getToggleState());
     EXPECT_FALSE (editor.isRecordedFileWaiting());
@@ -165,7 +165,7 @@ TEST_F (PluginRecording, ATakeArmedFromTheRecordButtonIsOpenedWhereItWasRecorded
     // The notes are those of analysing the take directly.
     Instance direct;
     ASSERT_TRUE (openFile (direct.editor(), takes[0], false));
-    ASSERT_TRUE (waitFor ([&] { return analysed (direct.editor()); }, 120000));
+    ASSERT_TRUE (waitFor ([&] { return analysed (direct.editor()); }, std::chrono::minutes (2)));
     const auto* taken = onlySource (editor);
     const auto* expected = onlySource (direct.editor());
     ASSERT_NE (taken, nullptr);
@@ -256,7 +256,7 @@ TEST_F (PluginRecording, TakesFinishedBeforeTheRegistrysTickAreAllOpenedInTheOrd
         PitchTrackTask::getInstance()->timerCallback();
         return ! editor.isRecordedFileWaiting() && editor.pendingSources.empty()
                && ! editor.getArrangement().clips.empty();
-    }, 120000));
+    }, std::chrono::minutes (2)));
 
     // Both takes are in the document, each where it was recorded with its own notes, and the
     // later one lies over the earlier one: take 1 ends where take 2 begins.
@@ -369,7 +369,7 @@ TEST_F (PluginRecording, TheTakesLevelCurveIsDrawnInTheOverviewAndBehindTheNotes
     // The host stops: the take becomes a clip, which takes the curve's place.
     instance.head.playing = false;
     instance.play (tone, 0, blockSize);
-    ASSERT_TRUE (waitFor ([&] { return analysed (editor); }, 120000));
+    ASSERT_TRUE (waitFor ([&] { return analysed (editor); }, std::chrono::minutes (2)));
     EXPECT_EQ (editor.getRecordingLevelCurve().values, nullptr);
 }
 
