@@ -108,6 +108,32 @@ std::vector<float> spectralSimilarity (const std::vector<std::vector<float>>& ba
     return similarity;
 }
 
+SpectralSimilarityStream::SpectralSimilarityStream (int spectrumLength)
+    : length (spectrumLength), spectra ((size_t) (window * spectrumLength)), sums ((size_t) window)
+{
+}
+
+// Frame j is compared with the frames 14 to 39 before it, each of which takes the larger of
+// its best so far and this correlation: per frame the correlations come in the order of
+// spectralSimilarity's inner loop, so the maxima are the same.
+void SpectralSimilarityStream::add (const float* spectrum)
+{
+    const auto j = similarity.size();
+    float* row = spectra.data() + (j % window) * (size_t) length;
+    std::copy (spectrum, spectrum + length, row);
+    const auto own = correlationSums (row, row, length);
+    sums[j % window] = { own.x, own.xx };
+    similarity.push_back (0.0f);
+
+    for (size_t i = j >= window - 1 ? j - (window - 1) : 0; i + 14 <= j; ++i)
+    {
+        const float* earlier = spectra.data() + (i % window) * (size_t) length;
+        const auto& s = sums[i % window];
+        const float r = correlationOf ({ s.x, own.x, s.xx, own.xx, crossSum (earlier, row, length) }, length);
+        similarity[i] = std::max (similarity[i], r);
+    }
+}
+
 namespace
 {
     std::vector<float> forwardDifference (const std::vector<float>& x)

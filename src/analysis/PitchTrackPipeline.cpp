@@ -214,13 +214,12 @@ namespace
             result.channelsDiffer = channelsDiffer;
         }
 
-        // The band spectra and short-frame levels were taken during the first pass, from the
-        // same raw frames (reading and transforming them a second time would give the same
-        // values); here they become the change curves.
+        // The spectral similarity and the short-frame levels were taken during the first pass,
+        // from the same raw frames (reading and transforming them a second time would give the
+        // same values); here they become the change curves.
         void changeCurves()
         {
-            const auto similarity = note_segmentation::spectralSimilarity (changes->getBandSpectra());
-            spectralChange = note_segmentation::spectralChange (similarity);
+            spectralChange = note_segmentation::spectralChange (changes->getSimilarity());
             levelChange = note_segmentation::levelChange (changes->getLevels());
             changeFrames = note_segmentation::changeFrames (spectralChange);
             changes.reset();

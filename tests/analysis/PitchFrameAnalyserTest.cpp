@@ -136,7 +136,7 @@ TEST (PitchFrameAnalyser, PeriodicFrameHasItsPeriodAsADeepCandidate)
     }
 }
 
-TEST (SpectralChangeAnalyser, KeepsABandSpectrumAndALevelPerFrame)
+TEST (SpectralChangeAnalyser, KeepsASimilarityAndALevelPerFrame)
 {
     const auto p = AnalysisParameters::forSourceRate (44100);
     SpectralChangeAnalyser analyser (p);
@@ -145,8 +145,7 @@ TEST (SpectralChangeAnalyser, KeepsABandSpectrumAndALevelPerFrame)
     analyser.analyseFrame (tone.data());
     analyser.analyseFrame (silence.data());
 
-    ASSERT_EQ (analyser.getBandSpectra().size(), 2u);
-    EXPECT_EQ (analyser.getBandSpectra()[0].size(), 180u);
+    ASSERT_EQ (analyser.getSimilarity().size(), 2u);
     ASSERT_EQ (analyser.getLevels().size(), 2u);
     EXPECT_NEAR (analyser.getLevels()[1], std::log10 (0.5f) + 0.30103f, 1e-5);   // silence: log10 (0.5) + 0.30103
     EXPECT_GT (analyser.getLevels()[0], analyser.getLevels()[1]);
@@ -165,16 +164,19 @@ TEST (SpectralChangeAnalyser, FirstPassSpectrumGivesTheSameBandSpectrum)
     for (double rate : { 44100.0, 96000.0 })
     {
         const auto p = AnalysisParameters::forSourceRate (rate);
-        const auto tone = harmonicTone (330.0, rate, p.frameSize);
+        // Enough frames of changing pitch for every frame's similarity to compare band spectra.
         SpectralChangeAnalyser own (p), handed (p);
-        own.analyseFrame (tone.data());
-
         PitchFrameAnalyser first (p);
         PitchAnalysisState state;
-        first.analyseFrame (tone.data(), tone.data(), state);
-        handed.addFrame (tone.data(), first.unscaledMagnitudes());
+        for (int f = 0; f < 45; ++f)
+        {
+            const auto tone = harmonicTone (330.0 * std::pow (2.0, (f % 7) / 12.0), rate, p.frameSize);
+            own.analyseFrame (tone.data());
+            first.analyseFrame (tone.data(), tone.data(), state);
+            handed.addFrame (tone.data(), first.unscaledMagnitudes());
+        }
 
-        EXPECT_EQ (own.getBandSpectra(), handed.getBandSpectra()) << rate;
+        EXPECT_EQ (own.getSimilarity(), handed.getSimilarity()) << rate;
         EXPECT_EQ (own.getLevels(), handed.getLevels()) << rate;
     }
 }
