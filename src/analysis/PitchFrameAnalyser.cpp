@@ -210,8 +210,7 @@ void PitchFrameAnalyser::analyseFrame (const float* raw, const float* filtered, 
     const float spectralPeakRatio = peakBin / (binSum / 1600.0f);
 
     // Candidate features.
-    std::vector<std::vector<float>> features;
-    features.reserve (candidates.size());
+    std::vector<CandidateFeatures> features (candidates.size());
     float runningMin = std::numeric_limits<float>::max();
     int32_t start = 0;
     const float* lg = logSpectrum.data();
@@ -220,7 +219,7 @@ void PitchFrameAnalyser::analyseFrame (const float* raw, const float* filtered, 
     for (size_t c = 0; c < candidates.size(); ++c)
     {
         const auto [lag, v] = candidates[c];
-        std::vector<float> f ((size_t) candidateFeatureCount);
+        auto& f = features[c];
         f[0] = v - g;
         if (lag - 8 > start)
             runningMin = std::min (runningMin, vec::minimum (normalised.data() + start, lag - 8 - start));
@@ -234,13 +233,13 @@ void PitchFrameAnalyser::analyseFrame (const float* raw, const float* filtered, 
         const int i0 = roundHalfAwayFromZero (b);
         f[10] = pearsonCorrelation (lg + i0, lg, 200 - i0);
         f[11] = (float) c;
-        features.push_back (std::move (f));
     }
 
     state.framePeak.push_back (peak);
     state.frameCrossingRate.push_back (crossingRate);
     state.frameLevel.push_back (peak);
-    state.lagCandidates.push_back (std::move (candidates));
+    // The list kept is exactly as long as it is (the search's grew by doubling, then pruning).
+    state.lagCandidates.emplace_back (candidates.begin(), candidates.end());
     state.candidateFeatures.push_back (std::move (features));
     state.minNormalisedDifference.push_back (g);
     state.voicingFeatures.push_back ({ peak, crossingRate, bandRatio, g, spectralPeakRatio });

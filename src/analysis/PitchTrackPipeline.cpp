@@ -157,6 +157,7 @@ namespace
             frames = (int) ((nSamples + p.hopSize - 1) / p.hopSize);
 
             state = PitchAnalysisState::forAnalysisRate (p.analysisRate);
+            state.reserveFrames (frames);
             changes = std::make_unique<SpectralChangeAnalyser> (p);
 
             // Empty audio (or a reader without a rate) has no frames: no reader is opened and
