@@ -4,16 +4,29 @@
 // all in single precision. The sizes are template constants, so every evaluation below is a
 // fixed sum that the compiler lays out straight (no general matrix code, no allocation).
 
+#include "platform/VectorOps.h"
+
 #include <array>
-#include <cmath>
+#include <cstddef>
 
 namespace harlune
 {
 
-/** The logistic function 1 / (1 + e^-z), evaluated as (tanh (z / 2) + 1) / 2 in float. */
+/** The logistic function 1 / (1 + e^-z) of n sums, evaluated as (tanh (z / 2) + 1) / 2 in
+    float, with the vectorised tanh (within two units in the last place of the C library's). */
+inline void logisticUnits (float* z, int n) noexcept
+{
+    for (int u = 0; u < n; ++u)
+        z[u] *= 0.5f;
+    vec::tanh (z, z, n);
+    for (int u = 0; u < n; ++u)
+        z[u] = (z[u] + 1.0f) * 0.5f;
+}
+
 inline float logisticUnit (float z) noexcept
 {
-    return (std::tanh (z * 0.5f) + 1.0f) * 0.5f;
+    logisticUnits (&z, 1);
+    return z;
 }
 
 /** One layer of logistic units: weights[u][i] multiplies input i of unit u. */
@@ -30,8 +43,9 @@ struct LogisticLayer
             float z = 0.0f;
             for (int i = 0; i < Inputs; ++i)
                 z += weights[(size_t) u][(size_t) i] * in[i];
-            out[u] = logisticUnit (z + bias[(size_t) u]);
+            out[u] = z + bias[(size_t) u];
         }
+        logisticUnits (out, Units);   // all units at once: vector code
     }
 };
 

@@ -11,7 +11,7 @@
 #endif
 
 // Plain loops that the compiler vectorises; the transcendental ones call the C library, except
-// log10, which has a vectorisable form of its own.
+// log10 and tanh, which have vectorisable forms of their own.
 namespace harlune::vec
 {
 
@@ -165,6 +165,57 @@ void log10 (const float* a, float* out, int n) noexcept
                 if (! isPositiveNormal (bitsOf (in[i])))
                     out[start + i] = std::log10 (in[i]);
     }
+}
+
+namespace
+{
+    // e^x for x in [0, 20], after the single-precision exponential of the Cephes library:
+    // x = n ln 2 + r with |r| <= ln 2 / 2 (ln 2 split into a short and a long part), a
+    // polynomial for e^r, and 2^n put into the exponent bits.
+    float expOfSmallPositive (float x) noexcept
+    {
+        const int k = (int) (x * 1.44269504088896341f + 0.5f);   // rounded to nearest: x >= 0
+        const float n = (float) k;
+        float r = x - n * 0.693359375f;
+        r = r + n * 2.12194440e-4f;
+        float p = 1.9875691500e-4f;
+        p = p * r + 1.3981999507e-3f;
+        p = p * r + 8.3334519073e-3f;
+        p = p * r + 4.1665795894e-2f;
+        p = p * r + 1.6666665459e-1f;
+        p = p * r + 5.0000001201e-1f;
+        const float e = p * (r * r) + r + 1.0f;
+        return e * floatOf ((std::uint32_t) (k + 127) << 23);
+    }
+
+    // tanh, after the Cephes library's: an odd polynomial below 0.625, 1 - 2 / (e^2|x| + 1)
+    // above (where tanh is 1 in float from 9.01 on, so |x| is taken no further than 10). Both
+    // are computed and one is chosen on the bits (non-negative floats order as their bits, NaN
+    // above infinity), a form the compiler turns into vector code.
+    float tanhOf (float x) noexcept
+    {
+        const std::uint32_t bits = bitsOf (x), magnitudeBits = bits & 0x7fffffffu;
+        const float ax = floatOf (magnitudeBits);
+        const float z = ax * ax;
+        float p = -5.70498872745e-3f;
+        p = p * z + 2.06390887954e-2f;
+        p = p * z - 5.37397155531e-2f;
+        p = p * z + 1.33314422036e-1f;
+        p = p * z - 3.33332819422e-1f;
+        const float small = p * z * ax + ax;
+        const float limited = floatOf (std::min (magnitudeBits, 0x41200000u));   // 10, and 10 for NaN
+        const float large = 1.0f - 2.0f / (expOfSmallPositive (2.0f * limited) + 1.0f);
+        const std::uint32_t isSmall = 0u - (std::uint32_t) (magnitudeBits < 0x3f200000u);   // all ones below 0.625
+        const std::uint32_t isNaN = 0u - (std::uint32_t) (magnitudeBits > 0x7f800000u);
+        const std::uint32_t result = ((bitsOf (small) & isSmall) | (bitsOf (large) & ~isSmall)) | (bits & 0x80000000u);
+        return floatOf ((bits & isNaN) | (result & ~isNaN));   // NaN passes through
+    }
+}
+
+void tanh (const float* a, float* out, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = tanhOf (a[i]);
 }
 
 void ramp (float start, float step, float* out, int n) noexcept

@@ -232,4 +232,47 @@ TEST (VectorOps, Log10IsAccurateToTwoUnitsInTheLastPlace)
     }
 }
 
+// The vectorised tanh against the double-precision one: over every magnitude the networks meet
+// (and the ones where it turns into +-1), around the switch between its two forms, and for the
+// special values.
+TEST (VectorOps, TanhIsAccurateToTwoUnitsInTheLastPlace)
+{
+    std::vector<float> x;
+    std::mt19937 rng (8);
+    std::uniform_real_distribution<float> wide (-12.0f, 12.0f), narrow (-0.7f, 0.7f);
+    for (int i = 0; i < 200000; ++i)
+    {
+        x.push_back (wide (rng));
+        x.push_back (narrow (rng));
+    }
+    for (float v : { 0.625f, std::nextafter (0.625f, 0.0f), 9.0f, 9.01f, 10.0f, 1e-20f, 1e-40f, 3.4028235e38f })
+    {
+        x.push_back (v);
+        x.push_back (-v);
+    }
+
+    std::vector<float> out (x.size());
+    vec::tanh (x.data(), out.data(), (int) x.size());
+    double worst = 0.0;
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        const double exact = std::tanh ((double) x[i]);
+        const float rounded = (float) exact;
+        const double ulp = std::nextafter (std::abs (rounded), inf) - std::abs (rounded);
+        worst = std::max (worst, std::abs (out[i] - exact) / ulp);
+        EXPECT_EQ (std::signbit (out[i]), std::signbit (x[i])) << x[i];
+    }
+    EXPECT_LE (worst, 2.0);
+
+    std::vector<float> special { 0.0f, -0.0f, inf, -inf, nan, 20.0f, -20.0f };
+    vec::tanh (special.data(), special.data(), (int) special.size());
+    EXPECT_EQ (special[0], 0.0f);
+    EXPECT_TRUE (std::signbit (special[1]));
+    EXPECT_EQ (special[2], 1.0f);
+    EXPECT_EQ (special[3], -1.0f);
+    EXPECT_TRUE (std::isnan (special[4]));
+    EXPECT_EQ (special[5], 1.0f);
+    EXPECT_EQ (special[6], -1.0f);
+}
+
 } // namespace harlune
