@@ -212,12 +212,24 @@ bool mixDrySignal (EditorRenderState& state, juce::AudioBuffer<float>& out, cons
         return true;
     }
 
+    // The faded source is added without fading the read block itself: the hop's harmony voices
+    // may still be reading it.
     const auto fadeAndAdd = [&] (int from, bool fadeIn)
     {
         from = juce::jlimit (0, read.getNumSamples() - std::max (H, fadeLength), from);
-        applyHannFade (read, from, fadeLength, fadeIn, read.getNumChannels());
-        out.addFrom (0, 0, read, source.dryLeft, from, H);
-        out.addFrom (1, 0, read, source.dryRight, from, H);
+        const auto window = makeHannWindow (2 * std::max (fadeLength, 0), false);
+        const int offset = fadeIn ? 0 : fadeLength;
+        for (const auto& [channel, dry] : { std::pair { 0, source.dryLeft }, std::pair { 1, source.dryRight } })
+        {
+            const bool copy = out.hasBeenCleared();   // as addFrom: a cleared buffer is copied into
+            const float* in = read.getReadPointer (dry, from);
+            float* o = out.getWritePointer (channel);
+            for (int s = 0; s < H; ++s)
+            {
+                const float v = s < fadeLength ? in[s] * window[(size_t) (offset + s)] : in[s];
+                o[s] = copy ? v : o[s] + v;
+            }
+        }
     };
     if (d.endFade && ! d.warm)
         fadeAndAdd (start + alignment, true);   // processed fades out while the source fades in

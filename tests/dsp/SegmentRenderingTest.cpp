@@ -228,6 +228,28 @@ TEST (SegmentRendering, EditedPassageCrossFadesAndTheRestStaysDry)
     }
 }
 
+// The hop's harmony voices read the source block while the rendering thread mixes the dry
+// signal: the cross-fades must not fade the block itself.
+TEST (SegmentRendering, CrossFadesLeaveTheSourceBlockAsRead)
+{
+    FakeRenderEditor editor;
+    auto& player = addVowelTrack (editor, 44100.0, false);
+    const auto vowel = test::makeVowel ({ .f0 = 180.0, .seconds = 2.0 });
+    editFrames (editor.analysisOf (0), 150, 200, 3.0f);
+    const auto& read = editor.state.readBlock;
+    for (int k = 0; k < 190; ++k)   // up to frame 196: the fade in at 150, before the fade back
+    {
+        renderBlocks (editor, player, 1);
+        const int first = (k + 7) * 256 - (2048 + 128);   // the window the block was read at
+        for (int i = 0; i < read.getNumSamples(); ++i)
+        {
+            const int at = first + i;
+            const float expected = at >= 0 && at < (int) vowel.size() ? vowel[(size_t) at] : 0.0f;
+            ASSERT_EQ (read.getSample (0, i), expected) << "frame " << k + 7 << " sample " << i;
+        }
+    }
+}
+
 TEST (SegmentRendering, PlaybackStartedInsideAnEditIsProcessedFromItsFirstBlock)
 {
     // The priming hops count as warm-up hops: the first block is already processed.
