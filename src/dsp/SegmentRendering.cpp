@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace harlune
 {
@@ -84,11 +85,15 @@ SourceBlock readSourceBlock (EditorRenderState& state, TrackPlayer& player, cons
     return b;
 }
 
-/** Step 6: one harmony job per rendered voice; voices that are muted or not the soloed one are
-    counted finished at once and their buffers cleared. */
-void startHarmonyJobs (RenderEditor& editor, EngineSet& set, const SegmentFrame& frame, int soloVoice, bool restart,
-                       const float* input)
+/** Step 6: the rendered voices' jobs go into the hop's queue; voices that are muted or not the
+    soloed one are counted finished at once and their buffers cleared. With more than one voice
+    the first one's engine analyses the frame and prepares its band tracks here, before any
+    voice runs, and the others read them. The pool is given one job per voicesPerPoolJob
+    voices; the rendering thread takes voices too once its own work is done (step 12). */
+std::shared_ptr<HarmonyVoiceQueue> startHarmonyJobs (RenderEditor& editor, EngineSet& set, const SegmentFrame& frame, int soloVoice,
+                                                     bool restart, const float* input)
 {
+    constexpr int voicesPerPoolJob = 4;
     auto& state = editor.getRenderState();
     const int v = std::min (set.voiceCount(), (int) state.voices.size());
     {
@@ -96,6 +101,7 @@ void startHarmonyJobs (RenderEditor& editor, EngineSet& set, const SegmentFrame&
         state.finishedJobs = 0;
         state.expectedJobs = v;
     }
+    auto queue = std::make_shared<HarmonyVoiceQueue>();
     for (int j = 0; j < v; ++j)
     {
         const auto& voice = state.voices[(size_t) j];
@@ -108,7 +114,7 @@ void startHarmonyJobs (RenderEditor& editor, EngineSet& set, const SegmentFrame&
             continue;
         }
 
-        auto* job = new HarmonizerThreadJob();
+        auto job = std::make_unique<HarmonizerThreadJob>();
         job->owner = &editor;
         job->voice = &voice;
         job->engine = engine;
@@ -126,9 +132,21 @@ void startHarmonyJobs (RenderEditor& editor, EngineSet& set, const SegmentFrame&
         job->spacingScale = frame.spacingScale;
         job->input = input;
         job->output = &output;
-        GlobalThreadPool::addJob (job, true, false);
+        queue->voices.push_back (std::move (job));
     }
+
+    auto& voices = queue->voices;
+    if (voices.size() >= 2)
+    {
+        voices.front()->analyse();
+        voices.front()->engine->prepareBandTracks();
+        for (size_t k = 1; k < voices.size(); ++k)
+            voices[k]->bandSource = voices.front()->engine;
+    }
+    for (size_t k = 0; k < voices.size(); k += voicesPerPoolJob)
+        GlobalThreadPool::addJob (new HarmonyVoiceJob (queue), true, false);
     ++state.counts.harmonyHops;
+    return queue;
 }
 
 /** Step 9: the main voice through the variant's engines (and the second channel on the pool). */
@@ -257,10 +275,15 @@ void applyLevelVolumeAndPan (RenderEditor& editor, juce::AudioBuffer<float>& out
     }
 }
 
-/** Step 12: waits for the voices, fades voices that start or stop at this hop, mixes them in. */
-void mixHarmonyVoices (RenderEditor& editor, EngineSet& set, const TrackPlayer& player, const SegmentFrame& frame)
+/** Step 12: renders the voices that no worker has taken yet, waits for the others, fades voices
+    that start or stop at this hop, mixes them in. */
+void mixHarmonyVoices (RenderEditor& editor, EngineSet& set, const TrackPlayer& player, const SegmentFrame& frame,
+                       HarmonyVoiceQueue& queue)
 {
     auto& state = editor.getRenderState();
+    while (queue.renderNext())
+    {
+    }
     state.voicesDone.wait (-1);
 
     const auto& arrangement = editor.getArrangement();
@@ -350,8 +373,9 @@ void prepareRenderSegment (RenderEditor& editor, juce::AudioBuffer<float>& block
 
     // 6. Harmony jobs.
     const bool harmonyOn = inHarmonyRange (arrangement, player.renderPosition / frame.sampleRate) && set->voiceCount() > 0;
+    std::shared_ptr<HarmonyVoiceQueue> harmony;
     if (harmonyOn)
-        startHarmonyJobs (editor, *set, frame, soloVoice, restart, state.readBlock.getReadPointer (0));
+        harmony = startHarmonyJobs (editor, *set, frame, soloVoice, restart, state.readBlock.getReadPointer (0));
 
     auto& out = set->mainOutput;
     bool dry = false;
@@ -388,8 +412,8 @@ void prepareRenderSegment (RenderEditor& editor, juce::AudioBuffer<float>& block
 
     // 11.-12. Level, volume and pan; the voices.
     applyLevelVolumeAndPan (editor, out, frame, length);
-    if (harmonyOn)
-        mixHarmonyVoices (editor, *set, player, frame);
+    if (harmony != nullptr)
+        mixHarmonyVoices (editor, *set, player, frame, *harmony);
 
     // 13.-14. Hand-back and the delay line.
     count = dry ? frame.hop : set->parameterDelay.front().second;

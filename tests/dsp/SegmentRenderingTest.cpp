@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace harlune
 {
 namespace
@@ -374,6 +376,44 @@ TEST (SegmentRendering, AllVoicesMutedRunsNoJob)
     EXPECT_EQ (editor.state.counts.harmonyHops, 27);
     for (size_t k = 0; k < out.left.size(); ++k)
         ASSERT_EQ (out.left[k], vowel[k]) << k;
+}
+
+// The rendering thread takes the voices that no pool worker has taken: with the pool's only
+// worker busy the hops still finish, with every voice in them.
+TEST (SegmentRendering, VoicesAreRenderedWithoutAFreePoolWorker)
+{
+    GlobalThreadPool pool (1);
+    struct Busy final : GlobalThreadPoolJob
+    {
+        JobStatus runJob() override
+        {
+            started.signal();
+            release.wait (-1);
+            return jobHasFinished;
+        }
+        juce::WaitableEvent started, release;
+    };
+    auto* busy = new Busy();   // the pool deletes it once released
+    GlobalThreadPool::addJob (busy, true, false);
+    ASSERT_TRUE (busy->started.wait (10000));
+
+    FakeRenderEditor editor;
+    auto& player = addVowelTrack (editor, 44100.0, false, 1.0, 2);
+    editor.arrangement.harmonyRanges = { { { 0.0f, 10.0f } } };
+    editor.voices.resize (2);
+    editor.voices[0].pitch = 4.0f;
+    editor.voices[1].pitch = 7.0f;
+    Rendered out;
+    juce::WaitableEvent rendered;
+    std::thread renderer ([&] {
+        out = renderBlocks (editor, player, 60);
+        rendered.signal();
+    });
+    const bool finished = rendered.wait (30000);   // a bound for a failure only: hops that wait for the worker
+    busy->release.signal();
+    renderer.join();
+    ASSERT_TRUE (finished);
+    EXPECT_GT (rms (out.left, 30 * 256, out.left.size()), 1.2 * rms (test::makeVowel ({ .f0 = 180.0, .seconds = 1.0 }), 0, 15000));
 }
 
 TEST (SegmentRendering, TimingEditStretchesTheBlock)
