@@ -1,5 +1,7 @@
 #include "platform/VectorOps.h"
 
+#include "platform/VectorClones.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -11,23 +13,24 @@
 #endif
 
 // Plain loops that the compiler vectorises; the transcendental ones call the C library, except
-// log10 and tanh, which have vectorisable forms of their own.
+// log10 and tanh, which have vectorisable forms of their own. The busiest are compiled for AVX2
+// too (HARLUNE_AVX2_CLONES), with the same results.
 namespace harlune::vec
 {
 
-void add (const float* a, const float* b, float* out, int n) noexcept
+HARLUNE_AVX2_CLONES void add (const float* a, const float* b, float* out, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
         out[i] = a[i] + b[i];
 }
 
-void subtract (const float* a, const float* b, float* out, int n) noexcept
+HARLUNE_AVX2_CLONES void subtract (const float* a, const float* b, float* out, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
         out[i] = a[i] - b[i];
 }
 
-void multiply (const float* a, const float* b, float* out, int n) noexcept
+HARLUNE_AVX2_CLONES void multiply (const float* a, const float* b, float* out, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
         out[i] = a[i] * b[i];
@@ -39,25 +42,25 @@ void divide (const float* a, const float* b, float* out, int n) noexcept
         out[i] = a[i] / b[i];
 }
 
-void addScalar (const float* a, float scalar, float* out, int n) noexcept
+HARLUNE_AVX2_CLONES void addScalar (const float* a, float scalar, float* out, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
         out[i] = a[i] + scalar;
 }
 
-void multiplyScalar (const float* a, float scalar, float* out, int n) noexcept
+HARLUNE_AVX2_CLONES void multiplyScalar (const float* a, float scalar, float* out, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
         out[i] = a[i] * scalar;
 }
 
-void multiplyAdd (const float* a, const float* b, const float* c, float* out, int n) noexcept
+HARLUNE_AVX2_CLONES void multiplyAdd (const float* a, const float* b, const float* c, float* out, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
         out[i] = a[i] * b[i] + c[i];
 }
 
-void multiplyScalarAdd (const float* a, float scalar, const float* c, float* out, int n) noexcept
+HARLUNE_AVX2_CLONES void multiplyScalarAdd (const float* a, float scalar, const float* c, float* out, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
         out[i] = a[i] * scalar + c[i];
@@ -145,7 +148,7 @@ namespace
 // Blocks of positive normal numbers run through the branch-free form; a block that holds
 // anything else (zero, negative, subnormal, infinite, NaN) has those elements redone by the
 // C library, so the special values come out exactly as std::log10 gives them.
-void log10 (const float* a, float* out, int n) noexcept
+HARLUNE_AVX2_CLONES void log10 (const float* a, float* out, int n) noexcept
 {
     constexpr int block = 64;
     float in[block];
@@ -212,7 +215,7 @@ namespace
     }
 }
 
-void tanh (const float* a, float* out, int n) noexcept
+HARLUNE_AVX2_CLONES void tanh (const float* a, float* out, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
         out[i] = tanhOf (a[i]);
@@ -272,7 +275,7 @@ void magnitude (const float* re, const float* im, float* out, int n) noexcept
         out[i] = std::sqrt (re[i] * re[i] + im[i] * im[i]);
 }
 
-void squaredMagnitude (const float* re, const float* im, float* out, int n) noexcept
+HARLUNE_AVX2_CLONES void squaredMagnitude (const float* re, const float* im, float* out, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
         out[i] = re[i] * re[i] + im[i] * im[i];
@@ -292,7 +295,7 @@ float sum (const float* a, int n) noexcept
     return total;
 }
 
-float sumInLanesWithOffset (const float* a, float scalar, int n) noexcept
+HARLUNE_AVX2_CLONES float sumInLanesWithOffset (const float* a, float scalar, int n) noexcept
 {
     constexpr int parts = 8;
     float part[parts] = {};
