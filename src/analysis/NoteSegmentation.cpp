@@ -2,6 +2,7 @@
 
 #include "analysis/BoundaryNetworkWeights.h"
 #include "analysis/CurveSmoothing.h"
+#include "platform/VectorClones.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -14,7 +15,7 @@ namespace
 {
     // The sums of a correlation, in double precision, each taken as four interleaved partial
     // sums (elements i, i + 4, i + 8, ... in part i mod 4) so that the loop runs as vector
-    // code; the parts are added at the end.
+    // code (four lanes in one AVX2 register); the parts are added at the end.
     struct CorrelationSums
     {
         double x = 0, y = 0, xx = 0, yy = 0, xy = 0;
@@ -22,6 +23,7 @@ namespace
 
     constexpr int parts = 4;
 
+    HARLUNE_AVX2_CLONES
     CorrelationSums correlationSums (const float* x, const float* y, int n) noexcept
     {
         double sx[parts] = {}, sy[parts] = {}, sxx[parts] = {}, syy[parts] = {}, sxy[parts] = {};
@@ -50,6 +52,7 @@ namespace
     }
 
     // The cross sum alone, for pairs whose own sums are known.
+    HARLUNE_AVX2_CLONES
     double crossSum (const float* x, const float* y, int n) noexcept
     {
         double sxy[parts] = {};

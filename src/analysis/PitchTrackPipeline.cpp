@@ -9,6 +9,7 @@
 #include "analysis/ResampledSourceReader.h"
 #include "analysis/SpectralChangeAnalyser.h"
 #include "foundation/Rounding.h"
+#include "platform/VectorClones.h"
 
 #include <cmath>
 #include <cstdint>
@@ -30,6 +31,7 @@ namespace
 
     // Whether no sample is infinite or NaN (exponent bits all set), tested without an early
     // exit so that the loop runs as vector code.
+    HARLUNE_AVX2_CLONES
     bool allFinite (const float* x, int n) noexcept
     {
         constexpr std::uint32_t exponent = 0x7f800000u;
