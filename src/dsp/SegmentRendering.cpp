@@ -86,12 +86,14 @@ SourceBlock readSourceBlock (EditorRenderState& state, TrackPlayer& player, cons
 }
 
 /** Step 6: the rendered voices' jobs go into the hop's queue; voices that are muted or not the
-    soloed one are counted finished at once and their buffers cleared. With more than one voice
-    the first one's engine analyses the frame and prepares its band tracks here, before any
-    voice runs, and the others read them. The pool is given one job per voicesPerPoolJob
-    voices; the rendering thread takes voices too once its own work is done (step 12). */
+    soloed one are counted finished at once and their buffers cleared. The voices read the band
+    tracks of mainEngine, when it has prepared them from the same input this hop; else, with
+    more than one voice, the first one's engine analyses the frame and prepares its band tracks
+    here, before any voice runs, and the others read them. The pool is given one job per
+    voicesPerPoolJob voices; the rendering thread takes voices too once its own work is done
+    (step 12). */
 std::shared_ptr<HarmonyVoiceQueue> startHarmonyJobs (RenderEditor& editor, EngineSet& set, const SegmentFrame& frame, int soloVoice,
-                                                     bool restart, const float* input)
+                                                     bool restart, const float* input, const SpectralEngine* mainEngine)
 {
     constexpr int voicesPerPoolJob = 4;
     auto& state = editor.getRenderState();
@@ -136,7 +138,12 @@ std::shared_ptr<HarmonyVoiceQueue> startHarmonyJobs (RenderEditor& editor, Engin
     }
 
     auto& voices = queue->voices;
-    if (voices.size() >= 2)
+    if (mainEngine != nullptr)
+    {
+        for (auto& voice : voices)
+            voice->bandSource = mainEngine;
+    }
+    else if (voices.size() >= 2)
     {
         voices.front()->analyse();
         voices.front()->engine->prepareBandTracks();
@@ -149,25 +156,36 @@ std::shared_ptr<HarmonyVoiceQueue> startHarmonyJobs (RenderEditor& editor, Engin
     return queue;
 }
 
-/** Step 9: the main voice through the variant's engines (and the second channel on the pool). */
-void runMainEngines (RenderEditor& editor, EngineSet& set, const SegmentFrame& frame, const SegmentDecision& d,
-                     const SourceBlock& source, bool restart, bool realtime, int& alignment)
+/** Step 9 of the main voice, up to its synthesis: the variant's first engine analyses the frame
+    (the second channel starts on the pool meanwhile). Runs before the harmony voices start, so
+    that they can read the first engine's band tracks when it analysed their input. */
+struct MainEngines
+{
+    SpectralEngine* a = nullptr;
+    bool perChannel = false;
+    const float* trajectory = nullptr;
+    int alignment = 0;
+};
+
+MainEngines analyseMainFrame (RenderEditor& editor, EngineSet& set, const SegmentFrame& frame, const SegmentDecision& d,
+                              const SourceBlock& source, bool restart, bool voicesFollow)
 {
     auto& state = editor.getRenderState();
     auto& out = set.mainOutput;
-    auto* a = set.engines[(size_t) (2 * frame.variant)].get();
+    MainEngines main;
+    main.a = set.engines[(size_t) (2 * frame.variant)].get();
     auto* b = set.engines[(size_t) (2 * frame.variant + 1)].get();
-    const bool perChannel = source.perChannel && b != nullptr;
+    main.perChannel = source.perChannel && b != nullptr;
 
     const bool restartPhase = restart || (d.warm && ! d.activeNow && ! d.needs);
-    const float* trajectory = a->analyseInputFrame (source.firstInput, frame.outputLength, restartPhase, frame.doubleLength,
-                                                    &alignment, frame.spacing, frame.pitchRatio, frame.frequencyFactor);
+    main.trajectory = main.a->analyseInputFrame (source.firstInput, frame.outputLength, restartPhase, frame.doubleLength,
+                                                 &main.alignment, frame.spacing, frame.pitchRatio, frame.frequencyFactor);
 
     // Both channels are written from here on (channel 1 by the job): only this thread touches
     // the buffer's clear mark.
     out.getWritePointer (0);
     out.getWritePointer (1);
-    if (perChannel)
+    if (main.perChannel)
     {
         auto* job = new SecondChannelThreadJob();
         job->engine = b;
@@ -182,19 +200,30 @@ void runMainEngines (RenderEditor& editor, EngineSet& set, const SegmentFrame& f
         job->lockAllPhases = frame.lockBit;
         job->doubleLength = frame.doubleLength;
         job->spacingScale = frame.spacingScale;
-        job->phaseTrajectory = trajectory;
+        job->phaseTrajectory = main.trajectory;
         job->input = source.secondInput;
         job->done = &state.secondChannelDone;
         job->output = &out;
         GlobalThreadPool::addJob (job, true, false);
     }
 
-    a->analyseBands (source.firstInput, frame.doubleLength, frame.spacing);
-    a->synthesizeFrame (out.getWritePointer (0), frame.outputLength, frame.formantSet, frame.lockBit, frame.count,
-                        frame.meanSpacing * frame.pitchRatio, frame.pitchRatio, frame.formantRatio, frame.frequencyFactor,
-                        frame.spacingScale, 0.0f, trajectory);
+    main.a->analyseBands (source.firstInput, frame.doubleLength, frame.spacing);
+    if (voicesFollow)
+        main.a->prepareBandTracks();
+    return main;
+}
 
-    if (perChannel)
+/** Step 9, the rest: the first engine's synthesis, the second channel awaited, the high band. */
+void synthesizeMainFrame (RenderEditor& editor, EngineSet& set, const SegmentFrame& frame, const SegmentDecision& d,
+                          const SourceBlock& source, bool realtime, const MainEngines& main)
+{
+    auto& state = editor.getRenderState();
+    auto& out = set.mainOutput;
+    main.a->synthesizeFrame (out.getWritePointer (0), frame.outputLength, frame.formantSet, frame.lockBit, frame.count,
+                             frame.meanSpacing * frame.pitchRatio, frame.pitchRatio, frame.formantRatio, frame.frequencyFactor,
+                             frame.spacingScale, 0.0f, main.trajectory);
+
+    if (main.perChannel)
         state.secondChannelDone.wait (-1);
     else if (frame.count > 0)
         out.copyFrom (1, 0, out, 0, 0, frame.count);
@@ -206,7 +235,7 @@ void runMainEngines (RenderEditor& editor, EngineSet& set, const SegmentFrame& f
         const int offset = frame.hop + frame.hop / 2;
         auto& band = state.halfBandOutput;
         state.halfBandFilter.fftHalfBandHighPass (source.firstInput, band.getWritePointer (0), offset);
-        if (perChannel)
+        if (main.perChannel)
             state.halfBandFilter.fftHalfBandHighPass (source.secondInput, band.getWritePointer (1), offset);
         else
             band.copyFrom (1, 0, band, 0, 0, band.getNumSamples());
@@ -371,11 +400,25 @@ void prepareRenderSegment (RenderEditor& editor, juce::AudioBuffer<float>& block
         if (state.voices[(size_t) j].solo)
             soloVoice = j;
 
-    // 6. Harmony jobs.
+    // 8. Dry or processed (unless a voice is soloed), and the main voice's analysis of the frame,
+    // decided and done before the harmony voices start: they read the main engine's band tracks
+    // when it analyses their input, the mono mix (step 9.1).
     const bool harmonyOn = inHarmonyRange (arrangement, player.renderPosition / frame.sampleRate) && set->voiceCount() > 0;
+    const float* voiceInput = state.readBlock.getReadPointer (0);
+    SegmentDecision d;
+    MainEngines main;
+    if (soloVoice < 0)
+    {
+        d = decideSegment (*analysis, player, index, frame.needs, primeOnly);
+        if (d.runsEngines())
+            main = analyseMainFrame (editor, *set, frame, d, source, restart, harmonyOn && source.firstInput == voiceInput);
+    }
+
+    // 6. Harmony jobs.
     std::shared_ptr<HarmonyVoiceQueue> harmony;
     if (harmonyOn)
-        harmony = startHarmonyJobs (editor, *set, frame, soloVoice, restart, state.readBlock.getReadPointer (0));
+        harmony = startHarmonyJobs (editor, *set, frame, soloVoice, restart, voiceInput,
+                                    main.a != nullptr && source.firstInput == voiceInput ? main.a : nullptr);
 
     auto& out = set->mainOutput;
     bool dry = false;
@@ -388,12 +431,11 @@ void prepareRenderSegment (RenderEditor& editor, juce::AudioBuffer<float>& block
     }
     else
     {
-        // 8.-10. Dry or processed, with the cross-fades between them.
-        const auto d = decideSegment (*analysis, player, index, frame.needs, primeOnly);
-        int alignment = 0;
+        // 9.-10. The main voice processed, or dry, with the cross-fades between them.
+        const int alignment = main.alignment;
         if (d.runsEngines())
         {
-            runMainEngines (editor, *set, frame, d, source, restart, realtime, alignment);
+            synthesizeMainFrame (editor, *set, frame, d, source, realtime, main);
             highBand = realtime && frame.highRate && (d.used || d.tail);
             if (d.endFade && ! d.warm)
             {

@@ -416,6 +416,41 @@ TEST (SegmentRendering, VoicesAreRenderedWithoutAFreePoolWorker)
     EXPECT_GT (rms (out.left, 30 * 256, out.left.size()), 1.2 * rms (test::makeVowel ({ .f0 = 180.0, .seconds = 1.0 }), 0, 15000));
 }
 
+// The voices read the band tracks of the main voice's engine when it analyses their input, else
+// those of the first voice: either way each voice sounds exactly as it does alone. Here the main
+// voice is processed throughout in one editor (its pitch slider moved) and dry throughout in
+// the other; the voices' own outputs are the same, hop for hop.
+TEST (SegmentRendering, VoicesSoundTheSameWhereverTheirBandTracksComeFrom)
+{
+    GlobalThreadPool pool (3);
+    FakeRenderEditor processed, dry;
+    processed.mainPitch = 2.0f;
+    std::vector<TrackPlayer*> players;
+    for (auto* editor : { &processed, &dry })
+    {
+        players.push_back (&addVowelTrack (*editor, 44100.0, false, 1.0, 3));
+        editor->arrangement.harmonyRanges = { { { 0.0f, 10.0f } } };
+        editor->voices.resize (3);
+        editor->voices[0].pitch = 4.0f;
+        editor->voices[1].pitch = -5.0f;
+        editor->voices[2].pitch = 7.0f;
+    }
+    for (int block = 0; block < 80; ++block)
+    {
+        renderBlocks (processed, *players[0], 1);
+        renderBlocks (dry, *players[1], 1);
+        for (int j = 0; j < 3; ++j)
+        {
+            const auto& a = *processed.state.engineSets[0]->voiceOutputs[(size_t) j];
+            const auto& b = *dry.state.engineSets[0]->voiceOutputs[(size_t) j];
+            for (int i = 0; i < 256; ++i)
+                ASSERT_EQ (a.getSample (0, i), b.getSample (0, i)) << "block " << block << " voice " << j << " sample " << i;
+        }
+    }
+    EXPECT_GT (processed.state.counts.processedHops, 80);
+    EXPECT_EQ (dry.state.counts.processedHops, 0);
+}
+
 TEST (SegmentRendering, TimingEditStretchesTheBlock)
 {
     FakeRenderEditor editor;
