@@ -14,6 +14,7 @@ namespace harlune
 void HarmonizerThreadJob::analyse()
 {
     // 1. The voice's pitch; 2.-3. the engine's analysis of the frame.
+    engine->takeAnalysisOf (analysisSource);
     pitch = std::exp2 (voice->pitch / 12.0f) * pitchFactor;
     int alignment = 0;
     trajectory = engine->analyseInputFrame (input, outputLength, restartPhase, doubleLength, &alignment, spacing, pitch,
@@ -30,7 +31,6 @@ juce::ThreadPoolJob::JobStatus HarmonizerThreadJob::runJob()
     // 1. The target spacing and formant ratio; 4. the synthesis, into channel 0.
     const float targetSpacing = meanSpacing * pitch;
     const float formantRatio = std::exp2 ((formantBase - voice->formant) * 0.5f / 12.0f);
-    engine->takeBandTracksOf (bandSource);
     engine->synthesizeFrame (output->getWritePointer (0), outputLength, formantSet, lockAllPhases, outputCount, targetSpacing,
                              pitch, formantRatio, frequencyFactor, spacingScale, voice->phase, trajectory);
 

@@ -20,16 +20,17 @@ class SpectralEngine;
     counts itself finished in the owner's render state (the last one signals voicesDone). It
     runs on the pool by itself, or as one voice of a HarmonyVoiceQueue.
 
-    The voices of a hop analyse the same frames, so their band tracks are the same: the
-    creator has one voice's engine analyse the frame and prepare them (analyse, then
-    SpectralEngine::prepareBandTracks) before any voice runs, and every other voice reads them
-    (bandSource) where its engine's frames are the same ones.
+    The voices of a hop analyse the same frames, so their spectra and band tracks are the same:
+    the creator has the main voice's engine, or one voice's (analyse, then
+    SpectralEngine::prepareBandTracks), analyse the frame and prepare them before any voice
+    runs, and every other voice takes them (analysisSource) where its engine's frames are the
+    same ones.
 
     Threads: created by the thread that renders the hop, which keeps the engine, input, output
     and voice settings alive until voicesDone; analyse runs on that thread before any voice is
     handed out, or else in runJob; runJob runs once, on a pool worker or on the rendering
-    thread, touching only its own engine and output buffer and reading bandSource's prepared
-    tracks. */
+    thread, touching only its own engine and output buffer and reading analysisSource's spectrum
+    and prepared tracks. */
 class HarmonizerThreadJob final : public GlobalThreadPoolJob
 {
 public:
@@ -59,9 +60,9 @@ public:
     float spacingScale = 1.0f;
     const float* input = nullptr;
     juce::AudioBuffer<float>* output = nullptr;
-    /** The engine whose prepared band tracks this voice reads where they are its own (null: its
-        engine builds them). */
-    const SpectralEngine* bandSource = nullptr;
+    /** The engine whose spectrum and prepared band tracks this voice takes where they are its
+        own (null: its engine computes them; see SpectralEngine::takeAnalysisOf). */
+    const SpectralEngine* analysisSource = nullptr;
 
 private:
     bool analysed = false;

@@ -87,9 +87,9 @@ SourceBlock readSourceBlock (EditorRenderState& state, TrackPlayer& player, cons
 
 /** Step 6: the rendered voices' jobs go into the hop's queue; voices that are muted or not the
     soloed one are counted finished at once and their buffers cleared. The voices read the band
-    tracks of mainEngine, when it has prepared them from the same input this hop; else, with
-    more than one voice, the first one's engine analyses the frame and prepares its band tracks
-    here, before any voice runs, and the others read them. The pool is given one job per
+    tracks (and spectrum) of mainEngine, when it has prepared them from the same input this hop;
+    else, with more than one voice, the first one's engine analyses the frame and prepares its
+    band tracks here, before any voice runs, and the others take them. The pool is given one job per
     voicesPerPoolJob voices; the rendering thread takes voices too once its own work is done
     (step 12). */
 std::shared_ptr<HarmonyVoiceQueue> startHarmonyJobs (RenderEditor& editor, EngineSet& set, const SegmentFrame& frame, int soloVoice,
@@ -141,14 +141,14 @@ std::shared_ptr<HarmonyVoiceQueue> startHarmonyJobs (RenderEditor& editor, Engin
     if (mainEngine != nullptr)
     {
         for (auto& voice : voices)
-            voice->bandSource = mainEngine;
+            voice->analysisSource = mainEngine;
     }
     else if (voices.size() >= 2)
     {
         voices.front()->analyse();
         voices.front()->engine->prepareBandTracks();
         for (size_t k = 1; k < voices.size(); ++k)
-            voices[k]->bandSource = voices.front()->engine;
+            voices[k]->analysisSource = voices.front()->engine;
     }
     for (size_t k = 0; k < voices.size(); k += voicesPerPoolJob)
         GlobalThreadPool::addJob (new HarmonyVoiceJob (queue), true, false);

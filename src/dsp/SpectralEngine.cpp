@@ -219,11 +219,22 @@ void SpectralEngine::computeSpectrum (const float* input, bool doubleLength)
     const int length = doubleLength ? 2 * frameSize : frameSize;
     bandScale = doubleLength ? 0.5f / (float) halfSize : 1.0f / (float) halfSize;
 
-    // The calls of one frame pass the same input: its spectrum is already there.
-    if (length == spectrumInputLength && std::memcmp (spectrumInput.data(), input, sizeof (float) * (size_t) length) == 0)
+    // The calls of one frame pass the same input: its spectrum is already there. Another
+    // engine's spectrum of the same samples is taken as it is (the same transform of the same
+    // windowed samples).
+    const auto bytes = sizeof (float) * (size_t) length;
+    if (length == spectrumInputLength && std::memcmp (spectrumInput.data(), input, bytes) == 0)
         return;
-    std::memcpy (spectrumInput.data(), input, sizeof (float) * (size_t) length);
+    std::memcpy (spectrumInput.data(), input, bytes);
     spectrumInputLength = length;
+    if (const auto* source = analysisSource; source != nullptr && source != this && source->frameSize == frameSize
+                                              && source->spectrumInputLength == length
+                                              && std::memcmp (source->spectrumInput.data(), input, bytes) == 0)
+    {
+        std::copy_n (source->spectrumReal.begin(), length, spectrumReal.begin());
+        std::copy_n (source->spectrumImag.begin(), length, spectrumImag.begin());
+        return;
+    }
 
     const float* window = doubleLength ? doubleAnalysisWindow.data() : analysisWindow.data();
     for (int i = 0; i < length; ++i)

@@ -71,21 +71,24 @@ public:
 
     /** Builds the band tracks of the frames analysed so far (the first step of synthesizeFrame)
         ahead of the synthesis, so that other engines that analysed the same frames can read
-        them (takeBandTracksOf); this engine's next synthesizeFrame uses them without building
+        them (takeAnalysisOf); this engine's next synthesizeFrame uses them without building
         them again. */
     void prepareBandTracks();
 
-    /** Lets the next synthesizeFrame read the band tracks that source has prepared, instead of
-        building its own, when source analysed exactly the frames this engine analysed (the
-        same bins, band edges and spacings in each of the three frames, and the same band
-        sizes); otherwise this engine builds them itself, as without the call. The band tracks
-        depend on nothing else, so the sound is the same either way.
+    /** Lets this engine's next frame (its next analyseInputFrame, analyseBands and
+        synthesizeFrame) take what source has computed already: the windowed spectrum, when
+        source's last frame was the same samples, and the band tracks that source has prepared,
+        when source analysed exactly the frames this engine analysed (the same bins, band edges
+        and spacings in each of the three frames, and the same band sizes). What does not match
+        is computed here, as without the call; nothing else enters either, so the sound is the
+        same either way.
 
-        Threads: source must have prepared them (prepareBandTracks) for its last analysed frame
-        before this engine's synthesizeFrame starts, and must not analyse, prepare or reset
-        again until it has returned; its own synthesizeFrame may run meanwhile (it reads the
-        prepared tracks too). Harmony voices of one hop share the tracks of one voice this way. */
-    void takeBandTracksOf (const SpectralEngine* source) noexcept { bandTrackSource = source; }
+        Threads: source must have analysed its frame and prepared its band tracks
+        (prepareBandTracks) before this engine's frame starts, and must not analyse, prepare or
+        reset again until this engine's synthesizeFrame has returned; its own synthesizeFrame
+        may run meanwhile (it reads the prepared tracks too). Harmony voices of one hop share
+        the main voice's or one voice's analysis this way. */
+    void takeAnalysisOf (const SpectralEngine* source) noexcept { analysisSource = source; }
 
     /** The five breakpoints of the formant model (frequencies in bins): formantSet picks the
         first of the two models. */
@@ -233,7 +236,7 @@ private:
     std::vector<float> bandPeak;                          // maxBands: largest magnitude of the first L samples
     int tracksBands = 0;                                  // bands the tracks were built for
     int64_t historyVersion = 0, tracksVersion = -1;
-    const SpectralEngine* bandTrackSource = nullptr;      // for the next synthesizeFrame only
+    const SpectralEngine* analysisSource = nullptr;       // for the next frame only
     const SpectralEngine* bandTracks = this;
     // Tracks of one slot lie together, harmonic after harmonic, at a stride that follows the
     // slot's output length, so that a frame's tracks are one contiguous stretch of memory.

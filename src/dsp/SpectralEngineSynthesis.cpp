@@ -157,8 +157,8 @@ void SpectralEngine::prepareBandTracks()
 
 int SpectralEngine::chooseBandTracks()
 {
-    const auto* source = bandTrackSource;
-    bandTrackSource = nullptr;
+    const auto* source = analysisSource;
+    analysisSource = nullptr;
     bandTracks = this;
     if (tracksVersion == historyVersion)
         return tracksBands;

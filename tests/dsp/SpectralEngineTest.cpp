@@ -362,10 +362,10 @@ TEST (SpectralEngineTest, ZeroSpacingGivesSilence)
     }
 }
 
-/** Engines that analysed the same frames (the harmony voices of a hop) read one engine's
-    prepared band tracks and sound exactly as when each builds its own; an engine that missed
-    frames (a voice that was muted for a while) builds its own until its three frames are the
-    source's again. */
+/** Engines that analyse the same frames (the harmony voices of a hop) take one engine's spectrum
+    and prepared band tracks and sound exactly as when each computes its own; an engine that
+    missed frames (a voice that was muted for a while) builds its own tracks until its three
+    frames are the source's again. */
 TEST (SpectralEngineTest, EnginesOfTheSameFramesShareTheirBandTracks)
 {
     const auto input = test::makeVowel ({ .f0 = 165.0, .seconds = 0.5, .vibratoDepthCents = 40.0 });
@@ -390,19 +390,19 @@ TEST (SpectralEngineTest, EnginesOfTheSameFramesShareTheirBandTracks)
                 trajectories.push_back (nullptr);
                 continue;
             }
+            if (engine == &taker || engine == &skipping)
+                engine->takeAnalysisOf (&source);
             trajectories.push_back (engine->analyseInputFrame (frame, H, f == 2, false, &alignment, spacing, ratio, 1.0f));
             engine->analyseBands (frame, false, spacing);
         }
         source.prepareBandTracks();
 
-        const auto synthesize = [&] (SpectralEngine& engine, const float* trajectory, std::vector<float>& out, bool take)
+        const auto synthesize = [&] (SpectralEngine& engine, const float* trajectory, std::vector<float>& out)
         {
-            if (take)
-                engine.takeBandTracksOf (&source);
             engine.synthesizeFrame (out.data(), H, false, false, H, spacing * ratio, ratio, formantRatio, 1.0f, 1.0f, 0.5f, trajectory);
         };
-        synthesize (taker, trajectories[1], block, true);
-        synthesize (alone, trajectories[2], reference, false);
+        synthesize (taker, trajectories[1], block);
+        synthesize (alone, trajectories[2], reference);
         EXPECT_EQ (SpectralEngineProbe::bandTracksOfLastFrame (taker), &source) << "frame " << f;
         for (int i = 0; i < H; ++i)
             ASSERT_EQ (block[(size_t) i], reference[(size_t) i]) << "frame " << f << " sample " << i;
@@ -410,15 +410,15 @@ TEST (SpectralEngineTest, EnginesOfTheSameFramesShareTheirBandTracks)
 
         if (! skips)
         {
-            synthesize (skipping, trajectories[3], block, true);
-            synthesize (skippingAlone, trajectories[4], reference, false);
+            synthesize (skipping, trajectories[3], block);
+            synthesize (skippingAlone, trajectories[4], reference);
             const bool sameFrames = f < skippedFrom || f >= skippedTo + 2;
             EXPECT_EQ (SpectralEngineProbe::bandTracksOfLastFrame (skipping), sameFrames ? &source : &skipping) << "frame " << f;
             for (int i = 0; i < H; ++i)
                 ASSERT_EQ (block[(size_t) i], reference[(size_t) i]) << "frame " << f << " sample " << i;
         }
 
-        synthesize (source, trajectories[0], block, false);
+        synthesize (source, trajectories[0], block);
         EXPECT_EQ (SpectralEngineProbe::bandTracksOfLastFrame (source), &source);
     }
     EXPECT_GT (loudest, 0.05);
