@@ -11,16 +11,27 @@
 #if HARLUNE_FFT_LANES == 8
 using V = float __attribute__ ((vector_size (32)));
 using I = int __attribute__ ((vector_size (32)));
-// Even and odd lanes of a pair of vectors, the same from the last pair down, lanes in reverse,
-// and two vectors interleaved (their first halves, then their second halves).
-constexpr I even { 0, 2, 4, 6, 8, 10, 12, 14 }, odd { 1, 3, 5, 7, 9, 11, 13, 15 };
-constexpr I evenDown { 14, 12, 10, 8, 6, 4, 2, 0 }, oddDown { 15, 13, 11, 9, 7, 5, 3, 1 };
+// Lanes in reverse, and two vectors interleaved (their first halves, then their second halves).
 constexpr I down { 7, 6, 5, 4, 3, 2, 1, 0 }, low { 0, 8, 1, 9, 2, 10, 3, 11 }, high { 4, 12, 5, 13, 6, 14, 7, 15 };
+
+// The even (odd) lanes of the pair a, b, and the same of the pair from its last lane down: a
+// shuffle within each half of the register, then one of its four pairs of lanes, which the
+// processor does in one instruction each (a shuffle across the whole register is two and a
+// blend).
+inline V evenLanes (V a, V b) noexcept { return __builtin_shuffle (__builtin_shuffle (a, b, I { 0, 2, 8, 10, 4, 6, 12, 14 }), I { 0, 1, 4, 5, 2, 3, 6, 7 }); }
+inline V oddLanes (V a, V b) noexcept { return __builtin_shuffle (__builtin_shuffle (a, b, I { 1, 3, 9, 11, 5, 7, 13, 15 }), I { 0, 1, 4, 5, 2, 3, 6, 7 }); }
+inline V evenLanesDown (V a, V b) noexcept { return __builtin_shuffle (__builtin_shuffle (b, a, I { 2, 0, 10, 8, 6, 4, 14, 12 }), I { 4, 5, 0, 1, 6, 7, 2, 3 }); }
+inline V oddLanesDown (V a, V b) noexcept { return __builtin_shuffle (__builtin_shuffle (b, a, I { 3, 1, 11, 9, 7, 5, 15, 13 }), I { 4, 5, 0, 1, 6, 7, 2, 3 }); }
 #else
 using V = float __attribute__ ((vector_size (16)));
 using I = int __attribute__ ((vector_size (16)));
-constexpr I even { 0, 2, 4, 6 }, odd { 1, 3, 5, 7 }, evenDown { 6, 4, 2, 0 }, oddDown { 7, 5, 3, 1 };
 constexpr I down { 3, 2, 1, 0 }, low { 0, 4, 1, 5 }, high { 2, 6, 3, 7 };
+
+// The even (odd) lanes of the pair a, b, and the same of the pair from its last lane down.
+inline V evenLanes (V a, V b) noexcept { return __builtin_shuffle (a, b, I { 0, 2, 4, 6 }); }
+inline V oddLanes (V a, V b) noexcept { return __builtin_shuffle (a, b, I { 1, 3, 5, 7 }); }
+inline V evenLanesDown (V a, V b) noexcept { return __builtin_shuffle (a, b, I { 6, 4, 2, 0 }); }
+inline V oddLanesDown (V a, V b) noexcept { return __builtin_shuffle (a, b, I { 7, 5, 3, 1 }); }
 #endif
 
 constexpr int lanes = HARLUNE_FFT_LANES;
@@ -45,8 +56,8 @@ void untangleForward (const float* __restrict z, const float* __restrict wr, con
         const V f0 = load (z + 2 * k), f1 = load (z + 2 * k + lanes);
         const int m = half - k - (lanes - 1);   // the lowest of the bins M - k - lanes + 1 .. M - k
         const V r0 = load (z + 2 * m), r1 = load (z + 2 * m + lanes);
-        const V a = __builtin_shuffle (f0, f1, even), b = __builtin_shuffle (f0, f1, odd);
-        const V c = __builtin_shuffle (r0, r1, evenDown), d = __builtin_shuffle (r0, r1, oddDown);
+        const V a = evenLanes (f0, f1), b = oddLanes (f0, f1);
+        const V c = evenLanesDown (r0, r1), d = oddLanesDown (r0, r1);
         const V evenRe = 0.5f * (a + c), evenIm = 0.5f * (b - d);
         const V oddRe = 0.5f * (b + d), oddIm = -0.5f * (a - c);
         const V twRe = load (wr + k), twIm = load (wi + k);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #if defined(__SSE2__)
  #include <emmintrin.h>
@@ -325,43 +326,59 @@ namespace
 {
     // NaN-aware extremes in lanes. A lane takes x when better (x, lane): x - lane > 0 for the
     // maximum, lane - x > 0 for the minimum. That is false when x is NaN, so NaN elements are
-    // skipped; it is written on a difference because the compiler turns that form, unlike
-    // x > lane, into vector code (on x86, SSE2 code of our own does the same comparisons on
-    // vectors of four lanes). The lanes are independent, and the extreme itself is exact,
+    // skipped; it is written on a difference (the form that vector comparisons take), on GCC
+    // vectors of the eight lanes. The lanes are independent, and the extreme itself is exact,
     // so the lane order does not change the result. Only when nothing beat the start value
     // is the array looked at again, to tell all-NaN apart from a run of infinities.
     constexpr int lanes = 8;
 
+    struct Less
+    {
+        bool operator() (float x, float y) const noexcept { return y - x > 0.0f; }
+    };
+
+    struct Greater
+    {
+        bool operator() (float x, float y) const noexcept { return x - y > 0.0f; }
+    };
+
+    struct Same
+    {
+        float operator() (float x) const noexcept { return x; }
+    };
+
+    struct Magnitude
+    {
+        float operator() (float x) const noexcept { return std::fabs (x); }
+    };
+
     template <typename Better, typename Map>
-    float extreme (const float* a, int n, float start, Better better, Map map) noexcept
+    [[gnu::always_inline]] inline float extreme (const float* a, int n, float start, Better better, Map map) noexcept
     {
         float lane[lanes];
         for (int k = 0; k < lanes; ++k)
             lane[k] = start;
 
         int i = 0;
-#if defined(__SSE2__)
-        // The same comparisons on two vectors of four lanes.
-        __m128 low = _mm_set1_ps (start), high = low;
+        // The same comparisons on a vector of the eight lanes (two of four without AVX2).
+        using V = float __attribute__ ((vector_size (4 * lanes)));
+        using I = int __attribute__ ((vector_size (4 * lanes)));
+        V best;
+        std::memcpy (&best, lane, sizeof best);
         for (; i + lanes <= n; i += lanes)
         {
-            const __m128 x0 = Map::map (_mm_loadu_ps (a + i)), x1 = Map::map (_mm_loadu_ps (a + i + 4));
-            const __m128 take0 = Better::better (x0, low), take1 = Better::better (x1, high);
-            low = _mm_or_ps (_mm_and_ps (take0, x0), _mm_andnot_ps (take0, low));
-            high = _mm_or_ps (_mm_and_ps (take1, x1), _mm_andnot_ps (take1, high));
+            V x;
+            std::memcpy (&x, a + i, sizeof x);
+            if constexpr (std::is_same_v<Map, Magnitude>)
+                x = (V) ((I) x & 0x7fffffff);
+            I take;
+            if constexpr (std::is_same_v<Better, Greater>)
+                take = (x - best) > 0.0f;
+            else
+                take = (best - x) > 0.0f;
+            best = (V) (((I) x & take) | ((I) best & ~take));
         }
-        _mm_storeu_ps (lane, low);
-        _mm_storeu_ps (lane + 4, high);
-#else
-        for (; i + lanes <= n; i += lanes)
-        {
-            float x[lanes];
-            for (int k = 0; k < lanes; ++k)
-                x[k] = map (a[i + k]);
-            for (int k = 0; k < lanes; ++k)
-                lane[k] = better (x[k], lane[k]) ? x[k] : lane[k];
-        }
-#endif
+        std::memcpy (lane, &best, sizeof best);
         for (int k = 0; i < n; ++i, ++k)
         {
             const float x = map (a[i]);
@@ -379,54 +396,23 @@ namespace
         return std::numeric_limits<float>::quiet_NaN();
     }
 
-    struct Less
-    {
-        bool operator() (float x, float y) const noexcept { return y - x > 0.0f; }
-#if defined(__SSE2__)
-        static __m128 better (__m128 x, __m128 y) noexcept { return _mm_cmpgt_ps (_mm_sub_ps (y, x), _mm_setzero_ps()); }
-#endif
-    };
-
-    struct Greater
-    {
-        bool operator() (float x, float y) const noexcept { return x - y > 0.0f; }
-#if defined(__SSE2__)
-        static __m128 better (__m128 x, __m128 y) noexcept { return _mm_cmpgt_ps (_mm_sub_ps (x, y), _mm_setzero_ps()); }
-#endif
-    };
-
-    struct Same
-    {
-        float operator() (float x) const noexcept { return x; }
-#if defined(__SSE2__)
-        static __m128 map (__m128 x) noexcept { return x; }
-#endif
-    };
-
-    struct Magnitude
-    {
-        float operator() (float x) const noexcept { return std::fabs (x); }
-#if defined(__SSE2__)
-        static __m128 map (__m128 x) noexcept { return _mm_and_ps (x, _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff))); }
-#endif
-    };
 }
 
-float minimum (const float* a, int n) noexcept
+HARLUNE_AVX2_CLONES float minimum (const float* a, int n) noexcept
 {
     if (n <= 0)
         return std::numeric_limits<float>::infinity();
     return extreme (a, n, std::numeric_limits<float>::infinity(), Less {}, Same {});
 }
 
-float maximum (const float* a, int n) noexcept
+HARLUNE_AVX2_CLONES float maximum (const float* a, int n) noexcept
 {
     if (n <= 0)
         return -std::numeric_limits<float>::infinity();
     return extreme (a, n, -std::numeric_limits<float>::infinity(), Greater {}, Same {});
 }
 
-float maximumMagnitude (const float* a, int n) noexcept
+HARLUNE_AVX2_CLONES float maximumMagnitude (const float* a, int n) noexcept
 {
     if (n <= 0)
         return 0.0f;
