@@ -54,6 +54,11 @@ public:
     }
     const std::vector<float>& getResponse (int outputIndex = 0) const noexcept { return responses[(std::size_t) outputIndex]; }
 
+    /** The spectrum of the last window processed, under the periodic Hann window (bins
+        0 .. frameLength / 2): what a real transform of the same windowed samples gives. */
+    const float* getWindowSpectrumReal() const noexcept { return spectrumRe.data(); }
+    const float* getWindowSpectrumImag() const noexcept { return spectrumIm.data(); }
+
     /** The last frameLength finished samples of an output: the overlapCount finished hops before
         the newest one, oldest first (ring slots (overlapCount + position - 1 + i) mod ringSize).
         They cover the window that was passed overlapCount calls ago. */

@@ -137,11 +137,19 @@ std::vector<LagCandidate> PitchFrameAnalyser::findLagCandidates (const std::vect
     return list;
 }
 
-void PitchFrameAnalyser::computeSpectra (const float* raw)
+void PitchFrameAnalyser::computeSpectra (const float* raw, const float* rawSpectrumRe, const float* rawSpectrumIm)
 {
     const int n = p.frameSize, bins = n / 2 + 1;
-    vec::multiply (raw, window.data(), windowed.data(), n);
-    fft.forwardReal (windowed.data(), specRe.data(), specIm.data());
+    if (rawSpectrumRe != nullptr && rawSpectrumIm != nullptr)
+    {
+        std::copy_n (rawSpectrumRe, bins, specRe.begin());
+        std::copy_n (rawSpectrumIm, bins, specIm.begin());
+    }
+    else
+    {
+        vec::multiply (raw, window.data(), windowed.data(), n);
+        fft.forwardReal (windowed.data(), specRe.data(), specIm.data());
+    }
     vec::magnitude (specRe.data(), specIm.data(), magnitudes.data(), bins);
     for (int k = 0; k < bins; ++k)
         if (std::isinf (magnitudes[(size_t) k]))
@@ -204,7 +212,7 @@ void PitchFrameAnalyser::appendCandidateFeatures (const std::vector<LagCandidate
 }
 
 void PitchFrameAnalyser::analyseFrame (const float* raw, const float* filtered, const float* wideFiltered,
-                                       PitchAnalysisState& state)
+                                       PitchAnalysisState& state, const float* rawSpectrumRe, const float* rawSpectrumIm)
 {
     const int n = p.frameSize, hop = p.hopSize;
 
@@ -230,7 +238,7 @@ void PitchFrameAnalyser::analyseFrame (const float* raw, const float* filtered, 
         g = 1.0f;
 
     // The log spectrum and its smoothed form are read only by the candidates' features.
-    computeSpectra (raw);
+    computeSpectra (raw, rawSpectrumRe, rawSpectrumIm);
     if (! highRange.empty() || ! candidates.empty())
         computeCepstralSpectrum();
     // Sums in lanes (vector code; only the rounding differs from sums in bin order). The

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/AnalysisParameters.h"
+#include "analysis/OverlapAddFftProcessor.h"
 #include "analysis/PitchFrameAnalyser.h"
 #include "analysis/SpectralChangeAnalyser.h"
 #include "foundation/Rounding.h"
@@ -139,6 +140,37 @@ TEST (PitchFrameAnalyser, PeriodicFrameHasItsPeriodAsADeepCandidate)
         EXPECT_NEAR (state.framePeak[0], 0.3f * 1.4f / 1.8f, 0.1f);
         for (float f : features)
             EXPECT_TRUE (std::isfinite (f));
+    }
+}
+
+// The analysis job hands each frame the spectrum that the low-pass filter's forward transform
+// took of the same window: every measurement, candidate and feature is what the frame's own
+// transform gives.
+TEST (PitchFrameAnalyser, TheFilterWindowsSpectrumIsTheFramesOwn)
+{
+    for (double rate : { 44100.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        const auto p = AnalysisParameters::forSourceRate (rate);
+        const auto tone = harmonicTone (247.0, rate, p.frameSize, 0.4);
+        OverlapAddFftProcessor filter (1200.0f / (float) rate, 160, p.frameSize, p.hopSize);
+        filter.process (tone.data());
+
+        PitchFrameAnalyser own (p), handed (p);
+        PitchAnalysisState a, b;
+        own.analyseFrame (tone.data(), tone.data(), tone.data(), a);
+        handed.analyseFrame (tone.data(), tone.data(), tone.data(), b, filter.getWindowSpectrumReal(), filter.getWindowSpectrumImag());
+
+        ASSERT_FALSE (a.lagCandidates[0].empty());
+        ASSERT_EQ (a.lagCandidates[0].size(), b.lagCandidates[0].size());
+        for (size_t c = 0; c < a.lagCandidates[0].size(); ++c)
+            EXPECT_EQ (a.lagCandidates[0][c].lag, b.lagCandidates[0][c].lag);
+        EXPECT_EQ (a.candidateFeatures, b.candidateFeatures);
+        const auto& va = a.voicingFeatures[0];
+        const auto& vb = b.voicingFeatures[0];
+        EXPECT_EQ (va.bandRatio, vb.bandRatio);
+        EXPECT_EQ (va.spectralPeakRatio, vb.spectralPeakRatio);
+        EXPECT_TRUE (std::equal (own.unscaledMagnitudes(), own.unscaledMagnitudes() + p.frameSize, handed.unscaledMagnitudes()));
     }
 }
 
