@@ -36,8 +36,12 @@ public:
     /** One output per cut-off (at least one). */
     OverlapAddFftProcessor (const std::vector<float>& cutoffs, int taps, int frameLength, int hop);
 
-    /** Filters one window of frameLength samples. */
-    void process (const float* input);
+    /** Filters one window of frameLength samples, into every output, or into the outputs whose
+        bit is set in outputs (bit r for output r). An output left out of a window is not kept
+        up to date: its finished hops are only what a processor of it alone gives where it took
+        the N / hop windows that make up each of them (the caller leaves an output out only
+        around frames that it does not read). */
+    void process (const float* input, unsigned outputs = ~0u);
 
     /** Zeroes every ring buffer (the ring position stays), before the signal is fed again from
         its start. */

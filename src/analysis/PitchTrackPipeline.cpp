@@ -85,11 +85,31 @@ namespace
         // wideLowPassed() then give.
         void advanceTo (int k)
         {
-            feed (overlap + k);
+            advanceTo (k, true, true);
+        }
+
+        // The same, filtering the window into the 1200 Hz copy only where wideInto says so and
+        // assembling that copy's frame only with wide: a frame of the copy is right when the
+        // windows from N / hop - 1 before it to N / hop - 1 after it went into the copy.
+        void advanceTo (int k, bool wideInto, bool wide)
+        {
+            feed (overlap + k, wideInto);
             filter.copyFinishedFrame (frame.data(), 0);
-            filter.copyFinishedFrame (wideFrame.data(), 1);
-            if (! allFinite (frame.data(), n) || ! allFinite (wideFrame.data(), n))
+            if (wide)
+                filter.copyFinishedFrame (wideFrame.data(), 1);
+            if (! allFinite (frame.data(), n) || (wide && ! allFinite (wideFrame.data(), n)))
                 throw ReadFailed { "the audio holds samples that are not finite numbers" };
+        }
+
+        // Feeds the first N / hop windows as prime (false) does, into the 1200 Hz copy only
+        // where wideInto (window) says so.
+        template <typename WideInto>
+        void primeWithout (WideInto wideInto)
+        {
+            keeping = false;
+            filter.clear();
+            for (int i = 0; i < overlap; ++i)
+                feed (i, wideInto (i));
         }
 
         const float* lowPassed() const noexcept { return frame.data(); }        // at 600 Hz
@@ -120,12 +140,12 @@ namespace
         };
 
         // Window w lies at position w x hop.
-        void feed (int w)
+        void feed (int w, bool wideInto = true)
         {
             auto& target = keeping ? recent[(size_t) (w % (overlap + 1))].samples : window;
             if (! reader.readBlock (target, w * hop))
                 throw ReadFailed { "the audio source could not be read" };
-            filter.process (target.getReadPointer (0));
+            filter.process (target.getReadPointer (0), wideInto ? 3u : 1u);
             if (keeping)
             {
                 auto& kept = recent[(size_t) (w % (overlap + 1))];
@@ -252,14 +272,34 @@ namespace
 
         void thirdPass (LowPassFrames& lowPass)
         {
-            lowPass.prime (false);
             const int last = (int) state.chosenPitch.size() - 1;
             const int step = p.hopSize / 4;
 
+            // The 1200 Hz copy is read only where a frame's period is measured on it (frames k
+            // and k + 1 at step k); a window goes into it only where a frame assembled from it
+            // reads it: windows k - 15 .. k + 15 make up the frame of step k (window k + 16 is
+            // the one fed at step k).
+            const auto usesWide = [&] (int f) {
+                return f <= last
+                       && roundHalfAwayFromZero (juce::jlimit (1.0f, (float) p.maxLag, state.chosenPitch[(size_t) f]))
+                              < p.highRangeLagEnd;
+            };
+            const int overlap = p.frameSize / p.hopSize;
+            std::vector<int> wideSteps (1, 0);   // wideSteps[k + 1]: the steps before k + 1 that read it
+            for (int k = 0; k < state.frameCount; ++k)
+                wideSteps.push_back (wideSteps.back() + (usesWide (k) || usesWide (k + 1) ? 1 : 0));
+            const auto readsWide = [&] (int from, int to) {   // any step in [from, to]
+                from = std::max (from, 0);
+                to = std::min (to, state.frameCount - 1);
+                return from <= to && wideSteps[(size_t) to + 1] - wideSteps[(size_t) from] > 0;
+            };
+            const auto wideInto = [&] (int window) { return readsWide (window - (overlap - 1), window + overlap - 1); };
+
+            lowPass.primeWithout (wideInto);
             for (int k = 0; k < state.frameCount; ++k)
             {
                 checkStop();
-                lowPass.advanceTo (k);
+                lowPass.advanceTo (k, wideInto (overlap + k), readsWide (k, k));
                 for (int m = 0; m < 4; ++m)
                 {
                     const int f = k + (m >= 2 ? 1 : 0);   // round (k + m / 4), halves away from zero
