@@ -29,22 +29,40 @@ inline float logisticUnit (float z) noexcept
     return z;
 }
 
+/** The weights of a layer by input: the units' weights of input i side by side. */
+template <int Inputs, int Units>
+constexpr std::array<std::array<float, Units>, Inputs> byInput (const std::array<std::array<float, Inputs>, Units>& weights)
+{
+    std::array<std::array<float, Units>, Inputs> t {};
+    for (size_t u = 0; u < (size_t) Units; ++u)
+        for (size_t i = 0; i < (size_t) Inputs; ++i)
+            t[i][u] = weights[u][i];
+    return t;
+}
+
 /** One layer of logistic units: weights[u][i] multiplies input i of unit u. */
 template <int Inputs, int Units>
 struct LogisticLayer
 {
     std::array<std::array<float, Inputs>, Units> weights {};
     std::array<float, Units> bias {};
+    /** The same weights by input, made from weights when the table is built. */
+    std::array<std::array<float, Units>, Inputs> weightsByInput = byInput<Inputs, Units> (weights);
 
+    /** Every unit's sum is 0 + w[u][0] in[0] + w[u][1] in[1] + ..., in that order, plus the
+        bias; the units' sums advance side by side (vector code). */
     void evaluate (const float* in, float* out) const noexcept
     {
-        for (int u = 0; u < Units; ++u)
+        std::array<float, Units> z {};
+        for (int i = 0; i < Inputs; ++i)
         {
-            float z = 0.0f;
-            for (int i = 0; i < Inputs; ++i)
-                z += weights[(size_t) u][(size_t) i] * in[i];
-            out[u] = z + bias[(size_t) u];
+            const float x = in[i];
+            const auto& w = weightsByInput[(size_t) i];
+            for (int u = 0; u < Units; ++u)
+                z[(size_t) u] += w[(size_t) u] * x;
         }
+        for (int u = 0; u < Units; ++u)
+            out[u] = z[(size_t) u] + bias[(size_t) u];
         logisticUnits (out, Units);   // all units at once: vector code
     }
 };

@@ -3,6 +3,7 @@
 #include "analysis/NoteSegmentation.h"
 #include "foundation/Rounding.h"
 #include "foundation/SignalHelpers.h"
+#include "platform/VectorClones.h"
 #include "platform/VectorOps.h"
 
 #include <algorithm>
@@ -69,6 +70,7 @@ namespace
     }
 }
 
+HARLUNE_AVX2_CLONES
 void PitchFrameAnalyser::computeNormalisedDifference (const float* filtered, int lags, float* out)
 {
     const int n = p.frameSize, half = n / 2;

@@ -4,6 +4,7 @@
 #include "analysis/CurveSmoothing.h"
 #include "analysis/ContextNetworkWeights.h"
 #include "analysis/VoicingNetworkWeights.h"
+#include "platform/VectorClones.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -195,6 +196,7 @@ std::array<float, contextInputCount> contextInputs (const PitchAnalysisState& st
     return inputs;
 }
 
+HARLUNE_AVX2_CLONES
 std::vector<std::vector<float>> computeContextScores (const PitchAnalysisState& state,
                                                       const std::vector<float>& firstPassLags)
 {
@@ -370,6 +372,7 @@ ScopedPitchChoiceObserver::~ScopedPitchChoiceObserver()
     currentObserver = previous;
 }
 
+HARLUNE_AVX2_CLONES
 void choosePitchTrack (PitchAnalysisState& state, std::set<int32_t>& boundaries)
 {
     using namespace pitch_choice;
