@@ -142,20 +142,19 @@ std::vector<LagCandidate> PitchFrameAnalyser::findLagCandidates (const std::vect
 void PitchFrameAnalyser::computeSpectra (const float* raw, const float* rawSpectrumRe, const float* rawSpectrumIm)
 {
     const int n = p.frameSize, bins = n / 2 + 1;
-    if (rawSpectrumRe != nullptr && rawSpectrumIm != nullptr)
-    {
-        std::copy_n (rawSpectrumRe, bins, specRe.begin());
-        std::copy_n (rawSpectrumIm, bins, specIm.begin());
-    }
-    else
+    const float* re = rawSpectrumRe;
+    const float* im = rawSpectrumIm;
+    if (re == nullptr || im == nullptr)
     {
         vec::multiply (raw, window.data(), windowed.data(), n);
         fft.forwardReal (windowed.data(), specRe.data(), specIm.data());
+        re = specRe.data();
+        im = specIm.data();
     }
-    vec::magnitude (specRe.data(), specIm.data(), magnitudes.data(), bins);
+    vec::magnitude (re, im, magnitudes.data(), bins);
     for (int k = 0; k < bins; ++k)
         if (std::isinf (magnitudes[(size_t) k]))
-            magnitudes[(size_t) k] = (float) std::hypot ((double) specRe[(size_t) k], (double) specIm[(size_t) k]);
+            magnitudes[(size_t) k] = (float) std::hypot ((double) re[k], (double) im[k]);
     // The spectrum of a real frame is conjugate-symmetric: |X[N - k]| = |X[k]|.
     for (int k = bins; k < n; ++k)
         magnitudes[(size_t) k] = magnitudes[(size_t) (n - k)];
