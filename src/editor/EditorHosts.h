@@ -8,6 +8,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace harlune
 {
@@ -99,6 +100,8 @@ public:
     virtual void requestHostPlaybackPosition (bool whilePlaying, float seconds) = 0;
     /** Asks the editors of the document's other tracks to update their reference tracks. */
     virtual void notifyOtherEditors() = 0;
+    /** The editors of every track of the document, this track's own included. */
+    virtual std::vector<MainComponent*> getDocumentEditors() { return {}; }
     /** The host's loop range in quarter notes and its loop flag. */
     virtual void setHostCycle (bool cycleOn, double startQuarters, double endQuarters) = 0;
     /** The document key: the document controller's identity. */

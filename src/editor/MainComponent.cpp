@@ -583,7 +583,9 @@ void MainComponent::coverRange (float start, float end)
 
 void MainComponent::notifyOtherEditors()
 {
-    notifyLinkedEditors();
+    // After an edit in the track panel: the notes drawn elsewhere are drawn again, also when the
+    // edit left their rectangles as they were.
+    refreshReferenceTracks();
 }
 
 } // namespace harlune

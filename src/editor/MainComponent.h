@@ -62,10 +62,11 @@ class SaveFileChooser;
     edits), MainComponentCommands.cpp and MainComponentMenus.cpp (the command table, its actions
     and the menu bar), MainComponentLayout.cpp (layout, painting, the focus notice),
     MainComponentKeys.cpp (keys, hold keys, transport), MainComponentOverlays.cpp (the modal
-    overlay panels), MainComponentNotifications.cpp (notifications from any thread, the edit
-    preview's start and stop), MainComponentProject.cpp (opening, the load problems, MIDI export,
-    document changes) and MainComponentProjectRecord.cpp (a project record gathered from the
-    editor and applied to it).
+    overlay panels), MainComponentNotifications.cpp (notifications from any thread, the other
+    editors' reference tracks, the edit preview's start and stop), MainComponentProject.cpp
+    (opening, the load problems, MIDI export, document changes) and
+    MainComponentProjectRecord.cpp (a project record gathered from the editor and applied to
+    it).
 
     Threads (docs/threads.md):
     - message thread: construction, components, commands, keys, undo and redo, clip refresh,
@@ -445,7 +446,7 @@ public:
     void coverRange (float start, float end) override;
     void createTrackPlayer (int32_t clipId, const AudioSourceEntry& entry, const TrackAnalysis& source) override;
     void resetStandalonePlayback() override;
-    void refreshOtherEditors() override {}
+    void refreshOtherEditors() override;
 
     // ExportDialogEditor (the cycle range, the document lock, the render state and the preview
     // stop are the ones above)
@@ -701,8 +702,15 @@ private:
     void refreshAfterUndo (bool timingChanged);
     void undoOrRedoStep (bool isRedo, bool last, bool& timingChanged);
     void stepNoteEdit (bool isRedo, bool last);
+    void discardOpenPitchCorrection();
     void showUndoneRange (const UndoResult& result, bool last);
+    /** Undo's notice to the editors linked with this one: in a host document its other tracks'
+        editors, in a plug-in without one every other registered editor, update their reference
+        tracks (the standalone program has none). */
     void notifyLinkedEditors();
+    /** Every editor that may draw this editor's track as a reference drops its drawing of it and
+        repaints: in a host document the editors of its other tracks, in a plug-in without one
+        every registered editor, this one included; the standalone program has none. */
     void refreshReferenceTracks();
 
     // Commands, keys, overlays and notifications
@@ -712,8 +720,11 @@ private:
     /** Runs the work at once on the message thread, else posts it holding a SafePointer. */
     void onMessageThread (std::function<void (MainComponent&)> work);
     void startPreviewStep (int trackId, int firstFrame, int endFrame);
-    /** One clip's part of Delete Notes: the record, or none when nothing of the clip was cut. */
-    std::optional<EditRecord> deleteNotesOfClip (int32_t clipId, const std::set<int>& notes);
+    /** One clip's part of Delete Notes: the record, or none when nothing of the clip was cut.
+        Each further piece that becomes a clip is listed (cut clip, new clip) for its player.
+        The caller holds the document lock. */
+    std::optional<EditRecord> deleteNotesOfClip (int32_t clipId, const std::set<int>& notes,
+                                                 std::vector<std::pair<int32_t, int32_t>>& newPieces);
     /** Teardown's registry step: out of the editor list, out of the plug-in windows, unused time
         maps reset, the timer updated. */
     void leaveEditorRegistry();

@@ -64,10 +64,14 @@ void MainComponentManager::unregisterEditor (MainComponent* editor)
 {
     HARLUNE_ASSERT_MESSAGE_THREAD;
     editors.erase (std::remove (editors.begin(), editors.end(), editor), editors.end());
-    // Curves that showed the leaving editor's track are rebuilt while it still exists.
+    // Curves that showed the leaving editor's track are rebuilt while it still exists, and no
+    // drawing of it stays behind under its address.
     for (auto* other : std::vector<MainComponent*> (editors))
         if (isRegistered (other))
+        {
+            other->refreshReferenceTrack (editor);
             other->updateRefTracks();
+        }
     updateTimer();
 }
 

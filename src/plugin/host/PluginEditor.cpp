@@ -342,9 +342,15 @@ void PluginEditor::moveTrackToThisEditor (MainComponent* editor, bool force)
 
     if (trackEditor != nullptr)
     {
-        // The new editor takes over the view of the one it replaces.
-        trackEditor->prepareToLeaveWindow();
-        editor->applyViewState (MainComponent::captureViewState (*trackEditor));
+        // The new editor takes over the view of the one it replaces, except between two tracks of
+        // the window's host document: each of those keeps its own zoom, scroll and mode.
+        auto* manager = MainComponentManager::getInstance();
+        if (manager == nullptr || manager->isRegistered (trackEditor))
+        {
+            trackEditor->prepareToLeaveWindow();
+            if (! isHostDocumentTrack (*trackEditor))
+                editor->applyViewState (MainComponent::captureViewState (*trackEditor));
+        }
         if (trackEditor->getParentComponent() == this)
         {
             removeChildComponent (trackEditor);

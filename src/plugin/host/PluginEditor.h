@@ -32,8 +32,9 @@ public:
     MainComponent* getOpenedWithEditor() const override { return openedWithEditor; }
     void releaseShownEditor() override;
     /** Shows another track's editor here, carrying the view of the editor shown before over to
-        it. Refused when this window shows one already, unless forced, in Digital Performer and
-        LUNA, or under the standalone wrapper. */
+        it unless both are tracks of this window's host document. Refused when this window shows
+        one already, unless forced, in Digital Performer and LUNA, or under the standalone
+        wrapper. */
     void moveTrackToThisEditor (MainComponent* editor, bool force) override;
     bool isStandaloneWrapper() const override;
     void setMouseAway (bool away) override { mouseAway = away; }
@@ -41,6 +42,9 @@ public:
     void hideTooltip() override { toolTip.hideTip(); }
     /** The fallback track of the bound host document (PluginEditorHostDocument.cpp). */
     MainComponent* findHostDocumentFallback (MainComponent& leaving) override;
+    /** Whether the editor is one of the tracks of the host document that this window's view is
+        bound to (PluginEditorHostDocument.cpp). */
+    bool isHostDocumentTrack (const MainComponent& editor) const;
 
     void paint (juce::Graphics& g) override;
     void paintOverChildren (juce::Graphics& g) override;

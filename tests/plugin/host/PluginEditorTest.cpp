@@ -97,6 +97,22 @@ TEST_F (PluginWindowTest, AMovedTrackLeavesItsMessageBehindAndAFullWindowRefuses
     }
 }
 
+TEST_F (PluginWindowTest, AnInstancesTrackMovedInTakesOverTheViewOfTheOneItReplaces)
+{
+    PluginProcessor first, second;
+    auto a = editorFor (first);
+    auto b = editorFor (second);
+    auto* trackA = a->getShownEditor();
+    auto* trackB = b->getShownEditor();
+    trackB->getTrackPanel().getHorizontalZoomSlider().setValue (640.0, juce::dontSendNotification);
+    trackB->getControlBar().setEditMode (TrackPanel::timingMode);
+
+    b->moveTrackToThisEditor (trackA, true);
+    ASSERT_EQ (b->getShownEditor(), trackA);
+    EXPECT_EQ (trackA->getTrackPanel().getHorizontalZoomSlider().getValue(), 640.0);
+    EXPECT_EQ (trackA->getTrackPanel().editMode, TrackPanel::timingMode);
+}
+
 TEST_F (PluginWindowTest, AnEmptyWindowOffersTheSwitcherButtonWhenTheSwitcherIsShown)
 {
     PluginProcessor first, second;

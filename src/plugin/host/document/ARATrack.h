@@ -144,6 +144,7 @@ public:
     HostPlaybackControl* getPlaybackControl() override;
     void requestHostPlaybackPosition (bool whilePlaying, float seconds) override;
     void notifyOtherEditors() override;
+    std::vector<MainComponent*> getDocumentEditors() override;
     void setHostCycle (bool cycleOn, double startQuarters, double endQuarters) override;
     uint64_t getDocumentKey() const override;
 

@@ -106,6 +106,36 @@ struct HostDocument : ::testing::Test
 };
 
 //==================================================================================================
+// The window
+
+TEST_F (HostDocument, TracksOfTheDocumentKeepTheirOwnViewWhenTheWindowSwitchesBetweenThem)
+{
+    bindInstance (true);
+    auto& first = trackOf (0).editor;
+    auto& second = trackOf (1).editor;
+    const auto setView = [] (MainComponent& editor, double zoom, int mode)
+    {
+        editor.getTrackPanel().getHorizontalZoomSlider().setValue (zoom, juce::dontSendNotification);
+        editor.getControlBar().setEditMode (mode);
+    };
+    const auto viewOf = [] (MainComponent& editor)
+    {
+        return std::make_pair (editor.getTrackPanel().getHorizontalZoomSlider().getValue(), editor.getTrackPanel().editMode);
+    };
+
+    window->moveTrackToThisEditor (&first, true);
+    ASSERT_EQ (shown(), &first);
+    setView (first, 300.0, TrackPanel::timingMode);
+    setView (second, 700.0, TrackPanel::pitchAmplitudeMode);
+
+    window->moveTrackToThisEditor (&second, true);
+    ASSERT_EQ (shown(), &second);
+    EXPECT_EQ (viewOf (second), std::make_pair (700.0, (int) TrackPanel::pitchAmplitudeMode));
+    window->moveTrackToThisEditor (&first, true);
+    EXPECT_EQ (viewOf (first), std::make_pair (300.0, (int) TrackPanel::timingMode));
+}
+
+//==================================================================================================
 // Renderers
 
 TEST_F (HostDocument, AnEditorRenderersSequenceTakesItsProvisionalTrackOrANewOne)
