@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/intake/HostTrackBinding.h"
+#include "model/BeatGrid.h"
 #include "platform/HostPlaybackControl.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -106,6 +107,12 @@ public:
     virtual void setHostCycle (bool cycleOn, double startQuarters, double endQuarters) = 0;
     /** The document key: the document controller's identity. */
     virtual uint64_t getDocumentKey() const = 0;
+    /** The beat grid of the track's musical context, else of the document's first; empty when
+        the document has none. */
+    virtual BeatGrid getBeatGrid() const { return {}; }
+    /** The editors of every track of the document (this one's among them), in the document's
+        order: their clips share one timeline length. */
+    virtual std::vector<MainComponent*> getDocumentEditors() const { return {}; }
 };
 
 } // namespace harlune

@@ -9,6 +9,8 @@
 #include "foundation/ThreadRoles.h"
 #include "model/EditRecord.h"
 
+#include <algorithm>
+
 namespace harlune
 {
 
@@ -95,13 +97,15 @@ void MainComponent::undoOrRedoStep (bool isRedo, bool last, bool& timingChanged)
     {
         case 1: // harmony voices
         {
+            // Each step acts on the voice it was made on: an added or deleted voice comes and
+            // goes at its own index, so the index of every later step names the same voice.
             const EditRecord record = *first;
             showUndoneRange (isRedo ? arrangement.redo (last) : arrangement.undo (last), last);
             const bool adds = isRedo ? kind == editNewHarmonyVoice : kind == editDeleteHarmonyVoice;
             const bool removes = isRedo ? kind == editDeleteHarmonyVoice : kind == editNewHarmonyVoice;
             if (adds)
             {
-                harmonyPane->addVoice (0);
+                harmonyPane->insertVoice (record.index);
                 if (! isRedo && record.before.size() >= 5)
                 {
                     VoiceSettings s;
@@ -110,12 +114,12 @@ void MainComponent::undoOrRedoStep (bool isRedo, bool last, bool& timingChanged)
                     s.pitch = record.before[2];
                     s.formant = record.before[3];
                     s.phase = record.before[4];
-                    harmonyPane->setVoiceSettings (harmonyPane->getNumVoices() - 1, s);
+                    harmonyPane->setVoiceSettings (std::clamp (record.index, 0, harmonyPane->getNumVoices() - 1), s);
                 }
             }
             else if (removes)
             {
-                harmonyPane->removeLastVoice();
+                harmonyPane->removeVoice (record.index);
             }
             else
             {

@@ -64,8 +64,8 @@ TEST_F (UndoRefresh, ADeletedVoiceComesBackWithItsSettingsAndGoesAgainOnRedo)
     auto& pane = editor.getHarmonyPane();
     pane.addVoice (0);
     pane.addVoice (0);
-    pane.removeLastVoice();   // the deletion the step records
-    auto deleted = record (editDeleteHarmonyVoice);
+    pane.removeLastVoice();   // the deletion the step records: voice 1
+    auto deleted = record (editDeleteHarmonyVoice, 0.0f, 0.0f, 1);
     deleted.before = { 70.0f, -20.0f, 4.0f, 1.5f, 0.25f };
     doc.pushUndoStep ({ deleted }, -1);
 

@@ -100,6 +100,9 @@ PluginEditor::~PluginEditor()
 
 uint64_t PluginEditor::getDocumentKey() const
 {
+    // A bound window shows its host document's tracks, whose switcher is the document's.
+    if (auto* document = processor.getExtension().documentController)
+        return document->getProjectKey();
     if (auto* track = processor.getOwnTrack())
         return track->getDocumentKey();
     return 0;

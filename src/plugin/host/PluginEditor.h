@@ -60,8 +60,10 @@ public:
 
     const juce::String& getMessage() const noexcept { return message; }
     juce::Button& getSwitcherButton() noexcept { return switcherButton; }
-    /** The document key of the window: its own track's. */
+    /** The document key of the window: its host document's when the instance is bound to one,
+        else its own track's, else 0. */
     uint64_t getDocumentKey() const;
+    const ToolTip& getToolTip() const noexcept { return toolTip; }
 
     /** Loads a dropped MIDI file as the editor's MIDI reference: through the editor's side bar,
         unless replaced. */
@@ -87,7 +89,18 @@ private:
     MainComponent* const openedWithEditor;
     bool mouseAway = false;
     TrackChooserButton switcherButton;
-    ToolTip toolTip { this };
+
+    /** The window's tooltips follow "Show Tooltips" of the track editor it shows now. */
+    class WindowToolTip final : public ToolTip
+    {
+    public:
+        explicit WindowToolTip (PluginEditor& w) : ToolTip (&w), window (w) {}
+
+    private:
+        TooltipEditor* getTooltipEditor() const override { return window.trackEditor; }
+        PluginEditor& window;
+    };
+    WindowToolTip toolTip { *this };
     juce::Point<int> dragPosition { -1, -1 };
     bool dragAccepted = false;
     juce::String message;
