@@ -108,7 +108,7 @@ namespace
  #undef HARLUNE_FFT_LANES
     }
 
- #if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__)
+ #if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__) && ! defined(HARLUNE_BASELINE_VECTORS)
   #define HARLUNE_FFT_AVX2 1
   #pragma GCC push_options
   #pragma GCC target("avx2")

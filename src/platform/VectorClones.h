@@ -4,8 +4,10 @@
     the baseline instruction set and for AVX2 (eight float lanes instead of four), the processor
     choosing when the program loads (GCC's function clones). Neither clone is given fused
     multiply-adds, so for loops whose vector form keeps the scalar order of operations (element
-    by element work, or sums kept in explicit lanes) both compute exactly the same values. */
-#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__)
+    by element work, or sums kept in explicit lanes) both compute exactly the same values; a build
+    configured with HARLUNE_BASELINE_VECTORS has the baseline form only, so that its results can
+    be compared with those of a processor with AVX2. */
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__) && ! defined(HARLUNE_BASELINE_VECTORS)
  #define HARLUNE_AVX2_CLONES __attribute__ ((target_clones ("avx2", "default")))
 #else
  #define HARLUNE_AVX2_CLONES
