@@ -119,12 +119,21 @@ void MainComponent::startPreviewRendering (int trackId, int firstFrame, int endF
     previewStopping = false;
     previewTime = -1.0f;
 
-    juce::Component::SafePointer<MainComponent> self (this);
-    juce::Timer::callAfterDelay (immediate ? 1 : 300, [self, trackId, firstFrame, endFrame]
+    delayedPreviewStart.stopTimer();
+    if (immediate)
     {
-        if (auto* editor = self.getComponent())
-            editor->startPreviewStep (trackId, firstFrame, endFrame);
-    });
+        juce::MessageManager::callAsync ([self = juce::Component::SafePointer<MainComponent> (this),
+                                          trackId, firstFrame, endFrame]
+        {
+            if (auto* editor = self.getComponent())
+                editor->startPreviewStep (trackId, firstFrame, endFrame);
+        });
+        return;
+    }
+    delayedPreviewStart.trackId = trackId;
+    delayedPreviewStart.firstFrame = firstFrame;
+    delayedPreviewStart.endFrame = endFrame;
+    delayedPreviewStart.startTimer (300);
 }
 
 void MainComponent::startPreviewStep (int trackId, int firstFrame, int endFrame)

@@ -1,3 +1,5 @@
+#include "support/Waiting.h"
+
 #include <gtest/gtest.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -28,8 +30,7 @@ TEST (DesktopWindow, ComponentOnTheDesktopIsShownAndPainted)
     component.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     component.setVisible (true);
 
-    for (int i = 0; i < 50 && component.paintCount == 0; ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_TRUE (harlune::test::dispatchUntil ([&] { return component.paintCount > 0; }));
 
     EXPECT_NE (component.getPeer(), nullptr);
     EXPECT_TRUE (component.isShowing());
