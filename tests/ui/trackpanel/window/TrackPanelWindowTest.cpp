@@ -54,11 +54,11 @@ struct ShownPanel : test::PanelFixture
     Window window;
 };
 
-juce::Component* findMenuWindow (juce::Component* besides)
+/** The open menu: a child of the window (where the program's menus open). */
+juce::Component* findMenuWindow (juce::Component* window)
 {
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* c = desktop.getComponent (i); c != besides && c->isShowing() && dynamic_cast<juce::TooltipWindow*> (c) == nullptr)
+    for (auto* c : window->getChildren())
+        if (c->getName() == "menu" && c->isShowing())
             return c;
     return nullptr;
 }

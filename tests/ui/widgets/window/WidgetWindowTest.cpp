@@ -91,6 +91,54 @@ TEST (WidgetWindows, PopupMenusHaveTheirBorderAndNoShadow)
     pumpUntil ([&] { return findMenuWindow (&window) == nullptr; });
 }
 
+TEST (WidgetWindows, AComboBoxListOpensInsideItsWindowWithItsItemsPainted)
+{
+    Window window;
+    juce::Component content;
+    content.setSize (400, 300);
+    ComboBoxLookAndFeel look;
+    juce::ComboBox box;
+    box.setLookAndFeel (&look);
+    box.addItem ("Wav", 1);
+    box.addItem ("Aiff", 2);
+    box.setSelectedId (1, juce::dontSendNotification);
+    box.setBounds (40, 40, 120, 24);
+    content.addAndMakeVisible (box);
+    window.setContentNonOwned (&content, true);
+    window.setVisible (true);
+    ASSERT_TRUE (pumpUntil ([&] { return window.getPeer() != nullptr && window.isShowing(); }));
+    const int desktopWindows = juce::Desktop::getInstance().getNumComponents();
+
+    box.showPopup();
+    juce::Component* list = nullptr;
+    ASSERT_TRUE (pumpUntil ([&] {
+        for (auto* child : window.getChildren())
+            if (child->getName() == "menu" && child->isVisible())
+                list = child;
+        return list != nullptr;
+    }));
+    // No window of its own: one more component of this one, below the box.
+    EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), desktopWindows);
+    EXPECT_FALSE (list->isOnDesktop());
+    EXPECT_GE (list->getY(), window.getLocalArea (&content, box.getBounds()).getBottom() - 1);
+    const auto snapshot = window.createComponentSnapshot (list->getBounds());
+    int light = 0;
+    for (int y = 0; y < snapshot.getHeight(); ++y)
+        for (int x = 0; x < snapshot.getWidth(); ++x)
+            if (snapshot.getPixelAt (x, y).getBrightness() > 0.5f)
+                ++light;
+    EXPECT_GT (light, 20);   // the items' text
+
+    box.hidePopup();
+    EXPECT_TRUE (pumpUntil ([&] {
+        for (auto* child : window.getChildren())
+            if (child->getName() == "menu")
+                return false;
+        return true;
+    }));
+    box.setLookAndFeel (nullptr);
+}
+
 struct Editor : TooltipEditor
 {
     juce::Value& getShowTooltipsValue() override { return show; }
