@@ -194,6 +194,9 @@ public:
     void updateTimelineLength();
     void scrollToShowRange (ScrollRange range);
     void scrollToTimeAndMeanPitch (bool withPitch, float time);
+    /** The first view of a newly analysed take: scrolled to the time and the mean pitch, then the
+        pitch range of the notes in view fitted to it (as the Z key fits it). */
+    void showNewTake (float time);
     void zoomToTimeRange (float start, float end);
     void setPlayheadPosition (float time);
     void setNotePreviewPosition (float time);
