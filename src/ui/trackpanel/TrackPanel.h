@@ -492,6 +492,9 @@ public:
     // Keyboard quick help: the lines of the overlay (text, key text; two empty strings are a
     // blank line), which the shortcut help replaces
     std::vector<std::pair<juce::String, juce::String>> quickHelpLines;
+    /** Where the quick help is drawn, in panel coordinates (the top-left corner of the visible
+        part); empty without lines. */
+    juce::Rectangle<float> getQuickHelpBounds() const;
 
     /** Rendered notes of the reference tracks: per editor, by clip id x 100000 + note index. */
     std::map<const TrackPanelEditor*, std::map<int, ReferenceNoteImage>> referenceNoteImages;
@@ -548,6 +551,8 @@ private:
     void paintBackgroundTrack (juce::Graphics& g, const VisibleFrameRange& visible, float b);
     void paintNotePreviewMarker (juce::Graphics& g);
     void paintTrackNameBadge (juce::Graphics& g, float b);
+    /** The keyboard quick help (quickHelpLines) in the top-left corner of the visible part. */
+    void paintQuickHelp (juce::Graphics& g, float b);
     void paintTimingOverlay (juce::Graphics& g);
     void paintPitchDrawingOverlay (juce::Graphics& g);
     void paintTemporaryNoteOverlay (juce::Graphics& g);
