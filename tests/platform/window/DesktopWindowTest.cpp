@@ -1,3 +1,5 @@
+#include "platform/WindowManagerState.h"
+
 #include <gtest/gtest.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -39,3 +41,30 @@ TEST (DesktopWindow, ComponentOnTheDesktopIsShownAndPainted)
 }
 
 } // namespace
+
+// The window manager's state, read from the X server: a bare server has no manager, so nothing is
+// maximised, a request changes nothing, and a shown window's client area is where it was put.
+TEST (DesktopWindow, WithoutAWindowManagerTheWindowIsWhereItWasPutAndNeverMaximised)
+{
+    TextComponent component;
+    component.setBounds (120, 140, 320, 120);
+    component.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    component.setVisible (true);
+    auto* peer = component.getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    std::optional<juce::Point<int>> shown;
+    for (int i = 0; i < 100 && ! (shown = harlune::WindowManagerState::shownPosition (*peer)).has_value(); ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+    EXPECT_FALSE (harlune::WindowManagerState::isManaged());
+    ASSERT_TRUE (shown.has_value());
+    EXPECT_EQ (*shown, juce::Point<int> (120, 140));
+    EXPECT_FALSE (harlune::WindowManagerState::isMaximised (*peer));
+    harlune::WindowManagerState::requestMaximised (*peer, true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_FALSE (harlune::WindowManagerState::isMaximised (*peer));
+    EXPECT_EQ (component.getBounds(), juce::Rectangle<int> (120, 140, 320, 120));
+
+    component.removeFromDesktop();
+}
