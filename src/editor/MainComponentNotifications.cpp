@@ -97,6 +97,8 @@ void MainComponent::startPreviewRendering (int trackId, int firstFrame, int endF
     previewRequested = true;
     previewStopping = false;
     previewTime = -1.0f;
+    if (auto* registry = MainComponentManager::getInstance())
+        registry->updateTimer();   // the preview's marker moves
 
     juce::Component::SafePointer<MainComponent> self (this);
     juce::Timer::callAfterDelay (immediate ? 1 : 300, [self, trackId, firstFrame, endFrame]

@@ -48,7 +48,7 @@ FileTabsPanel::~FileTabsPanel()
 {
     HARLUNE_ASSERT_MESSAGE_THREAD;
     applicationMenu.setEditor (nullptr);
-    toolTip.editor = nullptr;
+    toolTip.setEditor (nullptr);
     // The window deletes its content before its processor: each editor leaves the mixer (which
     // may still be playing) before it is deleted, in tab order.
     for (auto& editor : editors)
@@ -145,7 +145,7 @@ void FileTabsPanel::selectTab (int index)
             editor.grabKeyboardFocus();
         commandManager.setFirstCommandTarget (&editor);
         applicationMenu.setEditor (&editor);
-        toolTip.editor = &editor;
+        toolTip.setEditor (&editor);
     }
 }
 
@@ -242,7 +242,7 @@ void FileTabsPanel::removeTab (int index)
     if (wasSelected)
     {
         applicationMenu.setEditor (nullptr);
-        toolTip.editor = nullptr;
+        toolTip.setEditor (nullptr);
     }
     processor.removeEditor (*editor);
     removeChildComponent (editor.get());

@@ -116,7 +116,7 @@ TEST_F (FileTabs, ALoneEditorFillsThePanelAndMoreShowTabsOf140Pixels)
     // The selected editor is the first command target, the menu's and the tooltips' editor.
     EXPECT_EQ (commands.getFirstCommandTarget (0), panel->getEditor (1));
     EXPECT_EQ (panel->getApplicationMenu().getEditor(), panel->getEditor (1));
-    EXPECT_EQ (panel->getToolTip().editor, panel->getEditor (1));
+    EXPECT_EQ (panel->getToolTip().getEditor(), panel->getEditor (1));
 
     // Clicking the first tab selects it.
     panel->getTabButton (0)->setToggleState (true, juce::sendNotificationSync);

@@ -1,6 +1,7 @@
 // Widgets that need the desktop: the native window background, popup menus and the tooltip.
 
 #include "ui/widgets/BrightnessManager.h"
+#include "ui/widgets/HoverToolTip.h"
 #include "ui/widgets/MenuLookAndFeels.h"
 #include "ui/widgets/ToolTip.h"
 #include "ui/widgets/WindowLookAndFeel.h"
@@ -210,6 +211,51 @@ TEST (WidgetWindows, TooltipAppearsAfterItsDelayInsideItsOwnerAndWrapsLongTexts)
     moveMouseTo (button.getScreenBounds().getCentre() + juce::Point<int> (0, 5));
     pump (1800);
     EXPECT_FALSE (tip.isVisible());
+}
+
+
+TEST (WidgetWindows, TheTooltipWindowExistsOnlyWhileTheMouseIsOverItsOwner)
+{
+    // The framework's tooltip window polls the mouse for as long as it exists.
+    Window window;
+    juce::Component content;
+    content.setSize (400, 300);
+    juce::TextButton button ("Cycle");
+    button.setBounds (20, 20, 80, 30);
+    content.addAndMakeVisible (button);
+    window.setContentNonOwned (&content, true);
+    window.setVisible (true);
+    ASSERT_TRUE (pumpUntil ([&] { return window.getPeer() != nullptr && window.isShowing(); }));
+
+    Editor editor;
+    HoverToolTip tip (content);
+    tip.setEditor (&editor);
+    EXPECT_EQ (tip.getWindow(), nullptr);
+
+    const auto moveMouseTo = [&] (juce::Point<int> screen) {
+        auto* peer = window.getPeer();
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, peer->globalToLocal (screen.toFloat()), {},
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                juce::Time::currentTimeMillis());
+        pump (30);
+    };
+    moveMouseTo (content.localPointToGlobal (juce::Point<int> (200, 200)));
+    ASSERT_NE (tip.getWindow(), nullptr);
+    EXPECT_EQ (tip.getWindow()->editor, &editor);
+    EXPECT_EQ (tip.getWindow()->getParentComponent(), &content);
+
+    // From the content onto its button and back: the same window.
+    auto* first = tip.getWindow();
+    moveMouseTo (button.getScreenBounds().getCentre());
+    moveMouseTo (content.localPointToGlobal (juce::Point<int> (300, 250)));
+    EXPECT_EQ (tip.getWindow(), first);
+
+    // Out of the window: gone; back in: made again, for the same editor.
+    moveMouseTo (window.getScreenBounds().getBottomRight() + juce::Point<int> (200, 200));
+    EXPECT_TRUE (pumpUntil ([&] { return tip.getWindow() == nullptr; }));
+    moveMouseTo (content.localPointToGlobal (juce::Point<int> (100, 100)));
+    ASSERT_NE (tip.getWindow(), nullptr);
+    EXPECT_EQ (tip.getWindow()->editor, &editor);
 }
 
 } // namespace
