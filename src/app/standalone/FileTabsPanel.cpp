@@ -108,6 +108,7 @@ void FileTabsPanel::resized()
         }
         tabStrip.setBounds (0, 0, tabWidth * n, tabHeight);
         tabViewport.setBounds (0, 0, getWidth(), tabHeight);
+        showSelectedTab();
     }
     for (auto& editor : editors)
         editor->getTrackPanel().verticalAutoZoomIfEnabled (VerticalAutoZoomOption::resizeWindow);
@@ -146,6 +147,24 @@ void FileTabsPanel::selectTab (int index)
         commandManager.setFirstCommandTarget (&editor);
         applicationMenu.setEditor (&editor);
         toolTip.setEditor (&editor);
+    }
+    showSelectedTab();
+}
+
+void FileTabsPanel::showSelectedTab()
+{
+    // The strip has no scroll bar: a selected tab beyond the window's edge, where a new tab
+    // lands once the tabs are wider than the window, is scrolled into view.
+    for (auto* tab : tabButtons)
+    {
+        if (! tab->getToggleState())
+            continue;
+        const auto bounds = tab->getBounds();
+        const auto view = tabViewport.getViewArea();
+        if (bounds.getRight() > view.getRight())
+            tabViewport.setViewPosition (bounds.getRight() - view.getWidth(), 0);
+        else if (bounds.getX() < view.getX())
+            tabViewport.setViewPosition (bounds.getX(), 0);
     }
 }
 

@@ -103,6 +103,7 @@ public:
     void fileDragExit (const juce::StringArray& files) override;
 
 private:
+    void showSelectedTab();
     void buttonClicked (juce::Button* button) override;
     void selectTab (int index);
     int indexOf (const MainComponent* editor) const;

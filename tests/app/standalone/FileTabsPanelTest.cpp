@@ -131,6 +131,27 @@ TEST_F (FileTabs, ALoneEditorFillsThePanelAndMoreShowTabsOf140Pixels)
     EXPECT_EQ (panel->getNumTabs(), 4);
 }
 
+TEST_F (FileTabs, ASelectedTabBeyondTheEdgeOfTheStripIsScrolledIntoView)
+{
+    // Eight tabs of 140 pixels are wider than the window's 1000: the newest lies beyond it.
+    auto panel = makePanel();
+    for (int i = 1; i < 9; ++i)
+        panel->addTab();
+    panel->resized();
+    auto& strip = panel->getTabViewport();
+    const auto inView = [&] (int index) {
+        return strip.getViewArea().contains (panel->getTabButton (index)->getBounds());
+    };
+    EXPECT_EQ (panel->getSelectedEditor(), panel->getEditor (8));
+    EXPECT_TRUE (inView (8));
+    EXPECT_FALSE (inView (0));
+
+    panel->getTabButton (0)->setToggleState (true, juce::sendNotificationSync);
+    EXPECT_TRUE (inView (0));
+    panel->getTabButton (5)->setToggleState (true, juce::sendNotificationSync);
+    EXPECT_TRUE (inView (5));
+}
+
 TEST_F (FileTabs, AFailedOpenLeavesTheTabsAndTheRecentFilesAsTheyWere)
 {
     auto panel = makePanel();
