@@ -8,7 +8,11 @@
 #   4. a note edited, saved with Save As, the program quit; a new start with the project shows
 #      the notes with the edit;
 #   5. a second start with another file adds a tab to the running program and ends at once;
-#      quitting then asks about the changed document, saves it and ends.
+#      quitting then asks about the changed document, saves it and ends;
+#   6. under a window manager (openbox): a low take's first view shows its notes, every menu of
+#      the bar opens with one click and the area it covered is painted again once it closes,
+#      Quick Help (Q) draws its table, the open dialog takes a typed full path with one Return,
+#      and the window comes back where it was, and maximised when it was left maximised.
 # Every screenshot is kept in the folder given (PNG). Fails at the first step that goes wrong.
 #
 #   end-to-end.sh <Harlune program> <screenshot folder> [direct]
@@ -97,6 +101,9 @@ def load(name):
 def blue(p, i):
     r, g, b = p[i], p[i + 1], p[i + 2]
     return b > 180 and r < 110 and g < 60
+def coloured(p, i):
+    r, g, b = p[i], p[i + 1], p[i + 2]
+    return max(r, g, b) - min(r, g, b) > 120 and max(r, g, b) > 150
 def box(args):
     x0, y0, x1, y1 = map(int, args)
     return x0, y0, x1, y1
@@ -121,10 +128,18 @@ elif command == "first-note":     # name x0 y0 x1 y1: centre and top of the left
         end += 1
     ys = [y for c in cols[start:end] for y in c]
     print(x0 + (start + end) // 2, (min(ys) + max(ys)) // 2)
-elif command == "note-at":        # name x: the middle of the note pixels in that column
+elif command == "note-at":        # name x: the middle of the note pixels in that column (a note
+                                  # drawn off its semitone turns from blue towards red)
     p = load(args[0]); x = int(args[1])
-    ys = [y for y in range(H) if blue(p, 3 * (y * W + x))]
+    ys = [y for y in range(H) if coloured(p, 3 * (y * W + x))]
     print((min(ys) + max(ys)) // 2 if ys else -1)
+elif command == "light":          # name x0 y0 x1 y1: the number of light (text) pixels
+    p = load(args[0]); x0, y0, x1, y1 = box(args[1:])
+    print(sum(1 for y in range(y0, y1) for x in range(x0, x1) if min(p[3 * (y * W + x):3 * (y * W + x) + 3]) > 190))
+elif command == "new-light":      # a b x0 y0 x1 y1: pixels light in b that were not in a (new text)
+    a, b = load(args[0]), load(args[1]); x0, y0, x1, y1 = box(args[2:])
+    light = lambda p, i: min(p[i], p[i + 1], p[i + 2]) > 190
+    print(sum(1 for y in range(y0, y1) for x in range(x0, x1) if light(b, 3 * (y * W + x)) and not light(a, 3 * (y * W + x))))
 EOF
 }
 
@@ -360,5 +375,146 @@ shot "5-quit-save-dialog"
 keys Return
 wait_for_file "$work/music/other take.hrp" 10 || fail "the prompt's Yes saved nothing"
 wait_for_exit "$app" 10 || fail "the program did not end after the save prompt"
+
+#---------------------------------------------------------------------------------------------
+step "6. under openbox: notes in view, every menu at one click, Quick Help, a typed path, the window's place"
+command -v openbox > /dev/null || fail "openbox is not installed (scripts/setup.sh installs it)"
+openbox --sm-disable > "$work/openbox.log" 2>&1 &
+pids+=("$!")
+sleep 1.5
+# Under a window manager the client area (what the checks measure from) sits inside the
+# manager's frame, and xdotool's report of a window's position counts the frame twice: the
+# client area's corner is found by moving the pointer there.
+locate_client() {   # sets ox and oy
+    [ -n "$(window_id)" ] || fail "no window"
+    local moved=0
+    for _ in $(seq 1 50); do
+        sleep 0.2
+        # The window found may have been replaced meanwhile: look it up again.
+        if xdotool mousemove --window "$(find_window)" 0 0 2> /dev/null; then moved=1; break; fi
+    done
+    [ "$moved" = 1 ] || fail "the window's place could not be found"
+    sleep 0.1
+    eval "$(xdotool getmouselocation --shell)"
+    ox="$X"; oy="$Y"
+}
+away() { xdotool mousemove 1599 999; sleep 0.2; }
+click_bar() { xdotool mousemove $((ox + 740)) $((oy + 45)) click 1; sleep 0.3; }
+
+bass="$work/music/bass take.wav"
+make_take "$bass" 1.6 82.4 92.5 98 110 123.5 110 98 92.5 82.4 73.4 82.4 98
+"$program" "$bass" > "$work/app6.log" 2>&1 &
+app=$!
+pids+=("$app")
+locate_client
+n=0
+for _ in $(seq 1 100); do
+    sleep 0.5
+    away
+    shot "6-bass-take"
+    n="$(pixels notes 6-bass-take $((ox + track_x0)) $((oy + track_y0)) $((ox + track_x1)) $((oy + track_y1)))"
+    [ "$n" -gt 2000 ] && break
+done
+echo "note pixels of the low take's first view: $n"
+[ "$n" -gt 2000 ] || fail "the first view of a low take shows no notes"
+
+# Each menu of the bar, with one click: its items are drawn below its title, and once it closes
+# the area shows again what it showed before.
+click_bar
+away
+shot "6-menus-before"
+for menu in Harlune:38 File:101 Edit:151 Mode:206 View:266 Help:321; do
+    name="${menu%%:*}"; x="${menu##*:}"
+    area="$((ox + x - 30)) $((oy + 26)) $((ox + x + 170)) $((oy + 140))"
+    xdotool mousemove $((ox + x)) $((oy + 12)) click 1
+    sleep 0.8
+    shot "6-menu-$name"
+    # shellcheck disable=SC2086
+    open="$(pixels new-light 6-menus-before "6-menu-$name" $area)"
+    keys Escape
+    away
+    sleep 0.4
+    shot "6-menu-$name-closed"
+    # shellcheck disable=SC2086
+    left="$(pixels changed 6-menus-before "6-menu-$name-closed" $area)"
+    echo "menu $name: $open new light pixels (its items) while open; $left changed after it closed"
+    [ "$open" -gt 60 ] || fail "the $name menu did not open with one click"
+    [ "$left" -lt 150 ] || fail "the area under the $name menu was not painted again"
+done
+
+# Quick Help: Q draws the table of shortcuts in the track area's top-left corner.
+help_area="$((ox + track_x0)) $((oy + track_y0)) $((ox + track_x0 + 320)) $((oy + track_y0 + 360))"
+click_bar
+keys q
+away
+shot "6-quick-help"
+keys q
+away
+shot "6-quick-help-off"
+# shellcheck disable=SC2086
+shown="$(pixels light 6-quick-help $help_area)"
+# shellcheck disable=SC2086
+hidden="$(pixels light 6-quick-help-off $help_area)"
+echo "quick help: $shown light pixels shown, $hidden hidden"
+[ $((shown - hidden)) -gt 400 ] || fail "Quick Help drew nothing"
+
+# File > Open, a full path typed, one Return: the file opens in a second tab.
+shot "6-one-tab"
+click_bar
+keys ctrl+o
+sleep 0.6
+shot "6-open-dialog"
+type_path "$take"
+keys Return
+sleep 2
+away
+shot "6-typed-path-opened"
+strip="$(pixels changed 6-one-tab 6-typed-path-opened $((ox + 0)) $((oy + 24)) $((ox + 300)) $((oy + 48)))"
+echo "tab strip pixels changed after the typed path: $strip"
+[ "$strip" -gt 200 ] || fail "the typed path did not open at once"
+kill "$app"; wait_for_exit "$app" 10 || fail "the program did not end on SIGTERM"
+
+# The window's place: where a start left it, the next start shows it, client area and all; left
+# maximised, it comes back maximised.
+placement() {   # sets place to "x y width height" of the client area
+    locate_client
+    eval "$(xdotool getwindowgeometry --shell "$(find_window)")"
+    place="$ox $oy $WIDTH $HEIGHT"
+}
+"$program" > "$work/app6b.log" 2>&1 &
+app=$!
+pids+=("$app")
+placement
+first="$place"
+click_bar
+keys ctrl+q
+wait_for_exit "$app" 10 || fail "Quit did not end the program"
+"$program" > "$work/app6c.log" 2>&1 &
+app=$!
+pids+=("$app")
+placement
+second="$place"
+shot "6-second-start"
+echo "client area at the first start: $first; at the second: $second"
+[ "$first" = "$second" ] || fail "the window did not come back where it was"
+# A double click on the title bar maximises the window.
+xdotool mousemove $((ox + 300)) $((oy - 8)) click --repeat 2 --delay 80 1
+sleep 1
+placement
+click_bar
+keys ctrl+q
+wait_for_exit "$app" 10 || fail "Quit did not end the maximised program"
+"$program" > "$work/app6d.log" 2>&1 &
+app=$!
+pids+=("$app")
+sleep 1
+placement
+shot "6-maximised-again"
+echo "client area after a maximised quit: $place"
+read -r _ _ width height <<< "$place"
+[ "$width" -ge 1590 ] && [ "$height" -ge 900 ] || fail "the window did not come back maximised"
+click_bar
+keys ctrl+q
+wait_for_exit "$app" 10 || fail "Quit did not end the program"
 
 echo "end to end: all steps passed; screenshots in $shots"
