@@ -47,7 +47,8 @@ AnalysisParameters AnalysisParameters::forSourceRate (double sourceRate)
     p.frameSize = 4096 * scale;
     p.hopSize = 256 * scale;
     p.maxLag = 800 * scale;
-    p.minLag = 50 * scale;
+    p.minLag = p.analysisRate / highRangeTopHz;
+    p.highRangeLagEnd = p.analysisRate / highRangeBottomHz;
     p.dftSize = transformLengthAtLeast (p.frameSize + p.maxLag);
     p.lifterLength = 500 * scale;
     p.highBandEnd = p.highRateMode ? p.frameSize / 4 : p.frameSize / 2;

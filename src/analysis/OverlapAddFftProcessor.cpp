@@ -8,33 +8,45 @@
 namespace harlune
 {
 
-OverlapAddFftProcessor::OverlapAddFftProcessor (float cutoffToUse, int tapsToUse, int frameLengthToUse, int hopToUse)
-    : cutoff (cutoffToUse), taps (tapsToUse), frameLength (frameLengthToUse), hop (hopToUse),
+OverlapAddFftProcessor::OverlapAddFftProcessor (float cutoff, int tapsToUse, int frameLengthToUse, int hopToUse)
+    : OverlapAddFftProcessor (std::vector<float> { cutoff }, tapsToUse, frameLengthToUse, hopToUse)
+{
+}
+
+OverlapAddFftProcessor::OverlapAddFftProcessor (const std::vector<float>& cutoffs, int tapsToUse, int frameLengthToUse,
+                                                int hopToUse)
+    : taps (tapsToUse), frameLength (frameLengthToUse), hop (hopToUse),
       transform (VdspFft::forLength (frameLengthToUse)),
       outputScale (1.0f / (float) ((frameLengthToUse / hopToUse) * (frameLengthToUse / 2))),
-      response ((size_t) frameLengthToUse),
       windowed ((size_t) frameLengthToUse),
       spectrumRe ((size_t) (frameLengthToUse / 2 + 1)), spectrumIm ((size_t) (frameLengthToUse / 2 + 1)),
+      filteredRe ((size_t) (frameLengthToUse / 2 + 1)), filteredIm ((size_t) (frameLengthToUse / 2 + 1)),
       output ((size_t) frameLengthToUse),
       window (makeHannWindow (frameLengthToUse, false)),
       overlapCount (frameLengthToUse / hopToUse),
       ringSize (2 * (frameLengthToUse / hopToUse)),
-      ring ((size_t) (2 * (frameLengthToUse / hopToUse)), std::vector<float> ((size_t) hopToUse, 0.0f))
+      rings (cutoffs.size(), Ring ((size_t) (2 * (frameLengthToUse / hopToUse)), std::vector<float> ((size_t) hopToUse, 0.0f)))
 {
     jassert (transform.isValid() && juce::isPowerOfTwo (frameLength));
     jassert (hop > 0 && frameLength % hop == 0);
     jassert (taps >= 2 && taps <= frameLength);
+    jassert (! cutoffs.empty());
 
-    // The kernel at the start of an N-point frame; its squared spectrum is the response, even
+    // Each kernel at the start of an N-point frame; its squared spectrum is the response, even
     // like the spectrum of every real signal: bin k equals bin N - k.
-    const auto kernel = makeLowPassKernel (taps, cutoff);
-    std::fill (windowed.begin(), windowed.end(), 0.0f);
-    std::copy_n (kernel.begin(), std::min ((size_t) frameLength, kernel.size()), windowed.begin());
     const int bins = frameLength / 2 + 1;
-    transform.forwardReal (windowed.data(), spectrumRe.data(), spectrumIm.data());
-    vec::squaredMagnitude (spectrumRe.data(), spectrumIm.data(), response.data(), bins);
-    for (int k = bins; k < frameLength; ++k)
-        response[(size_t) k] = response[(size_t) (frameLength - k)];
+    for (float cutoff : cutoffs)
+    {
+        const auto kernel = makeLowPassKernel (taps, cutoff);
+        std::fill (windowed.begin(), windowed.end(), 0.0f);
+        std::copy_n (kernel.begin(), std::min ((size_t) frameLength, kernel.size()), windowed.begin());
+        std::vector<float> response ((size_t) frameLength);
+        transform.forwardReal (windowed.data(), spectrumRe.data(), spectrumIm.data());
+        vec::squaredMagnitude (spectrumRe.data(), spectrumIm.data(), response.data(), bins);
+        for (int k = bins; k < frameLength; ++k)
+            response[(size_t) k] = response[(size_t) (frameLength - k)];
+        responses.push_back (std::move (response));
+    }
 }
 
 void OverlapAddFftProcessor::process (const float* input)
@@ -42,19 +54,25 @@ void OverlapAddFftProcessor::process (const float* input)
     const int bins = frameLength / 2 + 1;
     vec::multiply (input, window.data(), windowed.data(), frameLength);
     transform.forwardReal (windowed.data(), spectrumRe.data(), spectrumIm.data());
-    vec::multiply (spectrumRe.data(), response.data(), spectrumRe.data(), bins);
-    vec::multiply (spectrumIm.data(), response.data(), spectrumIm.data(), bins);
-    transform.inverseReal (spectrumRe.data(), spectrumIm.data(), output.data());
 
-    for (int i = 0; i < overlapCount; ++i)
+    for (size_t r = 0; r < responses.size(); ++r)
     {
-        auto& slot = ring[(size_t) ((ringPosition + i) % ringSize)];
-        if (i == overlapCount - 1)
-            vec::clear (slot.data(), hop);
+        const auto& response = responses[r];
+        vec::multiply (spectrumRe.data(), response.data(), filteredRe.data(), bins);
+        vec::multiply (spectrumIm.data(), response.data(), filteredIm.data(), bins);
+        transform.inverseReal (filteredRe.data(), filteredIm.data(), output.data());
 
-        float* segment = output.data() + (size_t) i * (size_t) hop;
-        vec::multiplyScalar (segment, outputScale, segment, hop);
-        vec::add (slot.data(), segment, slot.data(), hop);
+        auto& ring = rings[r];
+        for (int i = 0; i < overlapCount; ++i)
+        {
+            auto& slot = ring[(size_t) ((ringPosition + i) % ringSize)];
+            if (i == overlapCount - 1)
+                vec::clear (slot.data(), hop);
+
+            float* segment = output.data() + (size_t) i * (size_t) hop;
+            vec::multiplyScalar (segment, outputScale, segment, hop);
+            vec::add (slot.data(), segment, slot.data(), hop);
+        }
     }
 
     ringPosition = (ringPosition + 1) % ringSize;
@@ -62,12 +80,14 @@ void OverlapAddFftProcessor::process (const float* input)
 
 void OverlapAddFftProcessor::clear()
 {
-    for (auto& slot : ring)
-        vec::clear (slot.data(), hop);
+    for (auto& ring : rings)
+        for (auto& slot : ring)
+            vec::clear (slot.data(), hop);
 }
 
-void OverlapAddFftProcessor::copyFinishedFrame (float* destination) const noexcept
+void OverlapAddFftProcessor::copyFinishedFrame (float* destination, int outputIndex) const noexcept
 {
+    const auto& ring = rings[(size_t) outputIndex];
     for (int i = 0; i < overlapCount; ++i)
     {
         const auto& slot = ring[(size_t) ((overlapCount + ringPosition - 1 + i) % ringSize)];

@@ -21,6 +21,10 @@ namespace harlune
     The window and the response are real and even, so each window runs through the real
     transforms on the half spectrum (bins 0 .. N/2).
 
+    Several filters of the same signal can share the windows' forward transforms: a processor
+    made with several cut-offs keeps one response and one ring per cut-off (its outputs, in the
+    order of the cut-offs), each exactly what a processor of that cut-off alone gives.
+
     Threads: one owner thread at a time. process() allocates nothing. */
 class OverlapAddFftProcessor
 {
@@ -28,6 +32,9 @@ public:
     /** cutoff as for makeLowPassKernel (the pass band ends at cutoff / 2 cycles per sample);
         frameLength a supported power-of-two transform length; hop divides it; taps <= it. */
     OverlapAddFftProcessor (float cutoff, int taps, int frameLength, int hop);
+
+    /** One output per cut-off (at least one). */
+    OverlapAddFftProcessor (const std::vector<float>& cutoffs, int taps, int frameLength, int hop);
 
     /** Filters one window of frameLength samples. */
     void process (const float* input);
@@ -41,29 +48,33 @@ public:
     int getOverlapCount() const noexcept { return overlapCount; }
     int getRingSize() const noexcept { return ringSize; }
     int getRingPosition() const noexcept { return ringPosition; }
-    const float* getRingBuffer (int index) const noexcept { return ring[(std::size_t) index].data(); }
-    const std::vector<float>& getResponse() const noexcept { return response; }
+    const float* getRingBuffer (int index, int outputIndex = 0) const noexcept
+    {
+        return rings[(std::size_t) outputIndex][(std::size_t) index].data();
+    }
+    const std::vector<float>& getResponse (int outputIndex = 0) const noexcept { return responses[(std::size_t) outputIndex]; }
 
-    /** The last frameLength finished samples: the overlapCount finished hops before the newest
-        one, oldest first (ring slots (overlapCount + position - 1 + i) mod ringSize). They cover
-        the window that was passed overlapCount calls ago. */
-    void copyFinishedFrame (float* destination) const noexcept;
+    /** The last frameLength finished samples of an output: the overlapCount finished hops before
+        the newest one, oldest first (ring slots (overlapCount + position - 1 + i) mod ringSize).
+        They cover the window that was passed overlapCount calls ago. */
+    void copyFinishedFrame (float* destination, int outputIndex = 0) const noexcept;
 
 private:
-    float cutoff;
+    using Ring = std::vector<std::vector<float>>;
+
     int taps;
     int frameLength;
     int hop;
     VdspFft transform;
     float outputScale;
-    std::vector<float> response;
+    std::vector<std::vector<float>> responses;
     FftBuffer windowed;
-    std::vector<float> spectrumRe, spectrumIm;
+    std::vector<float> spectrumRe, spectrumIm, filteredRe, filteredIm;
     FftBuffer output;
     std::vector<float> window;
     int overlapCount;
     int ringSize;
-    std::vector<std::vector<float>> ring;
+    std::vector<Ring> rings;
     int ringPosition = 0;
 };
 

@@ -37,7 +37,7 @@ struct PitchAnalysisState
     int32_t frameSize = 4096;
     int32_t hopSize = 256;
     int32_t maxLag = 800;
-    int32_t minLag = 50;
+    int32_t minLag = 38;
     int32_t dftSize = 5120;
 
     std::vector<float> framePeak;

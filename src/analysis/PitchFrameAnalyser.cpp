@@ -38,6 +38,7 @@ PitchFrameAnalyser::PitchFrameAnalyser (const AnalysisParameters& parameters)
     difference.resize (lags);
     cumulativeDifference.resize (lags);
     normalised.resize (lags);
+    highRangeNormalised.resize ((size_t) p.highRangeLagEnd + 1);
 }
 
 // Selects instead of branches: the steps depend on the signal, so branches would be
@@ -68,7 +69,7 @@ namespace
     }
 }
 
-void PitchFrameAnalyser::computeNormalisedDifference (const float* filtered)
+void PitchFrameAnalyser::computeNormalisedDifference (const float* filtered, int lags, float* out)
 {
     const int n = p.frameSize, half = n / 2;
     const float t = 0.2f * std::min (vec::maximumMagnitude (filtered, half), vec::maximumMagnitude (filtered + half, n - half));
@@ -77,8 +78,7 @@ void PitchFrameAnalyser::computeNormalisedDifference (const float* filtered)
         y[i] = clipSample (filtered[i], t);
 
     // Cumulative energy E[i] = y[0]^2 + ... + y[i-1]^2. The difference function reads it only
-    // at i <= maxLag and i >= N - maxLag, so the samples between are summed in one piece.
-    const int lags = p.maxLag;
+    // at i <= lags and i >= N - lags, so the samples between are summed in one piece.
     float* e = energy.data();
     e[0] = 0.0f;
     for (int i = 0; i < lags; ++i)
@@ -97,19 +97,19 @@ void PitchFrameAnalyser::computeNormalisedDifference (const float* filtered)
     const float* acRe = autocorrelation.data();
 
     const float scale = 2.0f / (float) p.dftSize;
-    for (int tau = 0; tau < p.maxLag; ++tau)
+    for (int tau = 0; tau < lags; ++tau)
         difference[(size_t) tau] = energy[(size_t) (n - 1 - tau)] + energy[(size_t) n] - energy[(size_t) tau]
                                    - acRe[tau] * scale;
-    vec::addScalar (difference.data(), 2.0f * std::abs (difference[0]), difference.data(), p.maxLag);
+    vec::addScalar (difference.data(), 2.0f * std::abs (difference[0]), difference.data(), lags);
 
     // The running sums first (a chain of additions), then the divisions (vector code).
     float* running = cumulativeDifference.data();
     running[0] = 0.0f;
-    for (int tau = 1; tau < p.maxLag; ++tau)
+    for (int tau = 1; tau < lags; ++tau)
         running[tau] = running[tau - 1] + difference[(size_t) tau];
-    normalised[0] = 1.0f;
-    for (int tau = 1; tau < p.maxLag; ++tau)
-        normalised[(size_t) tau] = (float) tau * difference[(size_t) tau] / running[tau];
+    out[0] = 1.0f;
+    for (int tau = 1; tau < lags; ++tau)
+        out[tau] = (float) tau * difference[(size_t) tau] / running[tau];
 }
 
 std::vector<LagCandidate> PitchFrameAnalyser::findLagCandidates (const std::vector<float>& d, int32_t minLag, int32_t maxLag)
@@ -174,7 +174,37 @@ void PitchFrameAnalyser::computeCepstralSpectrum()
     fft.forwardReal (cepstrum.data(), smoothed.data(), smoothedIm.data());
 }
 
-void PitchFrameAnalyser::analyseFrame (const float* raw, const float* filtered, PitchAnalysisState& state)
+void PitchFrameAnalyser::appendCandidateFeatures (const std::vector<LagCandidate>& candidates, const std::vector<float>& d,
+                                                  float g, std::vector<std::vector<float>>& features) const
+{
+    const int n = p.frameSize;
+    float runningMin = std::numeric_limits<float>::max();
+    int32_t start = 0;
+    const float* lg = logSpectrum.data();
+    constexpr float ratios[] = { 0.25f, 0.5f, 1.0f, 1.5f, 2.0f, 2.5f, 3.0f, 4.0f };
+
+    for (const auto [lag, v] : candidates)
+    {
+        std::vector<float> f ((size_t) candidateFeatureCount);
+        f[0] = v - g;
+        if (lag - 8 > start)
+            runningMin = std::min (runningMin, vec::minimum (d.data() + start, lag - 8 - start));
+        f[1] = v - runningMin;
+        start = lag - 8;
+
+        const float b = (float) n / (float) lag;
+        for (size_t r = 0; r < 8; ++r)
+            f[2 + r] = 2.0f * smoothed[(size_t) roundHalfAwayFromZero (ratios[r] * b)];
+
+        const int i0 = roundHalfAwayFromZero (b);
+        f[10] = pearsonCorrelation (lg + i0, lg, 200 - i0);
+        f[11] = (float) features.size();   // the index in the frame's whole list
+        features.push_back (std::move (f));
+    }
+}
+
+void PitchFrameAnalyser::analyseFrame (const float* raw, const float* filtered, const float* wideFiltered,
+                                       PitchAnalysisState& state)
 {
     const int n = p.frameSize, hop = p.hopSize;
 
@@ -189,15 +219,19 @@ void PitchFrameAnalyser::analyseFrame (const float* raw, const float* filtered, 
             ++crossings;
     const float crossingRate = (float) crossings / (float) p.crossingRateDivisor;
 
-    computeNormalisedDifference (filtered);
-    auto candidates = findLagCandidates (normalised, p.minLag, p.maxLag);
+    // The candidates of the high range (minLag .. highRangeLagEnd - 1), then the others. The
+    // frame's global minimum g is that of the 600 Hz copy's function.
+    computeNormalisedDifference (filtered, p.maxLag, normalised.data());
+    const auto candidates = findLagCandidates (normalised, p.highRangeLagEnd, p.maxLag);
+    computeNormalisedDifference (wideFiltered, p.highRangeLagEnd + 1, highRangeNormalised.data());
+    auto highRange = findLagCandidates (highRangeNormalised, p.minLag, p.highRangeLagEnd + 1);
     float g = vec::minimum (normalised.data(), p.maxLag);
     if (std::isnan (g))
         g = 1.0f;
 
     // The log spectrum and its smoothed form are read only by the candidates' features.
     computeSpectra (raw);
-    if (! candidates.empty())
+    if (! highRange.empty() || ! candidates.empty())
         computeCepstralSpectrum();
     // Sums in lanes (vector code; only the rounding differs from sums in bin order). The
     // largest m[k] = |X[k]| + 0.1 is the largest |X[k]| plus 0.1, since rounding is monotonic.
@@ -209,38 +243,17 @@ void PitchFrameAnalyser::analyseFrame (const float* raw, const float* filtered, 
     const float binSum = vec::sumInLanesWithOffset (magnitudes.data() + 2, 0.1f, 1598);
     const float spectralPeakRatio = peakBin / (binSum / 1600.0f);
 
-    // Candidate features.
     std::vector<std::vector<float>> features;
-    features.reserve (candidates.size());
-    float runningMin = std::numeric_limits<float>::max();
-    int32_t start = 0;
-    const float* lg = logSpectrum.data();
-    constexpr float ratios[] = { 0.25f, 0.5f, 1.0f, 1.5f, 2.0f, 2.5f, 3.0f, 4.0f };
-
-    for (size_t c = 0; c < candidates.size(); ++c)
-    {
-        const auto [lag, v] = candidates[c];
-        std::vector<float> f ((size_t) candidateFeatureCount);
-        f[0] = v - g;
-        if (lag - 8 > start)
-            runningMin = std::min (runningMin, vec::minimum (normalised.data() + start, lag - 8 - start));
-        f[1] = v - runningMin;
-        start = lag - 8;
-
-        const float b = (float) n / (float) lag;
-        for (size_t r = 0; r < 8; ++r)
-            f[2 + r] = 2.0f * smoothed[(size_t) roundHalfAwayFromZero (ratios[r] * b)];
-
-        const int i0 = roundHalfAwayFromZero (b);
-        f[10] = pearsonCorrelation (lg + i0, lg, 200 - i0);
-        f[11] = (float) c;
-        features.push_back (std::move (f));
-    }
+    features.reserve (highRange.size() + candidates.size());
+    appendCandidateFeatures (highRange, highRangeNormalised, g, features);
+    appendCandidateFeatures (candidates, normalised, g, features);
+    auto& list = highRange;   // the frame's whole list, in lag order
+    list.insert (list.end(), candidates.begin(), candidates.end());
 
     state.framePeak.push_back (peak);
     state.frameCrossingRate.push_back (crossingRate);
     state.frameLevel.push_back (peak);
-    state.lagCandidates.push_back (std::move (candidates));
+    state.lagCandidates.push_back (std::move (list));
     state.candidateFeatures.push_back (std::move (features));
     state.minNormalisedDifference.push_back (g);
     state.voicingFeatures.push_back ({ peak, crossingRate, bandRatio, g, spectralPeakRatio });

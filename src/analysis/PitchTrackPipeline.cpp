@@ -43,17 +43,18 @@ namespace
         return found == 0;
     }
 
-    // The 600 Hz zero-phase low-pass copy of the signal, frame by frame: a reader of its own
-    // feeds the overlap-add filter one window ahead of the frame, and the frame is assembled
-    // from the filter's finished hops.
+    // The zero-phase low-pass copies of the signal, frame by frame: at 600 Hz, and at 1200 Hz
+    // for the high range of lags. A reader of their own feeds the overlap-add filter (one
+    // output per copy) one window ahead of the frame, and each frame is assembled from the
+    // filter's finished hops.
     class LowPassFrames
     {
     public:
         LowPassFrames (const AnalysisParameters& p, juce::AudioFormatReader& source)
             : n (p.frameSize), hop (p.hopSize), overlap (p.frameSize / p.hopSize),
               reader (n, hop, &source, false, (double) p.analysisRate),
-              filter (1200.0f / (float) p.analysisRate, 160, n, hop),
-              window (1, n), frame ((size_t) n)
+              filter ({ 1200.0f / (float) p.analysisRate, 2400.0f / (float) p.analysisRate }, 160, n, hop),
+              window (1, n), frame ((size_t) n), wideFrame ((size_t) n)
         {
         }
 
@@ -66,15 +67,19 @@ namespace
                 feed (i * hop);
         }
 
-        // The low-passed samples of raw frame k.
-        const float* frameAt (int k)
+        // Assembles both low-passed copies of raw frame k, which lowPassed() and
+        // wideLowPassed() then give.
+        void advanceTo (int k)
         {
             feed (n + k * hop);
-            filter.copyFinishedFrame (frame.data());
-            if (! allFinite (frame.data(), n))
+            filter.copyFinishedFrame (frame.data(), 0);
+            filter.copyFinishedFrame (wideFrame.data(), 1);
+            if (! allFinite (frame.data(), n) || ! allFinite (wideFrame.data(), n))
                 throw ReadFailed { "the audio holds samples that are not finite numbers" };
-            return frame.data();
         }
+
+        const float* lowPassed() const noexcept { return frame.data(); }        // at 600 Hz
+        const float* wideLowPassed() const noexcept { return wideFrame.data(); } // at 1200 Hz
 
     private:
         void feed (int position)
@@ -88,7 +93,7 @@ namespace
         ResampledSourceReader reader;
         OverlapAddFftProcessor filter;
         juce::AudioBuffer<float> window;
-        std::vector<float> frame;
+        std::vector<float> frame, wideFrame;
     };
 
     // The raw frames, from the second reader: the mono mix, and for a two-channel source left
@@ -203,9 +208,9 @@ namespace
             for (int k = 0; k < frames; ++k)
             {
                 checkStop();
-                const float* filtered = lowPass.frameAt (k);
+                lowPass.advanceTo (k);
                 const float* x = raw.frameAt (k);
-                analyser.analyseFrame (x, filtered, state);
+                analyser.analyseFrame (x, lowPass.lowPassed(), lowPass.wideLowPassed(), state);
                 changes->addFrame (x, analyser.unscaledMagnitudes());
                 if (! channelsDiffer && raw.hasChannels())
                     channelsDiffer = raw.channelDifference() > 0.01f;
@@ -236,13 +241,16 @@ namespace
             for (int k = 0; k < state.frameCount; ++k)
             {
                 checkStop();
-                const float* filtered = lowPass.frameAt (k);
+                lowPass.advanceTo (k);
                 for (int m = 0; m < 4; ++m)
                 {
                     const int f = k + (m >= 2 ? 1 : 0);   // round (k + m / 4), halves away from zero
                     if (f > last)
                         break;
+                    // A period is measured on the copy on which its lag was found.
                     const float lag = juce::jlimit (1.0f, (float) p.maxLag, state.chosenPitch[(size_t) f]);
+                    const float* filtered = roundHalfAwayFromZero (lag) < p.highRangeLagEnd ? lowPass.wideLowPassed()
+                                                                                            : lowPass.lowPassed();
                     state.refinedPeriods[(size_t) f].push_back (
                         pitch_curve::refinePeriod (filtered, p.frameSize / 2 + m * step, lag, p.periodSearchRadius));
                 }

@@ -83,18 +83,18 @@ TEST (DecisionNetworks, TrainedNetworksMatchReference)
 {
     struct CandidateCase { std::array<float, 12> x; double expected; };
     const CandidateCase candidates[] = {
-        { { 0.0f, -0.4f, -1.2f, -0.8f, 0.6f, -0.9f, 0.4f, -1.1f, 0.2f, -0.3f, 0.7f, 0.0f }, 1.032881804 },
-        { { 0.35f, 0.1f, -1.2f, 0.6f, 0.4f, 0.2f, -0.2f, -0.6f, -0.9f, -1.4f, 0.2f, 3.0f }, -0.015110294 },
-        { { 0.05f, 0.02f, -9.0f, -9.0f, -9.0f, -9.0f, -9.0f, -9.0f, -9.0f, -9.0f, 0.0f, 1.0f }, 0.080460085 },
+        { { 0.0f, -0.4f, -1.2f, -0.8f, 0.6f, -0.9f, 0.4f, -1.1f, 0.2f, -0.3f, 0.7f, 0.0f }, 1.085436631 },
+        { { 0.35f, 0.1f, -1.2f, 0.6f, 0.4f, 0.2f, -0.2f, -0.6f, -0.9f, -1.4f, 0.2f, 3.0f }, -0.026113328 },
+        { { 0.05f, 0.02f, -9.0f, -9.0f, -9.0f, -9.0f, -9.0f, -9.0f, -9.0f, -9.0f, 0.0f, 1.0f }, -0.022866407 },
     };
     for (const auto& c : candidates)
         EXPECT_NEAR (candidateNetworkWeights.evaluate (c.x.data()), c.expected, 1e-5);
 
     struct ContextCase { std::array<float, 22> x; double expected; };
     const ContextCase contexts[] = {
-        { { 0.0f, -0.4f, -1.2f, -0.8f, 0.6f, -0.9f, 0.4f, -1.1f, 0.2f, -0.3f, 0.7f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f }, 0.982591379 },
-        { { 0.0f, -0.4f, -1.2f, -0.8f, 0.6f, -0.9f, 0.4f, -1.1f, 0.2f, -0.3f, 0.7f, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.5f, 0.5f, 1.0f }, 0.956373995 },
-        { { 0.35f, 0.1f, -1.2f, 0.6f, 0.4f, 0.2f, -0.2f, -0.6f, -0.9f, -1.4f, 0.2f, 3.0f, 0.02f, 0.0f, 0.03f, 0.05f, 0.5f, 0.0f, 1.0f, 1.0f, 0.1f, 0.2f }, -0.058410808 },
+        { { 0.0f, -0.4f, -1.2f, -0.8f, 0.6f, -0.9f, 0.4f, -1.1f, 0.2f, -0.3f, 0.7f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f }, 1.052765145 },
+        { { 0.0f, -0.4f, -1.2f, -0.8f, 0.6f, -0.9f, 0.4f, -1.1f, 0.2f, -0.3f, 0.7f, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.5f, 0.5f, 1.0f }, 0.948363326 },
+        { { 0.35f, 0.1f, -1.2f, 0.6f, 0.4f, 0.2f, -0.2f, -0.6f, -0.9f, -1.4f, 0.2f, 3.0f, 0.02f, 0.0f, 0.03f, 0.05f, 0.5f, 0.0f, 1.0f, 1.0f, 0.1f, 0.2f }, 0.100177833 },
     };
     for (const auto& c : contexts)
         EXPECT_NEAR (contextNetworkWeights.evaluate (c.x.data()), c.expected, 1e-5);

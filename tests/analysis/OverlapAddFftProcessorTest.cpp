@@ -101,6 +101,55 @@ TEST (OverlapAddFftProcessor, FinishedFrameAndClear)
             ASSERT_EQ (filter.getRingBuffer (s)[k], 0.0f);
 }
 
+TEST (OverlapAddFftProcessor, SeveralCutoffsGiveEachTheFilterOfThatCutoffAlone)
+{
+    // The analysis's two copies, 600 and 1200 Hz, from one processor.
+    const float narrow = (float) (1200.0 / analysisRate), wide = (float) (2400.0 / analysisRate);
+    OverlapAddFftProcessor both ({ narrow, wide }, 160, frameLength, hop);
+    OverlapAddFftProcessor first (narrow, 160, frameLength, hop), second (wide, 160, frameLength, hop);
+    EXPECT_EQ (both.getResponse (0), first.getResponse());
+    EXPECT_EQ (both.getResponse (1), second.getResponse());
+
+    std::mt19937 random (9);
+    std::normal_distribution<float> noise (0.0f, 0.3f);
+    std::vector<float> signal ((size_t) (frameLength + 40 * hop));
+    for (auto& v : signal)
+        v = noise (random);
+    std::vector<float> a ((size_t) frameLength), b ((size_t) frameLength);
+    for (int w = 0; w < 40; ++w)
+    {
+        const float* window = signal.data() + (size_t) (w * hop);
+        both.process (window);
+        first.process (window);
+        second.process (window);
+        both.copyFinishedFrame (a.data(), 0);
+        first.copyFinishedFrame (b.data());
+        ASSERT_EQ (a, b) << "window " << w;
+        both.copyFinishedFrame (a.data(), 1);
+        second.copyFinishedFrame (b.data());
+        ASSERT_EQ (a, b) << "window " << w;
+    }
+
+    // A 1000 Hz tone: the 600 Hz output has lost it, the 1200 Hz one keeps it.
+    OverlapAddFftProcessor tone ({ narrow, wide }, 160, frameLength, hop);
+    for (int w = 0; w < 40; ++w)
+    {
+        std::vector<float> window ((size_t) frameLength);
+        for (int i = 0; i < frameLength; ++i)
+            window[(size_t) i] = (float) std::sin (2.0 * M_PI * 1000.0 * (w * hop + i) / analysisRate);
+        tone.process (window.data());
+    }
+    auto level = [&] (int output) {
+        tone.copyFinishedFrame (a.data(), output);
+        double total = 0.0;
+        for (float v : a)
+            total += (double) v * v;
+        return std::sqrt (total / frameLength);
+    };
+    EXPECT_LT (level (0), 0.02);
+    EXPECT_GT (level (1), 0.4);
+}
+
 // One window through the filter equals its circular convolution, in double precision, with the
 // kernel run forwards and backwards (the kernel's circular autocorrelation), scaled for the
 // overlap: a check of the half-spectrum path against the plain arithmetic.

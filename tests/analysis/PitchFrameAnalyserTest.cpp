@@ -19,19 +19,19 @@ namespace
 
 TEST (AnalysisParameters, RateTable)
 {
-    struct Case { double source; int rate, n, hop, maxLag, minLag, dft; };
+    struct Case { double source; int rate, n, hop, maxLag, minLag, highRangeLagEnd, dft; };
     const Case cases[] = {
-        { 44100, 44100, 4096, 256, 800, 50, 5120 },
-        { 22050, 44100, 4096, 256, 800, 50, 5120 },
-        { 8000, 44100, 4096, 256, 800, 50, 5120 },
-        { 48000, 48000, 4096, 256, 800, 50, 5120 },
-        { 50000, 48000, 4096, 256, 800, 50, 5120 },
-        { 88200, 88200, 8192, 512, 1600, 100, 10240 },
-        { 96000, 96000, 8192, 512, 1600, 100, 10240 },
-        { 64000, 48000, 4096, 256, 800, 50, 5120 },
-        { 176400, 88200, 8192, 512, 1600, 100, 10240 },
-        { 192000, 96000, 8192, 512, 1600, 100, 10240 },
-        { 44100.7, 44100, 4096, 256, 800, 50, 5120 },   // the integer part of the rate counts
+        { 44100, 44100, 4096, 256, 800, 38, 63, 5120 },
+        { 22050, 44100, 4096, 256, 800, 38, 63, 5120 },
+        { 8000, 44100, 4096, 256, 800, 38, 63, 5120 },
+        { 48000, 48000, 4096, 256, 800, 41, 68, 5120 },
+        { 50000, 48000, 4096, 256, 800, 41, 68, 5120 },
+        { 88200, 88200, 8192, 512, 1600, 76, 126, 10240 },
+        { 96000, 96000, 8192, 512, 1600, 82, 137, 10240 },
+        { 64000, 48000, 4096, 256, 800, 41, 68, 5120 },
+        { 176400, 88200, 8192, 512, 1600, 76, 126, 10240 },
+        { 192000, 96000, 8192, 512, 1600, 82, 137, 10240 },
+        { 44100.7, 44100, 4096, 256, 800, 38, 63, 5120 },   // the integer part of the rate counts
     };
     for (const auto& c : cases)
     {
@@ -41,7 +41,13 @@ TEST (AnalysisParameters, RateTable)
         EXPECT_EQ (p.hopSize, c.hop) << c.source;
         EXPECT_EQ (p.maxLag, c.maxLag) << c.source;
         EXPECT_EQ (p.minLag, c.minLag) << c.source;
+        EXPECT_EQ (p.highRangeLagEnd, c.highRangeLagEnd) << c.source;
         EXPECT_EQ (p.dftSize, c.dft) << c.source;
+        // The smallest lag stands for at least 1110 Hz (a soprano's C6 a semitone sharp), and
+        // the high range starts above 700 Hz: below it every lag is measured as it always was.
+        EXPECT_GE ((double) p.analysisRate / p.minLag, 1110.0) << c.source;
+        EXPECT_GE ((double) p.analysisRate / p.highRangeLagEnd, 700.0) << c.source;
+        EXPECT_LT ((double) p.analysisRate / (p.highRangeLagEnd - 1), 720.0) << c.source;
     }
     EXPECT_DOUBLE_EQ (AnalysisParameters::forSourceRate (96000).frameRate(), 187.5);
     EXPECT_DOUBLE_EQ (AnalysisParameters::forSourceRate (44100).frameRate(), 172.265625);
@@ -99,7 +105,7 @@ TEST (PitchFrameAnalyser, SilentFrameHasNoCandidatesAndMinimumOne)
     PitchFrameAnalyser analyser (p);
     PitchAnalysisState state;
     const std::vector<float> silence ((size_t) p.frameSize, 0.0f);
-    analyser.analyseFrame (silence.data(), silence.data(), state);
+    analyser.analyseFrame (silence.data(), silence.data(), silence.data(), state);
 
     ASSERT_EQ (state.frameCount, 1);
     EXPECT_TRUE (state.lagCandidates[0].empty());
@@ -117,7 +123,7 @@ TEST (PitchFrameAnalyser, PeriodicFrameHasItsPeriodAsADeepCandidate)
         PitchFrameAnalyser analyser (p);
         PitchAnalysisState state;
         const auto tone = harmonicTone (220.0, rate, p.frameSize);
-        analyser.analyseFrame (tone.data(), tone.data(), state);
+        analyser.analyseFrame (tone.data(), tone.data(), tone.data(), state);
 
         const double period = rate / 220.0;
         const auto& candidates = state.lagCandidates[0];
@@ -133,6 +139,49 @@ TEST (PitchFrameAnalyser, PeriodicFrameHasItsPeriodAsADeepCandidate)
         EXPECT_NEAR (state.framePeak[0], 0.3f * 1.4f / 1.8f, 0.1f);
         for (float f : features)
             EXPECT_TRUE (std::isfinite (f));
+    }
+}
+
+TEST (PitchFrameAnalyser, TheWideCopyMovesOnlyTheHighRange)
+{
+    // The same frame with two different 1200 Hz copies: the candidates of 700 Hz and below, their
+    // features (but for the index, which counts the high range's candidates before them) and the
+    // voicing inputs come from the 600 Hz copy alone.
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        const auto p = AnalysisParameters::forSourceRate (rate);
+        const auto tone = harmonicTone (196.0, rate, p.frameSize, 0.4);
+        const auto high = harmonicTone (1046.5, rate, p.frameSize, 0.3);
+        PitchFrameAnalyser analyser (p);
+        PitchAnalysisState state;
+        analyser.analyseFrame (tone.data(), tone.data(), tone.data(), state);
+        analyser.analyseFrame (tone.data(), tone.data(), high.data(), state);
+
+        auto fromHighRange = [&] (int frame) {
+            const auto& c = state.lagCandidates[(size_t) frame];
+            return (size_t) std::count_if (c.begin(), c.end(), [&] (const LagCandidate& x) { return x.lag < p.highRangeLagEnd; });
+        };
+        const size_t skip[] = { fromHighRange (0), fromHighRange (1) };
+        ASSERT_GE (skip[1], 1u);
+        EXPECT_NEAR (state.lagCandidates[1][0].lag, rate / 1046.5, 1.0);
+        ASSERT_EQ (state.lagCandidates[0].size() - skip[0], state.lagCandidates[1].size() - skip[1]);
+        for (size_t i = 0; i + skip[0] < state.lagCandidates[0].size(); ++i)
+        {
+            const auto& a = state.lagCandidates[0][i + skip[0]];
+            const auto& b = state.lagCandidates[1][i + skip[1]];
+            EXPECT_EQ (a.lag, b.lag);
+            EXPECT_EQ (a.value, b.value);
+            auto fa = state.candidateFeatures[0][i + skip[0]], fb = state.candidateFeatures[1][i + skip[1]];
+            EXPECT_EQ (fa[11], (float) (i + skip[0]));
+            EXPECT_EQ (fb[11], (float) (i + skip[1]));
+            fa.pop_back();
+            fb.pop_back();
+            EXPECT_EQ (fa, fb) << "candidate at lag " << a.lag;
+        }
+        EXPECT_EQ (state.minNormalisedDifference[0], state.minNormalisedDifference[1]);
+        EXPECT_EQ (state.voicingFeatures[0].minNormalisedDifference, state.voicingFeatures[1].minNormalisedDifference);
+        EXPECT_EQ (state.voicingFeatures[0].bandRatio, state.voicingFeatures[1].bandRatio);
     }
 }
 
@@ -171,7 +220,7 @@ TEST (SpectralChangeAnalyser, FirstPassSpectrumGivesTheSameBandSpectrum)
 
         PitchFrameAnalyser first (p);
         PitchAnalysisState state;
-        first.analyseFrame (tone.data(), tone.data(), state);
+        first.analyseFrame (tone.data(), tone.data(), tone.data(), state);
         handed.addFrame (tone.data(), first.unscaledMagnitudes());
 
         EXPECT_EQ (own.getBandSpectra(), handed.getBandSpectra()) << rate;
@@ -200,11 +249,10 @@ struct PlainFrame
     std::vector<std::vector<double>> features;
 };
 
-PlainFrame plainFrame (const std::vector<float>& raw, const std::vector<float>& filtered, const AnalysisParameters& p)
+// The normalised difference function of a low-passed frame for the lags 0 .. lags - 1.
+std::vector<double> plainNormalisedDifference (const std::vector<float>& filtered, int lags)
 {
-    const int n = p.frameSize, half = n / 2, lags = p.maxLag;
-    auto twoPi = [n] (long long product) { return 2.0 * M_PI * (double) (product % n) / (double) n; };
-
+    const int n = (int) filtered.size(), half = n / 2;
     float peakFirst = 0.0f, peakSecond = 0.0f;
     for (int i = 0; i < n; ++i)
         (i < half ? peakFirst : peakSecond) = std::max (i < half ? peakFirst : peakSecond, std::abs (filtered[(size_t) i]));
@@ -234,10 +282,25 @@ PlainFrame plainFrame (const std::vector<float>& raw, const std::vector<float>& 
         running += d[(size_t) tau];
         normalised[(size_t) tau] = tau * d[(size_t) tau] / running;
     }
+    return normalised;
+}
 
+PlainFrame plainFrame (const std::vector<float>& raw, const std::vector<float>& filtered, const std::vector<float>& wide,
+                       const AnalysisParameters& p)
+{
+    const int n = p.frameSize, half = n / 2;
+    auto twoPi = [n] (long long product) { return 2.0 * M_PI * (double) (product % n) / (double) n; };
+
+    // The high range's candidates from the wide copy, then the others from the 600 Hz copy.
+    const auto normalised = plainNormalisedDifference (filtered, p.maxLag);
+    const auto highRange = plainNormalisedDifference (wide, p.highRangeLagEnd + 1);
     PlainFrame out;
     const std::vector<float> rounded (normalised.begin(), normalised.end());
-    const auto candidates = PitchFrameAnalyser::findLagCandidates (rounded, p.minLag, p.maxLag);
+    const std::vector<float> highRounded (highRange.begin(), highRange.end());
+    auto candidates = PitchFrameAnalyser::findLagCandidates (highRounded, p.minLag, p.highRangeLagEnd + 1);
+    const auto highRangeCount = candidates.size();
+    const auto rest = PitchFrameAnalyser::findLagCandidates (rounded, p.highRangeLagEnd, p.maxLag);
+    candidates.insert (candidates.end(), rest.begin(), rest.end());
     out.g = *std::min_element (normalised.begin(), normalised.end());
 
     const auto window = makeHannWindow (n, false);
@@ -288,12 +351,18 @@ PlainFrame plainFrame (const std::vector<float>& raw, const std::vector<float>& 
     int start = 0;
     for (size_t c = 0; c < candidates.size(); ++c)
     {
+        if (c == highRangeCount)   // each copy's candidates have a running minimum of their own
+        {
+            runningMin = std::numeric_limits<double>::max();
+            start = 0;
+        }
+        const auto& d = c < highRangeCount ? highRange : normalised;
         const int lag = candidates[c].lag;
-        const double v = normalised[(size_t) lag];
+        const double v = d[(size_t) lag];
         std::vector<double> f (12);
         f[0] = v - out.g;
         for (int tau = start; tau < lag - 8; ++tau)
-            runningMin = std::min (runningMin, normalised[(size_t) tau]);
+            runningMin = std::min (runningMin, d[(size_t) tau]);
         f[1] = v - runningMin;
         start = lag - 8;
         const float b = (float) n / (float) lag;
@@ -335,16 +404,21 @@ TEST (PitchFrameAnalyser, AgreesWithThePlainComputation)
         for (const std::vector<float>* frame : { &tone, &breathy })
         {
             SCOPED_TRACE (testing::Message() << rate << (frame == &tone ? " tone" : " breathy"));
+            // The wide copy holds a high voice besides, so that the high range has a candidate.
+            auto wide = *frame;
+            for (size_t i = 0; i < wide.size(); ++i)
+                wide[i] += 0.3f * (float) std::sin (2.0 * M_PI * 1050.0 * (double) i / rate);
             PitchFrameAnalyser analyser (p);
             PitchAnalysisState state;
-            analyser.analyseFrame (frame->data(), frame->data(), state);
-            const auto plain = plainFrame (*frame, *frame, p);
+            analyser.analyseFrame (frame->data(), frame->data(), wide.data(), state);
+            const auto plain = plainFrame (*frame, *frame, wide, p);
 
             std::vector<int> lags;
             for (const auto& c : state.lagCandidates[0])
                 lags.push_back (c.lag);
             ASSERT_EQ (lags, plain.lags);
             ASSERT_FALSE (lags.empty());
+            EXPECT_LT (lags[0], p.highRangeLagEnd);
 
             const auto& v = state.voicingFeatures[0];
             EXPECT_NEAR (v.minNormalisedDifference, plain.g, 1e-4);

@@ -119,6 +119,79 @@ TEST_P (SungLine, YieldsItsThreeNotesAndAnAccuratePitch)
 
 INSTANTIATE_TEST_SUITE_P (Rates, SungLine, testing::Values (44100.0, 48000.0, 96000.0));
 
+// A soprano's top, A5 to C6, each note with a vibrato of a semitone either way at 5 to 6 Hz: up
+// to 1109 Hz.
+const std::vector<test::SungNote> sopranoTop {
+    { 880.00, 0.3, 0.8, 100.0, 5.0 }, { 932.33, 1.3, 0.8, 100.0, 6.0 }, { 987.77, 2.3, 0.8, 100.0, 5.5 },
+    { 1046.50, 3.3, 0.8, 100.0, 5.0 }, { 1046.50, 4.3, 0.8, 100.0, 6.0 },
+};
+
+class SopranoTop : public testing::TestWithParam<double>
+{
+};
+
+TEST_P (SopranoTop, HasNoOctaveOrFifthErrorsAndItsNotesAtTheirPitch)
+{
+    const double rate = GetParam();
+    PitchTrackResult a;
+    RecordingControl control;
+    ASSERT_EQ (analyse ({ test::sungLine (sopranoTop, rate, 5.4) }, rate, a, control), PitchAnalysisStatus::completed);
+    expectValid (a);
+
+    // The frames well inside the notes (frame k is centred on sample k x hop - hop / 2).
+    auto frameTime = [&] (size_t k) { return ((double) k - 0.5) * a.hopSize / a.analysisRate; };
+    auto hz = [&] (size_t k) { return a.pitch[k] * a.analysisRate / a.frameSize; };
+    int inside = 0, voiced = 0, intervalErrors = 0, accurate = 0;
+    for (size_t k = 0; k < a.pitch.size(); ++k)
+    {
+        const double t = frameTime (k), truth = test::sungFrequencyAt (sopranoTop, t);
+        if (truth == 0.0 || test::sungFrequencyAt (sopranoTop, t - 0.06) == 0.0 || test::sungFrequencyAt (sopranoTop, t + 0.06) == 0.0)
+            continue;
+        ++inside;
+        if (! a.voiced[k])
+            continue;
+        ++voiced;
+        const double cents = 1200.0 * std::log2 (hz (k) / truth);
+        accurate += std::abs (cents) <= 50.0 ? 1 : 0;
+        for (double interval : { 1200.0, 2400.0, 702.0, 1902.0 })   // octaves, fifths and twelfths either way
+            intervalErrors += std::abs (std::abs (cents) - interval) <= 50.0 ? 1 : 0;
+    }
+    EXPECT_GE (voiced, 0.9 * inside) << voiced << " of " << inside;
+    EXPECT_LT (intervalErrors, 0.01 * voiced) << intervalErrors << " of " << voiced;
+    EXPECT_GE (accurate, 0.95 * voiced) << accurate << " of " << voiced;
+
+    // One note per sung note, each with its median at the sung one: the median of the sung
+    // pitch over the same voiced frames. (Where a note holds half a vibrato cycle more of one
+    // side, the median of a vibrato of a semitone either way lies 20 cents off its centre.)
+    std::vector<int> notesPerSungNote (sopranoTop.size());
+    auto median = [] (std::vector<double> v) {
+        std::nth_element (v.begin(), v.begin() + (std::ptrdiff_t) v.size() / 2, v.end());
+        return v[v.size() / 2];
+    };
+    for (const auto& note : a.notes)
+    {
+        std::vector<double> found, sung;
+        for (int k = note.start; k < note.end; ++k)
+            if (a.voiced[(size_t) k])
+            {
+                found.push_back (hz ((size_t) k));
+                sung.push_back (test::sungFrequencyAt (sopranoTop, frameTime ((size_t) k)));
+            }
+        if (found.size() * 2 <= (size_t) (note.end - note.start))
+            continue;
+        const double middle = frameTime ((size_t) (note.start + note.end) / 2);
+        const auto n = std::find_if (sopranoTop.begin(), sopranoTop.end(),
+                                     [&] (const test::SungNote& s) { return middle >= s.start && middle < s.start + s.length; });
+        ASSERT_NE (n, sopranoTop.end()) << "a note at " << middle << " s";
+        ++notesPerSungNote[(size_t) (n - sopranoTop.begin())];
+        EXPECT_NEAR (1200.0 * std::log2 (median (found) / median (sung)), 0.0, 20.0) << "the note at " << middle << " s";
+        EXPECT_NEAR (1200.0 * std::log2 (median (found) / n->frequency), 0.0, 50.0) << "the note at " << middle << " s";
+    }
+    EXPECT_THAT (notesPerSungNote, testing::Each (1));
+}
+
+INSTANTIATE_TEST_SUITE_P (Rates, SopranoTop, testing::Values (44100.0, 48000.0, 96000.0));
+
 std::vector<float> noise (size_t n, float amplitude)
 {
     std::mt19937 random (3);

@@ -11,13 +11,22 @@ namespace harlune::test
 
 struct SungNote
 {
-    double frequency;   // Hz
-    double start;       // s
-    double length;      // s
+    double frequency;            // Hz
+    double start;                // s
+    double length;               // s
+    double vibratoCents = 25.0;  // either way
+    double vibratoRate = 5.5;    // Hz
+
+    /** The sung frequency at time t into the note. */
+    double frequencyAt (double t) const
+    {
+        return frequency * std::pow (2.0, vibratoCents * std::sin (2.0 * M_PI * vibratoRate * t) / 1200.0);
+    }
 };
 
-// Harmonic tones (12 partials falling 1/h, with a short fade in and out), 5.5 Hz vibrato of
-// +-25 cents, a little breath noise from a fixed seed. Between the notes: near silence.
+// Harmonic tones (12 partials falling 1/h, with a short fade in and out), each with its vibrato
+// (5.5 Hz, +-25 cents unless the note says otherwise), a little breath noise from a fixed seed.
+// Between the notes: near silence.
 inline std::vector<float> sungLine (const std::vector<SungNote>& notes, double rate, double totalLength, unsigned seed = 7)
 {
     const auto length = (size_t) std::llround (totalLength * rate);
@@ -35,8 +44,7 @@ inline std::vector<float> sungLine (const std::vector<SungNote>& notes, double r
         for (size_t i = 0; i < count && first + i < length; ++i)
         {
             const double t = (double) i / rate;
-            const double cents = 25.0 * std::sin (2.0 * M_PI * 5.5 * t);
-            const double f = note.frequency * std::pow (2.0, cents / 1200.0);
+            const double f = note.frequencyAt (t);
             phase += 2.0 * M_PI * f / rate;
             double v = 0.0;
             for (int h = 1; h <= 12 && h * f < rate / 2; ++h)
@@ -53,7 +61,7 @@ inline double sungFrequencyAt (const std::vector<SungNote>& notes, double t)
 {
     for (const auto& note : notes)
         if (t >= note.start && t < note.start + note.length)
-            return note.frequency * std::pow (2.0, 25.0 * std::sin (2.0 * M_PI * 5.5 * (t - note.start)) / 1200.0);
+            return note.frequencyAt (t - note.start);
     return 0.0;
 }
 

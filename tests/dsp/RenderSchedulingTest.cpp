@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <thread>
 
 namespace harlune
@@ -202,6 +203,70 @@ TEST (RenderScheduling, RegionEndGivesSilenceAfterItAndStopsRendering)
     for (size_t k = 0; k < out.size(); ++k)
         ASSERT_EQ (out[k], k < (size_t) player.clipEnd ? vowel[k] : 0.0f) << k;
     EXPECT_EQ (editor.scheduleRendering(), 1000);
+}
+
+TEST (RenderScheduling, ClipFadesAreHannHalvesOverTheFirstAndLastHop)
+{
+    // The rising half of a periodic Hann window of two hops over the clip's first hop, the
+    // falling half over its last, on both channels; everything between passes untouched and
+    // nothing sounds past the end. The ends lie off the hop grid, so a fade anchored anywhere
+    // but on the clip's own start and end shows.
+    constexpr int hop = 256;
+    const auto hann = [] (int i) { return 0.5 * (1.0 - std::cos (juce::MathConstants<double>::pi * i / hop)); };
+    struct Case { bool fadeIn, fadeOut; int32_t clipStart, clipEnd; };
+    for (const auto& c : { Case { true, false, 0, 10 * hop + 100 }, Case { false, true, 0, 10 * hop + 100 },
+                           Case { true, true, 0, 3 * hop + 17 }, Case { true, true, 1000, 1000 + 12 * hop + 5 } })
+    {
+        SCOPED_TRACE (testing::Message() << c.fadeIn << c.fadeOut << " " << c.clipStart << ".." << c.clipEnd);
+        FakeRenderEditor editor;
+        if (c.clipStart > 0)
+        {
+            editor.standalone = false;   // the plug-in's gap before a clip, due a host block ahead
+            editor.hostDriven = true;
+            editor.hostBlockLength = 2048;
+        }
+        addTracks (editor, 1, 1);
+        auto& player = *editor.tracks.at (0);
+        player.clipStart = c.clipStart;
+        player.clipEnd = c.clipEnd;
+        player.fadeInAtStart = c.fadeIn;
+        player.fadeOutAtEnd = c.fadeOut;
+        editor.arrangement.getClip (0)->position = c.clipStart / 44100.0;
+        editor.setPlayPosition (0, -1, 0, true, false, false);
+
+        std::vector<float> left, right;
+        for (int step = 0; step < 40 && editor.isPlaying(); ++step)
+        {
+            editor.scheduleRendering();
+            const juce::ScopedLock sl (player.lock);
+            auto& fifo = player.fifo;
+            for (int k = 0; k < fifo.fill; ++k)
+            {
+                const int at = (fifo.readPos + k) % fifo.capacity;
+                left.push_back (fifo.buffer.getSample (0, at));
+                right.push_back (fifo.buffer.getSample (1, at));
+            }
+            fifo.readPos = (fifo.readPos + fifo.fill) % fifo.capacity;
+            fifo.fill = 0;
+        }
+        ASSERT_GE (left.size(), (size_t) c.clipEnd);
+
+        const auto vowel = vowelAt (44100.0);
+        for (int32_t p = 0; p < (int32_t) left.size(); ++p)
+        {
+            double expected = 0.0;
+            if (p >= c.clipStart && p < c.clipEnd)
+            {
+                expected = vowel[(size_t) (p - c.clipStart)];
+                if (c.fadeIn && p < c.clipStart + hop)
+                    expected *= hann (p - c.clipStart);
+                if (c.fadeOut && p >= c.clipEnd - hop)
+                    expected *= hann (hop + p - (c.clipEnd - hop));
+            }
+            ASSERT_NEAR (left[(size_t) p], expected, 1.0e-6) << p;
+            ASSERT_EQ (right[(size_t) p], left[(size_t) p]) << p;
+        }
+    }
 }
 
 TEST (RenderScheduling, CycleEndMidBlockSendsEveryTrackToTheCycleStartInThatStep)

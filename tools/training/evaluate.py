@@ -27,7 +27,7 @@ a voicing edge, each with the kinds of error (octave, twelfth, fifth, fourth, ne
 
 The frame figures are given twice: over every frame, and over the frames whose true f0 lies in
 the range that the tracker's lags can represent (analysis rate / (maxLag - 2) to analysis rate /
-minLag: about 55 to 882 Hz at 44100 Hz, 60 to 960 Hz at 48000 and 96000 Hz); a voiced frame
+minLag: about 55 to 1160 Hz at 44100 Hz, 60 to 1263 Hz at 48000 and 96000 Hz); a voiced frame
 outside it cannot be right whatever the networks choose. Unvoiced frames count in both.
 
   evaluate.py CORPUS_DIR ANALYSE_TOOL [--part heldout] [--work DIR] [--jobs 4]
@@ -85,7 +85,7 @@ def lag_range_hz(sample_rate):
     """The f0 range that the analysis lags can stand for at this source rate."""
     analysis_rate = analysis_rate_for(sample_rate)
     high = analysis_rate > 60000
-    min_lag, max_lag = (100, 1600) if high else (50, 800)
+    min_lag, max_lag = (76, 1600) if high else (38, 800)
     return analysis_rate / (max_lag - 2), analysis_rate / min_lag
 
 
@@ -190,7 +190,7 @@ def print_voicing(table):
 WRONG_PITCH_KINDS = (("octave below", -1200), ("octave above", 1200), ("two octaves below", -2400),
                      ("two octaves above", 2400), ("twelfth below", -1902), ("twelfth above", 1902),
                      ("fifth below", -702), ("fifth above", 702), ("fourth below", -498), ("fourth above", 498))
-F0_BANDS = ((0, 100), (100, 200), (200, 400), (400, 700), (700, None))
+F0_BANDS = ((0, 100), (100, 200), (200, 400), (400, 700), (700, 880), (880, None))
 
 
 def wrong_pitch_kind(difference):

@@ -9,7 +9,8 @@ Everything is synthesised here with fixed seeds (no recordings are needed or dow
     jitter and shimmer), shaped by the formants of a vowel, with its phase integrated from an
     exact per-sample f0 track;
   - f0 tracks made of notes from about 60 to 1200 Hz, with vibrato, glides, scoops, fast runs and
-    spoken-like drifting contours;
+    spoken-like drifting contours; after the general items, high items: sopranos' top notes (D5 to
+    C6) with vibrato of up to +-100 cents;
   - breathiness (pulse-synchronous noise that follows the voice's envelope and level, 5 to 25 dB
     below its harmonic part), independent low room noise, unvoiced consonants (shaped noise
     bursts), soft breaths (15 to 30 dB below the voice's peak) and silences between phrases;
@@ -19,7 +20,10 @@ Each item is rendered at 44100, 48000 or 96000 Hz. The truth of analysis frame k
 the frame's centre, sample k * hop - hop / 2 at the analysis rate (hop 256, or 512 at 96000 Hz):
 f0 in Hz, 0 where the voice is silent or unvoiced.
 
-  make_corpus.py OUT_DIR [--items N] [--seed S] [--held-out-share 0.2]
+  make_corpus.py OUT_DIR [--items N] [--high-items H] [--seed S] [--held-out-share 0.2]
+
+makes items 0 .. N - 1 general and N .. N + H - 1 high; every item has its own generator from the
+seed and its index, so the general items are the same whatever H is.
 
 writes OUT_DIR/{train,heldout}/<item>.wav, <item>.frames.csv (frame,time,f0) and
 <item>.notes.csv (onset,offset,midi), and OUT_DIR/manifest.csv (item, part, kind, rate, seconds,
@@ -52,6 +56,12 @@ VOWELS = {
 # 1175 Hz before vibrato.
 RANGES = ((35, 55), (40, 64), (48, 69), (53, 74), (57, 81), (62, 84), (70, 86))
 
+# The high items: a soprano's top, D5 to C6 (587 to 1047 Hz), with a vibrato of up to a semitone
+# either way, so reaching 1109 Hz.
+HIGH_RANGES = ((74, 84),)
+VIBRATO_DEPTHS = (0.2, 0.9)          # semitones either way, general items
+HIGH_VIBRATO_DEPTHS = (0.4, 1.0)     # high items
+
 # Breath (aspiration) noise in dB below the harmonic part of the voice, over the voiced samples.
 BREATH_SNR_DB = (5.0, 25.0)
 
@@ -70,10 +80,12 @@ def midi_to_hz(midi):
 class Item:
     """One generated phrase: its plan (notes and events) and its rendered signal and truth."""
 
-    def __init__(self, rng, rate, kind):
+    def __init__(self, rng, rate, kind, ranges=RANGES, vibrato_depths=VIBRATO_DEPTHS):
         self.rng = rng
         self.rate = rate
         self.kind = kind
+        self.ranges = ranges
+        self.vibrato_depths = vibrato_depths
         self.notes = []          # (onset s, offset s, midi)
         self.f0 = None           # per-sample f0, 0 where unvoiced
         self.audio = None
@@ -86,7 +98,7 @@ class Item:
     # --- f0 plan -------------------------------------------------------------------------
     def plan(self):
         rng = self.rng
-        low, high = RANGES[rng.integers(len(RANGES))]
+        low, high = self.ranges[rng.integers(len(self.ranges))]
         t = rng.uniform(0.05, 0.4)                     # leading silence
         segments = []                                  # (start, end, f0 curve function)
         phrase_notes = rng.integers(2, 9)
@@ -108,7 +120,7 @@ class Item:
         times = np.arange(n) / self.rate
         f0 = np.zeros(n)
         vibrato_rate = rng.uniform(4.5, 6.5)
-        vibrato_depth = rng.uniform(0.2, 0.9) if self.kind in ("vibrato", "sung") else 0.0
+        vibrato_depth = rng.uniform(*self.vibrato_depths) if self.kind in ("vibrato", "sung") else 0.0
         for index, (start, end, midi) in enumerate(self.segments):
             mask = (times >= start) & (times < end)
             local = times[mask] - start
@@ -252,6 +264,7 @@ class Item:
 
 
 KINDS = ("sung", "vibrato", "glide", "scoop", "run", "speech", "breathy", "octave-trap", "sung", "vibrato")
+HIGH_KINDS = ("vibrato", "sung", "scoop", "vibrato", "glide", "sung", "breathy", "run")
 
 
 def write_wav(path, audio, rate):
@@ -267,6 +280,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("out_dir")
     parser.add_argument("--items", type=int, default=300)
+    parser.add_argument("--high-items", type=int, default=0)
     parser.add_argument("--seed", type=int, default=20261221)
     parser.add_argument("--held-out-share", type=float, default=0.2)
     arguments = parser.parse_args()
@@ -277,13 +291,18 @@ def main():
     with open(os.path.join(arguments.out_dir, "manifest.csv"), "w", newline="") as manifest_file:
         manifest = csv.writer(manifest_file)
         manifest.writerow(["item", "part", "kind", "rate", "seconds", "breath_snr_db", "room_noise_db", "bursts"])
-        for index in range(arguments.items):
+        for index in range(arguments.items + arguments.high_items):
             # One generator per item, so that any item can be rebuilt alone from the seed.
             rng = np.random.default_rng([arguments.seed, index])
             rate = RATES[index % len(RATES)]
-            kind = KINDS[(index // len(RATES)) % len(KINDS)]
             part = "heldout" if rng.random() < arguments.held_out_share else "train"
-            item = Item(rng, rate, kind)
+            if index < arguments.items:
+                item = Item(rng, rate, KINDS[(index // len(RATES)) % len(KINDS)])
+                kind = item.kind
+            else:
+                high = index - arguments.items
+                item = Item(rng, rate, HIGH_KINDS[(high // len(RATES)) % len(HIGH_KINDS)], HIGH_RANGES, HIGH_VIBRATO_DEPTHS)
+                kind = "high " + item.kind    # in the manifest, where the evaluation groups by it
             item.plan()
             item.render_f0()
             item.render_voice()

@@ -86,10 +86,10 @@ public:
     void prepareTrackRendering() override {}
     void refreshOtherEditors() override {}
 
-    void openFile (const juce::String& path, std::vector<float> samples)
+    void openFile (const juce::String& path, std::vector<float> samples, double rate = 44100.0)
     {
         PitchTrackResult request;
-        request.reader = new MemoryAudioReader ({ std::move (samples) }, 44100.0);
+        request.reader = new MemoryAudioReader ({ std::move (samples) }, rate);
         request.sourceKey = path;
         request.editor = this;
         pending.push_back ({ 0, {}, path });

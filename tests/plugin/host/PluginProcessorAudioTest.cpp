@@ -227,21 +227,47 @@ TEST_F (PluginAudio, ThePreRollIsSkippedWhenRecordingStarts)
 
 TEST_F (PluginAudio, AJumpOfMoreThanTenSamplesEndsTheRecording)
 {
-    struct Case { int jump; bool ends; };
-    for (const auto c : { Case { 10, false }, Case { -10, false }, Case { 11, true }, Case { -11, true } })
+    // Hosts of the Logic kind fill a forward jump themselves: there the take goes on over the
+    // gap, filled with silence, and only a backward jump (a loop's repeat) ends it.
+    struct Case { HostKind host; int jump; bool ends; };
+    const Case cases[] = {
+        { HostKind::other, 10, false }, { HostKind::other, -10, false },
+        { HostKind::other, 11, true }, { HostKind::other, -11, true }, { HostKind::other, 4800, true },
+        { HostKind::logicPro, 10, false }, { HostKind::logicPro, -10, false },
+        { HostKind::logicPro, 11, false }, { HostKind::logicPro, 4800, false },
+        { HostKind::logicPro, -11, true }, { HostKind::logicPro, -4800, true },
+        { HostKind::garageBand, 4800, false }, { HostKind::garageBand, -11, true },
+    };
+    for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.jump);
-        Instance instance;
-        auto& recorder = instance.editor().getTransferRecorder();
-        armedFolder (instance, folder);
-        instance.head.samples = 48000;
-        instance.play (512);
-        instance.play (512);
-        ASSERT_TRUE (recorder.isRecording());
-        instance.head.samples += c.jump;
-        instance.play (512);
-        EXPECT_EQ (! recorder.isRecording(), c.ends);
-        recorder.finish();
+        SCOPED_TRACE (testing::Message() << (int) c.host << " jump " << c.jump);
+        setHostKindOverride (c.host);
+        juce::File written;
+        {
+            Instance instance;
+            auto& recorder = instance.editor().getTransferRecorder();
+            recorder.onFinished = [&] (const juce::File& f) { written = f; };
+            armedFolder (instance, folder);
+            instance.head.samples = 48000;
+            instance.play (512);
+            instance.play (512);
+            ASSERT_TRUE (recorder.isRecording());
+            instance.head.samples += c.jump;
+            instance.play (512);
+            EXPECT_EQ (! recorder.isRecording(), c.ends);
+            if (! c.ends && c.host != HostKind::other && c.jump > 0)
+            {
+                // The gap is in the take: the block after it lies where the host placed it.
+                instance.head.playing = false;
+                instance.play (512);
+                ASSERT_TRUE (waitFor ([&] { return written != juce::File(); }));
+                auto reader = readBack (written);
+                ASSERT_NE (reader, nullptr);
+                EXPECT_EQ (reader->lengthInSamples, 3 * 512 + c.jump);
+            }
+            recorder.finish();
+        }
+        setHostKindOverride (std::nullopt);
     }
 }
 

@@ -18,8 +18,6 @@ namespace
     const char* const sortingKey = "TrackChooserSorting";
     const char* const refColorKey = "RefTrackColorType";
     const char* const shortcutTypeKey = "TrackChooserShortcutType";
-
-    int64_t nowMs() { return juce::Time::currentTimeMillis(); }
 }
 
 std::vector<TrackChooser::ShortcutScheme> TrackChooser::makeShortcutSchemes()
@@ -39,9 +37,10 @@ std::vector<TrackChooser::ShortcutScheme> TrackChooser::makeShortcutSchemes()
     };
 }
 
-TrackChooser::TrackChooser()
+TrackChooser::TrackChooser (const Clock& clockToUse)
     : schemes (makeShortcutSchemes()),
-      lastInteractionTime (nowMs()),
+      clock (clockToUse),
+      lastInteractionTime (clock.nowMs()),
       logicHost (isLogicOrGarageBand (detectHostKind()))
 {
     setWantsKeyboardFocus (true);
@@ -219,7 +218,7 @@ void TrackChooser::applyShortcutMenuResult (int result)
         rebuildQuickHelps();
         repaintRows();
     }
-    lastInteractionTime = nowMs();
+    lastInteractionTime = clock.nowMs();
 }
 
 void TrackChooser::showReferenceMenu()
@@ -257,7 +256,7 @@ void TrackChooser::applyReferenceMenuResult (int result)
         getSettings().setValue (refColorKey, refColorType);
         updateAllReferenceTracks();
     }
-    lastInteractionTime = nowMs();
+    lastInteractionTime = clock.nowMs();
 }
 
 //==================================================================================================

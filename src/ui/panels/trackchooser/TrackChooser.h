@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/TrackSwitcherState.h"
+#include "platform/Clock.h"
 #include "ui/panels/trackchooser/TrackChooserButtons.h"
 #include "ui/panels/trackchooser/TrackChooserTrackComponent.h"
 #include "ui/views/OverviewSources.h"
@@ -75,7 +76,7 @@ public:
     static constexpr int hoverGuardMilliseconds = 300;
     static constexpr int shownCountLimit = 5;
 
-    TrackChooser();
+    explicit TrackChooser (const Clock& clock = Clock::system());
     ~TrackChooser() override;
 
     //==============================================================================================
@@ -104,6 +105,9 @@ public:
     /** Deletes every switcher and empties the registry (the release of the shared objects). */
     static void deleteAll();
     static int getNumRegistered();
+    /** The clock of the switchers created from now on (their hover guard and the rows' last use):
+        the system's unless a test hands its own, which it hands back before it goes. */
+    static void useClock (const Clock& clock);
 
     /** The name, colour and host order of the tracks of a host document, set by the plug-in's
         host-document side; it answers nothing for other tracks, which give their PluginBase's. */
@@ -194,6 +198,7 @@ private:
     TrackChooserRefMenuButton referenceButton;
     juce::Viewport viewport;
     juce::Component content;
+    const Clock& clock;
     int64_t lastInteractionTime = 0;
     const bool logicHost;
     PluginWindow* currentWindow = nullptr;

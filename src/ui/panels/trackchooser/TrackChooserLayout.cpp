@@ -216,7 +216,7 @@ void TrackChooser::selectTrack (PluginWindow* window, MainComponent* track, int 
     if (track == nullptr)
         return;
     if (auto* row = getRow (track))
-        row->lastUsed = juce::Time::currentTimeMillis();
+        row->lastUsed = clock.nowMs();
     if (window != nullptr)
         window->moveTrackToThisEditor (track, true);
     track->getTrackPanel().verticalAutoZoomIfEnabled (zoomFlag + 1);
@@ -224,7 +224,7 @@ void TrackChooser::selectTrack (PluginWindow* window, MainComponent* track, int 
 
 bool TrackChooser::previewTrack (MainComponent* track)
 {
-    if (juce::Time::currentTimeMillis() - lastInteractionTime <= hoverGuardMilliseconds)
+    if (clock.nowMs() - lastInteractionTime <= hoverGuardMilliseconds)
         return false;
 
     if (track != previewedTrack)

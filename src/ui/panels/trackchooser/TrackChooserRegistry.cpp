@@ -20,6 +20,8 @@ namespace
         return map;
     }
 
+    const Clock* switchersClock = &Clock::system();
+
     constexpr int shortcutModifierMask = juce::ModifierKeys::shiftModifier | juce::ModifierKeys::ctrlModifier
                                        | juce::ModifierKeys::altModifier | juce::ModifierKeys::commandModifier;
 }
@@ -46,12 +48,18 @@ void TrackChooser::deleteAll()
     map.clear();
 }
 
+void TrackChooser::useClock (const Clock& clock)
+{
+    HARLUNE_ASSERT_MESSAGE_THREAD;
+    switchersClock = &clock;
+}
+
 void TrackChooser::createForDocument (uint64_t key)
 {
     HARLUNE_ASSERT_MESSAGE_THREAD;
     auto& map = registry();
     if (map.count (key) == 0)
-        map[key] = new TrackChooser();
+        map[key] = new TrackChooser (*switchersClock);
 }
 
 //==================================================================================================

@@ -7,6 +7,7 @@
 #include "plugin/host/PluginProcessor.h"
 #include "ui/panels/trackchooser/TrackChooser.h"
 
+#include "support/SteppedClock.h"
 #include "support/TestFolders.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +40,8 @@ struct Window : juce::DocumentWindow
 };
 
 /** Two instances whose own tracks share one document key, each in a window of 1000 x 800;
-    settings in a scratch folder. */
+    settings in a scratch folder. The switcher's clock stands still: a pointer over a row never
+    outlasts its hover guard, however slowly the events arrive. */
 class TrackSwitcherWindows : public ::testing::Test
 {
 protected:
@@ -47,6 +49,7 @@ protected:
     {
         setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
         setHostKindOverride (host);
+        TrackChooser::useClock (clock);
         for (int i = 0; i < 2; ++i)
         {
             auto& p = processors[i].emplace();
@@ -75,6 +78,8 @@ protected:
         }
         for (int i = 1; i >= 0; --i)
             processors[i].reset();
+        TrackChooser::deleteAll();
+        TrackChooser::useClock (Clock::system());
         setHostKindOverride (std::nullopt);
         unsetenv ("XDG_CONFIG_HOME");
         folder.deleteRecursively();
@@ -113,6 +118,7 @@ protected:
     }
 
     const juce::File folder = test::uniqueTestFolder ("track-switcher-windows");
+    test::SteppedClock clock;
     std::optional<PluginProcessor> processors[2];
     std::optional<PluginEditor> editors[2];
     Window windows[2];

@@ -183,12 +183,13 @@ TEST_F (TrackChooserOverlay, AHoverPreviewsOnlyAfterTheGuardTime)
     auto& ch = chooser();
     auto& overview = row (1).getOverview();
 
-    // Within 300 ms of the construction: ignored.
+    // Up to 300 ms after the construction: ignored.
+    clock.advance (TrackChooser::hoverGuardMilliseconds);
     row (1).mouseMove (eventOn (overview, 50, 50));
     EXPECT_TRUE (window.moves.empty());
     EXPECT_FALSE (row (1).isHoveringOverview());
 
-    TrackChooserProbe::passHoverGuard (ch);
+    clock.advance (1);
     row (1).mouseMove (eventOn (overview, 50, 50));
     EXPECT_EQ (window.moves, (std::vector<MainComponent*> { editor (1) }));
     EXPECT_TRUE (row (1).isHoveringOverview());
@@ -198,15 +199,21 @@ TEST_F (TrackChooserOverlay, AHoverPreviewsOnlyAfterTheGuardTime)
     // The switcher stays above the track editor that came into the window.
     EXPECT_EQ (window.getChildComponent (window.getNumChildComponents() - 1), &ch);
 
-    // A menu choice starts the guard again.
+    // A menu choice starts the guard again, and so does a choice of track keys.
     ch.applyReferenceMenuResult (0);
+    clock.advance (TrackChooser::hoverGuardMilliseconds);
+    row (2).mouseMove (eventOn (row (2).getOverview(), 50, 50));
+    EXPECT_EQ (window.moves.size(), 1u);
+    ch.applyShortcutMenuResult (0);
+    clock.advance (TrackChooser::hoverGuardMilliseconds);
     row (2).mouseMove (eventOn (row (2).getOverview(), 50, 50));
     EXPECT_EQ (window.moves.size(), 1u);
 
-    // Hiding selects the previewed track.
+    // Hiding selects the previewed track, which is marked as used now.
+    clock.advance (1234);
     ch.hide (nullptr);
     EXPECT_EQ (window.moves.back(), editor (1));
-    EXPECT_EQ (row (1).lastUsed / 1000, juce::Time::currentTimeMillis() / 1000);
+    EXPECT_EQ (row (1).lastUsed, clock.nowMs());
 }
 
 TEST_F (TrackChooserOverlay, AClickSelectsExceptOnTheToggleZone)
@@ -310,7 +317,7 @@ TEST_F (TrackChooserOverlay, EnableAllAndDisableAllSetEveryToggleAndMarkEachTrac
 TEST_F (TrackChooserOverlay, RemovingThePreviewedTrackDoesNotMoveItIntoTheWindow)
 {
     showWith (3, 1000, 800);
-    TrackChooserProbe::passHoverGuard (chooser());
+    passHoverGuard();
     row (1).mouseMove (eventOn (row (1).getOverview(), 50, 50));
     ASSERT_EQ (chooser().getPreviewTrack(), editor (1));
     window.moves.clear();
@@ -350,7 +357,7 @@ TEST_F (TrackChooserOverlay, PaintsThePanelRowsBadgesAndHint)
         write (image, "trackchooser-daw.png");
         TrackChooserProbe::setSorting (chooser(), TrackChooser::Sorting::custom);
         chooser().applyShortcutMenuResult (5);
-        TrackChooserProbe::passHoverGuard (chooser());
+        passHoverGuard();
         row (1).mouseMove (eventOn (row (1).getOverview(), 50, 50));
         row (2).mouseMove (eventOn (row (2), 10, 50));
         row (0).getReferenceToggle().setToggleState (true, juce::dontSendNotification);

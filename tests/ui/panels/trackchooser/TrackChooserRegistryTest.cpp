@@ -224,7 +224,7 @@ TEST_F (TrackChooserRegistry, FunctionKeysSelectTheTrackAtTheirPlaceInTheDisplay
     FakePluginWindow window;
     EXPECT_TRUE (TrackChooser::handleTrackShortcut (key, &window, juce::KeyPress (juce::KeyPress::F3Key), true));
     EXPECT_EQ (window.shown, editor (0));
-    EXPECT_EQ (row (0).lastUsed / 1000, juce::Time::currentTimeMillis() / 1000);
+    EXPECT_EQ (row (0).lastUsed, clock.nowMs());
 
     // Without perform the key is still reported as a track key, and nothing moves.
     EXPECT_TRUE (TrackChooser::handleTrackShortcut (key, &window, juce::KeyPress (juce::KeyPress::F1Key), false));

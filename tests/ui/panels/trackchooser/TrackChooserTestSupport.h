@@ -7,6 +7,7 @@
 
 #include "editor/EditorTestSupport.h"
 #include "editor/PluginBase.h"
+#include "support/SteppedClock.h"
 #include "ui/trackpanel/TrackPanelTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -19,8 +20,6 @@ namespace harlune
 
 struct TrackChooserProbe
 {
-    /** Moves the last interaction back, so that a hover previews at once. */
-    static void passHoverGuard (TrackChooser& c) { c.lastInteractionTime -= 10 * TrackChooser::hoverGuardMilliseconds; }
     static void setSorting (TrackChooser& c, TrackChooser::Sorting sorting)
     {
         ToggleLabelButton* const buttons[] = { &c.dawButton, &c.recentButton, &c.pitchButton, &c.customButton };
@@ -63,13 +62,22 @@ public:
 };
 
 /** n plug-in tracks of one document key, numbered 0 .. n-1 by the host unless told otherwise,
-    named "Track k", and registered with the key's switcher; the registry is emptied afterwards. */
+    named "Track k", and registered with the key's switcher; the registry is emptied afterwards.
+    The switchers read the fixture's clock, which moves only when a test steps it. */
 class TrackChooserFixture : public ::testing::Test
 {
 protected:
     static constexpr uint64_t key = 0x5eed;
 
-    ~TrackChooserFixture() override { TrackChooser::deleteAll(); }
+    TrackChooserFixture() { TrackChooser::useClock (clock); }
+    ~TrackChooserFixture() override
+    {
+        TrackChooser::deleteAll();
+        TrackChooser::useClock (Clock::system());
+    }
+
+    /** Steps the clock past the switcher's hover guard, so that a hover previews at once. */
+    void passHoverGuard() { clock.advance (TrackChooser::hoverGuardMilliseconds + 1); }
 
     PluginBase& addTrack (int32_t orderIndex, bool registerIt = true)
     {
@@ -116,6 +124,7 @@ protected:
         e.getTrackPanel().timelineLength = (float) seconds;
     }
 
+    SteppedClock clock;
     std::unique_ptr<juce::PropertiesFile> settings = makeSettings();
     std::vector<std::unique_ptr<PluginBase>> tracks;
 };
