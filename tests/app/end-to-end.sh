@@ -476,10 +476,17 @@ kill "$app"; wait_for_exit "$app" 10 || fail "the program did not end on SIGTERM
 
 # The window's place: where a start left it, the next start shows it, client area and all; left
 # maximised, it comes back maximised.
-placement() {   # sets place to "x y width height" of the client area
-    locate_client
-    eval "$(xdotool getwindowgeometry --shell "$(find_window)")"
-    place="$ox $oy $WIDTH $HEIGHT"
+placement() {   # sets place to "x y width height" of the client area, once it has settled
+    local last=""
+    for _ in $(seq 1 20); do
+        locate_client
+        eval "$(xdotool getwindowgeometry --shell "$(find_window)" 2> /dev/null)"
+        place="$ox $oy $WIDTH $HEIGHT"
+        [ "$place" = "$last" ] && return
+        last="$place"
+        sleep 0.3
+    done
+    fail "the window's place did not settle"
 }
 "$program" > "$work/app6b.log" 2>&1 &
 app=$!

@@ -159,6 +159,15 @@ protected:
             editor.getExportDialog().close();
     }
 
+    /** A document with a track: saving and exporting are offered only with one. */
+    void addTrack()
+    {
+        auto& document = editor.getArrangement();
+        const juce::ScopedLock sl (editor.getDocumentLock());
+        document.insertSource (0, makeSteadyAnalysis (document, 0, 1800, 44100.0));
+        document.addClip (0, std::make_unique<Clip> (document, 0, 0.0, 10.0, 0.0, 1.0, "clip"));
+    }
+
     PanelFactory factory;
     ScopedPanelFactory installed { factory };
     FakeStandalone standalone;
@@ -177,7 +186,8 @@ TEST_F (EditorMenuWindow, EveryMenuItemRunsItsCommand)
     pump (100);
     saveSnapshot (window, "editor-menu-bar.png");
 
-    // One undo step, so that Undo is enabled.
+    // A track, and one undo step so that Undo is enabled.
+    addTrack();
     EditRecord record;
     record.kind = editNotePitch;
     editor.getArrangement().pushUndoStep ({ record }, -1);
@@ -229,12 +239,10 @@ TEST_F (EditorMenuWindow, EveryMenuItemRunsItsCommand)
     EXPECT_EQ (offered, (std::vector<int> { 1, 2, 9, 3, 4, 5, 6, 7, 8, 10, 12, 14, 15, 16, 17, 18, 19, 20, 21, 22,
                                             23, 24, 25, 27, 28, 29, 53, 52, 11 }));
 
-    // The Edit menu open under the bar, for the record.
+    // The Edit menu open under the bar (inside the window), for the record.
     window.menuBar.showMenu (2);
     pump (200);
-    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-        if (auto* c = juce::Desktop::getInstance().getComponent (i); c != &window && c->isShowing())
-            saveSnapshot (*c, "editor-edit-menu.png");
+    saveSnapshot (window, "editor-edit-menu.png");
     juce::PopupMenu::dismissAllActiveMenus();
     pump (50);
     EXPECT_EQ (owner.opens, 1);
@@ -251,6 +259,7 @@ TEST_F (EditorMenuWindow, EveryDefaultKeyReachesItsCommandThroughTheWindow)
     auto* peer = editor.getPeer();
     ASSERT_NE (peer, nullptr);
 
+    addTrack();
     EditRecord record;
     record.kind = editNotePitch;
     editor.getArrangement().pushUndoStep ({ record }, -1);
