@@ -2,7 +2,7 @@
 
 // The set-up of the benchmarks that play rendered edits: a reader analysed into the editor's
 // document as one source under one clip, its track player, and four harmony voices over the
-// whole source.
+// whole source (or fewer).
 
 #include "analysis/PitchTrackPipeline.h"
 #include "editor/MainComponent.h"
@@ -15,11 +15,11 @@
 namespace harlune::bench
 {
 
-/** Analyses the reader (which the editor keeps) into track 0 with four voices at +4, +7, -5 and
-    +12 semitones, and prepares the rendering. False, with the reason, when the analysis fails;
-    duration is the source's length in seconds. */
+/** Analyses the reader (which the editor keeps) into track 0 with the first `voices` of four
+    voices at +4, +7, -5 and +12 semitones, and prepares the rendering. False, with the reason,
+    when the analysis fails; duration is the source's length in seconds. */
 inline bool loadAnalysedTrackWithVoices (MainComponent& editor, juce::AudioFormatReader* reader, juce::String& why,
-                                         double& duration)
+                                         double& duration, int voices = 4)
 {
     editor.keepReader (std::unique_ptr<juce::AudioFormatReader> (reader));
 
@@ -50,14 +50,14 @@ inline bool loadAnalysedTrackWithVoices (MainComponent& editor, juce::AudioForma
 
     static constexpr float intervals[] = { 4.0f, 7.0f, -5.0f, 12.0f };
     auto& pane = editor.getHarmonyPane();
-    for (int k = 0; k < 4; ++k)
+    for (int k = 0; k < voices; ++k)
     {
         VoiceSettings voice;
         voice.pitch = intervals[k];
         pane.addVoice (0);
         pane.setVoiceSettings (k, voice);
     }
-    editor.setHarmonyVoiceCount (4);
+    editor.setHarmonyVoiceCount (voices);
     editor.prepareTrackRendering();
     return true;
 }

@@ -1,15 +1,19 @@
-// The plug-in's audio callback for its own track, 128-sample blocks at 48 kHz, called once per
-// block period from an audio thread for the given seconds while the pool's processing threads
-// render. Two cases:
-// - recording: armed and playing, every block handed to the transfer recorder (its writer thread
-//   writes the file);
-// - edits: a generated sung phrase analysed into the document with four harmony voices over it,
-//   its processing range covering it, so the callback plays the rendered edits in place of the
-//   host's signal.
-// Reported: "mean % of block" and "p99 % of block" (time inside processBlock over the block's
-// period), "p99 us", "max us", "host signal %" (blocks that left the host's signal as it was:
-// all of them while recording, none while the edits play) and for the edits "audible %" (blocks
-// with sound).
+// The plug-in's audio callback for its own track at 48 kHz, called once per block period from an
+// audio thread for the given seconds while the pool's processing threads render. Three cases:
+// - recording (128-sample blocks): armed and playing, every block handed to the transfer
+//   recorder (its writer thread writes the file);
+// - edits (128-sample blocks): a generated sung phrase analysed into the document with four
+//   harmony voices over it, its processing range covering it, so the callback plays the
+//   rendered edits in place of the host's signal;
+// - editing (256-sample blocks): the phrase with two harmony voices, while the message thread
+//   edits it as a user does: every 40 ms a note's pitch is dragged (three live steps, then the
+//   step is committed), and every third edit is undone and redone.
+// Reported: "mean % of block", "p99 % of block" and "p99.9 % of block" (time inside processBlock
+// over the block's period), "p99 us", "p99.9 us", "max us", "underruns" (track blocks that ran
+// short at their deadline), "real-time thread" (1 when the audio thread got a real-time
+// priority, as in a host; the system may refuse it), "host signal %" (blocks that left the host's signal as it was: all of
+// them while recording, none while the edits play) and for the edits "audible %" (blocks with
+// sound).
 
 #include "AnalysedTrackWithVoices.h"
 #include "tools/GeneratedVocal.h"
@@ -19,6 +23,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -32,7 +37,6 @@ namespace
 {
 
 constexpr double rate = 48000.0;
-constexpr int block = 128;
 
 struct PlayingHead : juce::AudioPlayHead
 {
@@ -60,13 +64,13 @@ void pinToFourCores()
     sched_setaffinity (0, sizeof (set), &set);
 }
 
-/** Analyses the phrase into the own track's document with four voices and a range over it. */
-bool loadEdits (harlune::MainComponent& editor, benchmark::State& state, double& duration)
+/** Analyses the phrase into the own track's document with the voices and a range over it. */
+bool loadEdits (harlune::MainComponent& editor, benchmark::State& state, double& duration, int voices)
 {
     auto phrase = harlune::tools::makePhrase (rate);
     auto* reader = new harlune::tools::MemoryReader (phrase.samples, rate);
     juce::String why;
-    if (! harlune::bench::loadAnalysedTrackWithVoices (editor, reader, why, duration))
+    if (! harlune::bench::loadAnalysedTrackWithVoices (editor, reader, why, duration, voices))
     {
         state.SkipWithError (why.toRawUTF8());
         return false;
@@ -75,7 +79,39 @@ bool loadEdits (harlune::MainComponent& editor, benchmark::State& state, double&
     return true;
 }
 
-void processBlocks (benchmark::State& state, bool recording)
+/** One edit as a drag on the track panel makes it: three live steps of a note's pitch, then the
+    committed step; every third edit is undone and redone. Message thread. */
+void editOnce (harlune::MainComponent& editor, int count)
+{
+    auto& arrangement = editor.getArrangement();
+    if (arrangement.clips.empty())
+        return;
+    const auto clipId = arrangement.clips.begin()->first;
+    const auto sourceId = arrangement.clips.begin()->second->sourceId;
+    const auto* source = arrangement.getSource (sourceId);
+    if (source == nullptr || source->notes.empty())
+        return;
+    const harlune::NoteSelection selection { { sourceId, { (int32_t) (count % (int) source->notes.size()) } } };
+    const float shift = count % 2 == 0 ? 1.0f : -1.0f;
+    for (int step = 1; step <= 3; ++step)
+        arrangement.setSelectedNotesPitch (selection, false, clipId, shift * (float) step / 3.0f);
+    arrangement.setSelectedNotesPitch (selection, true, clipId, shift);
+    if (count % 3 == 2)
+    {
+        editor.undoSteps (1);
+        editor.redoSteps (1);
+    }
+}
+
+struct Case
+{
+    int block = 128;
+    bool recording = false;
+    int voices = 4;
+    bool editing = false;
+};
+
+void processBlocks (benchmark::State& state, const Case c)
 {
     pinToFourCores();
     const juce::ScopedJuceInitialiser_GUI framework;
@@ -83,6 +119,7 @@ void processBlocks (benchmark::State& state, bool recording)
     setenv ("XDG_CONFIG_HOME", config.getFullPathName().toRawUTF8(), 1);
     harlune::GlobalThreadPool pool (4);
     const double seconds = (double) state.range (0);
+    const int block = c.block;
 
     PlayingHead head;
     harlune::PluginProcessor processor;
@@ -92,9 +129,9 @@ void processBlocks (benchmark::State& state, bool recording)
     auto& editor = processor.getOwnTrack()->editor;
 
     double duration = 0.0;
-    if (recording)
+    if (c.recording)
         editor.getTransferRecorder().arm (config.getChildFile ("Transfer"), 2);
-    else if (! loadEdits (editor, state, duration))
+    else if (! loadEdits (editor, state, duration, c.voices))
         return;
 
     const int blocks = (int) (seconds * rate / block);
@@ -115,16 +152,23 @@ void processBlocks (benchmark::State& state, bool recording)
         head.samples += block;
     }
     std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    const auto underrunsBefore = editor.getPlaybackCounters().underruns.load();
+    bool realtime = false;
 
     for (auto _ : state)
     {
+        std::atomic<bool> playing { true };
         std::thread audioThread ([&] {
+            // At a real-time priority, as a host runs its audio thread, where the system allows it.
+            sched_param priority {};
+            priority.sched_priority = sched_get_priority_min (SCHED_FIFO) + 10;
+            realtime = pthread_setschedparam (pthread_self(), SCHED_FIFO, &priority) == 0;
             auto next = std::chrono::steady_clock::now();
             for (int k = 0; k < blocks; ++k)
             {
-                for (int c = 0; c < 2; ++c)
+                for (int ch = 0; ch < 2; ++ch)
                     for (int i = 0; i < block; ++i)
-                        buffer.setSample (c, i, random.nextFloat() * 0.2f - 0.1f);
+                        buffer.setSample (ch, i, random.nextFloat() * 0.2f - 0.1f);
                 fed.makeCopyOf (buffer, true);
                 const auto t0 = std::chrono::steady_clock::now();
                 processor.processBlock (buffer, midi);
@@ -136,7 +180,15 @@ void processBlocks (benchmark::State& state, bool recording)
                 next += std::chrono::duration_cast<std::chrono::steady_clock::duration> (period);
                 std::this_thread::sleep_until (next);
             }
+            playing = false;
         });
+        // This thread is the message thread: it edits (or only runs its timers) meanwhile.
+        for (int count = 0; playing.load(); ++count)
+        {
+            if (c.editing)
+                editOnce (editor, count);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (40);
+        }
         audioThread.join();
         state.SetIterationTime (seconds);
     }
@@ -144,22 +196,28 @@ void processBlocks (benchmark::State& state, bool recording)
 
     std::sort (times.begin(), times.end());
     const double periodUs = 1e6 * block / rate;
+    const auto quantile = [&times] (double q) { return times.empty() ? 0.0 : times[(size_t) ((double) (times.size() - 1) * q)]; };
     const double mean = times.empty() ? 0.0 : std::accumulate (times.begin(), times.end(), 0.0) / (double) times.size();
-    const double p99 = times.empty() ? 0.0 : times[(size_t) ((double) (times.size() - 1) * 0.99)];
     state.counters["mean % of block"] = 100.0 * mean / periodUs;
-    state.counters["p99 % of block"] = 100.0 * p99 / periodUs;
-    state.counters["p99 us"] = p99;
+    state.counters["p99 % of block"] = 100.0 * quantile (0.99) / periodUs;
+    state.counters["p99.9 % of block"] = 100.0 * quantile (0.999) / periodUs;
+    state.counters["p99 us"] = quantile (0.99);
+    state.counters["p99.9 us"] = quantile (0.999);
     state.counters["max us"] = times.empty() ? 0.0 : times.back();
+    state.counters["underruns"] = (double) (editor.getPlaybackCounters().underruns.load() - underrunsBefore);
     state.counters["host signal %"] = 100.0 * passed / std::max (1, blocks);
-    if (! recording)
+    state.counters["real-time thread"] = realtime ? 1.0 : 0.0;
+    if (! c.recording)
         state.counters["audible %"] = 100.0 * audible / std::max (1, blocks);
     config.deleteRecursively();
 }
 
-void BM_PluginRecording48k (benchmark::State& state) { processBlocks (state, true); }
-void BM_PluginPlayingEdits48k (benchmark::State& state) { processBlocks (state, false); }
+void BM_PluginRecording48k (benchmark::State& state) { processBlocks (state, { 128, true, 0, false }); }
+void BM_PluginPlayingEdits48k (benchmark::State& state) { processBlocks (state, { 128, false, 4, false }); }
+void BM_PluginPlayingWhileEditing48k (benchmark::State& state) { processBlocks (state, { 256, false, 2, true }); }
 
 BENCHMARK (BM_PluginRecording48k)->Arg (10)->Iterations (1)->UseManualTime()->Unit (benchmark::kSecond);
 BENCHMARK (BM_PluginPlayingEdits48k)->Arg (20)->Iterations (1)->UseManualTime()->Unit (benchmark::kSecond);
+BENCHMARK (BM_PluginPlayingWhileEditing48k)->Arg (30)->Iterations (1)->UseManualTime()->Unit (benchmark::kSecond);
 
 } // namespace

@@ -1,11 +1,13 @@
 // Feeds arbitrary bytes to the plug-in's stored-state reader as a host would hand them back: no
 // input may crash, leak or allocate beyond what it holds. A state that reads gives a document
-// payload that reads again, and a tempo list that writes back to bytes that read and write again the same.
+// payload that reads again, a tempo list that writes back to bytes that read and write again the
+// same, and an own track's number that reads back as it was written.
 
 #include <juce_core/juce_core.h>
 
 #include "editor/project/ProjectPayload.h"
 #include "model/TempoListStream.h"
+#include "plugin/host/InstanceNumberStream.h"
 #include "plugin/host/PluginStateReader.h"
 
 #include <cstdint>
@@ -38,6 +40,15 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
         harlune::writeTempoList (secondOut, second);
         if (secondOut.getMemoryBlock() != out.getMemoryBlock())
             std::abort();
+
+        if (const auto number = harlune::readInstanceNumber (rest))
+        {
+            juce::MemoryOutputStream numberOut;
+            harlune::writeInstanceNumber (numberOut, *number);
+            juce::MemoryInputStream numberAgain (numberOut.getData(), numberOut.getDataSize(), false);
+            if (harlune::readInstanceNumber (numberAgain) != number)
+                std::abort();
+        }
     }
     return 0;
 }

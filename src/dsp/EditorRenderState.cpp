@@ -4,34 +4,29 @@ namespace harlune
 {
 namespace
 {
-    // The fundamentals the engines are laid out for, in bins of their frame: the same range as
-    // the editors' shared preview engines.
-    constexpr float minSpacing = 10.0f;
-    constexpr float maxSpacing = 60.0f;
-
-    std::unique_ptr<SpectralEngine> makeEngine (bool highRate)
+    std::unique_ptr<SpectralEngine> makeEngine (bool highRate, HarmonicRange range)
     {
-        return highRate ? std::make_unique<SpectralEngine> (8192, 512, 400, minSpacing, maxSpacing)
-                        : std::make_unique<SpectralEngine> (4096, 256, 200, minSpacing, maxSpacing);
+        return highRate ? std::make_unique<SpectralEngine> (8192, 512, 400, range.low, range.high)
+                        : std::make_unique<SpectralEngine> (4096, 256, 200, range.low, range.high);
     }
 }
 
-EngineSet::EngineSet (const EngineSetLayout& layout) : mainOutput (2, bufferLength)
+EngineSet::EngineSet (const EngineSetLayout& layout, HarmonicRange range) : mainOutput (2, bufferLength)
 {
     mainOutput.clear();
-    engines[0] = makeEngine (false);
+    engines[0] = makeEngine (false, range);
     if (layout.secondChannel)
-        engines[1] = makeEngine (false);
+        engines[1] = makeEngine (false, range);
     if (layout.highRate)
     {
-        engines[2] = makeEngine (true);
+        engines[2] = makeEngine (true, range);
         if (layout.secondChannel)
-            engines[3] = makeEngine (true);
+            engines[3] = makeEngine (true, range);
     }
 
     for (int j = 0; j < layout.voiceCount; ++j)
     {
-        voiceEngines.emplace_back (makeEngine (false), layout.highRate ? makeEngine (true) : nullptr);
+        voiceEngines.emplace_back (makeEngine (false, range), layout.highRate ? makeEngine (true, range) : nullptr);
         voiceOutputs.push_back (std::make_unique<juce::AudioBuffer<float>> (2, bufferLength));
         voiceOutputs.back()->clear();
     }
@@ -55,11 +50,37 @@ EditorRenderState::EditorRenderState()
     conversionScratch.clear();
 }
 
-void EditorRenderState::buildEngineSets (int count, const EngineSetLayout& layout)
+void EditorRenderState::buildEngineSets (int count, const EngineSetLayout& layout, HarmonicRange range)
 {
     engineSets.clear();
     for (int k = 0; k < count; ++k)
-        engineSets.push_back (std::make_unique<EngineSet> (layout));
+        engineSets.push_back (std::make_unique<EngineSet> (layout, range));
+    harmonicRange = range;
+}
+
+void EditorRenderState::setHarmonicRange (HarmonicRange range)
+{
+    if (range == harmonicRange)
+        return;
+    harmonicRange = range;
+    for (auto& set : engineSets)
+    {
+        const auto layOut = [range] (SpectralEngine* engine)
+        {
+            if (engine != nullptr)
+            {
+                engine->setHarmonicFftSizes (range.low, range.high);
+                engine->reset();
+            }
+        };
+        for (auto& engine : set->engines)
+            layOut (engine.get());
+        for (auto& [standard, high] : set->voiceEngines)
+        {
+            layOut (standard.get());
+            layOut (high.get());
+        }
+    }
 }
 
 void countHarmonyVoiceFinished (EditorRenderState& state)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/HalfBandFilter.h"
+#include "dsp/HarmonicRange.h"
 #include "dsp/SpectralEngine.h"
 #include "model/VoiceSettings.h"
 
@@ -38,7 +39,7 @@ struct EngineSetLayout
     layout does not need are null. Variant v uses engines [2v] and [2v + 1]. */
 struct EngineSet
 {
-    explicit EngineSet (const EngineSetLayout& layout);
+    EngineSet (const EngineSetLayout& layout, HarmonicRange range);
 
     /** The variant's engine of voice j's pair (null when the pair has none of that variant). */
     SpectralEngine* voiceEngine (int voice, int variant) const;
@@ -65,15 +66,22 @@ struct EngineSet
     export thread) uses all of it; harmony jobs on pool workers take jobLock around the
     counters and signal voicesDone, the second-channel job signals secondChannelDone.
     fadeInPending is also written by position changes on the message thread (atomic).
-    buildEngineSets runs while nothing renders (the editor's track set-up). */
+    buildEngineSets and setHarmonicRange run while nothing renders (the editor's track set-up,
+    under the document lock). */
 class EditorRenderState
 {
 public:
     EditorRenderState();
 
-    /** Replaces the table with count sets of the layout (the editor's prepareTrackRendering). */
-    void buildEngineSets (int count, const EngineSetLayout& layout);
+    /** Replaces the table with count sets of the layout, their engines laid out for the range
+        (the editor's prepareTrackRendering). */
+    void buildEngineSets (int count, const EngineSetLayout& layout,
+                          HarmonicRange range = HarmonicRange::untilSourcesAreKnown());
     int getNumEngineSets() const noexcept { return (int) engineSets.size(); }
+    /** Lays every engine of the table out for the range and resets it, when the range is not
+        the one they have. */
+    void setHarmonicRange (HarmonicRange range);
+    HarmonicRange getHarmonicRange() const noexcept { return harmonicRange; }
 
     std::vector<std::unique_ptr<EngineSet>> engineSets;
 
@@ -110,6 +118,9 @@ public:
         int64_t harmonyHops = 0;     // hops that started harmony jobs
     };
     Counts counts;
+
+private:
+    HarmonicRange harmonicRange = HarmonicRange::untilSourcesAreKnown();
 };
 
 /** Counts one harmony voice of the hop as finished (under the job lock) and, when it completes

@@ -1,5 +1,6 @@
 #include "dsp/PreviewRendering.h"
 
+#include "dsp/HarmonicRange.h"
 #include "dsp/PreviewEngines.h"
 #include "dsp/RenderJobs.h"
 #include "dsp/SegmentFrame.h"
@@ -104,16 +105,10 @@ bool PreviewRendering::start (TrackPlayer* player, const Clip* clipToUse, const 
     // 3. The engines' band sizes for the source's spacings.
     {
         const juce::ScopedLock sl (renderMutex);
-        float lo = FLT_MAX, hi = FLT_MIN;
-        if (! analysis->rawPitch.empty())
-        {
-            const auto [mn, mx] = std::minmax_element (analysis->rawPitch.begin(), analysis->rawPitch.end());
-            lo = *mn;
-            hi = *mx;
-        }
+        const auto range = harmonicRangeOf (*analysis);
         for (auto* e : { engineA, engineB })
         {
-            e->setHarmonicFftSizes (lo, hi);
+            e->setHarmonicFftSizes (range.low, range.high);
             e->reset();
         }
     }

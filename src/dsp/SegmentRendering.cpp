@@ -195,10 +195,30 @@ void runMainEngines (RenderEditor& editor, EngineSet& set, const SegmentFrame& f
     }
 }
 
+/** The dry hop of a player that reads ahead of (shift > 0) or behind its timeline: H samples from
+    start on, read one sample shorter (or longer) than the hop by linear interpolation, so that the
+    next hop starts one sample nearer to its place. A slope of one sample per hop (0.4 %, under
+    7 cents) brings back the half period that a fade from an edit takes up in a few tenths of a
+    second. */
+void copyDryTowardsTimeline (const juce::AudioBuffer<float>& read, int channel, int start, int H, int step,
+                             float* out)
+{
+    const float* in = read.getReadPointer (channel);
+    const double slope = (double) (H - step) / H;
+    for (int j = 0; j < H; ++j)
+    {
+        const double x = start + j * slope;
+        const int k = (int) std::floor (x);
+        const float f = (float) (x - k);
+        out[j] = f == 0.0f ? in[k] : in[k] + f * (in[k + 1] - in[k]);
+    }
+}
+
 /** Step 10: the dry source, alone or cross-faded against the processed signal. Returns true when
-    the block is the dry source alone. */
+    the block is the dry source alone. `step` (1 when the player reads ahead of its timeline, -1
+    behind, 0 in place or while an engine runs) moves the dry source one sample towards it. */
 bool mixDrySignal (EditorRenderState& state, juce::AudioBuffer<float>& out, const SegmentFrame& frame,
-                   const SegmentDecision& d, const SourceBlock& source, int alignment)
+                   const SegmentDecision& d, const SourceBlock& source, int alignment, int step)
 {
     auto& read = state.readBlock;
     const int H = frame.hop;
@@ -207,8 +227,16 @@ bool mixDrySignal (EditorRenderState& state, juce::AudioBuffer<float>& out, cons
 
     if (! d.process && ! d.tail && ! d.needs)
     {
-        out.copyFrom (0, 0, read, source.dryLeft, start, H);
-        out.copyFrom (1, 0, read, source.dryRight, start, H);
+        if (step == 0)
+        {
+            out.copyFrom (0, 0, read, source.dryLeft, start, H);
+            out.copyFrom (1, 0, read, source.dryRight, start, H);
+        }
+        else
+        {
+            copyDryTowardsTimeline (read, source.dryLeft, start, H, step, out.getWritePointer (0));
+            copyDryTowardsTimeline (read, source.dryRight, start, H, step, out.getWritePointer (1));
+        }
         return true;
     }
 
@@ -361,7 +389,10 @@ void prepareRenderSegment (RenderEditor& editor, juce::AudioBuffer<float>& block
             highBand = realtime && frame.highRate && (d.used || d.tail);
             if (d.endFade && ! d.warm)
             {
+                // The source fades back in where the processed signal's phase has it, which moves
+                // the read ahead of (or behind) the timeline by the alignment.
                 player.frameStart += alignment;
+                player.sourceShift += alignment;
                 applyHannFade (out, 0, frame.count, false, 2);
             }
             else if (d.startFade)
@@ -369,9 +400,13 @@ void prepareRenderSegment (RenderEditor& editor, juce::AudioBuffer<float>& block
                 applyHannFade (out, 0, frame.count, true, 2);
             }
         }
-        dry = mixDrySignal (state, out, frame, d, source, alignment);
+        // While no engine runs, the read returns to the timeline one sample per hop.
+        const int step = d.runsEngines() ? 0 : (player.sourceShift > 0) - (player.sourceShift < 0);
+        dry = mixDrySignal (state, out, frame, d, source, alignment, step);
         if (dry)
             length = frame.hop;
+        player.frameStart -= step;
+        player.sourceShift -= step;
     }
 
     // 11.-12. Level, volume and pan; the voices.

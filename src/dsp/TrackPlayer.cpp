@@ -94,6 +94,7 @@ TrackPositionChange setTrackPlayPosition (TrackPlayer& player, const Clip& clip,
     player.positioned = true;
     player.frameRunCount = 0;
     player.lastFrame = -1;
+    player.sourceShift = 0;
     return change;
 }
 

@@ -74,6 +74,11 @@ public:
     bool fadeOutAtEnd = false;
     int32_t frameRunCount = 0;
     int32_t lastFrame = -1;
+    /** How far (source samples) the render reads ahead of the clip's timeline: the fade back to
+        the dry source after an edit takes up the processed signal's alignment, and the dry hops
+        that follow read one sample less per hop until the source is back in place. 0 after every
+        position change. */
+    int32_t sourceShift = 0;
 
     juce::AudioBuffer<float> renderBuffer;
     PreviewFifo fifo;

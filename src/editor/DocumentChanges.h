@@ -48,7 +48,8 @@ public:
     /** The processor's change-marker parameter, or null. */
     virtual juce::AudioProcessorParameter* getChangeMarker() = 0;
     virtual void rememberChangeMarker (float value) = 0;
-    /** Tells the processor's listeners that it changed, with every change kind set. */
+    /** Tells the processor's listeners that its stored (non-parameter) state changed: the host
+        marks its project modified. */
     virtual void notifyProcessorChanged() = 0;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/intake/HostTrackBinding.h"
+#include "model/BeatGrid.h"
 #include "platform/HostPlaybackControl.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -8,6 +9,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace harlune
 {
@@ -99,10 +101,18 @@ public:
     virtual void requestHostPlaybackPosition (bool whilePlaying, float seconds) = 0;
     /** Asks the editors of the document's other tracks to update their reference tracks. */
     virtual void notifyOtherEditors() = 0;
+    /** The editors of every track of the document, this track's own included. */
+    virtual std::vector<MainComponent*> getDocumentEditors() { return {}; }
     /** The host's loop range in quarter notes and its loop flag. */
     virtual void setHostCycle (bool cycleOn, double startQuarters, double endQuarters) = 0;
     /** The document key: the document controller's identity. */
     virtual uint64_t getDocumentKey() const = 0;
+    /** The beat grid of the track's musical context, else of the document's first; empty when
+        the document has none. */
+    virtual BeatGrid getBeatGrid() const { return {}; }
+    /** The editors of every track of the document (this one's among them), in the document's
+        order: their clips share one timeline length. */
+    virtual std::vector<MainComponent*> getDocumentEditors() const { return {}; }
 };
 
 } // namespace harlune

@@ -5,6 +5,7 @@
 #include "editor/intake/IntakeSideBar.h"
 #include "editor/project/ProjectRecord.h"
 #include "model/VoiceSettings.h"
+#include "ui/trackpanel/TrackPanelEditor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -79,6 +80,8 @@ public:
     virtual bool isPlayButtonOn() const { return false; }
     virtual void setPlayButton (bool) {}
     virtual void setCycleButton (bool) {}
+    /** Whether the cycle button is enabled, itself and through its parents. */
+    virtual bool isCycleButtonEnabled() const { return true; }
     /** The record button's toggle, without notification (the registry turns it off once the
         recording ended). */
     virtual void setRecordButton (bool) {}
@@ -132,6 +135,8 @@ public:
     virtual bool showsMidiReference() const { return false; }
     /** The "Double Click Snap" choice: 1 "Pitch Center", 2 "Scale", 3 "Midi Ref.". */
     virtual int getDoubleClickSnap() const { return 1; }
+    /** The rows chosen in the preview and auto-cycle chooser and its two extensions. */
+    virtual PreviewRangeSettings getPreviewRangeSettings() const { return {}; }
     /** Loads a MIDI file as the editor's MIDI reference, as the side bar's own loader does. */
     virtual void loadMidiReferenceFile (const juce::File&) {}
 
@@ -148,6 +153,9 @@ public:
     virtual void closePreviewAutoCycleChooser() {}
     /** "Keyboard Focus On Mouse Enter". */
     virtual bool isMouseEnterKeyboardFocusOn() const { return false; }
+    /** The "Show Tooltips" toggle's state as a value the tooltip windows read; null without the
+        toggle. */
+    virtual juce::Value* getShowTooltipsValue() { return nullptr; }
     /** The host's tempo and time signature into the side bar's host tempo fields, then its
         tempo controls updated. */
     virtual void setHostTempo (double, int, int) {}
@@ -166,6 +174,12 @@ public:
     /** Adds a voice row (with default settings). */
     virtual void addVoice (int flags) = 0;
     virtual void removeLastVoice() = 0;
+    /** Undo and redo of the voice steps: a voice row with default settings put at an index (a
+        later voice moves down; an index beyond the last appends), and the row at an index taken
+        out (a later voice moves up; an index without a row changes nothing). Neither records a
+        step. */
+    virtual void insertVoice (int index) = 0;
+    virtual void removeVoice (int index) = 0;
     virtual int getNumVoices() const = 0;
     virtual VoiceSettings getVoiceSettings (int voice) const = 0;
     /** The five sliders with asynchronous notification, solo and mute without notification, and
@@ -220,6 +234,15 @@ public:
     virtual void toggleQuickHelp() = 0;
 };
 
+/** The settings overlay. */
+class SettingsPanelView : public EditorPanel
+{
+public:
+    /** Refills the device lists from the device manager (a device came or went while the panel
+        shows). Nothing to do without device lists. */
+    virtual void updateDeviceTypeList() {}
+};
+
 /** Builds an editor's panels. ui/panels installs the real factory at start-up; until then, and
     in the editor's own tests, every panel is a neutral placeholder: a plain component whose
     calls do nothing (a side bar whose values stay at their defaults, a harmony pane whose voice
@@ -245,7 +268,7 @@ public:
                                                                juce::Viewport& trackViewport) = 0;
     virtual std::unique_ptr<EditorPanel> createAboutPanel (MainComponent& editor) = 0;
     virtual std::unique_ptr<ShortcutsPanelView> createShortcutsPanel (MainComponent& editor) = 0;
-    virtual std::unique_ptr<EditorPanel> createSettingsPanel (MainComponent& editor) = 0;
+    virtual std::unique_ptr<SettingsPanelView> createSettingsPanel (MainComponent& editor) = 0;
     /** The progress panel of a running export, shown over the editor and watching progress
         (0 .. 1); null (the placeholders): the export runs without one. */
     virtual std::unique_ptr<ExportProgressView> createExportProgressView (juce::Component& editor, double& progress) = 0;

@@ -128,7 +128,11 @@ MainComponent::MainComponent (StandaloneProcessor* standalone, PluginBase* base,
     readViewSettings();
 
     // 35. The editor registry, last: from now on its timer may visit the editor.
-    showTooltips = settings != nullptr && settings->getBoolValue ("ShowTooltips", true);
+    // The tooltip windows follow the side bar's toggle as it changes.
+    if (auto* toggle = sideBar->getShowTooltipsValue())
+        showTooltips.referTo (*toggle);
+    else
+        showTooltips = settings != nullptr && settings->getBoolValue ("ShowTooltips", true);
     if (auto* manager = MainComponentManager::getInstance())
         manager->registerEditor (this);
     constructed = true;
@@ -448,6 +452,41 @@ void MainComponent::setBackgroundReader (juce::AudioFormatReader* reader)
     backgroundChannels.store (reader != nullptr ? (int) reader->numChannels : 0);
 }
 
+void MainComponent::measureBackgroundLevels (std::unique_ptr<juce::AudioFormatReader> reader)
+{
+    HARLUNE_ASSERT_MESSAGE_THREAD;
+    clearBackgroundLevels();
+    if (reader == nullptr)
+        return;
+    const int request = backgroundLevelsRequest;
+    juce::Component::SafePointer<MainComponent> self (this);
+    GlobalThreadPool::addJob (new BackgroundLevelJob (std::move (reader), [self, request] (BackgroundLevels levels)
+    {
+        auto* editor = self.getComponent();
+        if (editor == nullptr || editor->backgroundLevelsRequest != request)
+            return;
+        editor->backgroundLevels = std::move (levels);
+        editor->trackPanel->repaint();
+    }), true, false);
+}
+
+void MainComponent::clearBackgroundLevels()
+{
+    HARLUNE_ASSERT_MESSAGE_THREAD;
+    ++backgroundLevelsRequest;
+    backgroundLevels = {};
+    trackPanel->repaint();
+}
+
+BackgroundLevelCurve MainComponent::getBackgroundLevelCurve() const
+{
+    if (const auto recording = getRecordingLevelCurve(); recording.values != nullptr)
+        return recording;
+    if (backgroundLevels.values.empty() || backgroundLevels.sampleRate <= 0.0)
+        return {};
+    return { &backgroundLevels.values, BackgroundLevels::hopSamples, backgroundLevels.sampleRate, 0.0 };
+}
+
 bool MainComponent::hasBackgroundTrack() const
 {
     return backgroundTransport.getTotalLength() > 0;
@@ -579,7 +618,9 @@ void MainComponent::coverRange (float start, float end)
 
 void MainComponent::notifyOtherEditors()
 {
-    notifyLinkedEditors();
+    // After an edit in the track panel: the notes drawn elsewhere are drawn again, also when the
+    // edit left their rectangles as they were.
+    refreshReferenceTracks();
 }
 
 } // namespace harlune

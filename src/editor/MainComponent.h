@@ -7,6 +7,7 @@
 #include "dsp/PreviewRendering.h"
 #include "dsp/RenderEditor.h"
 #include "dsp/TrackPlayer.h"
+#include "editor/BackgroundLevels.h"
 #include "editor/DocumentChanges.h"
 #include "editor/EditorHosts.h"
 #include "editor/EditorPanels.h"
@@ -62,10 +63,11 @@ class SaveFileChooser;
     edits), MainComponentCommands.cpp and MainComponentMenus.cpp (the command table, its actions
     and the menu bar), MainComponentLayout.cpp (layout, painting, the focus notice),
     MainComponentKeys.cpp (keys, hold keys, transport), MainComponentOverlays.cpp (the modal
-    overlay panels), MainComponentNotifications.cpp (notifications from any thread, the edit
-    preview's start and stop), MainComponentProject.cpp (opening, the load problems, MIDI export,
-    document changes) and MainComponentProjectRecord.cpp (a project record gathered from the
-    editor and applied to it).
+    overlay panels), MainComponentNotifications.cpp (notifications from any thread, the other
+    editors' reference tracks, the edit preview's start and stop), MainComponentProject.cpp
+    (opening, the load problems, MIDI export, document changes) and
+    MainComponentProjectRecord.cpp (a project record gathered from the editor and applied to
+    it).
 
     Threads (docs/threads.md):
     - message thread: construction, components, commands, keys, undo and redo, clip refresh,
@@ -77,8 +79,9 @@ class SaveFileChooser;
     - audio thread: getNextAudioBlock, renderTracks, renderTrack and requestPlayPosition. They are
       real-time safe: they allocate nothing, do no I/O, only try the playback lock (a busy lock
       gives a silent block, counted), hold a track lock for one FIFO read at a time, and wait for
-      the render step at most until the block's deadline (standalone, real-time plug-in) before
-      leaving the rest silent and counting an underrun.
+      the render step at most until the block's deadline in the standalone program; a plug-in's
+      real-time callback does not wait at all. A block that runs short is left silent and counted
+      as an underrun.
     - processing threads: scheduleRendering (the render step, holding the document lock) and the
       RenderEditor getters, which read atomics.
     Lock order: playback, document, track, timing. */
@@ -186,6 +189,11 @@ public:
     void setBackgroundReader (juce::AudioFormatReader* reader);
     /** The side bar's background pan, -100 to 100, for the render step. */
     void setBackgroundPan (float pan) { backgroundPan.store (pan); }
+    /** The background file's level curve is measured from this reader of it on the global pool
+        (null, or no pool: none); a later call or clearBackgroundLevels drops what an earlier one
+        would still bring. */
+    void measureBackgroundLevels (std::unique_ptr<juce::AudioFormatReader> reader);
+    void clearBackgroundLevels();
 
     //==============================================================================================
     // Undo, redo and model refresh (message thread)
@@ -380,6 +388,7 @@ public:
     float getMainVoicePan() const override { return mainPan.load (std::memory_order_relaxed); }
     void getVoiceSettings (std::vector<VoiceSettings>& voices) const override;
     BackgroundMix getBackgroundTrack() override;
+    // No command switches the diagnostic sounds on: they stay off.
     ReferenceSoundSwitches getReferenceSounds() const override { return {}; }
     void setPlayPosition (uint64_t regionKey, int32_t trackId, int32_t position, bool reset, bool fade,
                           bool updateDisplay) override;
@@ -391,8 +400,11 @@ public:
     bool hasBackgroundTrack() const override;
     void setShowOverview (bool show) override;
     std::vector<TrackPanelEditor*> getReferenceTracks (int& colourMode) override;
-    void moveToReferenceTrack (TrackPanelEditor&) override {}
-    std::vector<const Arrangement*> getTimelineCompanions() override { return {}; }
+    /** The plug-in window that shows this editor takes the other editor's track instead. */
+    void moveToReferenceTrack (TrackPanelEditor& other) override;
+    /** The other tracks of a host document (its track list), else the other own tracks of the
+        same document key; none in the standalone program. */
+    std::vector<const Arrangement*> getTimelineCompanions() override;
     void notifyOtherEditors() override;
     bool hasTrackSwitcherTracks() override;
     void showTrackSwitcher() override;
@@ -401,27 +413,30 @@ public:
     bool isMouseButtonDownOnEditor() const override;
     int getOpenInformationWindowCount() const override { return (int) infoWindows.size(); }
     uint64_t getTimeMapKey() const override;
-    BeatGrid getHostDocumentBeatGrid() override { return {}; }
+    BeatGrid getHostDocumentBeatGrid() override { return hostBinding != nullptr ? hostBinding->getBeatGrid() : BeatGrid {}; }
     bool showsPitchLines() const override;
     bool showsTrackName() const override;
     juce::String getTrackName() const override;
     juce::Colour getTrackColour() const override;
     HostKind getHostKind() const override { return hostKind; }
     bool isRecording() const override { return transferRecorder.isRecording(); }
-    bool isNotePreviewPlaying() const override { return false; }
-    BackgroundLevelCurve getBackgroundLevelCurve() const override { return {}; }
+    /** The edit preview plays (its start has found its clip), until it is stopped. */
+    bool isNotePreviewPlaying() const override { return previewPlaying; }
+    /** A transfer recording's level curve while the editor holds one (plug-ins), else the
+        background file's (the program). */
+    BackgroundLevelCurve getBackgroundLevelCurve() const override;
     bool showsMidiReference() const override { return sideBar != nullptr && sideBar->showsMidiReference(); }
     /** The side bar's scale in the panel's packing (root low, scale index high). */
     int64_t getScale() const override;
 
-    // What the track panel's editing tools ask. The side bar's preview and auto-cycle chooser is
-    // not wired into the editor yet: the ranges keep their defaults.
+    // What the track panel's editing tools ask.
     void startPreviewRendering (int trackId, int firstFrame, int endFrame, bool immediate) override;
     void stopPreviewPlayback() override { stopPreviewRendering(); }
     void setPreviewFrameRange (int firstFrame, int endFrame) override;
     bool isPreviewEditingSoundOn() const override;
-    PreviewRangeSettings getPreviewRangeSettings() const override { return {}; }
-    bool isCycleButtonEnabled() const override { return true; }
+    /** The side bar's preview and auto-cycle chooser. */
+    PreviewRangeSettings getPreviewRangeSettings() const override { return sideBar->getPreviewRangeSettings(); }
+    bool isCycleButtonEnabled() const override { return controlBar->isCycleButtonEnabled(); }
     void startPlaybackFromCursor() override { startPlaybackIfStopped(); }
     void handleKeyState() override;
     int getDoubleClickSnap() const override { return sideBar != nullptr ? sideBar->getDoubleClickSnap() : 1; }
@@ -445,7 +460,7 @@ public:
     void coverRange (float start, float end) override;
     void createTrackPlayer (int32_t clipId, const AudioSourceEntry& entry, const TrackAnalysis& source) override;
     void resetStandalonePlayback() override;
-    void refreshOtherEditors() override {}
+    void refreshOtherEditors() override;
 
     // ExportDialogEditor (the cycle range, the document lock, the render state and the preview
     // stop are the ones above)
@@ -547,7 +562,7 @@ public:
     void closeTransientPanels();
     EditorPanel& getAboutPanel() noexcept { return *aboutPanel; }
     ShortcutsPanelView& getShortcutsPanel() noexcept { return *shortcutsPanel; }
-    EditorPanel& getSettingsPanel() noexcept { return *settingsPanel; }
+    SettingsPanelView& getSettingsPanel() noexcept { return *settingsPanel; }
 
     //==============================================================================================
     // Posted updates and cross-editor notifications (MainComponentNotifications.cpp)
@@ -635,6 +650,14 @@ public:
     /** The waiting take's file, once: the flag is cleared, the pending path emptied, and the
         take's start position kept for the intake to place its clip. */
     juce::File takeRecordedFile();
+    /** The transfer recording's level curve as the overview and the track panel draw it (values
+        empty when there is none): one value per level step of the recording's rate, the first at
+        the take's start position. It is the editor's copy, taken while the take is recorded and
+        kept until the take's clip is built. */
+    BackgroundLevelCurve getRecordingLevelCurve() const;
+    /** The registry's timer: while the recorder is armed, and once more when it has stopped,
+        takes its level curve as the recording's (the views are told after the last copy). */
+    void refreshRecordingLevels();
 
     //==============================================================================================
     // A host document's track: what the track asks of its editor (MainComponentHostTrack.cpp)
@@ -705,8 +728,15 @@ private:
     void refreshAfterUndo (bool timingChanged);
     void undoOrRedoStep (bool isRedo, bool last, bool& timingChanged);
     void stepNoteEdit (bool isRedo, bool last);
+    void discardOpenPitchCorrection();
     void showUndoneRange (const UndoResult& result, bool last);
+    /** Undo's notice to the editors linked with this one: in a host document its other tracks'
+        editors, in a plug-in without one every other registered editor, update their reference
+        tracks (the standalone program has none). */
     void notifyLinkedEditors();
+    /** Every editor that may draw this editor's track as a reference drops its drawing of it and
+        repaints: in a host document the editors of its other tracks, in a plug-in without one
+        every registered editor, this one included; the standalone program has none. */
     void refreshReferenceTracks();
 
     // Commands, keys, overlays and notifications
@@ -716,8 +746,11 @@ private:
     /** Runs the work at once on the message thread, else posts it holding a SafePointer. */
     void onMessageThread (std::function<void (MainComponent&)> work);
     void startPreviewStep (int trackId, int firstFrame, int endFrame);
-    /** One clip's part of Delete Notes: the record, or none when nothing of the clip was cut. */
-    std::optional<EditRecord> deleteNotesOfClip (int32_t clipId, const std::set<int>& notes);
+    /** One clip's part of Delete Notes: the record, or none when nothing of the clip was cut.
+        Each further piece that becomes a clip is listed (cut clip, new clip) for its player.
+        The caller holds the document lock. */
+    std::optional<EditRecord> deleteNotesOfClip (int32_t clipId, const std::set<int>& notes,
+                                                 std::vector<std::pair<int32_t, int32_t>>& newPieces);
     /** Teardown's registry step: out of the editor list, out of the plug-in windows, unused time
         maps reset, the timer updated. */
     void leaveEditorRegistry();
@@ -763,7 +796,7 @@ private:
     std::set<juce::Component*> ownedOverlays;
     std::unique_ptr<EditorPanel> aboutPanel;
     std::unique_ptr<ShortcutsPanelView> shortcutsPanel;
-    std::unique_ptr<EditorPanel> settingsPanel;
+    std::unique_ptr<SettingsPanelView> settingsPanel;
     std::unique_ptr<ExportDialog> exportDialog;
     juce::String storedExportName;
     juce::File lastExportFolder;
@@ -851,6 +884,8 @@ private:
     juce::AudioFormatReader* backgroundReader = nullptr;   // owned by the side bar's reader source
     std::atomic<int> backgroundChannels { 0 };             // read by the render step
     std::atomic<float> backgroundPan { 0.0f };
+    BackgroundLevels backgroundLevels;     // message thread
+    int backgroundLevelsRequest = 0;       // the measurement whose result is wanted
     juce::String transferFolder, pendingFilePath, documentId;
     HostKind hostKind = HostKind::other;
     bool hostIsLogicOrGarageBand = false;
@@ -875,6 +910,12 @@ private:
     // A finished take (message thread): waiting to be opened, and where it began on the host's
     // timeline (samples at its rate), for the clip the intake builds from it.
     bool recordedFileWaiting = false;
+    // The recording's level curve (values in clipState.liveRecordingLevels) and whether the
+    // timer still follows the recorder.
+    int recordingLevelStep = 0;
+    double recordingLevelRate = 0.0;
+    int32_t recordingLevelStart = 0;
+    bool followingRecordingLevels = false;
     std::vector<TempoRecord> waitingTakeTempos;
     int32_t waitingTakeStart = 0, recordingStartPosition = 0;
 

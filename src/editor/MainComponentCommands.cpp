@@ -157,18 +157,10 @@ void MainComponent::getCommandInfo (juce::CommandID id, juce::ApplicationCommand
 
 std::pair<juce::String, bool> MainComponent::undoRedoName (bool isRedo) const
 {
-    auto& panel = *trackPanel;
-    // The pitch-drawing and overtone modes keep their own list of strokes while it can act.
-    const auto localList = [isRedo] (int position, size_t size)
-    {
-        return isRedo ? position < (int) size - 1 : position >= 0;
-    };
-    if (panel.editMode == TrackPanel::overtoneMagnitudeMode
-        && localList (panel.magnitudeHistoryIndex, panel.magnitudeHistory.size()))
-        return { arrangement.getEditName (editOvertoneMagnitude, false), true };
-    if (panel.editMode == TrackPanel::pitchDrawingMode
-        && localList (panel.drawingHistoryIndex, panel.drawingHistory.size()))
-        return { arrangement.getEditName (editPitchDrawing, false), true };
+    // The pitch-drawing and overtone modes keep their own list of strokes: the step that the
+    // command takes is named, whichever history it comes from.
+    if (const int32_t pending = trackPanel->getPendingEditStepKind (isRedo); pending >= 0)
+        return { arrangement.getEditName (pending, false), true };
 
     const int steps = arrangement.getNumUndoSteps();
     const int position = arrangement.getUndoIndex();

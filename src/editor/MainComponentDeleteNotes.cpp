@@ -76,16 +76,32 @@ void MainComponent::deleteSelectedNotes()
             if (index >= 0 && index < (int) panel.noteClipIds.size())
                 byClip[panel.noteClipIds[(size_t) index]].insert (panel.noteIndices[(size_t) index]);
 
+        // The clips, the sources and the history change under the document lock, which the
+        // render step holds while it reads them. Players are inserted afterwards, under the
+        // playback lock and then the document lock, never the other way round.
         std::vector<EditRecord> records;
-        for (const auto& [clipId, notes] : byClip)
-            if (auto record = deleteNotesOfClip (clipId, notes))
-                records.push_back (std::move (*record));
+        std::vector<std::pair<int32_t, int32_t>> newPieces;   // (cut clip, new clip)
+        {
+            const juce::ScopedLock dl (documentLock);
+            for (const auto& [clipId, notes] : byClip)
+                if (auto record = deleteNotesOfClip (clipId, notes, newPieces))
+                    records.push_back (std::move (*record));
+
+            if (! records.empty())
+            {
+                arrangement.pushUndoStep (records, -1);
+                arrangement.updateClips();
+                arrangement.updateHiddenRanges();
+            }
+        }
 
         if (! records.empty())
         {
-            arrangement.pushUndoStep (records, -1);
+            for (const auto& [from, to] : newPieces)
+                copyTrackPlayer (from, to);
             updateAllClips();
-            arrangement.updateClips();
+            // The pieces' tails may sound together: the render resources follow the new players.
+            prepareTrackRendering();
         }
 
         panel.hoveredNote = -1;
@@ -100,9 +116,11 @@ void MainComponent::deleteSelectedNotes()
     }
 
     notifyLinkedEditors();
+    refreshReferenceTracks();
 }
 
-std::optional<EditRecord> MainComponent::deleteNotesOfClip (int32_t clipId, const std::set<int>& notes)
+std::optional<EditRecord> MainComponent::deleteNotesOfClip (int32_t clipId, const std::set<int>& notes,
+                                                           std::vector<std::pair<int32_t, int32_t>>& newPieces)
 {
     auto* clip = arrangement.getClip (clipId);
     const auto* source = clip != nullptr ? arrangement.getSource (clip->sourceId) : nullptr;
@@ -153,6 +171,7 @@ std::optional<EditRecord> MainComponent::deleteNotesOfClip (int32_t clipId, cons
         clip->endTime = newEnd;
         clip->updateLastFrame();
         appendClipTimes (record.after, *clip);
+        syncTrackPlayer (clipId);   // the player plays the trimmed clip, as after a redo
 
         // Each further piece: a new clip on a copy of the source.
         const double trimmedPosition = clip->position, trimmedOffset = clip->offset;
@@ -173,7 +192,7 @@ std::optional<EditRecord> MainComponent::deleteNotesOfClip (int32_t clipId, cons
             piece->sourceEnd = oldSourceEnd - (oldEnd - end) - scaledOffset;
             arrangement.addClip (newId, std::move (piece));
             record.extraAfter.push_back (newId);
-            copyTrackPlayer (clipId, newId);
+            newPieces.emplace_back (clipId, newId);
             cutProcessingRegion (false, (float) previousEnd, (float) start);
             previousEnd = end;
         }

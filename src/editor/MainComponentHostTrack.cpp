@@ -190,6 +190,7 @@ void MainComponent::updateRegionClip (const HostPlaybackRegion& region, const Ho
         clip->updateLastFrame();
         clip->updateEndTime();
         arrangement.updateClips();
+        arrangement.updateHiddenRanges();
         if (const auto p = tracks.find (clipEntry->second); p != tracks.end())
         {
             setPlayerTimesFromClip (*p->second, *clip);

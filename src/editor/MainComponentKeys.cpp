@@ -17,8 +17,8 @@ namespace
         return code == upper || code == upper - 'A' + 'a';
     }
 
-    /** Shift, Alt and the command key (Ctrl) up. The Part's plain ignores the macOS Control key,
-        which has no counterpart here: Ctrl is the command key, so Ctrl+A is Select All, not A. */
+    /** Shift, Alt and the command key (Ctrl) up. On macOS a plain key may also carry the Control
+        key, which has no counterpart here: Ctrl is the command key, so Ctrl+A is Select All, not A. */
     bool isPlain (const juce::KeyPress& key)
     {
         const auto m = key.getModifiers();

@@ -64,10 +64,14 @@ void MainComponentManager::unregisterEditor (MainComponent* editor)
 {
     HARLUNE_ASSERT_MESSAGE_THREAD;
     editors.erase (std::remove (editors.begin(), editors.end(), editor), editors.end());
-    // Curves that showed the leaving editor's track are rebuilt while it still exists.
+    // Curves that showed the leaving editor's track are rebuilt while it still exists, and no
+    // drawing of it stays behind under its address.
     for (auto* other : std::vector<MainComponent*> (editors))
         if (isRegistered (other))
+        {
+            other->refreshReferenceTrack (editor);
             other->updateRefTracks();
+        }
     updateTimer();
 }
 
@@ -191,23 +195,18 @@ void MainComponentManager::tickPlugin (MainComponent& editor)
     auto& bar = editor.getControlBar();
     const bool hostDocument = editor.getHostDocumentBinding() != nullptr;
 
-    // 1. Play button and meter.
+    // 1. Play button and meter: the play button shows the host's transport, which every block
+    //    hands the editor.
     if (hostDocument)
     {
         bar.pushOutputLevel (editor.isProcessingEnabled() ? editor.getOutputLevel() : 0.0f);
         bar.setPlayButton (editor.getTransportState() == 1);
     }
-    else if (editor.isProcessingEnabled())
+    else
     {
-        bar.setPlayButton (true);
-        bar.pushOutputLevel (editor.getOutputLevel());
-    }
-    else if (editor.getTransportState() != 0)
-    {
-        editor.setTransportStateValue (0);
-        editor.setProcessingEnabled (false);
-        bar.setPlayButton (false);
-        bar.pushOutputLevel (0.0f);
+        const bool playing = editor.getTransportState() == 1;
+        bar.setPlayButton (playing);
+        bar.pushOutputLevel (playing ? editor.getOutputLevel() : 0.0f);
     }
 
     // 2, 3. The host's play position; hosts that keep reporting "playing" after a stop are caught

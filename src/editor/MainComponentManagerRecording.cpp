@@ -20,6 +20,7 @@ namespace
 void MainComponentManager::tickRecording (MainComponent& editor)
 {
     auto& recorder = editor.getTransferRecorder();
+    editor.refreshRecordingLevels();
     if (recorder.isArmed())
     {
         auto& panel = editor.getTrackPanel();

@@ -35,18 +35,7 @@ void MainComponent::trackNameOrColorChanged()
 {
     onMessageThread ([] (MainComponent& e)
     {
-        if (e.hostBinding != nullptr)
-        {
-            e.hostBinding->notifyOtherEditors();
-        }
-        else if (e.pluginBase != nullptr)
-        {
-            // Every registered editor drops its drawing of this track, this one's own included.
-            if (auto* manager = MainComponentManager::getInstance())
-                for (auto* other : std::vector<MainComponent*> (manager->getEditors()))
-                    if (manager->isRegistered (other))
-                        other->refreshReferenceTrack (&e);
-        }
+        e.refreshReferenceTracks();
         e.trackPanel->repaint();
     });
 }
@@ -61,6 +50,38 @@ void MainComponent::refreshReferenceTrack (MainComponent* changed)
     HARLUNE_ASSERT_MESSAGE_THREAD;
     trackPanel->referenceNoteImages.erase (changed);
     trackPanel->repaint();
+}
+
+void MainComponent::refreshReferenceTracks()
+{
+    HARLUNE_ASSERT_MESSAGE_THREAD;
+    if (hostBinding != nullptr)
+    {
+        for (auto* other : hostBinding->getDocumentEditors())
+            if (other != this)
+                other->refreshReferenceTrack (this);
+    }
+    else if (pluginBase != nullptr)
+    {
+        if (auto* manager = MainComponentManager::getInstance())
+            for (auto* other : std::vector<MainComponent*> (manager->getEditors()))
+                if (manager->isRegistered (other))
+                    other->refreshReferenceTrack (this);
+    }
+}
+
+void MainComponent::refreshOtherEditors()
+{
+    // After clip building, with the playback and document locks released.
+    refreshReferenceTracks();
+}
+
+void MainComponent::notifyLinkedEditors()
+{
+    if (hostBinding != nullptr)
+        hostBinding->notifyOtherEditors();
+    else if (pluginBase != nullptr)
+        PluginBase::notifyOtherInstances (*this);
 }
 
 void MainComponent::applyHostLoop (bool looping, float start, float end)

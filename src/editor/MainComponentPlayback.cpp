@@ -147,39 +147,52 @@ void MainComponent::renderHostTrack (const juce::AudioSourceChannelInfo& info, T
             return;
     }
 
-    const double budgetMs = hostBlock / outputRate * 1000.0 * 0.9 - 2.0;
-    const double startMs = juce::Time::getMillisecondCounterHiRes();
     int remaining = info.numSamples;
     int cursor = info.startSample;
     double tagSum = 0.0;
     int reads = 0;
 
-    while (isPlaying())
+    if (isRealtimeRendering())
     {
-        if (! player.pendingRequest.pending.load())
+        // In a host's real-time callback the block plays what is queued and never waits for the
+        // render step: a wait there is taken from every other plug-in of the host's period. A
+        // track that runs short makes its step due at once; its block stays silent.
+        if (isPlaying() && ! player.pendingRequest.pending.load())
         {
             bool pastClip = false;
-            const int n = readQueued (player, *info.buffer, cursor, remaining, tagSum, reads, h, pastClip);
-            cursor += n;
-            remaining -= n;
-            if (remaining <= 0 || pastClip)
-                break;
+            remaining -= readQueued (player, *info.buffer, cursor, remaining, tagSum, reads, h, pastClip);
+            if (remaining > 0 && ! pastClip)
+            {
+                if (info.startSample == 0 && info.numSamples == info.buffer->getNumSamples())
+                    info.buffer->clear();
+                else if (! info.buffer->hasBeenCleared())
+                    info.clearActiveBufferRegion();
+                counters.underruns.fetch_add (1, std::memory_order_relaxed);
+                GlobalThreadPool::expediteProcessingClient (this);
+            }
         }
-
-        const bool realtime = isRealtimeRendering();
-        const double elapsed = juce::Time::getMillisecondCounterHiRes() - startMs;
-        if (realtime && elapsed > budgetMs)
+        else if (isPlaying())
         {
-            // Too late for this block: silence it (its region only) rather than play a gap.
-            if (info.startSample == 0 && info.numSamples == info.buffer->getNumSamples())
-                info.buffer->clear();
-            else if (! info.buffer->hasBeenCleared())
-                info.clearActiveBufferRegion();
-            counters.underruns.fetch_add (1, std::memory_order_relaxed);
-            break;
+            GlobalThreadPool::expediteProcessingClient (this);
         }
-        GlobalThreadPool::expediteProcessingClient (this);
-        player.dataReady.wait (realtime ? std::max (1, (int) std::min (2.0, budgetMs - elapsed)) : 2);
+    }
+    else
+    {
+        // Offline the host waits for us: every block is complete.
+        while (isPlaying())
+        {
+            if (! player.pendingRequest.pending.load())
+            {
+                bool pastClip = false;
+                const int n = readQueued (player, *info.buffer, cursor, remaining, tagSum, reads, h, pastClip);
+                cursor += n;
+                remaining -= n;
+                if (remaining <= 0 || pastClip)
+                    break;
+            }
+            GlobalThreadPool::expediteProcessingClient (this);
+            player.dataReady.wait (2);
+        }
     }
 
     if (reads > 0)
@@ -222,7 +235,9 @@ void MainComponent::renderPreview (const juce::AudioSourceChannelInfo& info)
         }
         if (remaining <= 0)
             break;
-        const int waitMs = (int) std::min (2.0, millisecondsLeft());
+        // A host's real-time callback plays what is queued (see renderHostTrack).
+        const int waitMs = standaloneProcessor == nullptr && isRealtimeRendering() ? 0
+                                                                                 : (int) std::min (2.0, millisecondsLeft());
         if (waitMs <= 0)
         {
             counters.underruns.fetch_add (1, std::memory_order_relaxed);

@@ -1,5 +1,6 @@
 #include "editor/MainComponent.h"
 
+#include "editor/MainComponentManager.h"
 #include "editor/TrackSwitcher.h"
 
 namespace harlune
@@ -55,6 +56,40 @@ std::vector<TrackPanelEditor*> MainComponent::getReferenceTracks (int& colourMod
         if (editor != this)
             result.push_back (editor);
     return result;
+}
+
+void MainComponent::moveToReferenceTrack (TrackPanelEditor& other)
+{
+    auto* target = dynamic_cast<MainComponent*> (&other);
+    if (target == nullptr || target == this)
+        return;
+    for (auto* parent = getParentComponent(); parent != nullptr; parent = parent->getParentComponent())
+        if (auto* window = dynamic_cast<PluginWindow*> (parent))
+        {
+            window->moveTrackToThisEditor (target, true);
+            return;
+        }
+}
+
+std::vector<const Arrangement*> MainComponent::getTimelineCompanions()
+{
+    std::vector<const Arrangement*> companions;
+    if (hostBinding != nullptr)
+    {
+        for (auto* editor : hostBinding->getDocumentEditors())
+            if (editor != this)
+                companions.push_back (&editor->getArrangement());
+        return companions;
+    }
+    auto* manager = MainComponentManager::getInstance();
+    if (pluginBase == nullptr || manager == nullptr)
+        return companions;
+    const auto key = getDocumentKey();
+    for (auto* editor : manager->getEditors())
+        if (editor != this && editor->getPluginBase() != nullptr && editor->getHostDocumentBinding() == nullptr
+            && editor->getDocumentKey() == key)
+            companions.push_back (&editor->getArrangement());
+    return companions;
 }
 
 } // namespace harlune

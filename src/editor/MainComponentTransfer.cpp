@@ -59,6 +59,33 @@ juce::File MainComponent::takeRecordedFile()
     return file;
 }
 
+BackgroundLevelCurve MainComponent::getRecordingLevelCurve() const
+{
+    if (clipState.liveRecordingLevels.empty() || recordingLevelStep <= 0 || recordingLevelRate <= 0.0)
+        return {};
+    return { &clipState.liveRecordingLevels, recordingLevelStep, recordingLevelRate, (double) recordingLevelStart };
+}
+
+void MainComponent::refreshRecordingLevels()
+{
+    HARLUNE_ASSERT_MESSAGE_THREAD;
+    const bool armed = transferRecorder.isArmed();
+    if (! armed && ! followingRecordingLevels)
+        return;
+    // The copy after the recorder stopped is its last: the writer thread has ended by then.
+    followingRecordingLevels = armed;
+    clipState.liveRecordingLevels = transferRecorder.getLevelCurve();
+    recordingLevelStep = transferRecorder.getLevelStep();
+    recordingLevelRate = transferRecorder.getRecordingSampleRate();
+    recordingLevelStart = transferRecorder.getStartPosition();
+    if (! armed)
+    {
+        trackPanel->overviewDirty = true;
+        trackPanel->notesChangedBroadcaster.sendChangeMessage();
+        trackPanel->repaint();
+    }
+}
+
 bool MainComponent::hasProcessingRegionIn (float from, float to, bool& busy) const noexcept
 {
     const juce::GenericScopedTryLock<juce::CriticalSection> sl (timingLock);

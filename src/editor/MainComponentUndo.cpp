@@ -9,6 +9,8 @@
 #include "foundation/ThreadRoles.h"
 #include "model/EditRecord.h"
 
+#include <algorithm>
+
 namespace harlune
 {
 
@@ -32,6 +34,7 @@ void MainComponent::undoSteps (int n)
     HARLUNE_ASSERT_MESSAGE_THREAD;
     if (n <= 0)
         return;
+    discardOpenPitchCorrection();
     bool timingChanged = false;
     for (int i = 0; i < n; ++i)
         undoOrRedoStep (false, i == n - 1, timingChanged);
@@ -43,18 +46,32 @@ void MainComponent::redoSteps (int n)
     HARLUNE_ASSERT_MESSAGE_THREAD;
     if (n <= 0)
         return;
+    discardOpenPitchCorrection();
     bool timingChanged = false;
     for (int i = 0; i < n; ++i)
         undoOrRedoStep (true, i == n - 1, timingChanged);
     refreshAfterUndo (timingChanged);
 }
 
+void MainComponent::discardOpenPitchCorrection()
+{
+    // An open automatic pitch correction previews on the working pitch: it goes before any step,
+    // whichever history the step comes from.
+    auto& correction = trackPanel->getAutoPitchCorrectPanel();
+    if (correction.isVisible())
+        correction.discardCorrection();
+}
+
 void MainComponent::stepNoteEdit (bool isRedo, bool last)
 {
-    // The note-edit step of the track panel: the document steps (under the document lock, which
-    // it takes itself), then the panel shows the range it touched.
-    const auto result = isRedo ? arrangement.redo (last) : arrangement.undo (last);
-    showUndoneRange (result, last);
+    // The track panel's step, under the document lock: a pending drawing's (or overtone edit's)
+    // own history first when undoing and last when redoing, else the document's step, which the
+    // panel then shows.
+    const juce::ScopedLock dl (documentLock);
+    if (isRedo)
+        trackPanel->redoEditStep (last);
+    else
+        trackPanel->undoEditStep (last);
 }
 
 void MainComponent::showUndoneRange (const UndoResult& result, bool last)
@@ -71,20 +88,24 @@ void MainComponent::undoOrRedoStep (bool isRedo, bool last, bool& timingChanged)
     if (hasStep && ! arrangement.getUndoStep (index).records.empty())
         first = &arrangement.getUndoStep (index).records.front();
 
-    const int32_t kind = first != nullptr ? first->kind : editNone;
-    const int32_t category = first != nullptr ? getEditKindCategory (kind) : 0;
+    // A step of the pending edit's own history is a note edit of the track panel's.
+    const int32_t pendingKind = trackPanel->getPendingEditStepKind (isRedo);
+    const int32_t kind = pendingKind >= 0 ? pendingKind : first != nullptr ? first->kind : editNone;
+    const int32_t category = pendingKind < 0 && first != nullptr ? getEditKindCategory (kind) : 0;
 
     switch (category)
     {
         case 1: // harmony voices
         {
+            // Each step acts on the voice it was made on: an added or deleted voice comes and
+            // goes at its own index, so the index of every later step names the same voice.
             const EditRecord record = *first;
             showUndoneRange (isRedo ? arrangement.redo (last) : arrangement.undo (last), last);
             const bool adds = isRedo ? kind == editNewHarmonyVoice : kind == editDeleteHarmonyVoice;
             const bool removes = isRedo ? kind == editDeleteHarmonyVoice : kind == editNewHarmonyVoice;
             if (adds)
             {
-                harmonyPane->addVoice (0);
+                harmonyPane->insertVoice (record.index);
                 if (! isRedo && record.before.size() >= 5)
                 {
                     VoiceSettings s;
@@ -93,12 +114,12 @@ void MainComponent::undoOrRedoStep (bool isRedo, bool last, bool& timingChanged)
                     s.pitch = record.before[2];
                     s.formant = record.before[3];
                     s.phase = record.before[4];
-                    harmonyPane->setVoiceSettings (harmonyPane->getNumVoices() - 1, s);
+                    harmonyPane->setVoiceSettings (std::clamp (record.index, 0, harmonyPane->getNumVoices() - 1), s);
                 }
             }
             else if (removes)
             {
-                harmonyPane->removeLastVoice();
+                harmonyPane->removeVoice (record.index);
             }
             else
             {
@@ -125,15 +146,16 @@ void MainComponent::undoOrRedoStep (bool isRedo, bool last, bool& timingChanged)
         {
             // The document steps under its lock; the players follow afterwards, taking the
             // playback lock first (never the document lock before the playback lock).
-            {
-                const juce::ScopedLock dl (documentLock);
-                stepNoteEdit (isRedo, last);
-            }
+            stepNoteEdit (isRedo, last);
             updateAllClips();
             if (arrangement.getClip (trackPanel->currentClipId) == nullptr && ! arrangement.clips.empty())
                 trackPanel->currentClipId = arrangement.clips.begin()->first;
             if (category == 3 && ! isRedo)
+            {
+                // The notes of the take are gone or changed under the selection.
                 trackPanel->discardPendingEdit();
+                trackPanel->selection.deselectAll();
+            }
             trackPanel->updateTimelineLength();
             trackPanel->updateSize();
             timeRuler->getComponent().repaint();
@@ -157,10 +179,7 @@ void MainComponent::undoOrRedoStep (bool isRedo, bool last, bool& timingChanged)
         default: // note edits, or no step at all
             if (kind == editTimingChange)
                 timingChanged = true;
-            {
-                const juce::ScopedLock dl (documentLock);
-                stepNoteEdit (isRedo, last);
-            }
+            stepNoteEdit (isRedo, last);
             break;
     }
 }
@@ -186,21 +205,6 @@ void MainComponent::refreshAfterUndo (bool timingChanged)
     trackPanel->rebuildNoteCache();
     trackPanel->repaint();
     menuItemsChanged();
-}
-
-void MainComponent::notifyLinkedEditors()
-{
-    // The standalone program has no linked editors.
-    if (hostBinding != nullptr)
-        hostBinding->notifyOtherEditors();
-    else if (pluginBase != nullptr)
-        PluginBase::notifyOtherInstances (*this);
-}
-
-void MainComponent::refreshReferenceTracks()
-{
-    if (pluginBase != nullptr || hostBinding != nullptr)
-        trackPanel->refTracksChanged();
 }
 
 //==================================================================================================
@@ -285,12 +289,14 @@ void MainComponent::prepareTrackRendering()
             layout.secondChannel |= source->channelsDiffer;
     }
     const int count = countRenderSlots (spans);
+    const auto range = harmonicRangeOf (arrangement);
     if (count != builtEngineSets || ! (layout == builtLayout))
     {
-        renderState.buildEngineSets (count, layout);
+        renderState.buildEngineSets (count, layout, range);
         builtEngineSets = count;
         builtLayout = layout;
     }
+    renderState.setHarmonicRange (range);   // the engines cover every source's spacings
 }
 
 } // namespace harlune

@@ -2,6 +2,7 @@
 
 #include "foundation/ThreadRoles.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace harlune
@@ -76,6 +77,17 @@ namespace
             const juce::ScopedLock sl (documentLock);
             if (! voices.empty())
                 voices.pop_back();
+        }
+        void insertVoice (int index) override
+        {
+            const juce::ScopedLock sl (documentLock);
+            voices.insert (voices.begin() + std::clamp (index, 0, (int) voices.size()), VoiceSettings {});
+        }
+        void removeVoice (int index) override
+        {
+            const juce::ScopedLock sl (documentLock);
+            if (index >= 0 && index < (int) voices.size())
+                voices.erase (voices.begin() + index);
         }
         int getNumVoices() const override { return (int) voices.size(); }
         VoiceSettings getVoiceSettings (int voice) const override
@@ -153,7 +165,10 @@ namespace
         {
             return std::make_unique<PlaceholderShortcuts>();
         }
-        std::unique_ptr<EditorPanel> createSettingsPanel (MainComponent&) override { return plain(); }
+        std::unique_ptr<SettingsPanelView> createSettingsPanel (MainComponent&) override
+        {
+            return std::make_unique<Placeholder<SettingsPanelView>>();
+        }
         std::unique_ptr<ExportProgressView> createExportProgressView (juce::Component&, double&) override
         {
             return nullptr;

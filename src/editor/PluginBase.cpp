@@ -48,6 +48,19 @@ PluginBase::~PluginBase()
     LiveEditors::remove (&editor);
 }
 
+bool PluginBase::isStandaloneWrapper() const
+{
+    return processor != nullptr && processor->wrapperType == juce::AudioProcessor::wrapperType_Standalone;
+}
+
+void PluginBase::notifyProcessorChanged()
+{
+    HARLUNE_ASSERT_MESSAGE_THREAD;
+    // The VST3 wrapper turns this into the host's "set dirty".
+    if (processor != nullptr)
+        processor->updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
+}
+
 void PluginBase::setHostCycle (bool cycleOn, double start, double end)
 {
     {
@@ -209,6 +222,13 @@ bool LiveEditors::contains (const MainComponent* editor)
     auto& map = liveEditors();
     const juce::SpinLock::ScopedLockType sl (map.lock);
     return map.uses.count (editor) != 0;
+}
+
+bool LiveEditors::isKnownGone (const MainComponent* editor)
+{
+    auto& map = liveEditors();
+    const juce::SpinLock::ScopedTryLockType sl (map.lock);
+    return sl.isLocked() && map.uses.count (editor) == 0;
 }
 
 bool LiveEditors::beginUse (const MainComponent* editor)

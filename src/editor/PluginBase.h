@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/DocumentChanges.h"
 #include "editor/MainComponent.h"
 #include "platform/HostKind.h"
 
@@ -21,8 +22,9 @@ namespace harlune
     thread (the host's loop range) and on the message thread (the editor registry's timer); the
     two writers store the converted range as one whole under a spin lock that is held only to
     copy it, so a reader never sees half of an update. The conversion itself reads the time-map
-    registry under its read lock and allocates nothing. */
-class PluginBase
+    registry under its read lock and allocates nothing. The change notices to the host
+    (PluginDocumentChanges) are sent on the message thread. */
+class PluginBase : public PluginDocumentChanges
 {
 public:
     PluginBase (juce::AudioProcessor* owningProcessor, juce::PropertiesFile* settingsFile);
@@ -47,6 +49,13 @@ public:
     Cycle getCycle() const;
     /** Exchanges the changed flag for false (the registry's timer, before it reads the range). */
     bool takeCycleChanged() noexcept { return cycleChanged.exchange (false); }
+
+    // PluginDocumentChanges: a track without a host document tells its processor's host that
+    // what the plug-in stores changed, so that the host marks its project modified.
+    bool isStandaloneWrapper() const override;
+    juce::AudioProcessorParameter* getChangeMarker() override { return nullptr; }   // the plug-in publishes none
+    void rememberChangeMarker (float) override {}
+    void notifyProcessorChanged() override;
 
     /** Every editor registered with the process except the given one updates its reference
         tracks. */
@@ -74,8 +83,13 @@ public:
     //==============================================================================================
     // Host track properties and stored state (the plug-in processor's; message thread)
 
-    /** The host's order index of the track; -1 when the host gives none. */
+    /** The track's number among its document's tracks: the host's order index, or, where the host
+        gives none, a number of the instance's own (ownOrderIndex) that its stored state keeps;
+        -1 before either. */
     int32_t orderIndex = -1;
+    /** The number is the instance's own, and whether it came from the stored state (a number
+        only given out here may still be taken by a stored one, see PluginProcessor). */
+    bool ownOrderIndex = false, orderIndexRestored = false;
     /** Set when stored state could not be taken; the editor shows the matching message. */
     bool damagedData = false, newerVersion = false;
 
@@ -119,6 +133,9 @@ public:
     static void add (const MainComponent* editor);
     static void remove (const MainComponent* editor);
     static bool contains (const MainComponent* editor);
+    /** Whether the editor is known to be gone: the map's lock is only tried, and a busy map
+        counts as not gone. Audio thread: no waiting, no allocation. */
+    static bool isKnownGone (const MainComponent* editor);
     /** Raises the editor's use count; false when it is not live (or the map is busy). */
     static bool beginUse (const MainComponent* editor);
     static void endUse (const MainComponent* editor);

@@ -111,7 +111,12 @@ void StandaloneAudio::pushSampleRate()
 
 void StandaloneAudio::changeListenerCallback (juce::ChangeBroadcaster*)
 {
+    // Another device, rate or buffer size, or a device came or went: an open settings panel
+    // lists what is there now.
     pushSampleRate();
+    for (auto* editor : editors)
+        if (auto& panel = editor->getSettingsPanel(); panel.getComponent().isVisible())
+            panel.updateDeviceTypeList();
 }
 
 void StandaloneAudio::timerCallback()

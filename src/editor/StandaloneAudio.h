@@ -15,8 +15,9 @@ class MainComponent;
 
 /** The standalone program's sound: the device manager (ALSA, and JACK when a server runs), an
     audio source player on the device and a mixer of every open editor, and the device's sample
-    rate passed to every editor. Without a sound card the manager opens no device, the mixer is
-    simply never called, and every editor runs silent at 44100 Hz.
+    rate passed to every editor; a settings panel that is open when the device changes or a
+    device comes or goes lists the devices anew. Without a sound card the manager opens no
+    device, the mixer is simply never called, and every editor runs silent at 44100 Hz.
 
     Threads: message thread for everything here; the device's thread calls the player, which
     calls the mixer and through it each editor's getNextAudioBlock. The mixer and the player guard

@@ -83,6 +83,7 @@ bool TransferRecorder::arm (const juce::File& transferFolder, int numChannels, i
     overflowed = false;
     reported = false;
     recordedSamples = 0;
+    anchored = holding = false;
     {
         const juce::ScopedLock sl (resultLock);
         transferFile = juce::File();
@@ -114,6 +115,7 @@ void TransferRecorder::finish()
     headers.shrink_to_fit();
     headerIndex.reset();
     nextHostPosition = previousBlockPosition = 0;
+    anchored = holding = false;
     hopPeak = 0.0f;
 
     if (wrote && onFinished != nullptr)
@@ -174,23 +176,39 @@ void TransferRecorder::recordBlock (const juce::AudioBuffer<float>& buffer, cons
     if (block.numSamples + block.rawPosition <= 0)
         return;   // the block ends before host sample 0
 
+    // The block after a held first block tells where that one began.
+    if (holding)
+        placeHeldBlock (block.rawPosition, block.numSamples);
+    if (phase.load() != Phase::armed && phase.load() != Phase::recording)
+        return;
+
     BlockHeader header;
+    header.count = block.numSamples;
     header.sampleRate = block.sampleRate;
     header.editorRate = block.editorRate;
     header.timing = block.timing;
 
+    // A first block at 0 may lie partly or wholly before 0: it waits for the next one.
+    if (! anchored && block.rawPosition == 0)
+    {
+        if (queue (buffer, header, false))
+        {
+            held = header;
+            holding = true;
+            phase = Phase::recording;
+        }
+        return;
+    }
+
     nextHostPosition = block.rawPosition;
-    int skip = 0;
-    if (p == Phase::armed)
+    if (! anchored)
     {
         if (nextHostPosition < 0)
         {
-            skip = (int) -nextHostPosition + (block.skipsOneMore ? 1 : 0);
+            header.drop = std::min (block.numSamples, (int) -nextHostPosition + (block.skipsOneMore ? 1 : 0));
             nextHostPosition = 0;
         }
-        previousBlockPosition = nextHostPosition;
-        startPosition.store ((int32_t) nextHostPosition, std::memory_order_relaxed);
-        header.startsFile = true;
+        anchor (header, nextHostPosition);
     }
 
     if (block.fillsGaps)
@@ -200,18 +218,55 @@ void TransferRecorder::recordBlock (const juce::AudioBuffer<float>& buffer, cons
         previousBlockPosition = nextHostPosition;
     }
 
-    skip = std::min (skip, block.numSamples);
-    header.count = block.numSamples - skip;
+    if (queue (buffer, header, true))
+    {
+        nextHostPosition += header.count - header.drop;
+        phase = Phase::recording;
+    }
+}
 
-    if (sampleIndex->getFreeSpace() < header.count || headerIndex->getFreeSpace() < 1)
+void TransferRecorder::placeHeldBlock (int64_t nextPosition, int nextCount) noexcept
+{
+    holding = false;
+    const int n = held.count;
+    const int64_t began = nextPosition < n ? nextPosition - n : 0;
+    held.drop = (int) std::clamp<int64_t> (-began, 0, n);
+    if (held.drop < n)
+    {
+        anchor (held, 0);
+        nextHostPosition = began + n;
+        previousBlockPosition = nextPosition - nextCount;   // the next block follows without a gap
+    }
+    queueHeader (held);   // also when all of it is dropped: the writer takes its samples off the FIFO
+}
+
+void TransferRecorder::anchor (BlockHeader& header, int64_t position) noexcept
+{
+    anchored = true;
+    previousBlockPosition = position;
+    startPosition.store ((int32_t) position, std::memory_order_relaxed);
+    header.startsFile = true;
+    if (header.drop > 0)
+    {
+        // The take's first sample is host sample 0.
+        header.timing.time = 0.0;
+        header.timing.position = 0.0;
+    }
+}
+
+bool TransferRecorder::queue (const juce::AudioBuffer<float>& buffer, const BlockHeader& header, bool withHeader) noexcept
+{
+    // Room for this block's header and for a held one's, which comes later.
+    if (sampleIndex->getFreeSpace() < header.count || headerIndex->getFreeSpace() < 2)
     {
         overflowed = true;
-        phase = p == Phase::armed ? Phase::failed : Phase::finishing;
+        phase = phase.load() == Phase::armed ? Phase::failed : Phase::finishing;
         finishRequested = true;
-        return;
+        return false;
     }
 
     {
+        // The samples are committed (the scope ends) before their header can be seen.
         const auto scope = sampleIndex->write (header.count);
         const bool silent = buffer.hasBeenCleared();
         auto copy = [&] (int destStart, int size, int sourceOffset)
@@ -221,7 +276,7 @@ void TransferRecorder::recordBlock (const juce::AudioBuffer<float>& buffer, cons
                 if (silent || c >= buffer.getNumChannels())
                     sampleFifo.clear (c, destStart, size);
                 else
-                    sampleFifo.copyFrom (c, destStart, buffer, c, skip + sourceOffset, size);
+                    sampleFifo.copyFrom (c, destStart, buffer, c, sourceOffset, size);
             }
         };
         if (scope.blockSize1 > 0)
@@ -229,14 +284,16 @@ void TransferRecorder::recordBlock (const juce::AudioBuffer<float>& buffer, cons
         if (scope.blockSize2 > 0)
             copy (scope.startIndex2, scope.blockSize2, scope.blockSize1);
     }
-    {
-        const auto scope = headerIndex->write (1);
-        headers[(size_t) (scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)] = header;
-    }
 
-    nextHostPosition += header.count;
-    if (p == Phase::armed)
-        phase = Phase::recording;
+    if (withHeader)
+        queueHeader (header);
+    return true;
+}
+
+void TransferRecorder::queueHeader (const BlockHeader& header) noexcept
+{
+    const auto scope = headerIndex->write (1);
+    headers[(size_t) (scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)] = header;
 }
 
 //==================================================================================================
@@ -276,6 +333,13 @@ void TransferRecorder::writeQueued()
             header = headers[(size_t) (scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)];
         }
 
+        if (header.drop >= header.count)
+        {
+            // Wholly before host sample 0.
+            sampleIndex->read (header.count);
+            continue;
+        }
+
         if (header.startsFile && writer == nullptr && ! startFile (header))
         {
             // Nothing more can be written for this arming: drop what is queued.
@@ -301,8 +365,15 @@ void TransferRecorder::writeQueued()
             writeGap (header.gap);
 
         const auto scope = sampleIndex->read (header.count);
-        auto write = [this] (int start, int size)
+        int dropped = header.drop;
+        auto write = [this, &dropped] (int start, int size)
         {
+            const int skip = std::min (dropped, size);
+            dropped -= skip;
+            start += skip;
+            size -= skip;
+            if (size <= 0)
+                return;
             const float* pointers[8] = {};
             const int n = std::min (channels, 8);
             for (int c = 0; c < n; ++c)

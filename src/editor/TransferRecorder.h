@@ -73,7 +73,11 @@ public:
 
     bool isArmed() const noexcept;
     bool isRecording() const noexcept { return phase.load() == Phase::recording; }
-    /** Queues the block from host sample 0 on (the pre-roll is skipped). */
+    /** Queues the block from host sample 0 on (the pre-roll is skipped). A take's first block
+        that the host reports at 0 may have begun before it (the VST3 wrapper clamps a pre-roll's
+        position to 0), so its place is taken from the block after it: when that one starts less
+        than the first block's length later, the first began that much before 0. Samples before 0
+        are not written; a first block that no block follows is not written either. */
     void recordBlock (const juce::AudioBuffer<float>& buffer, const HostBlock& block) noexcept;
     /** The host stopped or jumped: the writer ends the recording after the queued blocks. */
     void requestFinish() noexcept;
@@ -91,6 +95,7 @@ private:
     struct BlockHeader
     {
         int count = 0;          // samples queued for the block
+        int drop = 0;           // of them, not written: they lie before host sample 0
         int gap = 0;            // silence before it
         bool startsFile = false;
         double sampleRate = 0.0;
@@ -98,6 +103,16 @@ private:
         TempoRecord timing;
     };
 
+    // Audio thread.
+    /** Queues a block's samples, and its header unless the header is to wait (a held block);
+        false, and the recording ends, when the FIFOs are full. */
+    bool queue (const juce::AudioBuffer<float>& buffer, const BlockHeader& header, bool withHeader) noexcept;
+    void queueHeader (const BlockHeader& header) noexcept;
+    /** Places the held first block by the position and length of the block after it, and queues
+        its header. */
+    void placeHeldBlock (int64_t nextPosition, int nextCount) noexcept;
+    /** The take's first sample is at the position: the header starts the file. */
+    void anchor (BlockHeader& header, int64_t position) noexcept;
     void run() override;
     void writeQueued();
     bool startFile (const BlockHeader& header);
@@ -117,8 +132,12 @@ private:
     std::vector<BlockHeader> headers;
     std::unique_ptr<juce::AbstractFifo> headerIndex;
 
-    // Audio thread's bookkeeping.
+    // Audio thread's bookkeeping. Until the take's first sample has its place (anchored), a
+    // first block reported at 0 is held: its samples are queued, its header waits.
     int64_t nextHostPosition = 0, previousBlockPosition = 0;
+    bool anchored = false;
+    bool holding = false;
+    BlockHeader held;
     std::atomic<int32_t> startPosition { 0 };
     std::atomic<int64_t> recordedSamples { 0 };   // written by the writer thread
 

@@ -27,10 +27,14 @@ HostKind hostKindFor (const HostIdentity& identity)
         return HostKind::studioOne;
     if (identity.isCubaseOrNuendo)
         return HostKind::cubaseOrNuendo;
+    if (identity.isArdour)
+        return HostKind::ardour;
 
     const auto name = juce::File::createFileWithoutCheckingPath (identity.hostPath).getFileNameWithoutExtension();
     if (name.equalsIgnoreCase ("LUNA"))
         return HostKind::luna;
+    if (name == "luasession")
+        return HostKind::ardour;
     return HostKind::other;
 }
 
@@ -41,7 +45,8 @@ HostKind detectHostKind()
 
     const juce::PluginHostType host;
     return hostKindFor ({ host.isGarageBand(), host.isLogic(), host.isReaper(), juce::PluginHostType::getHostPath(),
-                         host.isDigitalPerformer(), host.isStudioOne(), host.isCubase() || host.isNuendo() });
+                         host.isDigitalPerformer(), host.isStudioOne(), host.isCubase() || host.isNuendo(),
+                         host.isArdour() });
 }
 
 void setHostKindOverride (std::optional<HostKind> kind)

@@ -9,8 +9,8 @@ namespace harlune
 
 /** The hosts whose quirks the program works around. Told apart by the framework's named host
     checks (juce::PluginHostType), plus LUNA, which the framework does not know and which is
-    recognised by the name of the host's executable. Everything else, the standalone program
-    included, is `other`.
+    recognised by the name of the host's executable, as is Ardour's headless session tool
+    ("luasession"). Everything else, the standalone program included, is `other`.
 
     Threads: detectHostKind may be called on any thread (the framework's detection is computed
     once); the override is set by tests before the editors they build. */
@@ -23,7 +23,8 @@ enum class HostKind
     reaper,
     digitalPerformer,
     studioOne,
-    cubaseOrNuendo     // the framework's Cubase kinds (4 to generic) and Nuendo kinds (3 to generic)
+    cubaseOrNuendo,    // the framework's Cubase kinds (4 to generic) and Nuendo kinds (3 to generic)
+    ardour
 };
 
 /** What a host's identity reduces to, from the framework's named checks and the host's path. */
@@ -36,6 +37,7 @@ struct HostIdentity
     bool isDigitalPerformer = false;
     bool isStudioOne = false;
     bool isCubaseOrNuendo = false;
+    bool isArdour = false;
 };
 
 /** The kind a host identity stands for; the named checks win over the path. */

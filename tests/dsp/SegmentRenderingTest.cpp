@@ -195,37 +195,63 @@ TEST (SegmentRendering, EditedPassageCrossFadesAndTheRestStaysDry)
     auto& player = addVowelTrack (editor, 44100.0, false);
     const auto vowel = test::makeVowel ({ .f0 = 180.0, .seconds = 2.0 });
     editFrames (editor.analysisOf (0), 150, 200, 3.0f);
-    const auto out = renderBlocks (editor, player, 300);
 
-    // The fade back to dry resumes the source where the processed signal's alignment left it:
-    // from there on the output is the source moved by that offset.
-    const int shift = player.frameStart - (300 + 7) * 256;
+    // Block k renders frame k + 7. Up to the fade back to dry at frame 208 the read keeps its
+    // place; the fade takes up the processed signal's alignment, a shift of the source.
+    auto out = renderBlocks (editor, player, 208 - 7 + 1);
+    const int shift = player.sourceShift;
+    EXPECT_NE (shift, 0);
     EXPECT_LT (std::abs (shift), 256);
+    const auto more = renderBlocks (editor, player, 300 - (208 - 7 + 1));
+    out.left.insert (out.left.end(), more.left.begin(), more.left.end());
 
-    // Block k renders frame k + 7: frames below 150 (the warm-up hops before it output the
-    // source) and after the fade-out at 208 are the source itself.
-    const auto blockEquals = [&] (int k, int offset) {
+    // Frames below 150 (the warm-up hops before it output the source) are the source itself;
+    // inside the edit they are not; after the fade the read returns one sample per hop, and once
+    // back the source is played in its place again, sample for sample.
+    EXPECT_EQ (player.sourceShift, 0);
+    const auto blockEquals = [&] (int k) {
         for (int s = 0; s < 256; ++s)
-            if (out.left[(size_t) (k * 256 + s)] != vowel[(size_t) (k * 256 + s + offset)])
+            if (out.left[(size_t) (k * 256 + s)] != vowel[(size_t) (k * 256 + s)])
                 return false;
         return true;
     };
+    const int back = 208 + std::abs (shift) + 1;
     for (int k = 0; k < 300; ++k)
     {
         const int frame = k + 7;
-        if (frame < 150)
+        if (frame < 150 || frame > back)
         {
-            EXPECT_TRUE (blockEquals (k, 0)) << "frame " << frame;
-        }
-        else if (frame > 208)
-        {
-            EXPECT_TRUE (blockEquals (k, shift)) << "frame " << frame;
+            EXPECT_TRUE (blockEquals (k)) << "frame " << frame;
         }
         else if (frame > 152 && frame < 205)
         {
-            EXPECT_FALSE (blockEquals (k, 0)) << "frame " << frame;
+            EXPECT_FALSE (blockEquals (k)) << "frame " << frame;
         }
     }
+
+    // The return is no click: no step between two samples is larger than the source's largest.
+    float sourceStep = 0.0f, returnStep = 0.0f;
+    for (size_t i = 1; i < vowel.size(); ++i)
+        sourceStep = std::max (sourceStep, std::abs (vowel[i] - vowel[i - 1]));
+    for (int i = (208 - 7 + 1) * 256; i < (back - 7 + 1) * 256; ++i)
+        returnStep = std::max (returnStep, std::abs (out.left[(size_t) i] - out.left[(size_t) i - 1]));
+    EXPECT_LE (returnStep, sourceStep * 1.01f);
+}
+
+TEST (SegmentRendering, TwoEditsInARowReturnToTheTimelineAfterTheSecond)
+{
+    // The second edit begins while the read is still on its way back from the first: the shift
+    // waits through the second edit and comes back after it.
+    FakeRenderEditor editor;
+    auto& player = addVowelTrack (editor, 44100.0, false, 3.0);
+    const auto vowel = test::makeVowel ({ .f0 = 180.0, .seconds = 3.0 });
+    editFrames (editor.analysisOf (0), 100, 130, 2.0f);
+    editFrames (editor.analysisOf (0), 160, 190, -4.0f);
+    const auto out = renderBlocks (editor, player, 480);
+    EXPECT_EQ (player.sourceShift, 0);
+    for (int k = 400; k < 480; ++k)
+        for (int s = 0; s < 256; ++s)
+            ASSERT_EQ (out.left[(size_t) (k * 256 + s)], vowel[(size_t) (k * 256 + s)]) << k << " " << s;
 }
 
 TEST (SegmentRendering, PlaybackStartedInsideAnEditIsProcessedFromItsFirstBlock)

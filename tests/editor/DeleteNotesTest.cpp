@@ -4,8 +4,13 @@
 #include "EditorTestSupport.h"
 
 #include "editor/EditorCommands.h"
+#include "foundation/GlobalThreadPool.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
 
 namespace harlune::test
 {
@@ -14,8 +19,9 @@ namespace
 
 constexpr double rate = 44100.0;
 
-/** A source of 200 frames with ten notes of 15 frames, 3 frames apart, from frame 10. */
-void addNotedClip (MainComponent& editor, int32_t id, std::vector<NoteRange> notes = {})
+/** A source of 200 frames with ten notes of 15 frames, 3 frames apart, from frame 10, placed
+    at the position. */
+void addNotedClip (MainComponent& editor, int32_t id, std::vector<NoteRange> notes = {}, double position = 0.0)
 {
     auto& arrangement = editor.getArrangement();
     const juce::ScopedLock sl (editor.getDocumentLock());
@@ -25,7 +31,7 @@ void addNotedClip (MainComponent& editor, int32_t id, std::vector<NoteRange> not
             notes.push_back ({ 10 + 18 * k, 10 + 18 * k + 15, 60.0f, true, false });
     source->notes = notes;
     arrangement.insertSource (id, std::move (source));
-    arrangement.addClip (id, std::make_unique<Clip> (arrangement, id, 0.0, 199 * 256 / rate, 0.0, 1.0, "clip"));
+    arrangement.addClip (id, std::make_unique<Clip> (arrangement, id, position, position + 199 * 256 / rate, 0.0, 1.0, "clip"));
 }
 
 void select (MainComponent& editor, int32_t clipId, std::initializer_list<int> notes)
@@ -132,6 +138,142 @@ TEST (DeleteNotes, AWholeClipGoesToTheWaitingClipsAndTwoClipsMakeOneStep)
     EXPECT_NE (arrangement.getClip (1), nullptr);
     EXPECT_EQ (arrangement.clips.size(), 2u);   // clips 0 and 1 again
     EXPECT_NE (arrangement.getClip (0), nullptr);
+}
+
+TEST (DeleteNotes, AClipCoveredByAnotherStaysCoveredWhereTheyStillOverlap)
+{
+    auto settings = makeSettings();
+    PluginBase base (nullptr, settings.get());
+    auto& e = base.editor;
+    auto& arrangement = e.getArrangement();
+    // Clip 1 starts half a second into clip 0, which lies on top.
+    addNotedClip (e, 0);
+    addNotedClip (e, 1, {}, 0.5);
+    {
+        const juce::ScopedLock sl (e.getDocumentLock());
+        arrangement.updateClips();
+        arrangement.updateHiddenRanges();
+    }
+    auto& panel = e.getTrackPanel();
+    panel.rebuildNoteCache();
+    const auto covered = arrangement.getClip (1)->hiddenRanges;
+    ASSERT_FALSE (covered.empty());
+    const auto coveredNotes = std::count (panel.noteHidden.begin(), panel.noteHidden.end(), true);
+    ASSERT_GT (coveredNotes, 0);
+
+    // Clip 0's first note lies before the overlap: the overlap stays as it was.
+    select (e, 0, { 0 });
+    e.deleteSelectedNotes();
+    ASSERT_EQ (arrangement.getNumUndoSteps(), 1);
+    EXPECT_EQ (arrangement.getClip (1)->hiddenRanges, covered);
+    EXPECT_EQ (std::count (panel.noteHidden.begin(), panel.noteHidden.end(), true), coveredNotes);
+
+    // So after undo and redo.
+    e.undoSteps (1);
+    EXPECT_EQ (arrangement.getClip (1)->hiddenRanges, covered);
+    e.redoSteps (1);
+    EXPECT_EQ (arrangement.getClip (1)->hiddenRanges, covered);
+}
+
+TEST (DeleteNotes, TheTrimmedClipsPlayerPlaysWhatIsLeftOfIt)
+{
+    auto settings = makeSettings();
+    PluginBase base (nullptr, settings.get());
+    auto& e = base.editor;
+    addNotedClip (e, 0);
+    {
+        auto reader = std::make_unique<MemoryAudioReader> (std::vector<std::vector<float>> (1, std::vector<float> (200 * 256)), rate);
+        AudioSourceEntry entry;
+        entry.reader = reader.get();
+        entry.sourceId = 0;
+        e.keepReader (std::move (reader));
+        e.createTrackPlayer (0, entry, *e.getArrangement().getSource (0));
+    }
+    e.getTrackPanel().rebuildNoteCache();
+
+    select (e, 0, { 0 });
+    e.deleteSelectedNotes();
+    const auto& clip = *e.getArrangement().getClip (0);
+    const auto& player = *e.getTrackPlayers().at (0);
+    EXPECT_EQ (player.clipStart, roundHalfAwayFromZero (clip.position * rate));
+    EXPECT_EQ (player.sourceOffset, roundHalfAwayFromZero (clip.offset * rate));
+    EXPECT_EQ (player.clipEnd, roundHalfAwayFromZero (clip.getClipEnd() * rate));
+    EXPECT_EQ (e.getTrackPlayers().count (1), 1u);   // the second piece has its own
+}
+
+TEST (DeleteNotes, NotesGoWhileThePoolRendersAndTheCallbackPlays)
+{
+    // The plug-in without a host document: the processing threads render the track for the
+    // host's callback while notes are deleted, and the deletions undone and redone.
+    GlobalThreadPool pool { 2 };
+    auto settings = makeSettings();
+    PluginBase base (nullptr, settings.get());
+    auto& e = base.editor;
+    e.preparePlayback (512, true, rate);
+
+    constexpr int frames = 2400;
+    std::vector<NoteRange> notes;
+    for (int k = 0; k < 60; ++k)
+        notes.push_back ({ 20 + 38 * k, 20 + 38 * k + 30, 57.0f, true, false });
+    std::vector<float> voice ((size_t) frames * 256);
+    for (size_t i = 0; i < voice.size(); ++i)
+        voice[i] = 0.3f * std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * (double) i / rate);
+    {
+        auto& arrangement = e.getArrangement();
+        const juce::ScopedLock sl (e.getDocumentLock());
+        auto source = makeSteadyAnalysis (arrangement, 0, frames, rate, 220.0f / (float) rate * 4096.0f);
+        source->notes = notes;
+        arrangement.insertSource (0, std::move (source));
+    }
+    auto reader = std::make_unique<MemoryAudioReader> (std::vector<std::vector<float>> { voice }, rate);
+    AudioSourceEntry entry;
+    entry.reader = reader.get();
+    entry.end = entry.sourceEnd = (double) (frames - 1) * 256 / rate;
+    entry.sourceId = 0;
+    e.keepReader (std::move (reader));
+    e.clipState.entries.push_back (entry);
+    e.rebuildTrackClips();
+    ASSERT_EQ (e.getTrackPlayers().size(), 1u);
+
+    e.setPlaying (true);
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 }, heard { 0 };
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> out (2, 512);
+        e.requestPlayPosition (0, -1, 0);
+        for (int64_t position = 0; ! stop.load(); position += 512)
+        {
+            out.clear();
+            e.renderTracks (juce::AudioSourceChannelInfo (out), nullptr, 0, position);
+            blocks.fetch_add (1);
+            if (out.getMagnitude (0, 0, 512) > 0.0f)
+                heard.fetch_add (1);
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    });
+
+    auto& panel = e.getTrackPanel();
+    for (int round = 0; round < 24; ++round)
+    {
+        panel.rebuildNoteCache();
+        for (int i = round % 3; i < (int) panel.noteHidden.size(); i += 7)
+            if (! panel.noteHidden[(size_t) i])
+                panel.selection.addToSelection (i);
+        e.deleteSelectedNotes();
+        if (round % 4 == 3)
+        {
+            e.undoSteps (2);
+            e.redoSteps (1);
+        }
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+    stop = true;
+    audio.join();
+    e.setPlaying (false);
+
+    EXPECT_GT (heard.load(), 0) << blocks.load() << " blocks";
+    EXPECT_GT (e.getArrangement().clips.size(), 1u);
 }
 
 TEST (SelectAllNotes, SelectsEveryShownNoteInTheTwoNoteModesOnly)

@@ -101,7 +101,7 @@ public:
     }
     std::unique_ptr<EditorPanel> createAboutPanel (MainComponent& e) override { return base().createAboutPanel (e); }
     std::unique_ptr<ShortcutsPanelView> createShortcutsPanel (MainComponent& e) override { return base().createShortcutsPanel (e); }
-    std::unique_ptr<EditorPanel> createSettingsPanel (MainComponent& e) override { return base().createSettingsPanel (e); }
+    std::unique_ptr<SettingsPanelView> createSettingsPanel (MainComponent& e) override { return base().createSettingsPanel (e); }
     std::unique_ptr<ExportProgressView> createExportProgressView (juce::Component& e, double& progress) override
     {
         return base().createExportProgressView (e, progress);

@@ -168,9 +168,11 @@ TEST_F (EditorOverlays, ASecondPreviewStartIsIgnoredAndAStopWithin300MsPlaysNoth
     e.startPreviewRendering (0, 10, 50, true);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_TRUE (e.isPreviewPlaying());
+    EXPECT_TRUE (e.isNotePreviewPlaying()) << "what the track panel asks before it starts another";
     EXPECT_EQ (e.getPreviewTrack(), 0);
     e.stopPreviewRendering();
     EXPECT_FALSE (e.isPreviewPlaying());
+    EXPECT_FALSE (e.isNotePreviewPlaying());
 }
 
 TEST_F (EditorOverlays, APendingPreviewStepOfADestroyedEditorDoesNothing)

@@ -524,6 +524,52 @@ TEST_F (EditorProject, WaitingTransferTracksAreFoundOneByOneAndDiscardKeepsTheir
     EXPECT_TRUE (editor.getInformationWindows().empty());
 }
 
+TEST_F (EditorProject, OverlappingClipsSavedAndReopenedCoverTheSameFrames)
+{
+    // A plug-in document of one analysed take placed twice, the second time half a second later.
+    const auto take = folder.getChildFile ("take.wav");
+    writeWav (take, sungLine ({ { 220.0, 0.2, 0.6 } }, 44100.0, 1.0), 44100.0);
+    auto analysed = makeEditor();
+    ASSERT_TRUE (openFile (*analysed, take, false));
+    analyse (*analysed);
+    auto record = analysed->gatherProjectRecord();
+    ASSERT_EQ (record->clips.count (0), 1u);
+    record->documentId = juce::Uuid().toString().toLowerCase();
+    record->sourceAudioPath = {};
+    record->trackSection.tracks.push_back (record->trackSection.tracks[0]);
+    record->trackSection.tracks[1].trackId = 1;
+    auto& later = record->clips[1] = record->clips[0];
+    later.position += 0.5;
+    later.endTime += 0.5;
+    later.hostEndTime += 0.5;
+    later.name = "Clip 2";
+    const auto placed = folder.getChildFile ("placed.hrp");
+    ASSERT_TRUE (writeProjectFile (placed, *record).wasOk());
+
+    // The state before saving: the first clip brought on top from the clip-order menu, which
+    // covers the frames of the second where the two overlap.
+    PluginBase before (nullptr, settings.get());
+    ASSERT_TRUE (openFile (before.editor, placed, false));
+    before.editor.getTrackPanel().changeClipOrder (0, true);
+    const auto& arrangement = before.editor.getArrangement();
+    ASSERT_EQ (arrangement.clips.size(), 2u);
+    const auto covered = arrangement.getClip (1)->hiddenRanges;
+    ASSERT_FALSE (covered.empty());
+    EXPECT_TRUE (arrangement.getClip (0)->hiddenRanges.empty());
+    const auto hiddenNotes = before.editor.getTrackPanel().noteHidden;
+    ASSERT_NE (std::find (hiddenNotes.begin(), hiddenNotes.end(), true), hiddenNotes.end());
+
+    const auto saved = folder.getChildFile ("saved.hrp");
+    saveProject (before.editor, saved);
+    PluginBase after (nullptr, settings.get());
+    ASSERT_TRUE (openFile (after.editor, saved, false));
+    const auto& reopened = after.editor.getArrangement();
+    ASSERT_EQ (reopened.clips.size(), 2u);
+    EXPECT_EQ (reopened.getClip (1)->hiddenRanges, covered);
+    EXPECT_TRUE (reopened.getClip (0)->hiddenRanges.empty());
+    EXPECT_EQ (after.editor.getTrackPanel().noteHidden, hiddenNotes);
+}
+
 TEST_F (EditorProject, OpenInformationWindowsStayCentredWhenTheEditorIsResized)
 {
     auto editor = makeEditor();

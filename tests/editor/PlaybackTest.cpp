@@ -309,7 +309,7 @@ TEST_F (Playback, TheCallbackReturnsWhileTheMessageThreadHoldsThePlaybackOrDocum
     EXPECT_TRUE (holdsRamp (out, 0, 256, 0, 1.0f));
 }
 
-TEST (PlaybackPlugIn, TheRealTimeBudgetSilencesTheBlockButAnOfflineRenderWaits)
+TEST (PlaybackPlugIn, ARealTimeBlockThatRunsShortIsSilencedAtOnceButAnOfflineRenderWaits)
 {
     auto settings = makeSettings();
     PluginBase base (nullptr, settings.get());
@@ -326,15 +326,14 @@ TEST (PlaybackPlugIn, TheRealTimeBudgetSilencesTheBlockButAnOfflineRenderWaits)
     }
     editor.setPlaying (true);
 
-    // Real time: 512 / 48000 x 1000 x 0.9 - 2 = 7.6 ms, then the block is silenced.
+    // Real time: the host's period is shared with every other plug-in, so the block does not
+    // wait for the render step (it leaves its signal untouched): it is silenced and counted.
     juce::AudioBuffer<float> out (2, 512);
     for (int c = 0; c < 2; ++c)
         juce::FloatVectorOperations::fill (out.getWritePointer (c), 0.3f, 512);
-    auto t0 = std::chrono::steady_clock::now();
+    player->dataReady.signal();
     editor.renderTracks (juce::AudioSourceChannelInfo (&out, 0, 512), nullptr, 0, 0);
-    const double took = elapsedMs (t0);
-    EXPECT_GE (took, 7.0);
-    EXPECT_LT (took, 7.6 + 6.0);
+    EXPECT_TRUE (player->dataReady.wait (0));
     EXPECT_TRUE (isSilent (out, 0, 512));
     EXPECT_EQ (editor.getPlaybackCounters().underruns.load(), 1);
 
@@ -346,7 +345,7 @@ TEST (PlaybackPlugIn, TheRealTimeBudgetSilencesTheBlockButAnOfflineRenderWaits)
         appendRamp (*player, produced, 512);
     });
     out.clear();
-    t0 = std::chrono::steady_clock::now();
+    const auto t0 = std::chrono::steady_clock::now();
     editor.renderTracks (juce::AudioSourceChannelInfo (&out, 0, 512), nullptr, 0, 0);
     producer.join();
     EXPECT_GE (elapsedMs (t0), 25.0);

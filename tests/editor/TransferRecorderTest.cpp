@@ -125,6 +125,78 @@ TEST (TransferRecorder, TheFileHoldsTheFedSamplesFromHostZeroOn)
     }
 }
 
+TEST (TransferRecorder, AFirstBlockAtZeroIsPlacedByTheBlockAfterIt)
+{
+    // The positions as a host reports them through the VST3 wrapper, which clamps a pre-roll's
+    // to 0: after a locate to 0 the host pre-rolls ceil((output + input latency) / block) blocks
+    // and runs the track output latency ahead of that. `before` is how many of the fed samples
+    // lie before host sample 0; the file holds the fed samples from there on.
+    struct Case { const char* what; std::vector<std::pair<int64_t, int>> blocks; int before; };
+    const Case cases[] {
+        { "block 1024, output latency 272: one block from -752",
+          { { 0, 1024 }, { 272, 1024 }, { 1296, 1024 }, { 2320, 1024 } }, 752 },
+        { "block 256, output latency 272: one block from -240",
+          { { 0, 256 }, { 16, 256 }, { 272, 256 }, { 528, 256 }, { 784, 256 } }, 240 },
+        { "the pre-roll's block split at 0 (a plug-in's latency after this one)",
+          { { 0, 752 }, { 0, 272 }, { 272, 1024 }, { 1296, 1024 } }, 752 },
+        { "input latency 1000, output latency 272: two blocks from -1776",
+          { { 0, 1024 }, { 0, 1024 }, { 272, 1024 }, { 1296, 1024 } }, 1776 },
+        { "no pre-roll: the first block begins at 0", { { 0, 512 }, { 512, 512 }, { 1024, 512 } }, 0 },
+        { "a jump past the first block's end: taken at its word", { { 0, 512 }, { 4096, 512 } }, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        RecorderFixture f;
+        f.recorder.onFinished = [&f] (const juce::File& file) { f.finished = file; };
+        ASSERT_TRUE (f.recorder.arm (f.folder, 2));
+
+        int total = 0;
+        for (const auto& b : c.blocks)
+            total += b.second;
+        std::mt19937 random (3);
+        juce::AudioBuffer<float> fed (2, total);
+        fillNoise (fed, random);
+        int done = 0;
+        for (const auto& [position, n] : c.blocks)
+        {
+            juce::AudioBuffer<float> block (2, n);
+            for (int ch = 0; ch < 2; ++ch)
+                block.copyFrom (ch, 0, fed, ch, done, n);
+            f.recorder.recordBlock (block, f.block (position, n));
+            EXPECT_TRUE (f.recorder.isRecording());
+            done += n;
+        }
+        f.recorder.requestFinish();
+        ASSERT_TRUE (waitFor ([&] { return f.finished != juce::File(); }));
+        EXPECT_EQ (f.recorder.getStartPosition(), 0);
+
+        auto reader = f.readBack (f.finished);
+        ASSERT_NE (reader, nullptr);
+        ASSERT_EQ (reader->lengthInSamples, total - c.before);
+        juce::AudioBuffer<float> back (2, total - c.before);
+        reader->read (&back, 0, total - c.before, 0, true, true);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < back.getNumSamples(); ++i)
+                ASSERT_EQ (back.getSample (ch, i), fed.getSample (ch, i + c.before)) << ch << " " << i;
+    }
+}
+
+TEST (TransferRecorder, AFirstBlockAtZeroThatNoBlockFollowsWritesNothing)
+{
+    RecorderFixture f;
+    f.recorder.onFinished = [&f] (const juce::File& file) { f.finished = file; };
+    ASSERT_TRUE (f.recorder.arm (f.folder, 1));
+    juce::AudioBuffer<float> block (1, 512);
+    block.clear();
+    f.recorder.recordBlock (block, f.block (0, 512));
+    f.recorder.requestFinish();   // the host stopped: where the block began is never known
+    f.recorder.finish();
+    EXPECT_FALSE (f.recorder.isArmed());
+    EXPECT_EQ (f.finished, juce::File());
+    EXPECT_EQ (f.folder.getNumberOfChildFiles (juce::File::findFiles), 0);
+}
+
 TEST (TransferRecorder, ATakeRecordsItsOpeningTempoThenOneRecordPerChangeAndHighRatesMeterByLargerHops)
 {
     RecorderFixture f;
@@ -168,8 +240,9 @@ TEST (TransferRecorder, AFileThatCannotBeMadeDisarmsAndIsReportedOnce)
     juce::AudioBuffer<float> block (2, 256);
     block.clear();
     f.recorder.recordBlock (block, f.block (0, 256));
+    f.recorder.recordBlock (block, f.block (256, 256));   // places the first block: the file is made
     ASSERT_TRUE (waitFor ([&] { return ! f.recorder.isArmed() && f.problems > 0; }));
-    for (int i = 1; i < 50; ++i)
+    for (int i = 2; i < 50; ++i)
         f.recorder.recordBlock (block, f.block (i * 256, 256));   // nothing is tried again
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
 

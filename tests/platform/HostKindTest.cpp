@@ -20,6 +20,8 @@ TEST (HostKind, NamedChecksAndTheHostNameGiveTheKind)
         { { false, false, false, "C:/Program Files/LUNA/luna.exe" }, HostKind::luna },
         { { false, false, false, "/opt/lunatic/lunatic" }, HostKind::other },
         { { false, false, false, "/usr/bin/ardour7" }, HostKind::other },
+        { { false, false, false, "/usr/lib/ardour7/ardour-7.3.0~ds0", false, false, false, true }, HostKind::ardour },
+        { { false, false, false, "/usr/lib/ardour7/luasession" }, HostKind::ardour },
         { { false, false, false, "/Applications/Digital Performer.app", true }, HostKind::digitalPerformer },
         { { false, false, false, "/opt/Steinberg/Nuendo", false, false, true }, HostKind::cubaseOrNuendo },
         { { false, false, false, "" }, HostKind::other },

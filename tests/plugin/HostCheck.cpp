@@ -120,6 +120,35 @@ int runHostCheck (const juce::File& bundle)
     if (state.isEmpty())
         return fail ("the plug-in stored an empty state");
 
+    // A host that asks for mono in and out (a mono track) gets it through the wrapper, and the
+    // unedited plug-in leaves the track's signal as it was.
+    {
+        auto mono = createInstance (format, description, 48000.0, 512);
+        if (mono == nullptr)
+            return fail ("mono instance");
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (juce::AudioChannelSet::mono());
+        layout.outputBuses.add (juce::AudioChannelSet::mono());
+        if (! mono->setBusesLayout (layout) || mono->getTotalNumInputChannels() != 1
+            || mono->getTotalNumOutputChannels() != 1)
+            return fail ("the plug-in refused a mono track's layout");
+        mono->prepareToPlay (48000.0, 512);
+        juce::AudioBuffer<float> buffer (1, 512), fed (1, 512);
+        juce::MidiBuffer midi;
+        for (int block = 0; block < 100; ++block)
+        {
+            for (int i = 0; i < 512; ++i)
+                fed.setSample (0, i, random.nextFloat() * 2.0f - 1.0f);
+            buffer.makeCopyOf (fed);
+            mono->processBlock (buffer, midi);
+            for (int i = 0; i < 512; ++i)
+                if (buffer.getSample (0, i) != fed.getSample (0, i))
+                    return fail ("a mono track's signal changed at block " + juce::String (block) + ", sample " + juce::String (i));
+        }
+        mono->releaseResources();
+        std::cout << "mono in and out: the signal passes as it was" << std::endl;
+    }
+
     auto restored = createInstance (format, description, 44100.0, 512);
     if (restored == nullptr)
         return fail ("second instance");

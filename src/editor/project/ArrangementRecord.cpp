@@ -95,7 +95,10 @@ void applyToArrangement (ProjectRecord& record, Arrangement& arrangement, const 
     arrangement.referenceFrequency = record.referenceFrequency;
     arrangement.loadedFromProject = true;
 
+    // The overlap data and the covered frames of every clip, stacked as the model stacks clips it
+    // has not been told otherwise about: the clip that starts first on top.
     arrangement.updateClips();
+    arrangement.updateHiddenRanges();
     arrangement.updateMaxSourceAmplitude();
 }
 

@@ -24,7 +24,9 @@ void gatherArrangement (const Arrangement& arrangement, ProjectRecord& record, b
 /** Replaces the arrangement's content with the record's: the model starts afresh, takes the
     analyses (moved out of the record) and the clips, of which those whose id is in waitingIds
     (tracks whose audio is missing) go to the waiting clips; then the timelines, the tempo and
-    the reference frequency, and the model's derived data is rebuilt. A host-bound arrangement
+    the reference frequency, and the model's derived data is rebuilt (the overlaps and each clip's
+    covered frames, the clip that starts first on top: the stacking order is not stored). A
+    host-bound arrangement
     keeps its analyses and clips (the host document's). */
 void applyToArrangement (ProjectRecord& record, Arrangement& arrangement, const std::set<int32_t>& waitingIds);
 

@@ -100,6 +100,9 @@ PluginEditor::~PluginEditor()
 
 uint64_t PluginEditor::getDocumentKey() const
 {
+    // A bound window shows its host document's tracks, whose switcher is the document's.
+    if (auto* document = processor.getExtension().documentController)
+        return document->getProjectKey();
     if (auto* track = processor.getOwnTrack())
         return track->getDocumentKey();
     return 0;
@@ -342,9 +345,15 @@ void PluginEditor::moveTrackToThisEditor (MainComponent* editor, bool force)
 
     if (trackEditor != nullptr)
     {
-        // The new editor takes over the view of the one it replaces.
-        trackEditor->prepareToLeaveWindow();
-        editor->applyViewState (MainComponent::captureViewState (*trackEditor));
+        // The new editor takes over the view of the one it replaces, except between two tracks of
+        // the window's host document: each of those keeps its own zoom, scroll and mode.
+        auto* manager = MainComponentManager::getInstance();
+        if (manager == nullptr || manager->isRegistered (trackEditor))
+        {
+            trackEditor->prepareToLeaveWindow();
+            if (! isHostDocumentTrack (*trackEditor))
+                editor->applyViewState (MainComponent::captureViewState (*trackEditor));
+        }
         if (trackEditor->getParentComponent() == this)
         {
             removeChildComponent (trackEditor);

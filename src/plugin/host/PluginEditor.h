@@ -32,8 +32,9 @@ public:
     MainComponent* getOpenedWithEditor() const override { return openedWithEditor; }
     void releaseShownEditor() override;
     /** Shows another track's editor here, carrying the view of the editor shown before over to
-        it. Refused when this window shows one already, unless forced, in Digital Performer and
-        LUNA, or under the standalone wrapper. */
+        it unless both are tracks of this window's host document. Refused when this window shows
+        one already, unless forced, in Digital Performer and LUNA, or under the standalone
+        wrapper. */
     void moveTrackToThisEditor (MainComponent* editor, bool force) override;
     bool isStandaloneWrapper() const override;
     void setMouseAway (bool away) override { mouseAway = away; }
@@ -41,6 +42,9 @@ public:
     void hideTooltip() override { toolTip.hideTip(); }
     /** The fallback track of the bound host document (PluginEditorHostDocument.cpp). */
     MainComponent* findHostDocumentFallback (MainComponent& leaving) override;
+    /** Whether the editor is one of the tracks of the host document that this window's view is
+        bound to (PluginEditorHostDocument.cpp). */
+    bool isHostDocumentTrack (const MainComponent& editor) const;
 
     void paint (juce::Graphics& g) override;
     void paintOverChildren (juce::Graphics& g) override;
@@ -56,8 +60,10 @@ public:
 
     const juce::String& getMessage() const noexcept { return message; }
     juce::Button& getSwitcherButton() noexcept { return switcherButton; }
-    /** The document key of the window: its own track's. */
+    /** The document key of the window: its host document's when the instance is bound to one,
+        else its own track's, else 0. */
     uint64_t getDocumentKey() const;
+    const ToolTip& getToolTip() const noexcept { return toolTip; }
 
     /** Loads a dropped MIDI file as the editor's MIDI reference: through the editor's side bar,
         unless replaced. */
@@ -83,7 +89,18 @@ private:
     MainComponent* const openedWithEditor;
     bool mouseAway = false;
     TrackChooserButton switcherButton;
-    ToolTip toolTip { this };
+
+    /** The window's tooltips follow "Show Tooltips" of the track editor it shows now. */
+    class WindowToolTip final : public ToolTip
+    {
+    public:
+        explicit WindowToolTip (PluginEditor& w) : ToolTip (&w), window (w) {}
+
+    private:
+        TooltipEditor* getTooltipEditor() const override { return window.trackEditor; }
+        PluginEditor& window;
+    };
+    WindowToolTip toolTip { *this };
     juce::Point<int> dragPosition { -1, -1 };
     bool dragAccepted = false;
     juce::String message;

@@ -5,6 +5,8 @@
 #include "plugin/host/PluginProcessor.h"
 #include "plugin/host/document/ARADocumentController.h"
 
+#include <algorithm>
+
 namespace harlune
 {
 
@@ -14,6 +16,15 @@ MainComponent* PluginEditor::findHostDocumentFallback (MainComponent& leaving)
     if (extension.documentController == nullptr || extension.editorView == nullptr)
         return nullptr;
     return extension.documentController->fallbackEditorFor (leaving);
+}
+
+bool PluginEditor::isHostDocumentTrack (const MainComponent& editor) const
+{
+    const auto& extension = processor.getExtension();
+    if (extension.documentController == nullptr || extension.editorView == nullptr)
+        return false;
+    const auto editors = extension.documentController->getTrackEditors();
+    return std::find (editors.begin(), editors.end(), &editor) != editors.end();
 }
 
 } // namespace harlune

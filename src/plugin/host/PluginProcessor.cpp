@@ -68,6 +68,14 @@ void PluginProcessor::releaseResources()
 bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto& output = layouts.getMainOutputChannelSet();
+    const auto& input = layouts.getMainInputChannelSet();
+    // Ardour hands over the channels the plug-in had when it was made, whatever layout it asked
+    // for since (on a mono track with strict I/O it asks for a stereo input with a mono output,
+    // then passes two output channels), and the framework's VST3 wrapper clears the whole output
+    // of a block whose channels do not match the layout. There the pair stays stereo, and
+    // Ardour takes the channel it wants.
+    if (hostKind == HostKind::ardour)
+        return input == juce::AudioChannelSet::stereo() && output == juce::AudioChannelSet::stereo();
     return output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo();
 }
 
@@ -94,7 +102,10 @@ void PluginProcessor::applyTrackProperties (const HostTrackProperties& given)
     {
         ownTrack->setHostTrackName (given.name);
         if (given.orderIndex != -1 && given.orderIndex != ownTrack->orderIndex)
+        {
             ownTrack->orderIndex = given.orderIndex;
+            ownTrack->ownOrderIndex = false;
+        }
         if ((given.colour >> 24) != 0 && (int32_t) given.colour != ownTrack->hostTrackColour)
         {
             ownTrack->hostTrackColour = (int32_t) given.colour;
@@ -129,6 +140,48 @@ void PluginProcessor::applyStoredProperties (PluginBase& track)
         track.orderIndex = index;
 
     track.setHostTrackId (stored.identifier);
+    if (track.orderIndex == -1)
+        numberOwnTrack (track);
+}
+
+std::vector<PluginBase*> PluginProcessor::ownTracksOfDocument (uint64_t documentKey)
+{
+    std::vector<PluginBase*> tracks;
+    if (auto* manager = MainComponentManager::getInstance())
+        for (auto* editor : manager->getEditors())
+            if (auto* base = editor->getPluginBase();
+                base != nullptr && editor->getHostDocumentBinding() == nullptr && base->getDocumentKey() == documentKey)
+                tracks.push_back (base);
+    return tracks;
+}
+
+void PluginProcessor::numberOwnTrack (PluginBase& track)
+{
+    int32_t largest = -1;
+    for (auto* other : ownTracksOfDocument (track.getDocumentKey()))
+        if (other != &track)
+            largest = std::max (largest, other->orderIndex);
+    track.orderIndex = largest + 1;
+    track.ownOrderIndex = true;
+}
+
+void PluginProcessor::takeStoredNumber (PluginBase& track, int32_t number)
+{
+    // The host's numbers stand; a stored number is taken once.
+    if (! track.ownOrderIndex || track.orderIndexRestored)
+        return;
+    track.orderIndexRestored = true;
+    if (number == track.orderIndex)
+        return;
+    for (auto* other : ownTracksOfDocument (track.getDocumentKey()))
+    {
+        if (other == &track || other->orderIndex != number)
+            continue;
+        if (! other->ownOrderIndex || other->orderIndexRestored)
+            return;   // that number is another's for good: the track keeps the one it was given
+        other->orderIndex = track.orderIndex;
+    }
+    track.orderIndex = number;
 }
 
 int32_t PluginProcessor::largestRegisteredOrderIndex()

@@ -25,7 +25,14 @@ namespace harlune
 
     Stored state, inside one serialization container (mode word, digest, deflated payload): the
     track's document payload, its 13-byte switcher state, then, for an own track, its time map's
-    tempo list (model/TempoListStream.h).
+    tempo list (model/TempoListStream.h) and its number (InstanceNumberStream.h).
+
+    Track numbers: the framework's wrapper gives no order index, so an own track numbers itself
+    when it is made (one more than the largest number among its document's own tracks) and keeps
+    that number in its stored state. A stored number is taken back on reload; when another track
+    holds it only because it was numbered before its own state arrived, the two exchange numbers,
+    and when another track's stored state gave it the same number (a copied instance), the new
+    track keeps the number it was given.
 
     Threads:
     - message thread: construction, destruction, createEditor, ensureOwnTrack,
@@ -101,9 +108,15 @@ public:
         int64_t rawSamplePosition = 0;  // negative during a pre-roll
         double time = 0.0, quarters = 0.0, loopStart = 0.0, loopEnd = 0.0;
         bool looping = false, playing = false;
+        /** The block is reported at sample 0 but its musical position lies before 0: a pre-roll
+            block whose sample position the VST3 wrapper clamped. How much of it lies before 0 is
+            known only from the next block's position. */
+        bool startsBeforeZero = false;
     };
-    /** The play head's position, with the defaults for what it leaves out. This build of the
-        framework clamps the host's position at 0, so the raw position is the clamped one. */
+    /** The play head's position, with the defaults for what it leaves out. The framework's VST3
+        wrapper clamps the host's sample position (and the time in seconds) at 0, so the raw
+        position is the clamped one there; its musical position is passed unclamped, and a
+        negative one at sample 0 marks a pre-roll block (startsBeforeZero). */
     HostPosition readHostPosition();
 
     /** The own-track block (processBlock without a host document) for a given position. */
@@ -119,6 +132,15 @@ public:
         is already pending. A placed player that follows the host is left alone: it is moved only
         when the host jumps. Caller holds the player's lock. Audio thread. */
     static bool needsHostPosition (const TrackPlayer& player) noexcept;
+    /** Where a placed player that waits before its clip is placed again, in output samples; -1
+        when it stays. A player placed before its clip (playback started before a take) is left
+        out by the render step until it comes within a host block of the clip, so it is placed
+        there once the host has come within a quarter of a second of that point: the render
+        step then queues the clip's first blocks before the host reaches them. A host already
+        past that point takes the player to its own position. Caller holds the player's lock.
+        Audio thread. */
+    static int32_t placeBeforeClip (const TrackPlayer& player, int64_t hostPosition, double outputRate,
+                                    int hostBlock) noexcept;
 
     //==============================================================================================
     // A host document's blocks (PluginProcessorHostPlayback.cpp; audio thread)
@@ -150,13 +172,22 @@ public:
     PluginBase* findHostDocumentStateTrack();
 
 private:
+    friend struct PluginProcessorProbe;
+
     void timerCallback() override;
-    /** Step 4 of the own-track block: players that are not placed, or that have drifted from the
-        host, ask for the host's position. */
+    /** Step 4 of the own-track block: players that are not placed ask for the host's position,
+        and while the host plays, players that wait before their clip are placed ahead of it as
+        it nears them (a stopped editor would take the request on the audio thread itself). */
     void resynchronisePlayers (MainComponent& editor, const HostPosition& position);
     void applyStoredProperties (PluginBase& track);
     /** The largest order index among the tracks of the registered editors; -1 when none has one. */
     static int32_t largestRegisteredOrderIndex();
+    /** The own tracks of the registered editors under the document key. */
+    static std::vector<PluginBase*> ownTracksOfDocument (uint64_t documentKey);
+    /** A track that the host gives no number numbers itself. */
+    static void numberOwnTrack (PluginBase& track);
+    /** The number from the track's stored state (see the class comment). */
+    static void takeStoredNumber (PluginBase& track, int32_t number);
     /** The track's views show its new colour, and every editor's reference tracks follow. */
     static void announceColourChange (PluginBase& track);
     static void updateEveryReferenceTrack();
@@ -179,8 +210,9 @@ private:
     /** The host-position bookkeeping of one block's regions of an editor. */
     void renderHostRegions (int numSamples, const HostPosition& position, MainComponent& editor,
                             const uint64_t* regionKeys, int numKeys);
-    /** The editor's record among the host document's, made in a free slot when it has none;
-        null when every slot is taken (then its blocks keep no bookkeeping). */
+    /** The editor's record among the host document's, made in a free slot when it has none; a
+        slot whose editor has gone is free again. Null when every slot is held by a live editor
+        (then its blocks keep no bookkeeping). */
     TrackUseRecord* findHostTrackUse (const MainComponent& editor) noexcept;
 
     const HostKind hostKind;

@@ -52,6 +52,7 @@ PluginProcessor::HostPosition PluginProcessor::readHostPosition()
     }
     p.looping = info->getIsLooping();
     p.playing = info->getIsPlaying();
+    p.startsBeforeZero = p.rawSamplePosition == 0 && p.quarters < 0.0;
     return p;
 }
 
@@ -156,10 +157,13 @@ void PluginProcessor::processOwnTrack (juce::AudioBuffer<float>& buffer, const H
     //    advancing in the scratch buffer and the host's signal passes. A busy range lock counts
     //    as outside every range. Either way only the block's samples from host sample 0 on are
     //    rendered: through a pre-roll the track waits at 0, where its requests place it, and
-    //    reaches the timeline's start in step with the host.
+    //    reaches the timeline's start in step with the host. A clamped pre-roll block, which
+    //    says only that it begins before 0, renders nothing; the block after it starts where the
+    //    track stands, at its true place.
     const double blockSeconds = numSamples / preparedRate;
-    const int skip = position.rawSamplePosition < 0
-                         ? (int) std::min<int64_t> (-position.rawSamplePosition, numSamples) : 0;
+    const int skip = position.startsBeforeZero ? numSamples
+                   : position.rawSamplePosition < 0 ? (int) std::min<int64_t> (-position.rawSamplePosition, numSamples)
+                                                    : 0;
     bool busy = false;
     const bool inside = editor.hasProcessingRegionIn (std::max (0.0f, (float) position.time),
                                                       (float) (position.time + blockSeconds), busy);
@@ -198,29 +202,53 @@ bool PluginProcessor::needsHostPosition (const TrackPlayer& player) noexcept
     return ! player.pendingRequest.pending.load() && ! player.positioned;
 }
 
+int32_t PluginProcessor::placeBeforeClip (const TrackPlayer& player, int64_t hostPosition, double outputRate,
+                                          int hostBlock) noexcept
+{
+    if (! player.positioned || player.pendingRequest.pending.load() || outputRate <= 0.0)
+        return -1;
+    // The render step's margin: a host block before the clip, in track samples.
+    const double ratio = outputRate / player.sampleRate;
+    const int margin = (int) std::ceil ((double) hostBlock / ratio);
+    if (player.renderPosition >= player.clipStart - margin)
+        return -1;
+    const auto marginStart = (int64_t) std::ceil ((double) (player.clipStart - margin) * ratio);
+    const auto ahead = (int64_t) std::lround (0.25 * outputRate);
+    if (hostPosition + ahead < marginStart || hostPosition >= (int64_t) std::floor ((double) player.clipEnd * ratio))
+        return -1;
+    return (int32_t) std::max (hostPosition, marginStart);
+}
+
 void PluginProcessor::resynchronisePlayers (MainComponent& editor, const HostPosition& position)
 {
     // The tracks are looked at under the playback lock, which is only tried, and each player under
     // its own, also only tried: a busy one is looked at again with the next block.
-    std::array<int32_t, 16> ids;
+    std::array<std::pair<int32_t, int32_t>, 16> requests;   // track id, position
     size_t count = 0;
+    const auto clamped = (int32_t) std::max<int64_t> (0, position.samplePosition);
     {
         const juce::GenericScopedTryLock<juce::CriticalSection> sl (editor.getPlaybackLock());
         if (! sl.isLocked())
             return;
         for (auto& [id, player] : editor.getTrackPlayers())
         {
-            if (count == ids.size())
+            if (count == requests.size())
                 break;
             const juce::GenericScopedTryLock<juce::CriticalSection> pl (player->lock);
-            if (pl.isLocked() && needsHostPosition (*player))
-                ids[count++] = id;
+            if (! pl.isLocked())
+                continue;
+            if (needsHostPosition (*player))
+                requests[count++] = { id, clamped };
+            else if (const auto at = position.playing ? placeBeforeClip (*player, clamped, editor.getOutputSampleRate(),
+                                                                         editor.getHostBlockLength())
+                                                      : -1;
+                     at >= 0)
+                requests[count++] = { id, at };
         }
     }
 
-    const auto clamped = (int32_t) std::max<int64_t> (0, position.samplePosition);
     for (size_t i = 0; i < count; ++i)
-        editor.requestPlayPosition (0, ids[i], clamped);
+        editor.requestPlayPosition (0, requests[i].first, requests[i].second);
 }
 
 bool PluginProcessor::hostPositionJumped (const TrackUseRecord& use, const HostPosition& position,
@@ -229,6 +257,10 @@ bool PluginProcessor::hostPositionJumped (const TrackUseRecord& use, const HostP
     const auto p = (int32_t) position.rawSamplePosition;
     const int64_t distance = std::llabs ((int64_t) p - (int64_t) use.expectedPosition);
     if (distance <= jumpTolerance || (p == use.lastPosition && ! position.playing))
+        return false;
+    // After a clamped pre-roll block, which began somewhere before 0, the next block may begin
+    // anywhere from 0 to that block's length.
+    if (use.lastStartedBeforeZero && p >= 0 && (int64_t) p <= (int64_t) use.expectedPosition + jumpTolerance)
         return false;
     if (p >= 0 && use.lastPosition != 0 && (! isLogicHost() || p < use.expectedPosition))
         editor.getTransferRecorder().requestFinish();
@@ -250,6 +282,7 @@ void PluginProcessor::renderTrackRegion (int numSamples, const HostPosition& pos
     use->lastRegions.clear();   // no host regions in own-track mode
     use->lastPosition = p;
     use->expectedPosition = numSamples + p;
+    use->lastStartedBeforeZero = position.startsBeforeZero;
 }
 
 } // namespace harlune

@@ -207,9 +207,24 @@ TrackUseRecord* PluginProcessor::findHostTrackUse (const MainComponent& editor) 
     for (int i = 0; i < numHostTrackUses; ++i)
         if (hostTrackUses[(size_t) i].first == &editor)
             return &hostTrackUses[(size_t) i].second;
-    if (numHostTrackUses == (int) hostTrackUses.size())
-        return nullptr;
-    auto& slot = hostTrackUses[(size_t) numHostTrackUses++];
+
+    // A full pool takes back the slot of an editor whose track has gone (only its address is
+    // compared, never followed).
+    int free = numHostTrackUses;
+    if (free == (int) hostTrackUses.size())
+    {
+        free = -1;
+        for (int i = 0; i < numHostTrackUses && free < 0; ++i)
+            if (LiveEditors::isKnownGone (hostTrackUses[(size_t) i].first))
+                free = i;
+        if (free < 0)
+            return nullptr;
+    }
+    else
+    {
+        ++numHostTrackUses;
+    }
+    auto& slot = hostTrackUses[(size_t) free];
     slot.first = &editor;
     slot.second = TrackUseRecord {};
     return &slot.second;

@@ -5,12 +5,23 @@
 #include "editor/TrackSwitcher.h"
 #include "foundation/SerializationStreams.h"
 #include "model/TempoListStream.h"
+#include "plugin/host/InstanceNumberStream.h"
 #include "plugin/host/MessageThreadScope.h"
 #include "plugin/host/PluginStateReader.h"
 #include "model/TimeMapRegistry.h"
 
 namespace harlune
 {
+
+namespace
+{
+    void writeNumber (const PluginBase& track, juce::OutputStream& out)
+    {
+        // Every own track has its number by the time it is stored.
+        if (track.orderIndex >= 0)
+            writeInstanceNumber (out, track.orderIndex);
+    }
+}
 
 void PluginProcessor::getStateInformation (juce::MemoryBlock& destination)
 {
@@ -56,11 +67,15 @@ bool PluginProcessor::writeState (juce::OutputStream& out)
         if (auto* map = registry.findTimeMap (track.timeMapKey))
         {
             writeTempoList (out, *map);
+            writeNumber (track, out);
             return true;
         }
     }
-    const juce::ScopedWriteLock wl (registry.getLock());
-    writeTempoList (out, registry.getOrCreateTimeMap (track.timeMapKey));
+    {
+        const juce::ScopedWriteLock wl (registry.getLock());
+        writeTempoList (out, registry.getOrCreateTimeMap (track.timeMapKey));
+    }
+    writeNumber (track, out);
     return true;
 }
 
@@ -127,6 +142,12 @@ void PluginProcessor::applyState (const void* data, size_t size)
     juce::MemoryInputStream rest (state.rest, false);
     TrackSwitcher::get().readTrackState (track.getDocumentKey(), track.editor, rest);
     track.readTempoRecords (rest);
+    // A state written before the number was kept ends here: the track keeps the one it was given.
+    if (const auto number = readInstanceNumber (rest))
+    {
+        takeStoredNumber (track, *number);
+        TrackSwitcher::get().relayoutFor (track.getDocumentKey());
+    }
 }
 
 void PluginProcessor::markUnreadState (PluginBase& track, bool damaged, bool newer)

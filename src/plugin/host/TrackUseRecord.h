@@ -41,6 +41,7 @@ struct TrackUseRecord
     int32_t expectedPosition = std::numeric_limits<int32_t>::min();   // host sample of the next block
     int32_t lastPosition = std::numeric_limits<int32_t>::min();       // host sample of the last block
     bool lastPlaying = false;
+    bool lastStartedBeforeZero = false;   // the last block was a clamped pre-roll block at 0
     RegionKeySet lastRegions;   // host playback regions of the last block
 };
 

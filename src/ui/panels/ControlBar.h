@@ -76,6 +76,7 @@ public:
     juce::Button& getPlayButton() noexcept { return playButton; }
     juce::Button& getForwardButton() noexcept { return forwardButton; }
     juce::Button& getCycleButton() noexcept { return cycleButton; }
+    const juce::Button& getCycleButton() const noexcept { return cycleButton; }
     juce::Button& getRecordButton() noexcept { return recordButton; }
     const juce::Button& getRecordButton() const noexcept { return recordButton; }
     juce::Button& getSideBarButton() noexcept { return sideBarButton; }

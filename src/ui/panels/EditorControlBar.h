@@ -44,6 +44,8 @@ public:
     bool isPlayButtonOn() const override { return bar.isPlayButtonOn(); }
     void setPlayButton (bool on) override { bar.getPlayButton().setToggleState (on, juce::dontSendNotification); }
     void setCycleButton (bool on) override { bar.getCycleButton().setToggleState (on, juce::dontSendNotification); }
+    /** The framework's enablement already counts the button's parents. */
+    bool isCycleButtonEnabled() const override { return bar.getCycleButton().isEnabled(); }
     void setRecordButton (bool on) override { bar.getRecordButton().setToggleState (on, juce::dontSendNotification); }
     bool isRecordButtonOn() const override { return bar.getRecordButton().getToggleState(); }
     void pushOutputLevel (float level) override;

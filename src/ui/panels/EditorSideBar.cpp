@@ -2,6 +2,7 @@
 
 #include "editor/MainComponent.h"
 #include "editor/PluginBase.h"
+#include "ui/panels/PreviewAutoCycleChooser.h"
 
 namespace harlune
 {
@@ -104,6 +105,8 @@ bool EditorSideBar::openBackgroundFile (const juce::File& file)
     backgroundSource = std::move (source);
     editor.setBackgroundReader (backgroundSource->getAudioFormatReader());
     editor.syncBackgroundTrack();
+    // The curve behind the notes is read from a reader of its own, off the message thread.
+    editor.measureBackgroundLevels (opener.open (file));
     return true;
 }
 
@@ -113,11 +116,20 @@ void EditorSideBar::removeBackgroundTrack()
     editor.setBackgroundReader (nullptr);
     editor.getBackgroundTransport().setSource (nullptr);
     backgroundSource.reset();
+    editor.clearBackgroundLevels();
 }
 
 void EditorSideBar::setMainControlValue (int32_t editKind, float value)
 {
     editor.setMainControlValue (editKind, value);
+}
+
+PreviewRangeSettings EditorSideBar::getPreviewRangeSettings() const
+{
+    // The chooser's rows are the track panel's range modes.
+    const auto extensions = sideBar.getPreviewAutoCycleAdd();
+    return { sideBar.getPreviewMode(), sideBar.getAutoCycleMode(), sideBar.getPreviewEditingMode(),
+             firstOfExtensionPair (extensions), secondOfExtensionPair (extensions) };
 }
 
 CycleRange EditorSideBar::getCycleRange() const
@@ -127,6 +139,9 @@ CycleRange EditorSideBar::getCycleRange() const
 
 void EditorSideBar::setCycleBounds (float start, float end)
 {
+    // The time bar's range is the one its listeners copy into the editor: both take the snapped
+    // range, so that the time bar's change message does not bring the old one back.
+    editor.getTimeRuler().setCycleRange ({ start, end });
     auto cycle = editor.getCycleRange();
     cycle.start = start;
     cycle.end = end;

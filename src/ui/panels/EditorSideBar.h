@@ -40,6 +40,7 @@ public:
     void enableDetectedScalesButton() override { sideBar.enableDetectedScalesButton(); }
     bool showsMidiReference() const override { return sideBar.showsMidiReference(); }
     int getDoubleClickSnap() const override { return sideBar.getDoubleClickSnap(); }
+    PreviewRangeSettings getPreviewRangeSettings() const override;
     void loadMidiReferenceFile (const juce::File& file) override { sideBar.loadMidiReferenceFile (file); }
     SideBarProjectState getProjectState() override { return sideBar.getProjectState(); }
     void setProjectState (const SideBarProjectState& state) override { sideBar.setProjectState (state); }
@@ -48,6 +49,7 @@ public:
     void closeDetectedScalesChooser() override { sideBar.closeDetectedScalesChooser(); }
     void closePreviewAutoCycleChooser() override { sideBar.dismissPreviewAutoCycleChooser(); }
     bool isMouseEnterKeyboardFocusOn() const override { return sideBar.mouseEnterKeyboardFocusButton.getToggleState(); }
+    juce::Value* getShowTooltipsValue() override { return &sideBar.getShowTooltipsValue(); }
     void setHostTempo (double bpm, int numerator, int denominator) override;
     void captureViewState (ViewState& state) const override { sideBar.captureViewState (state); }
     void applyViewState (const ViewState& state) override { sideBar.applyViewState (state); }

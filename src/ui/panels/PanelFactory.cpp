@@ -61,8 +61,7 @@ std::unique_ptr<HarmonyPanel> PanelFactory::createHarmonyPane (TrackPanel& track
 std::unique_ptr<OverviewPanelView> PanelFactory::createOverview (MainComponent& editor, TrackPanel& trackPanel,
                                                                  juce::Viewport& trackViewport)
 {
-    juce::ignoreUnused (editor);
-    return std::make_unique<OverviewView> (trackPanel, trackViewport);
+    return std::make_unique<OverviewView> ([&editor] { return recordingLevelsOf (editor); }, trackPanel, trackViewport);
 }
 
 std::unique_ptr<EditorPanel> PanelFactory::createAboutPanel (MainComponent& editor)
@@ -75,7 +74,7 @@ std::unique_ptr<ShortcutsPanelView> PanelFactory::createShortcutsPanel (MainComp
     return std::make_unique<EditorShortcutsPanel> (editor);
 }
 
-std::unique_ptr<EditorPanel> PanelFactory::createSettingsPanel (MainComponent& editor)
+std::unique_ptr<SettingsPanelView> PanelFactory::createSettingsPanel (MainComponent& editor)
 {
     return std::make_unique<SettingsPanel> (editor, editor.getStandaloneProcessor(), editor.getSettingsFile());
 }

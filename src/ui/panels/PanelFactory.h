@@ -5,8 +5,8 @@
 namespace harlune
 {
 
-/** The editor's real panel factory: each create function builds the panel of ui/panels or
-    ui/views where one exists, and the editor's neutral placeholder where none does yet. */
+/** The editor's real panel factory: each create function builds its panel of ui/panels or
+    ui/views over the editor. */
 class PanelFactory final : public EditorPanelFactory
 {
 public:
@@ -26,7 +26,7 @@ public:
                                                  juce::Viewport& trackViewport) override;
     std::unique_ptr<EditorPanel> createAboutPanel (MainComponent& editor) override;
     std::unique_ptr<ShortcutsPanelView> createShortcutsPanel (MainComponent& editor) override;
-    std::unique_ptr<EditorPanel> createSettingsPanel (MainComponent& editor) override;
+    std::unique_ptr<SettingsPanelView> createSettingsPanel (MainComponent& editor) override;
     std::unique_ptr<ExportProgressView> createExportProgressView (juce::Component& editor, double& progress) override;
 };
 

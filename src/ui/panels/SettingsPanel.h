@@ -36,14 +36,14 @@ class MainComponent;
     Threads: message thread only. */
 class SettingsPanel : public juce::Component,
                       public juce::ComponentListener,
-                      public EditorPanel
+                      public SettingsPanelView
 {
 public:
     SettingsPanel (MainComponent& editor, StandaloneProcessor* standaloneProcessor, juce::PropertiesFile& settings);
     ~SettingsPanel() override;
 
     /** Refills the device-type box and, through its change handler, every box below it. */
-    void updateDeviceTypeList();
+    void updateDeviceTypeList() override;
     /** OK and Return: applies the boxes to the device manager, stores "AudioSettings", starts the
         standalone processor's timer with 100 ms, then closes. */
     void applyAndClose();

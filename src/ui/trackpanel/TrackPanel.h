@@ -379,6 +379,10 @@ public:
 
     void undoEditStep (bool scroll);
     void redoEditStep (bool scroll);
+    /** The kind of edit that the next undoEditStep (or redoEditStep) takes back (or brings back)
+        from the pending edit's own history: editPitchDrawing or editOvertoneMagnitude; -1 when
+        that step goes to the document's history instead. */
+    int32_t getPendingEditStepKind (bool isRedo) const;
     int64_t getUndoMemoryUsage() const;
 
     //==============================================================================================

@@ -124,7 +124,8 @@ public:
     virtual bool isRecording() const = 0;
     /** True while a note preview plays. */
     virtual bool isNotePreviewPlaying() const = 0;
-    /** The background track's level curve; values null or empty when no background is loaded. */
+    /** The level curve drawn behind the notes: a transfer recording's while the editor holds one,
+        else the background track's; values null or empty when there is none. */
     virtual BackgroundLevelCurve getBackgroundLevelCurve() const = 0;
     /** True when a MIDI reference file is loaded and the side bar's "Show Midi Reference" is on;
         the notes themselves come from the document's editor (DocumentEditor). */

@@ -4,6 +4,8 @@
 
 #include "ui/trackpanel/TrackPanel.h"
 
+#include "model/EditRecord.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -87,6 +89,20 @@ void TrackPanel::redoEditStep (bool scroll)
         layoutPitchDrawPoints();
         layoutEditControlBars();
     }
+}
+
+int32_t TrackPanel::getPendingEditStepKind (bool isRedo) const
+{
+    // The same choice as undoEditStep and redoEditStep make: undo takes the pending history back
+    // first, redo brings the document's steps back first.
+    if (isRedo && arrangement.getUndoIndex() + 1 < arrangement.getNumUndoSteps())
+        return -1;
+    const auto acts = [isRedo] (int index, size_t size) { return isRedo ? index < (int) size - 1 : index >= 0; };
+    if (editMode == overtoneMagnitudeMode && acts (magnitudeHistoryIndex, magnitudeHistory.size()))
+        return editOvertoneMagnitude;
+    if (editMode == pitchDrawingMode && acts (drawingHistoryIndex, drawingHistory.size()))
+        return editPitchDrawing;
+    return -1;
 }
 
 int64_t TrackPanel::getUndoMemoryUsage() const

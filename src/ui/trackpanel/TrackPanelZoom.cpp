@@ -45,6 +45,10 @@ void TrackPanel::zoomSlidersChanged (bool keepViewOrigin)
         updateHoverArea();
     }
 
+    // A pending drawing's points are hit-tested by their boxes, which follow the new scale.
+    if (editMode == pitchDrawingMode)
+        layoutPitchDrawPoints();
+
     layoutEditControlBars();
     repaint();
 }

@@ -34,8 +34,14 @@ void TimeRulerView::cutTimeRange (bool commit, float start, float end)
     editor.cutProcessingRegion (commit, start, end);
 }
 
-OverviewView::OverviewView (TrackPanel& trackPanel, juce::Viewport& trackViewport)
-    : panel (*this, trackPanel, trackViewport)
+RecordingLevels recordingLevelsOf (const MainComponent& editor)
+{
+    const auto curve = editor.getRecordingLevelCurve();
+    return { curve.values, curve.hopSamples, curve.sampleRate, curve.offsetSamples, editor.isRecording() };
+}
+
+OverviewView::OverviewView (std::function<RecordingLevels()> levels, TrackPanel& trackPanel, juce::Viewport& trackViewport)
+    : recordingLevels (std::move (levels)), panel (*this, trackPanel, trackViewport)
 {
     panel.setInteractive (true);
 }

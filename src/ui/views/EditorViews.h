@@ -7,6 +7,8 @@
 #include "ui/views/OvertonePanel.h"
 #include "ui/views/TimeBar.h"
 
+#include <functional>
+
 namespace harlune
 {
 
@@ -55,12 +57,18 @@ private:
     JUCE_DECLARE_NON_COPYABLE (TimeRulerView)
 };
 
+/** The editor's transfer recording's level curve as an overview draws it; being written while
+    the editor records. */
+RecordingLevels recordingLevelsOf (const MainComponent& editor);
+
 /** The overview of the editor's document, interactive. */
 class OverviewView final : public OverviewPanelView,
                            private OverviewEditor
 {
 public:
-    OverviewView (TrackPanel& trackPanel, juce::Viewport& trackViewport);
+    /** recordingLevels gives the transfer recording's curve to draw (recordingLevelsOf the
+        editor); an empty function draws none. */
+    OverviewView (std::function<RecordingLevels()> recordingLevels, TrackPanel& trackPanel, juce::Viewport& trackViewport);
 
     OverviewPanel& getPanel() noexcept { return panel; }
     juce::Component& getComponent() override { return panel; }
@@ -74,9 +82,9 @@ public:
     }
 
 private:
-    /** The editor keeps no transfer recording yet: there is no curve to draw. */
-    RecordingLevels getRecordingLevels() const override { return {}; }
+    RecordingLevels getRecordingLevels() const override { return recordingLevels ? recordingLevels() : RecordingLevels {}; }
 
+    const std::function<RecordingLevels()> recordingLevels;
     OverviewPanel panel;
 
     JUCE_DECLARE_NON_COPYABLE (OverviewView)

@@ -44,29 +44,56 @@ HarmonizerPanel::~HarmonizerPanel()
 
 //==================================================================================================
 
-void HarmonizerPanel::addVoice (bool withUndoStep)
+int HarmonizerPanel::makeVoiceAt (int index)
 {
+    const int i = std::clamp (index, 0, (int) strips.size());
+
     // 1.
-    auto minus = std::make_unique<VoiceMinusButton> ((int) deleteButtons.size());
+    auto minus = std::make_unique<VoiceMinusButton> (i);
     minus->setWantsKeyboardFocus (false);
     minus->addListener (this);
     minus->setTooltip ("Delete Harmony Voice");
     addAndMakeVisible (*minus);
-    deleteButtons.push_back (std::move (minus));
 
     // 2.
     auto strip = std::make_unique<VoicePanel> (*this);
     addAndMakeVisible (*strip);
 
     // 3.
-    int index = 0;
     {
         const juce::ScopedLock sl (documentLock);
-        stripPointers.push_back (strip.get());
-        strips.push_back (std::move (strip));
-        index = (int) strips.size() - 1;
+        stripPointers.insert (stripPointers.begin() + i, strip.get());
+        strips.insert (strips.begin() + i, std::move (strip));
+        deleteButtons.insert (deleteButtons.begin() + i, std::move (minus));
         voicesChanged();
     }
+    for (size_t k = 0; k < deleteButtons.size(); ++k)
+        deleteButtons[k]->voiceIndex = (int) k;
+    return i;
+}
+
+void HarmonizerPanel::eraseVoice (int i)
+{
+    // 3. The framework's click handling watches for its button being deleted by its listener.
+    {
+        const juce::ScopedLock sl (documentLock);
+        strips.erase (strips.begin() + i);
+        stripPointers.erase (stripPointers.begin() + i);
+        deleteButtons.erase (deleteButtons.begin() + i);
+        voicesChanged();
+    }
+
+    // 4.
+    for (size_t k = 0; k < deleteButtons.size(); ++k)
+        deleteButtons[k]->voiceIndex = (int) k;
+
+    // 5.
+    updateSize();
+}
+
+void HarmonizerPanel::addVoice (bool withUndoStep)
+{
+    const int index = makeVoiceAt ((int) strips.size());
 
     // 4.
     if (withUndoStep)
@@ -84,49 +111,50 @@ void HarmonizerPanel::addVoice (bool withUndoStep)
     bar.setCurrentRangeStart (bar.getMaximumRangeLimit() - bar.getCurrentRangeSize());
 }
 
+void HarmonizerPanel::insertVoice (int index)
+{
+    const int i = makeVoiceAt (index);
+    updateSize();
+    const auto area = strips[(size_t) i]->getBounds();
+    auto& bar = viewport.getVerticalScrollBar();
+    if (area.getY() < bar.getCurrentRangeStart() || area.getBottom() > bar.getCurrentRange().getEnd())
+        bar.setCurrentRangeStart (area.getY() - 30);
+}
+
+void HarmonizerPanel::removeVoice (int index)
+{
+    if (index < 0 || index >= (int) strips.size())
+        return;
+    removeChildComponent (strips[(size_t) index].get());
+    removeChildComponent (deleteButtons[(size_t) index].get());
+    eraseVoice (index);
+}
+
 void HarmonizerPanel::buttonClicked (juce::Button* button)
 {
-    int i = -1;
-    if (button != nullptr)
-    {
-        // 1.
-        auto* minus = dynamic_cast<VoiceMinusButton*> (button);
-        if (minus == nullptr || minus->voiceIndex < 0 || minus->voiceIndex >= (int) strips.size())
-            return;
-        i = minus->voiceIndex;
-        removeChildComponent (strips[(size_t) i].get());
-        removeChildComponent (deleteButtons[(size_t) i].get());
-        const auto s = strips[(size_t) i]->getVoiceSettings();
-        EditRecord r;
-        r.kind = editDeleteHarmonyVoice;
-        r.index = i;
-        r.endFrame = -1;
-        r.before = { s.volume, s.pan, s.pitch, s.formant, s.phase };
-        trackPanel.arrangement.pushUndoStep ({ r }, -1);
-    }
-    else
+    if (button == nullptr)
     {
         // 2. Nothing to delete without strips.
-        if (strips.empty())
-            return;
-        i = (int) strips.size() - 1;
+        removeVoice ((int) strips.size() - 1);
+        return;
     }
 
-    // 3. The framework's click handling watches for its button being deleted by its listener.
-    {
-        const juce::ScopedLock sl (documentLock);
-        strips.erase (strips.begin() + i);
-        stripPointers.erase (stripPointers.begin() + i);
-        deleteButtons.erase (deleteButtons.begin() + i);
-        voicesChanged();
-    }
+    // 1.
+    auto* minus = dynamic_cast<VoiceMinusButton*> (button);
+    if (minus == nullptr || minus->voiceIndex < 0 || minus->voiceIndex >= (int) strips.size())
+        return;
+    const int i = minus->voiceIndex;
+    removeChildComponent (strips[(size_t) i].get());
+    removeChildComponent (deleteButtons[(size_t) i].get());
+    const auto s = strips[(size_t) i]->getVoiceSettings();
+    EditRecord r;
+    r.kind = editDeleteHarmonyVoice;
+    r.index = i;
+    r.endFrame = -1;
+    r.before = { s.volume, s.pan, s.pitch, s.formant, s.phase };
+    trackPanel.arrangement.pushUndoStep ({ r }, -1);
 
-    // 4.
-    for (size_t k = 0; k < deleteButtons.size(); ++k)
-        deleteButtons[k]->voiceIndex = (int) k;
-
-    // 5.
-    updateSize();
+    eraseVoice (i);
 }
 
 void HarmonizerPanel::pushVoiceChange (VoicePanel* strip, int control, float oldValue, float newValue)

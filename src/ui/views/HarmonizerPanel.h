@@ -36,8 +36,15 @@ public:
 
     /** Appends a voice with default settings; withUndoStep records it (kind 14). */
     void addVoice (bool withUndoStep);
+    /** Puts a voice with default settings at the index (clamped to the strips; later voices move
+        down and their delete buttons are renumbered) without an undo step, and scrolls it into
+        view: undo of a deleted voice and redo of an added one put the voice back where it was. */
+    void insertVoice (int index) override;
+    /** Deletes the voice at the index without an undo step (an index without a strip changes
+        nothing): undo of an added voice and redo of a deleted one. */
+    void removeVoice (int index) override;
     /** A delete button's click deletes its voice with an undo step (kind 15, its five values);
-        with no button the last voice goes without one (undo of an added voice). */
+        with no button the last voice goes without one. */
     void buttonClicked (juce::Button* button) override;
     /** Records a finished change of one control of a strip (kinds 16 to 20: old and new value);
         a strip that is no longer listed is ignored. */
@@ -62,6 +69,11 @@ private:
     /** The panel's size after a voice came or went, or its viewport was resized, then its
         layout: the viewport's width, and at least the viewport's height. */
     void updateSize();
+    /** Makes a strip and its delete button and puts both at the index under the document lock;
+        returns the index taken. */
+    int makeVoiceAt (int index);
+    /** Takes strip i and its delete button out under the document lock and renumbers the rest. */
+    void eraseVoice (int i);
     void componentMovedOrResized (juce::Component&, bool, bool wasResized) override;
     /** Sets the editor's voice count to the strip count and rebuilds its render resources. The
         caller holds the document lock. */

@@ -86,7 +86,8 @@ bool ToolTip::mayShowTipFor (const juce::Component& component) const
         return false;
 
     if (auto* registry = TooltipEditorRegistry::getInstance())
-        if (editor != nullptr && registry->isRegisteredEditor (editor) && static_cast<bool> (editor->getShowTooltipsValue().getValue()))
+        if (auto* shown = getTooltipEditor();
+            shown != nullptr && registry->isRegisteredEditor (shown) && static_cast<bool> (shown->getShowTooltipsValue().getValue()))
             return true;
 
     return component.getComponentID().contains ("alwaysToolTip");

@@ -68,6 +68,11 @@ public:
 
     /** The editor whose setting decides; set and cleared by the owner. */
     TooltipEditor* editor = nullptr;
+
+protected:
+    /** The editor whose setting decides now: the one set above, unless an owner that shows its
+        editors one at a time answers itself. */
+    virtual TooltipEditor* getTooltipEditor() const { return editor; }
 };
 
 } // namespace harlune

@@ -1,7 +1,10 @@
 #include "PluginTestSupport.h"
 
+#include "dsp/FakeRenderEditor.h"
+#include "model/Clip.h"
 #include "plugin/host/PluginEditor.h"
 #include "ui/panels/EditorControlBar.h"
+#include "ui/panels/EditorSideBar.h"
 #include "support/TestImages.h"
 
 #include <gtest/gtest.h>
@@ -95,6 +98,22 @@ TEST_F (PluginWindowTest, AMovedTrackLeavesItsMessageBehindAndAFullWindowRefuses
         }
         setHostKindOverride (std::nullopt);
     }
+}
+
+TEST_F (PluginWindowTest, AnInstancesTrackMovedInTakesOverTheViewOfTheOneItReplaces)
+{
+    PluginProcessor first, second;
+    auto a = editorFor (first);
+    auto b = editorFor (second);
+    auto* trackA = a->getShownEditor();
+    auto* trackB = b->getShownEditor();
+    trackB->getTrackPanel().getHorizontalZoomSlider().setValue (640.0, juce::dontSendNotification);
+    trackB->getControlBar().setEditMode (TrackPanel::timingMode);
+
+    b->moveTrackToThisEditor (trackA, true);
+    ASSERT_EQ (b->getShownEditor(), trackA);
+    EXPECT_EQ (trackA->getTrackPanel().getHorizontalZoomSlider().getValue(), 640.0);
+    EXPECT_EQ (trackA->getTrackPanel().editMode, TrackPanel::timingMode);
 }
 
 TEST_F (PluginWindowTest, AnEmptyWindowOffersTheSwitcherButtonWhenTheSwitcherIsShown)
@@ -199,6 +218,77 @@ TEST_F (PluginWindowTest, TheTKeyShowsTheSwitcherInLogicAndEscapeClosesIt)
         EXPECT_FALSE (window->keyPressed (juce::KeyPress ('x')));
         setHostKindOverride (std::nullopt);
     }
+}
+
+TEST_F (PluginWindowTest, AReferenceTracksNoteClickedInAWindowBringsThatTrackIntoIt)
+{
+    PluginProcessor first, second;
+    auto window = editorFor (first);
+    auto* own = window->getShownEditor();
+    second.ensureOwnTrack();
+    auto& other = second.getOwnTrack()->editor;
+
+    // What the track panel calls for a click on another track's reference note.
+    own->moveToReferenceTrack (other);
+    EXPECT_EQ (window->getShownEditor(), &other);
+    EXPECT_EQ (other.getParentComponent(), window.get());
+    EXPECT_EQ (own->getParentComponent(), nullptr);
+
+    // An editor in no window has nowhere to move to.
+    own->moveToReferenceTrack (other);
+    EXPECT_EQ (window->getShownEditor(), &other);
+}
+
+TEST_F (PluginWindowTest, TheOwnTracksOfOneDocumentShareOneTimelineLength)
+{
+    PluginProcessor first, second;
+    first.ensureOwnTrack();
+    second.ensureOwnTrack();
+    auto& a = first.getOwnTrack()->editor;
+    auto& b = second.getOwnTrack()->editor;
+    ASSERT_EQ (a.getDocumentKey(), b.getDocumentKey());
+
+    // A clip of 10 s placed at 90 s in the first track.
+    auto& doc = a.getArrangement();
+    doc.insertSource (0, makeSteadyAnalysis (doc, 0, (int) (44100.0 * 10.0 / 256) + 1, 44100.0));
+    doc.addClip (0, std::make_unique<Clip> (doc, 0, 90.0, 100.0, 0.0, 1.0, "clip"));
+    const auto end = (float) doc.getClip (0)->getClipEnd();
+    ASSERT_NEAR (end, 100.0f, 0.01f);
+    b.getTrackPanel().updateTimelineLength();
+    EXPECT_FLOAT_EQ (b.getTrackPanel().timelineLength, end + 0.3f + 5.0f) << "the other track's clip counts";
+
+    // A track of another document (its own identifier) keeps its own length.
+    second.getOwnTrack()->setHostTrackId ("elsewhere");
+    ASSERT_NE (a.getDocumentKey(), b.getDocumentKey());
+    b.getTrackPanel().updateTimelineLength();
+    EXPECT_FLOAT_EQ (b.getTrackPanel().timelineLength, 60.0f);
+}
+
+TEST_F (PluginWindowTest, TheWindowsTooltipsFollowShowTooltipsOfTheEditorItShows)
+{
+    PluginProcessor first, second;
+    auto window = editorFor (first);
+    auto& shown = *window->getShownEditor();
+    juce::Component plain, always;
+    always.setComponentID ("alwaysToolTip");
+    auto& tips = window->getToolTip();
+    auto& toggle = dynamic_cast<EditorSideBar&> (shown.getSideBar()).getSideBar().showTooltipsButton;
+    ASSERT_TRUE (toggle.getToggleState());
+    EXPECT_TRUE (tips.mayShowTipFor (plain)) << "\"Show Tooltips\" is on";
+
+    toggle.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_FALSE (toggle.getToggleState());
+    EXPECT_FALSE (tips.mayShowTipFor (plain));
+    EXPECT_TRUE (tips.mayShowTipFor (always));
+
+    // Another track in the window: its editor's toggle decides.
+    second.ensureOwnTrack();
+    auto& other = second.getOwnTrack()->editor;
+    dynamic_cast<EditorSideBar&> (other.getSideBar()).getSideBar().showTooltipsButton.setToggleState (
+        true, juce::dontSendNotification);
+    window->moveTrackToThisEditor (&other, true);
+    EXPECT_TRUE (tips.mayShowTipFor (plain));
 }
 
 } // namespace harlune::test

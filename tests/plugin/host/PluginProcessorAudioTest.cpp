@@ -5,7 +5,9 @@
 
 #include "analysis/MemoryAudioReader.h"
 #include "dsp/FakeRenderEditor.h"
+#include "editor/MainComponentManager.h"
 #include "model/Clip.h"
+#include "ui/panels/EditorControlBar.h"
 
 #include <gtest/gtest.h>
 
@@ -271,6 +273,52 @@ TEST_F (PluginAudio, AJumpOfMoreThanTenSamplesEndsTheRecording)
     }
 }
 
+TEST_F (PluginAudio, TheLayoutsOfferedAreMonoAndStereoAndInArdourTheStereoPairOnly)
+{
+    // Ardour asks for a stereo input with a mono output on a mono track with strict I/O and then
+    // hands over two output channels, which the VST3 wrapper answers with a cleared output: in
+    // Ardour the instance keeps the stereo pair it was made with.
+    using Set = juce::AudioChannelSet;
+    struct Case { Set in, out; bool elsewhere, inArdour; };
+    const Case cases[] {
+        { Set::stereo(), Set::stereo(), true, true },
+        { Set::mono(), Set::mono(), true, false },
+        { Set::stereo(), Set::mono(), true, false },
+        { Set::mono(), Set::stereo(), true, false },
+        { Set::stereo(), Set::create5point1(), false, false },
+        { Set::stereo(), Set::disabled(), false, false },
+    };
+    for (const auto kind : { HostKind::other, HostKind::ardour })
+    {
+        setHostKindOverride (kind);
+        PluginProcessor processor;
+        for (const auto& c : cases)
+        {
+            juce::AudioProcessor::BusesLayout layout;
+            layout.inputBuses.add (c.in);
+            layout.outputBuses.add (c.out);
+            EXPECT_EQ (processor.checkBusesLayoutSupported (layout), kind == HostKind::ardour ? c.inArdour : c.elsewhere)
+                << c.in.getDescription() << " to " << c.out.getDescription() << (kind == HostKind::ardour ? " in Ardour" : "");
+        }
+        setHostKindOverride (std::nullopt);
+    }
+}
+
+TEST_F (PluginAudio, TheWindowsPlayButtonFollowsTheHostsTransport)
+{
+    Instance instance;
+    auto& button = dynamic_cast<EditorControlBar&> (instance.editor().getControlBar()).getBar().getPlayButton();
+    auto* registry = MainComponentManager::getInstance();
+    ASSERT_NE (registry, nullptr);
+    for (const bool playing : { true, false, true, false })
+    {
+        instance.head.playing = playing;
+        instance.play (512);
+        registry->tick();
+        EXPECT_EQ (button.getToggleState(), playing) << "host playing: " << playing;
+    }
+}
+
 TEST_F (PluginAudio, TheFirstBlockFillsTheTimeMapFromTheHostOnce)
 {
     Instance instance;
@@ -351,34 +399,60 @@ TEST_F (PluginAudio, TheCallbackAllocatesNothingWhilePlayingRecordingOrRendering
 namespace harlune::test
 {
 
+namespace
+{
+    /** A steady voice of the given length, every frame moved up two semitones, with one clip and
+        a covered range over it. */
+    void placeSteadyVoice (MainComponent& editor, double seconds, double rate)
+    {
+        std::vector<float> tone ((size_t) (rate * seconds));
+        for (size_t i = 0; i < tone.size(); ++i)
+            tone[i] = 0.3f * std::sin (2.0f * juce::MathConstants<float>::pi * 234.375f * (float) i / (float) rate);
+        auto reader = std::make_unique<MemoryAudioReader> (std::vector<std::vector<float>> { tone }, rate);
+        auto* source = reader.get();
+        editor.keepReader (std::move (reader));
+        auto& doc = editor.getArrangement();
+        {
+            const juce::ScopedLock sl (editor.getDocumentLock());
+            auto analysis = makeSteadyAnalysis (doc, 0, (int) (rate * seconds / 256) + 1, rate);
+            for (auto& p : analysis->pitch)
+                p += 2.0f;
+            doc.insertSource (0, std::move (analysis));
+            doc.addClip (0, std::make_unique<Clip> (doc, 0, 0.0, seconds, 0.0, 1.0, "clip"));
+            doc.updateClips();
+        }
+        AudioSourceEntry entry;
+        entry.reader = source;
+        editor.createTrackPlayer (0, entry, *doc.getSource (0));
+        editor.prepareTrackRendering();
+        editor.setRangeList ({ { 0.0f, (float) seconds } });
+    }
+}
+
+TEST_F (PluginAudio, InRealTimeABlockTheRenderStepHasNotFilledPlaysSilentWithoutWaitingForIt)
+{
+    // The render step is kept out (this thread holds the document lock it takes): the callback
+    // neither waits for it nor takes its signal, and plays what is queued, which is nothing.
+    Instance instance;
+    auto& editor = instance.editor();
+    placeSteadyVoice (editor, 2.0, 48000.0);
+    auto& player = *editor.getTrackPlayers().at (0);
+    const juce::ScopedLock heldByTheTest (editor.getDocumentLock());
+    for (const int64_t position : { (int64_t) 0, (int64_t) 512 })
+    {
+        player.dataReady.signal();
+        instance.head.samples = position;
+        EXPECT_TRUE (silent (instance.play (512)));
+        EXPECT_TRUE (player.dataReady.wait (0)) << "the callback waited for the render step at " << position;
+    }
+}
+
 TEST_F (PluginAudio, TheCallbackAllocatesNothingWhilePlayingRenderedEdits)
 {
     Instance instance;
     auto& editor = instance.editor();
-
-    // A steady 20 s voice, every frame moved up two semitones, with one clip over it.
-    constexpr double seconds = 20.0, rate = 48000.0;
-    std::vector<float> tone ((size_t) (rate * seconds));
-    for (size_t i = 0; i < tone.size(); ++i)
-        tone[i] = 0.3f * std::sin (2.0f * juce::MathConstants<float>::pi * 234.375f * (float) i / (float) rate);
-    auto reader = std::make_unique<MemoryAudioReader> (std::vector<std::vector<float>> { tone }, rate);
-    auto* source = reader.get();
-    editor.keepReader (std::move (reader));
-    auto& doc = editor.getArrangement();
-    {
-        const juce::ScopedLock sl (editor.getDocumentLock());
-        auto analysis = makeSteadyAnalysis (doc, 0, (int) (rate * seconds / 256) + 1, rate);
-        for (auto& p : analysis->pitch)
-            p += 2.0f;
-        doc.insertSource (0, std::move (analysis));
-        doc.addClip (0, std::make_unique<Clip> (doc, 0, 0.0, seconds, 0.0, 1.0, "clip"));
-        doc.updateClips();
-    }
-    AudioSourceEntry entry;
-    entry.reader = source;
-    editor.createTrackPlayer (0, entry, *doc.getSource (0));
-    editor.prepareTrackRendering();
-    editor.setRangeList ({ { 0.0f, (float) seconds } });
+    constexpr double seconds = 20.0;
+    placeSteadyVoice (editor, seconds, 48000.0);
 
     juce::MidiBuffer midi;
     int replaced = 0;

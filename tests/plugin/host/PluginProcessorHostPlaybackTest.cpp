@@ -21,7 +21,24 @@
 #include <random>
 #include <thread>
 
-namespace harlune::test
+namespace harlune
+{
+
+struct PluginProcessorProbe
+{
+    static constexpr int hostTrackUseSlots = 32;
+
+    /** Fills every host-document bookkeeping slot with one of the given addresses. */
+    static void occupyHostTrackUses (PluginProcessor& processor, const char* addresses)
+    {
+        static_assert (std::tuple_size_v<decltype (processor.hostTrackUses)> == hostTrackUseSlots);
+        for (int i = 0; i < hostTrackUseSlots; ++i)
+            processor.hostTrackUses[(size_t) i].first = reinterpret_cast<const MainComponent*> (addresses + i);
+        processor.numHostTrackUses = hostTrackUseSlots;
+    }
+};
+
+namespace test
 {
 
 namespace
@@ -244,6 +261,50 @@ TEST (HostPlayback, ARegionPlaysThroughItsTrackWithoutAllocating)
     EXPECT_TRUE (silent (session.play ((int64_t) (rate * (seconds + 1.0)), true), 0, block));
 }
 
+TEST (HostPlayback, TracksThatWentLeaveTheirBookkeepingToNewOnes)
+{
+    // Every bookkeeping slot is held by an editor that has gone (a new track may come back at a
+    // gone one's address, so the addresses are made up here); tracks that come and go still get
+    // their block's bookkeeping, which also hands them the instance's offline state.
+    Session session (HostKind::other);
+    const std::vector<char> goneEditors ((size_t) PluginProcessorProbe::hostTrackUseSlots);
+    PluginProcessorProbe::occupyHostTrackUses (*session.processor, goneEditors.data());
+    session.processor->setNonRealtime (true);
+    auto& renderer = *session.processor->getExtension().playbackRenderer;
+    for (int i = 0; i < 40; ++i)
+    {
+        SCOPED_TRACE (i);
+        auto& sequence = session.host.addRegionSequence ("take " + juce::String (i), 10 + i);
+        HostPlaybackRegion* region = nullptr;
+        session.document.edit ([&] (HostDocumentController& c)
+        {
+            c.addRegionSequence (sequence);
+            region = &session.host.addPlaybackRegion (*session.modification, sequence, 0.0, 10.0);
+            c.addPlaybackRegion (*region);
+        });
+        session.document.run ([&] (HostDocumentController&) { renderer.addPlaybackRegion (*region); });
+        auto& editor = session.controller.findTrackForRegionSequence (&sequence)->editor;
+        editor.setRealtimeRendering (true);
+
+        session.play (0, true);
+        EXPECT_FALSE (editor.isRealtimeRendering());
+
+        // The take's track goes with its sequence.
+        session.document.run ([&] (HostDocumentController&) { renderer.removePlaybackRegion (*region); });
+        session.document.edit ([&] (HostDocumentController& c)
+        {
+            c.removePlaybackRegion (*region);
+            c.removeRegionSequence (sequence);
+        });
+        ASSERT_EQ (session.controller.findTrackForRegionSequence (&sequence), nullptr);
+    }
+
+    // The first track, which stayed, has its own.
+    session.editor().setRealtimeRendering (true);
+    session.play (0, true);
+    EXPECT_FALSE (session.editor().isRealtimeRendering());
+}
+
 TEST (HostPlayback, APreRollLeavesItsSamplesSilent)
 {
     Session session (HostKind::other);
@@ -381,4 +442,5 @@ TEST (HostPlayback, TwoSequencesSoundAsTheEditorsOwnRenderOfTheSameEdits)
     }
 }
 
-} // namespace harlune::test
+} // namespace test
+} // namespace harlune

@@ -5,6 +5,8 @@
 #include "editor/project/ProjectCommands.h"
 #include "editor/project/ProjectPayload.h"
 #include "foundation/SerializationStreams.h"
+#include "ui/panels/trackchooser/TrackChooser.h"
+#include "ui/panels/trackchooser/TrackChooserTrackComponent.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -28,6 +30,9 @@ namespace
         0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x59, 0x40,  0x03, 0x00, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00, 0x00,
         0x01,
     };
+
+    /** The own track's number after the tempo list: 3. */
+    const std::vector<unsigned char> instanceNumber { 0x03, 0x00, 0x00, 0x00 };
 
     /** The document payload of an empty editor with the given id and version: no tracks, and
         the view, side bar and control bar as a new editor has them. */
@@ -93,11 +98,15 @@ namespace
         return block;
     }
 
-    juce::MemoryBlock goldenPayload (const juce::String& id = "golden-document", int version = ProjectRecord::currentVersion)
+    /** withNumber false: a state written before the own track's number was kept. */
+    juce::MemoryBlock goldenPayload (const juce::String& id = "golden-document", int version = ProjectRecord::currentVersion,
+                                     bool withNumber = true)
     {
         auto payload = documentPayload (id, version);
         payload.append (switcherState.data(), switcherState.size());
         payload.append (tempoList.data(), tempoList.size());
+        if (withNumber)
+            payload.append (instanceNumber.data(), instanceNumber.size());
         return payload;
     }
 
@@ -139,8 +148,31 @@ TEST_F (PluginState, TheGoldenStateReadsBackFieldByFieldAndWritesTheSameBytes)
     EXPECT_EQ (records[0], (TempoRecord { 0.0, 0.0, 120.0, 4, 4, true }));
     EXPECT_EQ (records[1], (TempoRecord { 4.0, 8.0, 100.0, 3, 8, false }));
     EXPECT_TRUE (filled);
+    EXPECT_EQ (track->orderIndex, 3);
 
     EXPECT_EQ (stateOf (processor), golden);
+}
+
+TEST_F (PluginState, AStateFromBeforeTheTrackNumberWasKeptStillLoadsAndKeepsTheGivenNumber)
+{
+    PluginProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    const auto older = container (goldenPayload ("golden-document", ProjectRecord::currentVersion, false));
+    processor.setStateInformation (older.getData(), (int) older.getSize());
+
+    auto* track = processor.getOwnTrack();
+    ASSERT_NE (track, nullptr);
+    EXPECT_FALSE (track->damagedData);
+    EXPECT_EQ (track->editor.getDocumentId(), "golden-document");
+    bool filled = false;
+    EXPECT_EQ (sharedTempoList (filled).size(), 2u);
+    EXPECT_EQ (track->orderIndex, 0) << "the number the track took when it was made";
+
+    // Stored again, it keeps its number from now on.
+    auto expected = goldenPayload ("golden-document", ProjectRecord::currentVersion, false);
+    const unsigned char zero[] = { 0, 0, 0, 0 };
+    expected.append (zero, sizeof (zero));
+    EXPECT_EQ (stateOf (processor), container (expected));
 }
 
 TEST_F (PluginState, ANewInstanceWritesItsDocumentItsSwitcherRowAndItsTempoList)
@@ -160,12 +192,14 @@ TEST_F (PluginState, ANewInstanceWritesItsDocumentItsSwitcherRowAndItsTempoList)
 
     const auto document = documentPayload ("fresh", ProjectRecord::currentVersion,
                                            processor.getOwnTrack()->editor.getOutputSampleRate(), true);
-    ASSERT_EQ (payload.getSize(), document.getSize() + 13 + 4 + 1);
+    ASSERT_EQ (payload.getSize(), document.getSize() + 13 + 4 + 1 + 4);
     EXPECT_EQ (std::memcmp (payload.getData(), document.getData(), document.getSize()), 0);
     const auto* tail = static_cast<const unsigned char*> (payload.getData()) + document.getSize();
-    // The row of a track without a host number: number -1, last used 131072 + 1, no reference.
-    const std::vector<unsigned char> expected { 0xff, 0xff, 0xff, 0xff, 0x01, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-                                                0, 0, 0, 0, 0 };
+    // The row of the first track, which numbered itself 0: number 0, last used 131072 - 0, no
+    // reference; an empty tempo list, not filled; the number 0.
+    const std::vector<unsigned char> expected { 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                                0, 0, 0, 0, 0,
+                                                0, 0, 0, 0 };
     EXPECT_EQ (std::vector<unsigned char> (tail, tail + expected.size()), expected);
 }
 
@@ -251,6 +285,83 @@ TEST_F (PluginState, AStateSavedAfterEditsRestoresNotesEditAndVoiceIntoANewInsta
     EXPECT_EQ (stateOf (second), saved);
 }
 
+TEST_F (PluginState, TheTrackSwitcherKeepsEveryInstancesNumberReferenceAndLastUseAcrossAReload)
+{
+    // The real track switcher, which the shared objects install when none is.
+    TrackSwitcher::install (nullptr);
+    const auto rowOf = [] (PluginProcessor& processor) {
+        auto& track = *processor.getOwnTrack();
+        auto* chooser = TrackChooser::find (track.getDocumentKey());
+        return chooser != nullptr ? chooser->getRow (&track.editor) : nullptr;
+    };
+
+    std::vector<juce::MemoryBlock> states;
+    {
+        std::vector<std::unique_ptr<PluginProcessor>> session;
+        for (int i = 0; i < 3; ++i)
+        {
+            session.push_back (std::make_unique<PluginProcessor>());
+            session.back()->ensureOwnTrack();
+            ASSERT_EQ (session.back()->getOwnTrack()->orderIndex, i) << "each instance numbers itself";
+        }
+        auto* middle = rowOf (*session[1]);
+        ASSERT_NE (middle, nullptr);
+        middle->getReferenceToggle().setToggleState (true, juce::dontSendNotification);
+        middle->lastUsed = 1700000000000;
+        for (auto& processor : session)
+            states.push_back (stateOf (*processor));
+    }
+
+    // The host makes the instances again, the last first, each given its state at once.
+    std::vector<std::unique_ptr<PluginProcessor>> reloaded (3);
+    for (int i = 2; i >= 0; --i)
+    {
+        reloaded[(size_t) i] = std::make_unique<PluginProcessor>();
+        reloaded[(size_t) i]->setStateInformation (states[(size_t) i].getData(), (int) states[(size_t) i].getSize());
+    }
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE (i);
+        EXPECT_EQ (reloaded[(size_t) i]->getOwnTrack()->orderIndex, i);
+        auto* row = rowOf (*reloaded[(size_t) i]);
+        ASSERT_NE (row, nullptr);
+        EXPECT_EQ (row->number, i);
+        EXPECT_EQ (row->getReferenceToggle().getToggleState(), i == 1);
+        if (i == 1)
+        {
+            EXPECT_EQ (row->lastUsed, 1700000000000);
+        }
+    }
+
+    // The switcher lists them (and gives out its track keys) in the instances' order.
+    auto& chooser = *TrackChooser::find (reloaded[0]->getOwnTrack()->getDocumentKey());
+    ASSERT_EQ (chooser.getSorting(), TrackChooser::Sorting::daw);
+    const std::vector<MainComponent*> order { &reloaded[0]->getOwnTrack()->editor, &reloaded[1]->getOwnTrack()->editor,
+                                              &reloaded[2]->getOwnTrack()->editor };
+    EXPECT_EQ (TrackChooser::collectTracksSorted (chooser, false), order);
+}
+
+TEST_F (PluginState, AStoredNumberTakenByACopiedInstanceIsLeftToIt)
+{
+    // Two instances made before their states arrive, and the states of one instance copied.
+    PluginProcessor first, second, copy;
+    for (auto* p : { &first, &second })
+        p->ensureOwnTrack();
+    ASSERT_EQ (second.getOwnTrack()->orderIndex, 1);
+    const auto state = stateOf (second);
+
+    // The first gets the second's state (its number 1): they exchange numbers, as the first took
+    // its number before its state came.
+    first.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (first.getOwnTrack()->orderIndex, 1);
+    EXPECT_EQ (second.getOwnTrack()->orderIndex, 0);
+
+    // A third with the same state: the number is the first's for good, so it keeps its own.
+    copy.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (copy.getOwnTrack()->orderIndex, 2);
+    EXPECT_EQ (first.getOwnTrack()->orderIndex, 1);
+}
+
 TEST_F (PluginState, NoBytesChangeNothingAndMakeNoSecondTrack)
 {
     PluginProcessor processor;
@@ -298,6 +409,7 @@ TEST_F (PluginState, ARefusedPayloadLeavesTheRestUnread)
     EXPECT_EQ (switcher.reads, 0);
     bool filled = true;
     EXPECT_TRUE (sharedTempoList (filled).empty());
+    EXPECT_EQ (track->orderIndex, 0) << "the stored number is not read either";
 }
 
 TEST_F (PluginState, StateGivenOffTheMessageThreadBeforeTheTrackExistsIsKeptAndRestored)
@@ -324,9 +436,10 @@ TEST_F (PluginState, HostTrackPropertiesGivenEarlyApplyAtCreationAndAlphaZeroNev
     struct Case { const char* what; std::vector<PluginProcessor::HostTrackProperties> given;
                   juce::String name; int32_t colour; int32_t index; bool keyed; };
     const Case cases[] = {
-        { "nothing given", {}, {}, 0, -1, false },
+        // Without an index from the host the track numbers itself (the first of its document: 0).
+        { "nothing given", {}, {}, 0, 0, false },
         { "all given", { { "Lead", 0xff336699u, 3, "track-a" } }, "Lead", (int32_t) 0xff336699u, 3, true },
-        { "alpha 0 never", { { "Lead", 0x00336699u, -1, {} } }, "Lead", 0, -1, false },
+        { "alpha 0 never", { { "Lead", 0x00336699u, -1, {} } }, "Lead", 0, 0, false },
         { "later empties keep the earlier", { { "Lead", 0xff112233u, 2, "track-b" }, { {}, 0x00445566u, -1, {} } },
           "Lead", (int32_t) 0xff112233u, 2, true },
     };
@@ -350,6 +463,7 @@ TEST_F (PluginState, HostTrackPropertiesGivenEarlyApplyAtCreationAndAlphaZeroNev
         EXPECT_EQ (track->hostTrackName, "Renamed");
         EXPECT_EQ (track->hostTrackColour, c.colour);
         EXPECT_EQ (track->orderIndex, 7);
+        EXPECT_FALSE (track->ownOrderIndex) << "the host's number stands";
     }
 }
 
@@ -359,7 +473,7 @@ TEST_F (PluginState, LogicHostsGiveANewTrackTheLargestOrderIndexInUse)
     PluginProcessor alone;
     alone.applyTrackProperties ({ {}, 0, 5, {} });
     alone.ensureOwnTrack();
-    EXPECT_EQ (alone.getOwnTrack()->orderIndex, -1);   // none in use: the stored 5 is not taken
+    EXPECT_EQ (alone.getOwnTrack()->orderIndex, 0);   // none in use: not the stored 5, a number of its own
 
     alone.applyTrackProperties ({ {}, 0, 4, {} });
     PluginProcessor other;

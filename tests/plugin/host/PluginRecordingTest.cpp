@@ -9,6 +9,10 @@
 #include "editor/MainComponentManager.h"
 #include "editor/project/ProjectCommands.h"
 #include "ui/panels/EditorControlBar.h"
+#include "ui/views/EditorViews.h"
+#include "ui/widgets/BrightnessManager.h"
+
+#include "support/TestImages.h"
 
 #include <gtest/gtest.h>
 
@@ -214,6 +218,84 @@ TEST_F (PluginRecording, ArmingWhileTheLastTakeIsStillBeingClosedFinishesThatTak
         EXPECT_FALSE (map->records[0].placeholder);
     }
     editor.setRecordingArmed (false);
+}
+
+TEST_F (PluginRecording, TheTakesLevelCurveIsDrawnInTheOverviewAndBehindTheNotesUntilItsClipIsBuilt)
+{
+    Instance instance;
+    auto& editor = instance.editor();
+    editor.setSize (1200, 700);
+    auto& panel = editor.getTrackPanel();
+    editor.setRecordingArmed (true);
+    ASSERT_TRUE (editor.getTransferRecorder().isArmed());
+
+    // A steady tone of peak 0.5 from one second into the host's timeline.
+    std::vector<float> tone ((size_t) rate * 2);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = 0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * 220.0f * (float) i / (float) rate);
+    instance.head.samples = (int64_t) rate;
+    for (size_t at = 0; at < tone.size(); at += blockSize)
+        instance.play (tone, at, blockSize);
+    ASSERT_TRUE (editor.isRecording());
+
+    // The registry's timer takes the recorder's curve: one value per 256 samples from 1 s on.
+    ASSERT_TRUE (waitFor ([&] { auto c = editor.getRecordingLevelCurve();
+                                return c.values != nullptr && c.values->size() > (size_t) (rate / 256.0); }));
+    const auto curve = editor.getRecordingLevelCurve();
+    EXPECT_EQ (curve.hopSamples, 256);
+    EXPECT_EQ (curve.sampleRate, rate);
+    EXPECT_EQ (curve.offsetSamples, rate);
+    EXPECT_NEAR (curve.values->back(), 0.5f, 0.01f);
+
+    // The overview fills the curve's envelope in its recording colour, from 1 s on, and nothing
+    // before it.
+    auto& overview = dynamic_cast<OverviewView&> (editor.getOverview()).getPanel();
+    overview.setSize (400, 40);
+    overview.renderOverview();
+    const auto image = overview.getImage();
+    ASSERT_TRUE (image.isValid());
+    const float L = panel.timelineLength;
+    const auto xAt = [&] (double seconds) { return (int) (seconds / L * image.getWidth()); };
+    const auto recordingColour = scaled (0xff3e3e3e, 1.25f);
+    const auto near = [] (juce::Colour a, juce::Colour b) {
+        return std::abs (a.getRed() - b.getRed()) <= 2 && std::abs (a.getGreen() - b.getGreen()) <= 2
+            && std::abs (a.getBlue() - b.getBlue()) <= 2 && a.getAlpha() == 255;
+    };
+    const int mid = image.getHeight() / 2;
+    EXPECT_TRUE (near (image.getPixelAt (xAt (1.5), mid), recordingColour));
+    EXPECT_TRUE (near (image.getPixelAt (xAt (2.5), mid + image.getHeight() / 5), recordingColour)) << "half the height at 0.5";
+    EXPECT_EQ (image.getPixelAt (xAt (0.5), mid).getAlpha(), 0) << "nothing before the take";
+
+    // Behind the notes of the track panel, up to the play head: the view with the curve differs
+    // from the same view without it.
+    panel.playheadTime = 2.9f;
+    const auto visible = juce::Rectangle<int> (-panel.getX(), -panel.getY(), editor.trackViewport.getViewWidth(),
+                                               editor.trackViewport.getViewHeight());
+    const auto withCurve = panel.createComponentSnapshot (visible);
+    const auto kept = std::exchange (editor.clipState.liveRecordingLevels, {});
+    const auto withoutCurve = panel.createComponentSnapshot (visible);
+    editor.clipState.liveRecordingLevels = kept;
+    int differing = 0;
+    const int y = withCurve.getHeight() / 2;
+    for (int x = 0; x < withCurve.getWidth(); ++x)
+        differing += withCurve.getPixelAt (x, y) != withoutCurve.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_GT (differing, (int) (1.5 * panel.pixelsPerSecond)) << "the curve's 1.9 s to the play head";
+
+    if (auto dir = juce::SystemStats::getEnvironmentVariable ("HARLUNE_SCREENSHOTS", {}); dir.isNotEmpty())
+        for (const auto& [name, shot] : { std::pair<const char*, juce::Image> { "overview-recording.png", image },
+                                          { "track-panel-recording.png", withCurve } })
+        {
+            juce::FileOutputStream out (juce::File (dir).getChildFile (name));
+            out.setPosition (0);
+            out.truncate();
+            juce::PNGImageFormat().writeImageToStream (shot, out);
+        }
+
+    // The host stops: the take becomes a clip, which takes the curve's place.
+    instance.head.playing = false;
+    instance.play (tone, 0, blockSize);
+    ASSERT_TRUE (waitFor ([&] { return analysed (editor); }, 120000));
+    EXPECT_EQ (editor.getRecordingLevelCurve().values, nullptr);
 }
 
 TEST_F (PluginRecording, ATransferFileThatCannotBeMadeIsToldOnceInAnInformationWindow)

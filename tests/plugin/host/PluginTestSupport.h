@@ -53,8 +53,19 @@ struct RecordingSwitcher : TrackSwitcher
         ++reads;
     }
     bool isShown (uint64_t) override { return shown; }
-    void show (uint64_t, juce::Component&, bool viaButton) override { ++shows; shownViaButton = viaButton; shown = true; }
-    void hide (uint64_t) override { ++hides; shown = false; }
+    void show (uint64_t key, juce::Component&, bool viaButton) override
+    {
+        ++shows;
+        shownViaButton = viaButton;
+        shown = true;
+        lastKey = key;
+    }
+    void hide (uint64_t key) override
+    {
+        ++hides;
+        shown = false;
+        lastKey = key;
+    }
     bool handleKey (uint64_t, const juce::KeyPress&, bool) override { return false; }
     bool isOwnedBy (uint64_t, const juce::Component&) override { return false; }
     void layOut (uint64_t) override {}
@@ -64,6 +75,7 @@ struct RecordingSwitcher : TrackSwitcher
     std::map<MainComponent*, std::vector<char>> states;
     int reads = 0, shows = 0, hides = 0;
     bool shown = false, shownViaButton = false;
+    uint64_t lastKey = 0;   // the document key of the last show or hide
 };
 
 /** Settings in a scratch folder, the recording switcher installed and the shared time map empty,
@@ -98,16 +110,19 @@ public:
     std::optional<std::string> previous;
 };
 
-/** A host's play head with settable values. */
+/** A host's play head with settable values. With clampsPreRoll it reports a position before 0 as
+    the framework's VST3 wrapper does: the sample position and the time clamped to 0, the musical
+    position as the host gave it. */
 struct FakePlayHead : juce::AudioPlayHead
 {
     juce::Optional<PositionInfo> getPosition() const override
     {
         PositionInfo info;
+        const auto reported = clampsPreRoll ? std::max<int64_t> (0, samples) : samples;
         info.setBpm (tempo);
         info.setTimeSignature (TimeSignature { numerator, denominator });
-        info.setTimeInSamples (samples);
-        info.setTimeInSeconds ((double) samples / rate);
+        info.setTimeInSamples (reported);
+        info.setTimeInSeconds ((double) reported / rate);
         info.setPpqPosition ((double) samples / rate * tempo / 60.0);
         info.setIsPlaying (playing);
         return info;
@@ -117,6 +132,7 @@ struct FakePlayHead : juce::AudioPlayHead
     int numerator = 4, denominator = 4;
     int64_t samples = 0;
     bool playing = true;
+    bool clampsPreRoll = false;
 };
 
 } // namespace harlune::test

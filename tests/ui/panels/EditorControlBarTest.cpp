@@ -53,7 +53,7 @@ protected:
     std::unique_ptr<juce::PropertiesFile> settings = makeSettings();
 };
 
-TEST (PanelFactoryInstall, EditorsMadeAfterInstallingGetTheRealBarsAndPlaceholdersForTheRest)
+TEST (PanelFactoryInstall, EditorsMadeAfterInstallingGetTheRealPanels)
 {
     FakeStandalone standalone;
     auto settings = makeSettings();

@@ -4,6 +4,7 @@
 #include "ui/panels/PanelFactory.h"
 
 #include "editor/EditorTestSupport.h"
+#include "foundation/GlobalThreadPool.h"
 #include "support/TestFolders.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +120,139 @@ TEST_F (RealSideBar, TheBackgroundTrackPlaysInTheEditorsTransport)
         juce::ignoreUnused (s);
     }
     folder.deleteRecursively();
+}
+
+TEST_F (RealSideBar, ABackgroundFilesLevelCurveIsMeasuredOffTheMessageThreadAndDrawnBehindTheNotes)
+{
+    GlobalThreadPool pool { 1 };
+    const auto folder = uniqueTestFolder ("sidebar-background-levels");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto file = folder.getChildFile ("Band.wav");
+    constexpr int length = 44100 * 2;
+    {
+        // One second of a tone of peak 0.5, one second of silence.
+        juce::AudioBuffer<float> band (2, length);
+        band.clear();
+        for (int i = 0; i < length / 2; ++i)
+            for (int c = 0; c < 2; ++c)
+                band.setSample (c, i, 0.5f * std::sin (0.05f * (float) i));
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            juce::WavAudioFormat().createWriterFor (new juce::FileOutputStream (file), 44100.0, 2, 24, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        writer->writeFromAudioSampleBuffer (band, 0, length);
+    }
+    {
+        MainComponent editor (&standalone, nullptr, nullptr, nullptr, settings.get(), false);
+        editor.setSize (1200, 700);
+        auto& asEditor = *dynamic_cast<SideBarEditor*> (&editor.getSideBar());
+        ASSERT_TRUE (asEditor.openBackgroundFile (file));
+
+        const auto measured = [&] { return editor.getBackgroundLevelCurve().values != nullptr; };
+        for (int i = 0; i < 1000 && ! measured(); ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        ASSERT_TRUE (measured());
+        const auto curve = editor.getBackgroundLevelCurve();
+        EXPECT_EQ (curve.hopSamples, 256);
+        EXPECT_EQ (curve.sampleRate, 44100.0);
+        EXPECT_EQ (curve.offsetSamples, 0.0);
+        ASSERT_EQ (curve.values->size(), (size_t) (length + 255) / 256);
+        EXPECT_NEAR ((*curve.values)[40], 0.5f, 0.01f) << "the tone";
+        EXPECT_EQ (curve.values->back(), 0.0f) << "the silence";
+
+        // The track panel draws it behind the notes, in the view's middle.
+        auto& panel = editor.getTrackPanel();
+        const auto visible = juce::Rectangle<int> (-panel.getX(), -panel.getY(), editor.trackViewport.getViewWidth(),
+                                                   editor.trackViewport.getViewHeight());
+        const auto withCurve = panel.createComponentSnapshot (visible);
+        if (auto dir = juce::SystemStats::getEnvironmentVariable ("HARLUNE_SCREENSHOTS", {}); dir.isNotEmpty())
+        {
+            juce::FileOutputStream out (juce::File (dir).getChildFile ("track-panel-background.png"));
+            out.setPosition (0);
+            out.truncate();
+            juce::PNGImageFormat().writeImageToStream (withCurve, out);
+        }
+
+        // Removed, the curve goes (and a measurement still under way would not bring it back).
+        asEditor.removeBackgroundTrack();
+        EXPECT_EQ (editor.getBackgroundLevelCurve().values, nullptr);
+        const auto withoutCurve = panel.createComponentSnapshot (visible);
+        int differing = 0;
+        const int y = withCurve.getHeight() / 2;
+        for (int x = 0; x < withCurve.getWidth(); ++x)
+            differing += withCurve.getPixelAt (x, y) != withoutCurve.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_GT (differing, (int) (0.9f * panel.pixelsPerSecond)) << "the tone's second";
+    }
+    folder.deleteRecursively();
+}
+
+TEST_F (RealSideBar, ThePreviewChoosersRowsAreTheRangesTheTrackPanelAsksFor)
+{
+    MainComponent editor (&standalone, nullptr, nullptr, nullptr, settings.get(), false);
+    const auto defaults = editor.getPreviewRangeSettings();
+    EXPECT_EQ (defaults.previewMode, 1);
+    EXPECT_EQ (defaults.autoCycleMode, 0);
+    EXPECT_EQ (defaults.previewEditingMode, 1);
+    EXPECT_EQ (defaults.firstExtension, 1);
+    EXPECT_EQ (defaults.secondExtension, -2);
+
+    // Another editor's chooser wrote the settings: this side bar takes them, and so the editor.
+    settings->setValue ("PreviewMode", 3);
+    settings->setValue ("AutoCycleMode", 4);
+    settings->setValue ("PreviewEditingMode", 2);
+    settings->setValue ("PreviewAutoCycleAdd", "2,-3");
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    const auto chosen = editor.getPreviewRangeSettings();
+    EXPECT_EQ (chosen.previewMode, 3);
+    EXPECT_EQ (chosen.autoCycleMode, 4);
+    EXPECT_EQ (chosen.previewEditingMode, 2);
+    EXPECT_EQ (chosen.firstExtension, 2);
+    EXPECT_EQ (chosen.secondExtension, -3);
+}
+
+TEST_F (RealSideBar, SnapCycleSnapsTheTimeBarsCycleAndTheEditorKeepsIt)
+{
+    MainComponent editor (&standalone, nullptr, nullptr, nullptr, settings.get(), false);
+    auto& s = sideBarOf (editor);
+    auto& ruler = editor.getTimeRuler();
+    s.timeButton.triggerClick();   // the time display snaps to whole seconds
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_FALSE (editor.getTrackPanel().showBeats);
+
+    struct Case
+    {
+        std::pair<float, float> cycle, snapped;
+    };
+    const Case cases[] = {
+        { { 1.3f, 3.6f }, { 1.0f, 4.0f } },
+        { { 2.45f, 2.55f }, { 2.0f, 3.0f } },   // both ends on one second: the end that moved less keeps it
+        { { 0.0f, 1.4f }, { 0.0f, 1.4f } },     // a cycle from 0 is left as it is
+    };
+    for (const auto& c : cases)
+    {
+        s.snapCycleButton.setToggleState (false, juce::dontSendNotification);
+        ruler.setCycleRange (c.cycle);
+        ruler.setCycleEnabled (true);
+        ruler.getChangeBroadcaster().sendSynchronousChangeMessage();
+        ASSERT_EQ (editor.getCycleRange().start, c.cycle.first);
+
+        s.snapCycleButton.triggerClick();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        ASSERT_TRUE (s.snapCycleButton.getToggleState());
+        EXPECT_EQ (ruler.getCycleRange(), c.snapped) << c.cycle.first;
+        const auto cycle = editor.getCycleRange();
+        EXPECT_EQ (std::make_pair (cycle.start, cycle.end), c.snapped) << "the editor took the time bar's range";
+        EXPECT_TRUE (cycle.on);
+    }
+
+    // The side bar does not snap where the control bar's cycle button is disabled.
+    editor.getControlBar().setTransportButtonsEnabled (false);
+    EXPECT_FALSE (editor.isCycleButtonEnabled());
+    s.snapCycleButton.setToggleState (false, juce::dontSendNotification);
+    ruler.setCycleRange ({ 1.3f, 3.6f });
+    ruler.getChangeBroadcaster().sendSynchronousChangeMessage();
+    s.snapCycleButton.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_EQ (ruler.getCycleRange(), std::make_pair (1.3f, 3.6f));
 }
 
 } // namespace

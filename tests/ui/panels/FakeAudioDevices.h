@@ -130,6 +130,9 @@ public:
         return new FakeAudioDevice (outputName, getTypeName(), it->second, log);
     }
 
+    /** A device was plugged in or out: the type's listeners (a device manager) hear of it. */
+    void devicesChanged() { callDeviceChangeListeners(); }
+
     std::map<juce::String, FakeDeviceOffer> devices;
     FakeDeviceLog log;
 };

@@ -2,7 +2,10 @@
 // apply step and what it stores; a smoke test over the real ALSA type.
 
 #include "ui/panels/FakeAudioDevices.h"
+#include "ui/panels/PanelFactory.h"
 #include "ui/panels/SettingsPanel.h"
+
+#include "editor/StandaloneAudio.h"
 
 #include "editor/EditorTestSupport.h"
 #include "support/TestImages.h"
@@ -340,6 +343,48 @@ TEST_F (SettingsPanelFixture, FollowsTheEditorsSizeWhileShown)
     panel.close();
     editor.setSize (800, 500);
     EXPECT_EQ (panel.getBounds().getCentre(), juce::Point<int> (500, 350));
+}
+
+TEST (SettingsPanelDeviceChanges, AnOpenPanelListsADeviceThatAppearsOrGoes)
+{
+    // The program's own sound over the fake type, and an editor with the real panels in it.
+    PanelFactory factory;
+    ScopedPanelFactory installed { factory };
+    auto settings = makeSettings();
+    StandaloneAudio audio (*settings);
+    auto owned = std::make_unique<FakeAudioDeviceType>();
+    auto& type = *owned;
+    type.devices = { { "Desk", {} } };
+    audio.getDeviceManager().addAudioDeviceType (std::move (owned));
+    ASSERT_EQ (audio.getDeviceManager().initialise (0, 2, nullptr, false), juce::String());
+
+    MainComponent editor (&audio, nullptr, nullptr, nullptr, settings.get(), false);
+    MainComponent closedPanelEditor (&audio, nullptr, nullptr, nullptr, settings.get(), false);
+    editor.setSize (900, 600);
+    audio.addEditor (editor);
+    audio.addEditor (closedPanelEditor);
+    editor.showSettingsPanel();
+    auto& panel = dynamic_cast<SettingsPanel&> (editor.getSettingsPanel());
+    auto& closedPanel = dynamic_cast<SettingsPanel&> (closedPanelEditor.getSettingsPanel());
+    ASSERT_EQ (itemTexts (panel.getBox (SettingsPanel::deviceRow)), juce::StringArray ({ "Desk" }));
+
+    // A device is plugged in: the type tells the manager, the manager its listeners.
+    type.devices["Headphones"] = {};
+    type.devicesChanged();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (itemTexts (panel.getBox (SettingsPanel::deviceRow)), juce::StringArray ({ "Desk", "Headphones" }));
+    EXPECT_EQ (panel.getBox (SettingsPanel::deviceRow).getText(), "Desk") << "the device in use stays chosen";
+    EXPECT_EQ (closedPanel.getBox (SettingsPanel::deviceRow).getNumItems(), 0) << "a closed panel is left alone";
+
+    // And pulled out again.
+    type.devices.erase ("Headphones");
+    type.devicesChanged();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (itemTexts (panel.getBox (SettingsPanel::deviceRow)), juce::StringArray ({ "Desk" }));
+
+    panel.close();
+    audio.removeEditor (closedPanelEditor);
+    audio.removeEditor (editor);
 }
 
 TEST (SettingsPanelAlsa, TheRealAlsaTypeListsADeviceWhenTheMachineHasOne)

@@ -308,6 +308,49 @@ TEST (UndoRedoHistory, AClickOnALineMovesTheDocumentExactlyThere)
     EXPECT_TRUE (list.undoHover);
 }
 
+TEST (UndoRedoHistory, AClickUnderThePendingDrawingsTakesThemBackBeforeTheDocumentsSteps)
+{
+    HistoryFixture f;
+    f.doc.pushUndoStep ({ HistoryFixture::record (editNotePitch, 100, 10) }, 0);
+
+    // Three strokes of a pitch drawing, each released as the mouse releases it.
+    auto& panel = f.editor.getTrackPanel();
+    panel.editMode = TrackPanel::pitchDrawingMode;
+    panel.currentClipId = 0;
+    for (const int frame : { 200, 400, 600 })
+    {
+        PitchDrawPoint point;
+        point.frame = frame;
+        point.time = f.doc.getClip (0)->timeAtFrame (frame);
+        point.row = (float) panel.highestPitch - 61.0f - 0.5f;
+        panel.pitchDrawPoints.push_back (point);
+        panel.applyPitchDrawing (true, false, point.time);
+    }
+    f.history.rebuildList();
+    ASSERT_EQ (f.labels(), (std::vector<juce::String> { "Pitch Draw Edit", "Pitch Draw Edit", "Pitch Draw Edit", "Note Pitch" }));
+    ASSERT_EQ (f.history.getList().currentPosition, 0);
+
+    // Two lines down: the last two strokes go, the document's step stays.
+    f.clickLine (2);
+    EXPECT_EQ (panel.drawingHistoryIndex, 0);
+    EXPECT_EQ (panel.pitchDrawPoints.size(), 1u);
+    EXPECT_EQ (f.doc.getUndoIndex(), 0);
+    EXPECT_EQ (f.history.getList().currentPosition, 2);
+
+    // To the bottom: the first stroke, then the document's step.
+    f.clickLine (4);
+    EXPECT_EQ (panel.drawingHistoryIndex, -1);
+    EXPECT_TRUE (panel.pitchDrawPoints.empty());
+    EXPECT_EQ (f.doc.getUndoIndex(), -1);
+
+    // Back to the top: the document's step comes back first, then the three strokes.
+    f.clickLine (0);
+    EXPECT_EQ (f.doc.getUndoIndex(), 0);
+    EXPECT_EQ (panel.drawingHistoryIndex, 2);
+    EXPECT_EQ (panel.pitchDrawPoints.size(), 3u);
+    EXPECT_EQ (f.history.getList().currentPosition, 0);
+}
+
 TEST (UndoRedoHistory, KeysMoveTheHoverAndReturnAppliesIt)
 {
     HistoryFixture f;

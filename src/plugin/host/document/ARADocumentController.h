@@ -119,7 +119,12 @@ public:
 
     /** Every track's editor (map, provisional and placeholder) updates its reference tracks; then
         the document's track switcher is laid out again. */
-    void notifyTrackEditors();
+    /** Tells the editor of every track (the region sequences', the provisional ones', the
+        placeholder's) but the one left out to update its reference tracks, then lays the
+        document's track switcher out again. */
+    void notifyTrackEditors (const MainComponent* leftOut = nullptr);
+    /** The editors of every track, in the order notifyTrackEditors tells them. */
+    std::vector<MainComponent*> getTrackEditors() const;
 
     /** Starts the analysis of every pending source whose samples the host lets us read (a source
         already cached needs none); sources without access stay pending. */

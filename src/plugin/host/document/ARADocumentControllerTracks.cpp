@@ -113,16 +113,26 @@ MainComponent* ARADocumentController::fallbackEditorFor (const MainComponent& le
     return &makePlaceholderTrack().editor;
 }
 
-void ARADocumentController::notifyTrackEditors()
+std::vector<MainComponent*> ARADocumentController::getTrackEditors() const
 {
     HARLUNE_ASSERT_MESSAGE_THREAD;
+    std::vector<MainComponent*> editors;
     for (const auto& [sequence, track] : trackMap)
-        track->editor.updateRefTracks();
+        editors.push_back (&track->editor);
     for (const auto& [renderer, track] : provisionalTracks)
         if (track != nullptr)
-            track->editor.updateRefTracks();
+            editors.push_back (&track->editor);
     if (placeholderTrack != nullptr)
-        placeholderTrack->editor.updateRefTracks();
+        editors.push_back (&placeholderTrack->editor);
+    return editors;
+}
+
+void ARADocumentController::notifyTrackEditors (const MainComponent* leftOut)
+{
+    HARLUNE_ASSERT_MESSAGE_THREAD;
+    for (auto* editor : getTrackEditors())
+        if (editor != leftOut)
+            editor->updateRefTracks();
     TrackSwitcher::get().layOut (getProjectKey());
 }
 

@@ -378,12 +378,16 @@ void ARATrack::refreshAnalysedView()
 
 void ARATrack::forgetSource (uint64_t hostKey, const juce::String& persistentId)
 {
-    for (auto* modification : awaitingModifications)
-        if (hostObjectKey (modification) == hostKey)
+    HARLUNE_ASSERT_MESSAGE_THREAD;
+    // The two are forgotten each on its own: a modification the host destroyed leaves its id
+    // waiting, and that id must not outlive its analysis.
+    for (auto it = awaitingModifications.begin(); it != awaitingModifications.end(); ++it)
+        if (hostObjectKey (*it) == hostKey)
         {
-            markModificationHandled (modification, persistentId);
-            return;
+            awaitingModifications.erase (it);
+            break;
         }
+    awaitingModificationIds.erase (persistentId);
 }
 
 void ARATrack::notifyTrackEditors()
@@ -432,7 +436,13 @@ void ARATrack::requestHostPlaybackPosition (bool whilePlaying, float seconds)
 
 void ARATrack::notifyOtherEditors()
 {
-    notifyTrackEditors();
+    if (documentController != nullptr)
+        documentController->notifyTrackEditors (&editor);
+}
+
+std::vector<MainComponent*> ARATrack::getDocumentEditors()
+{
+    return documentController != nullptr ? documentController->getTrackEditors() : std::vector<MainComponent*> {};
 }
 
 uint64_t ARATrack::getDocumentKey() const

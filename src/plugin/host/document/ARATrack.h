@@ -144,8 +144,12 @@ public:
     HostPlaybackControl* getPlaybackControl() override;
     void requestHostPlaybackPosition (bool whilePlaying, float seconds) override;
     void notifyOtherEditors() override;
+    std::vector<MainComponent*> getDocumentEditors() override;
     void setHostCycle (bool cycleOn, double startQuarters, double endQuarters) override;
     uint64_t getDocumentKey() const override;
+    /** ARATrackTimeline.cpp */
+    BeatGrid getBeatGrid() const override;
+    std::vector<MainComponent*> getDocumentEditors() const override;
 
     // HostDocumentChanges (the editor's change notices)
     bool notifyTrackSourceChanged (int32_t trackId, uint32_t unchangedFlags) override;

@@ -2,6 +2,7 @@
 
 #include "editor/MainComponent.h"
 #include "ui/panels/trackchooser/TrackChooser.h"
+#include "ui/views/EditorViews.h"
 #include "ui/widgets/BrightnessManager.h"
 
 namespace harlune
@@ -31,6 +32,11 @@ namespace
         p.closeSubPath();
         return p;
     }
+}
+
+RecordingLevels TrackChooserTrackComponent::getRecordingLevels() const
+{
+    return recordingLevelsOf (editor);
 }
 
 TrackChooserTrackComponent::TrackChooserTrackComponent (TrackChooser& c, MainComponent& e, int32_t n)

@@ -62,8 +62,8 @@ public:
     void resized() override;
 
 private:
-    // OverviewEditor: the editor keeps no transfer recording curve for the overview yet.
-    RecordingLevels getRecordingLevels() const override { return {}; }
+    // OverviewEditor
+    RecordingLevels getRecordingLevels() const override;
 
     bool isCustomOrder() const;
     void referenceToggleClicked();

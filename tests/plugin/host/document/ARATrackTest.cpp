@@ -252,6 +252,38 @@ TEST_F (ARATrackTest, RegionsBecomeClipsOnceAnalysedAndStretchedRegionsPlayTheRe
     EXPECT_TRUE (track->editor.getArrangement().sources.empty());
 }
 
+TEST_F (ARATrackTest, ARegionMovedOverAnotherCoversItsFrames)
+{
+    auto& source = analysedSource ("verse", 10.0);
+    auto& lead = host.addRegionSequence ("Lead", 0);
+    HostPlaybackRegion* first = nullptr;
+    HostPlaybackRegion* second = nullptr;
+    document.edit ([&] (HostDocumentController& c)
+    {
+        c.addAudioSource (source);
+        auto& modification = c.createAudioModification (source, "verse-m");
+        c.addRegionSequence (lead);
+        first = &host.addPlaybackRegion (modification, lead, 0.0, 4.0);
+        second = &host.addPlaybackRegion (modification, lead, 6.0, 4.0);
+        c.addPlaybackRegion (*first);
+        c.addPlaybackRegion (*second);
+    });
+    auto* track = controller.findTrackForRegionSequence (&lead);
+    ASSERT_NE (track, nullptr);
+    const auto& clips = track->editor.getArrangement().clips;
+    ASSERT_EQ (clips.size(), 2u);
+
+    // The host moves the later region over the end of the earlier one, which lies on top.
+    auto moved = *second;
+    moved.startInPlaybackTime = 2.0;
+    document.edit ([&] (HostDocumentController& c) { c.updatePlaybackRegionProperties (*second, moved); });
+    size_t coveredClips = 0;
+    for (const auto& [id, clip] : clips)
+        coveredClips += clip->hiddenRanges.empty() ? 0 : 1;
+    EXPECT_EQ (coveredClips, 1u);
+    EXPECT_FALSE (clips.at (track->editor.clipState.regionKeyMap.at (hostObjectKey (second)))->hiddenRanges.empty());
+}
+
 TEST_F (ARATrackTest, TheAudioThreadsLookUpNeverMeetsATrackBeingRemoved)
 {
     auto& source = analysedSource ("loop", 1.0);
@@ -421,6 +453,39 @@ TEST_F (ARATrackTest, NotesChangedReachTheHostOrOnlyMarkTheDocumentUnderLuna)
     EXPECT_EQ (host.getDocumentDataChangedCount(), marks + 1);
     EXPECT_EQ (host.getContentChanges().size(), changes.size());
     juce::ignoreUnused (take);
+}
+
+TEST_F (ARATrackTest, ForgettingASourceDropsTheWaitingModificationAndItsIdEachOnItsOwn)
+{
+    // A source without an analysis anywhere: a region's modification waits for one.
+    auto& source = host.addAudioSource ("unanalysed", rate, silence (1.0));
+    auto& lead = host.addRegionSequence ("Lead", 0);
+    ARATrack track (&controller, nullptr);
+    const auto wait = [&] (const juce::String& id) -> HostAudioModification&
+    {
+        auto& modification = host.addAudioModification (source, id);
+        track.addPlaybackRegion (&host.addPlaybackRegion (modification, lead, 0.0, 1.0));
+        return modification;
+    };
+
+    // The host destroys a waiting modification: its id stays among the waiting ones, and goes
+    // when its source is forgotten, although the modification no longer waits.
+    auto& gone = wait ("gone");
+    track.removeAudioModification (&gone);
+    EXPECT_TRUE (track.getAwaitingModifications().empty());
+    EXPECT_EQ (track.getAwaitingModificationIds(), (std::set<juce::String> { "gone" }));
+    track.forgetSource (hostObjectKey (&gone), "gone");
+    EXPECT_TRUE (track.getAwaitingModificationIds().empty());
+
+    // A waiting modification forgotten under an id it was not listed with: it stops waiting, its
+    // own id stays for its own forgetting.
+    auto& kept = wait ("kept");
+    ASSERT_EQ (track.getAwaitingModifications().size(), 1u);
+    track.forgetSource (hostObjectKey (&kept), "elsewhere");
+    EXPECT_TRUE (track.getAwaitingModifications().empty());
+    EXPECT_EQ (track.getAwaitingModificationIds(), (std::set<juce::String> { "kept" }));
+    track.forgetSource (0, "kept");
+    EXPECT_TRUE (track.getAwaitingModificationIds().empty());
 }
 
 /** The requests as (request, first, second), for comparing whole sequences. */

@@ -106,6 +106,36 @@ struct HostDocument : ::testing::Test
 };
 
 //==================================================================================================
+// The window
+
+TEST_F (HostDocument, TracksOfTheDocumentKeepTheirOwnViewWhenTheWindowSwitchesBetweenThem)
+{
+    bindInstance (true);
+    auto& first = trackOf (0).editor;
+    auto& second = trackOf (1).editor;
+    const auto setView = [] (MainComponent& editor, double zoom, int mode)
+    {
+        editor.getTrackPanel().getHorizontalZoomSlider().setValue (zoom, juce::dontSendNotification);
+        editor.getControlBar().setEditMode (mode);
+    };
+    const auto viewOf = [] (MainComponent& editor)
+    {
+        return std::make_pair (editor.getTrackPanel().getHorizontalZoomSlider().getValue(), editor.getTrackPanel().editMode);
+    };
+
+    window->moveTrackToThisEditor (&first, true);
+    ASSERT_EQ (shown(), &first);
+    setView (first, 300.0, TrackPanel::timingMode);
+    setView (second, 700.0, TrackPanel::pitchAmplitudeMode);
+
+    window->moveTrackToThisEditor (&second, true);
+    ASSERT_EQ (shown(), &second);
+    EXPECT_EQ (viewOf (second), std::make_pair (700.0, (int) TrackPanel::pitchAmplitudeMode));
+    window->moveTrackToThisEditor (&first, true);
+    EXPECT_EQ (viewOf (first), std::make_pair (300.0, (int) TrackPanel::timingMode));
+}
+
+//==================================================================================================
 // Renderers
 
 TEST_F (HostDocument, AnEditorRenderersSequenceTakesItsProvisionalTrackOrANewOne)
@@ -280,6 +310,58 @@ TEST_F (HostDocument, ATracksCycleFollowsItsContextsTempoAndItsChanges)
         c.removeMusicalContext (context);
     });
     EXPECT_FALSE (controller.getTimelines().copyTiming (&context).has_value());
+}
+
+TEST_F (HostDocument, ATracksPanelTakesItsContextsBeatGridAndTheDocumentsTimelineLength)
+{
+    // 3/4 at 120 quarters a minute: a beat every 0.5 s, a bar every 1.5 s.
+    auto& context = host.addMusicalContext ("context", std::vector<HostTempoEntry> { { 0.0, 0.0 }, { 1.0, 2.0 } },
+                                            std::vector<HostBarSignature> { { 3, 4, 0.0 } });
+    auto& sequence = host.addRegionSequence ("C", 2, &context);
+    document.edit ([&] (HostDocumentController& c)
+    {
+        c.addMusicalContext (context);
+        c.addRegionSequence (sequence);
+    });
+    auto& track = *controller.findTrackForRegionSequence (&sequence);
+    auto& panel = track.editor.getTrackPanel();
+    panel.hostTempoActive = true;
+    const auto grid = panel.buildBeatGrid();
+    ASSERT_GE (grid.bars.size(), 3u);
+    EXPECT_FLOAT_EQ (grid.bars[1], 1.5f);
+    EXPECT_FLOAT_EQ (grid.bars[2], 3.0f);
+    EXPECT_FLOAT_EQ (grid.beats[1], 0.5f);
+
+    // A track whose sequence has no context of its own takes the document's first.
+    auto& first = trackOf (0).editor.getTrackPanel();
+    first.hostTempoActive = true;
+    EXPECT_EQ (first.buildBeatGrid().bars, grid.bars);
+
+    // The tracks share one timeline length: track 1's clip ends at 20 s.
+    giveClip (1, 5);
+    trackOf (0).editor.getTrackPanel().updateTimelineLength();
+    EXPECT_FLOAT_EQ (first.timelineLength, 20.0f + 0.3f + 2.0f);
+
+    document.edit ([&] (HostDocumentController& c)
+    {
+        c.removeRegionSequence (sequence);
+        c.removeMusicalContext (context);
+    });
+}
+
+TEST_F (HostDocument, ABoundWindowAddressesItsDocumentsSwitcher)
+{
+    bindInstance (true);
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->getDocumentKey(), controller.getProjectKey());
+
+    // The switcher button, the T key and Escape go to the document's switcher.
+    window->getSwitcherButton().triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_EQ (fixture.switcher.lastKey, controller.getProjectKey());
+    fixture.switcher.lastKey = 0;
+    window->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_EQ (fixture.switcher.lastKey, controller.getProjectKey());
 }
 
 //==================================================================================================

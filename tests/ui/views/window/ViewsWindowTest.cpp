@@ -207,7 +207,7 @@ TEST (ViewsWindow, TheEditorsRenderCallRebuildsTheOverviewOnlyWhileItShows)
     pump (20);
     fixture.panel->overviewDirty = false;
 
-    OverviewView view (*fixture.panel, fixture.viewport);
+    OverviewView view ({}, *fixture.panel, fixture.viewport);
     EditorArea area;
     area.setSize (800, 500);
     area.addAndMakeVisible (fixture.viewport);
