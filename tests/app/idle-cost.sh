@@ -34,15 +34,16 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAILED: $*" >&2; exit 1; }
 
-exec 5< <(Xvfb -displayfd 1 -screen 0 1600x1000x24 -noreset -nolisten tcp 2> "$work/xvfb.log")
+# The process substitution's pid is the server's own (a search by name could find another's).
+exec 5< <(exec Xvfb -displayfd 1 -screen 0 1600x1000x24 -noreset -nolisten tcp 2> "$work/xvfb.log")
+pids+=("$!")
 read -r -t 10 display <&5 || fail "Xvfb did not start"
-pids+=("$(pgrep -n -f "Xvfb -displayfd")")
 export DISPLAY=":$display"
 openbox > "$work/openbox.log" 2>&1 &
 pids+=("$!")
 jackd --no-realtime -d dummy -r 48000 -p 1024 > "$work/jackd.log" 2>&1 &
 pids+=("$!")
-sleep 1.5
+jack_wait --wait --timeout 20 > /dev/null 2>&1 || fail "the JACK server did not start"
 
 take="$work/take.wav"
 parts=()
