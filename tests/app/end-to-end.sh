@@ -10,8 +10,8 @@
 #   5. a second start with another file adds a tab to the running program and ends at once;
 #      quitting then asks about the changed document, saves it and ends;
 #   6. under a window manager (openbox): a low take's first view shows its notes, every menu of
-#      the bar opens with one click and the area it covered is painted again once it closes,
-#      Quick Help (Q) draws its table, the open dialog takes a typed full path with one Return,
+#      the bar and the settings' audio engine box open with one click and the area they covered
+#      is painted again once they close, Quick Help (Q) draws its table, the open dialog takes a typed full path with one Return,
 #      and the window comes back where it was, and maximised when it was left maximised.
 # Every screenshot is kept in the folder given (PNG). Fails at the first step that goes wrong.
 # No step waits for a fixed time: each waits for what it needs to see (a window, the focus, a
@@ -471,6 +471,26 @@ for menu in Harlune:38 File:101 Edit:151 Mode:206 View:266 Help:321; do
     left="$(pixels changed 6-menus-before "6-menu-$name-closed" $(menu_area "$x"))"
     echo "menu $name: $open new light pixels (its items) while open; $left changed after it closed"
 done
+
+# A drop-down box with one click: the settings panel's audio engine box lists its engines below
+# itself, and Escape closes the list and then the panel.
+shot "6-before-settings"
+keys ctrl+comma
+dialog_over 6-before-settings "6-settings" 10 "the settings panel did not open"
+engine_list="$(in_window 472 212 650 262)"
+xdotool mousemove $((ox + 560)) $((oy + 200)) click 1
+# shellcheck disable=SC2086
+wait_until 10 shows_change 6-settings "6-settings-engine-list" differs 500 $engine_list \
+    || fail "the audio engine box did not open its list with one click"
+# shellcheck disable=SC2086
+shows_change 6-settings "6-settings-engine-list" differs 500 $engine_list \
+    || fail "the audio engine box's list closed by itself"
+keys Escape
+# shellcheck disable=SC2086
+wait_until 10 shows_no_change 6-settings "6-settings-list-closed" 150 $engine_list \
+    || fail "the area under the audio engine box's list was not painted again"
+keys Escape
+dialog_gone 6-before-settings "6-settings-closed" 10 "the settings panel did not close"
 
 # Quick Help: Q draws the table of shortcuts in the track area's top-left corner, and Q again
 # takes it away.
