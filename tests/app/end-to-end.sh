@@ -167,10 +167,12 @@ EOF
 find_window() {
     xdotool search --onlyvisible --name '^\*?Harlune$' 2> /dev/null | tail -n 1 || true
 }
-window_shown() { [ -n "$(find_window)" ]; }
+# The id the check found is the one given: a second search could miss a window being replaced.
+window_shown() { shown_window="$(find_window)"; [ -n "$shown_window" ]; }
 window_id() {
+    shown_window=""
     wait_until 60 window_shown || true
-    find_window
+    echo "$shown_window"
 }
 window_origin() {   # prints "x y" of the window's top-left corner, once two readings agree
     local where="" last=""
