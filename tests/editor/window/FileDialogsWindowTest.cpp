@@ -12,9 +12,13 @@ namespace harlune
 namespace
 {
 
-void pump (int milliseconds)
+/** Runs the message loop until the condition holds, within a bound only a fault reaches. */
+bool dispatchUntil (const std::function<bool()>& condition)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    const auto end = juce::Time::getMillisecondCounter() + 60000;
+    while (! condition() && juce::Time::getMillisecondCounter() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    return condition();
 }
 
 struct Window : juce::DocumentWindow
@@ -48,7 +52,7 @@ TEST (FileDialogsWindow, OpensInItsWindowAndTakesATypedFullPathWithOneReturn)
     Window window;
     window.setContentNonOwned (&content, true);
     window.setVisible (true);
-    pump (100);
+    ASSERT_TRUE (dispatchUntil ([&] { return window.getPeer() != nullptr && content.isShowing(); }));
 
     struct Seen { bool inWindow = false; int returns = 0; } seen;
     const auto typeAndReturn = [&] (const juce::String& text) {
@@ -66,12 +70,21 @@ TEST (FileDialogsWindow, OpensInItsWindowAndTakesATypedFullPathWithOneReturn)
         nameBox->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
         ++seen.returns;
     };
-    // Once the dialog is up; and a way out should the dialog stay open.
+    // Once the dialog is up; and a way out should the dialog stay open, which ends with the test
+    // (a timer left behind would look for the dialog in a window that is gone).
     juce::MessageManager::callAsync ([&] { typeAndReturn (take.getFullPathName()); });
-    juce::Timer::callAfterDelay (5000, [&] {
-        if (auto* dialog = findChild<juce::FileChooserDialogBox> (window))
-            dialog->exitModalState (0);
-    });
+    struct WayOut : juce::Timer
+    {
+        explicit WayOut (juce::Component& w) : window (w) { startTimer (60000); }
+        ~WayOut() override { stopTimer(); }
+        void timerCallback() override
+        {
+            stopTimer();
+            if (auto* dialog = findChild<juce::FileChooserDialogBox> (window))
+                dialog->exitModalState (0);
+        }
+        juce::Component& window;
+    } wayOut { window };
 
     const auto chosen = FileDialogs::run ({ FileDialogs::Kind::openFile, "Open File...", {}, "*.wav", &content });
     EXPECT_TRUE (seen.inWindow);
