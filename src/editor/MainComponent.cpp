@@ -59,6 +59,9 @@ MainComponent::MainComponent (StandaloneProcessor* standalone, PluginBase* base,
       hostFlag (host)
 {
     HARLUNE_ASSERT_MESSAGE_THREAD;
+    // The editors' clock, before any part reads it: the editor registry's when there is one.
+    if (auto* manager = MainComponentManager::getInstance())
+        clock = &manager->getClock();
 
     // 2. The export task; 3. the document with one harmony-voice slot.
     exportTask = std::make_unique<ExportTask> (*this);
@@ -122,7 +125,7 @@ MainComponent::MainComponent (StandaloneProcessor* standalone, PluginBase* base,
     // 33. Host kind and construction time.
     hostKind = detectHostKind();
     hostIsLogicOrGarageBand = isLogicOrGarageBand (hostKind);
-    constructionTime = juce::Time::currentTimeMillis();
+    constructionTime = clock->nowMs();
 
     // 34. Side bar and overview as last saved.
     readViewSettings();
@@ -175,6 +178,7 @@ MainComponent::~MainComponent()
     paneDivider->setLookAndFeel (nullptr);
 
     // 15 first: the preview thread reads the players that step 9 deletes.
+    delayedPreviewStart.stopTimer();
     previewRendering.reset();
 
     // 8. The background track.

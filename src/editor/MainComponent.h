@@ -26,6 +26,7 @@
 #include "foundation/VdspFft.h"
 #include "model/Arrangement.h"
 #include "model/DocumentEditor.h"
+#include "platform/Clock.h"
 #include "platform/HostKind.h"
 #include "ui/trackpanel/TrackPanel.h"
 #include "ui/trackpanel/TrackPanelEditor.h"
@@ -600,8 +601,12 @@ public:
     void setOutputLevel (float level) noexcept { outputLevel.store (level, std::memory_order_relaxed); }
     /** Milliseconds of the last key-state change and whether the watchdog has run since. */
     int64_t getLastKeyStateTime() const noexcept { return lastKeyStateTime; }
+    /** The editor's clock (its key, focus notice and audio callback times): the editor registry's
+        (MainComponentManager) when one existed at the editor's construction, else the system's. */
+    const Clock& getClock() const noexcept override { return *clock; }
     bool isHoldKeyWatchdogDone() const noexcept { return holdKeyWatchdogDone; }
-    /** The host position last shown and when it last changed (plug-ins, high-resolution seconds). */
+    /** The host position last shown and when it last changed (plug-ins, seconds on the editors'
+        clock). */
     double lastShownHostPosition = -1.0, lastHostPositionChange = 0.0;
     bool hostPositionSeen = false;
     /** The plug-ins' load messages wait for the editor to show (set by the loader). */
@@ -746,6 +751,19 @@ private:
     /** Runs the work at once on the message thread, else posts it holding a SafePointer. */
     void onMessageThread (std::function<void (MainComponent&)> work);
     void startPreviewStep (int trackId, int firstFrame, int endFrame);
+    /** The edit preview's start, 300 ms after a request without the immediate flag; a later
+        request replaces it (message thread). */
+    struct DelayedPreviewStart final : juce::Timer
+    {
+        explicit DelayedPreviewStart (MainComponent& e) : editor (e) {}
+        void timerCallback() override
+        {
+            stopTimer();
+            editor.startPreviewStep (trackId, firstFrame, endFrame);
+        }
+        MainComponent& editor;
+        int trackId = -1, firstFrame = 0, endFrame = 0;
+    };
     /** One clip's part of Delete Notes: the record, or none when nothing of the clip was cut.
         Each further piece that becomes a clip is listed (cut clip, new clip) for its player.
         The caller holds the document lock. */
@@ -804,7 +822,7 @@ private:
     bool overtoneShown = false, harmonyShown = false, overviewShown = false, sideBarShown = false;
 
     // Keys, focus notice and the edit preview's state (message thread)
-    juce::uint32 focusNoticeStart = 0;
+    int64_t focusNoticeStart = 0;
     float focusNoticeFade = -1.0f;
     int64_t lastKeyStateTime = 0;
     bool holdKeyWatchdogDone = false;
@@ -812,6 +830,7 @@ private:
     bool notePreviewActive = false;
     bool previewRequested = false, previewPlaying = false, previewStopping = false;
     int previewTrack = -1;
+    DelayedPreviewStart delayedPreviewStart { *this };
     std::set<juce::Component*> listeningOverlays;
     SaveFileChooser* saveChooser = nullptr;
     juce::Value showTooltips;
@@ -891,6 +910,7 @@ private:
     bool hostIsLogicOrGarageBand = false;
     std::atomic<bool> transportIsHosts { false };   // read by the render step
     int64_t constructionTime = 0;
+    const Clock* clock = &Clock::system();   // read by the audio thread; set before it plays
 
     // Shared with the audio thread and the render threads: relaxed atomics.
     std::atomic<double> outputSampleRate { 44100.0 };

@@ -30,11 +30,6 @@ namespace
     {
         return isKeyDown (upper) || isKeyDown (upper - 'A' + 'a');
     }
-
-    int64_t wallClockMilliseconds()
-    {
-        return (int64_t) juce::Time::currentTimeMillis();
-    }
 }
 
 bool MainComponent::keyPressed (const juce::KeyPress& key)
@@ -220,7 +215,7 @@ void MainComponent::handleKeyState()
     releaseHoldKeys ([&current] (char letter) { return isLetterDown (current, letter); });
     if (hostIsLogicOrGarageBand)
     {
-        lastKeyStateTime = wallClockMilliseconds();
+        lastKeyStateTime = getClock().nowMs();
         holdKeyWatchdogDone = false;
     }
 }

@@ -152,7 +152,7 @@ void MainComponent::stepFocusNotice()
 {
     if (focusNoticeFade <= 0.0f)
         return;
-    focusNoticeFade = 1.0f - (float) (juce::Time::getMillisecondCounter() - focusNoticeStart) / 1500.0f;
+    focusNoticeFade = 1.0f - (float) (getClock().nowMs() - focusNoticeStart) / 1500.0f;
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
     if (focusNoticeFade <= 0.0f || (focused != this && ! isParentOf (focused)))
         focusNoticeFade = -1.0f;
@@ -175,7 +175,7 @@ void MainComponent::mouseEnter (const juce::MouseEvent&)
     grabKeyboardFocus();
     if (hasKeyboardFocus (true))
     {
-        focusNoticeStart = juce::Time::getMillisecondCounter();
+        focusNoticeStart = getClock().nowMs();
         focusNoticeFade = 1.0f;
     }
 }

@@ -12,16 +12,11 @@ namespace harlune
 namespace
 {
     MainComponentManager* instance = nullptr;
-
-    double highResolutionSeconds()
-    {
-        return (double) juce::Time::getHighResolutionTicks() / (double) juce::Time::getHighResolutionTicksPerSecond();
-    }
 }
 
-MainComponentManager::MainComponentManager()
-    : wallClockMs ([] { return (int64_t) juce::Time::currentTimeMillis(); }),
-      isKeyDown ([] (int keyCode) { return juce::KeyPress::isKeyCurrentlyDown (keyCode); })
+MainComponentManager::MainComponentManager (const Clock& clockToUse)
+    : isKeyDown ([] (int keyCode) { return juce::KeyPress::isKeyCurrentlyDown (keyCode); }),
+      clock (clockToUse)
 {
     HARLUNE_ASSERT_MESSAGE_THREAD;
     jassert (instance == nullptr);
@@ -153,7 +148,7 @@ void MainComponentManager::tick()
         }
 
         if (editor->isHostLogicOrGarageBand())
-            editor->runHoldKeyWatchdog (wallClockMs(), isKeyDown);
+            editor->runHoldKeyWatchdog (clock.nowMs(), isKeyDown);
     }
 
     tickPluginWindows();
@@ -219,7 +214,7 @@ void MainComponentManager::tickPlugin (MainComponent& editor)
         const bool frozenHost = hostDocument ? kind == HostKind::logicPro : editor.isHostLogicOrGarageBand();
         if (frozenHost && editor.getTransportState() == 1 && editor.hostPositionSeen
             && ! editor.getTransferRecorder().isRecording()
-            && highResolutionSeconds() - editor.lastHostPositionChange > 0.3)
+            && (double) clock.nowMs() / 1000.0 - editor.lastHostPositionChange > 0.3)
             bar.setPlayButton (false);
 
         if (position != editor.lastShownHostPosition)
@@ -227,7 +222,7 @@ void MainComponentManager::tickPlugin (MainComponent& editor)
             editor.getTrackPanel().setPlayheadPosition ((float) position);
             editor.getTimeRuler().setPlayTime ((float) position);
             editor.lastShownHostPosition = position;
-            editor.lastHostPositionChange = highResolutionSeconds();
+            editor.lastHostPositionChange = (double) clock.nowMs() / 1000.0;
             editor.hostPositionSeen = true;
         }
 

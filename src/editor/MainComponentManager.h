@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/PreviewEngines.h"
+#include "platform/Clock.h"
 #include "ui/widgets/ToolTip.h"
 
 #include <juce_events/juce_events.h>
@@ -38,7 +39,9 @@ class MainComponentManager final : public TooltipEditorRegistry,
                                    private juce::Timer
 {
 public:
-    MainComponentManager();
+    /** clock: the editors' clock (their hold-key watchdog, focus notice and edit previews' times,
+        the host-position freeze rule); tests hand one they step. */
+    explicit MainComponentManager (const Clock& clock = Clock::system());
     ~MainComponentManager() override;
 
     /** The one instance while it exists; every user tests it for null. */
@@ -79,8 +82,9 @@ public:
         step) does nothing. */
     void tick();
 
-    /** Tests replace the clock (milliseconds) and the key state the watchdog asks. */
-    std::function<int64_t()> wallClockMs;
+    const Clock& getClock() const noexcept { return clock; }
+
+    /** Tests replace the key state the watchdog asks. */
     std::function<bool (int keyCode)> isKeyDown;
 
 private:
@@ -94,6 +98,7 @@ private:
     void tickRecording (MainComponent& editor);
     void openFinishedRecording (MainComponent& editor);
 
+    const Clock& clock;
     std::vector<MainComponent*> editors;
     std::set<PluginWindow*> pluginWindows;
     PreviewEngines previewEngines;

@@ -121,12 +121,21 @@ void MainComponent::startPreviewRendering (int trackId, int firstFrame, int endF
     if (auto* registry = MainComponentManager::getInstance())
         registry->updateTimer();   // the preview's marker moves
 
-    juce::Component::SafePointer<MainComponent> self (this);
-    juce::Timer::callAfterDelay (immediate ? 1 : 300, [self, trackId, firstFrame, endFrame]
+    delayedPreviewStart.stopTimer();
+    if (immediate)
     {
-        if (auto* editor = self.getComponent())
-            editor->startPreviewStep (trackId, firstFrame, endFrame);
-    });
+        juce::MessageManager::callAsync ([self = juce::Component::SafePointer<MainComponent> (this),
+                                          trackId, firstFrame, endFrame]
+        {
+            if (auto* editor = self.getComponent())
+                editor->startPreviewStep (trackId, firstFrame, endFrame);
+        });
+        return;
+    }
+    delayedPreviewStart.trackId = trackId;
+    delayedPreviewStart.firstFrame = firstFrame;
+    delayedPreviewStart.endFrame = endFrame;
+    delayedPreviewStart.startTimer (300);
 }
 
 void MainComponent::startPreviewStep (int trackId, int firstFrame, int endFrame)

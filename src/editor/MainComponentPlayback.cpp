@@ -29,7 +29,7 @@ void MainComponent::renderTracks (const juce::AudioSourceChannelInfo& info, cons
                                   int64_t hostPosition)
 {
     counters.blocks.fetch_add (1, std::memory_order_relaxed);
-    blockStartMs = juce::Time::getMillisecondCounterHiRes();
+    blockStartMs = clock->preciseMs();
     blockBudgetMs = (double) info.numSamples / getOutputSampleRate() * 1000.0;
 
     {
@@ -73,7 +73,7 @@ void MainComponent::renderTrack (const juce::AudioSourceChannelInfo& info, int32
 
 double MainComponent::millisecondsLeft() const noexcept
 {
-    return blockBudgetMs - (juce::Time::getMillisecondCounterHiRes() - blockStartMs);
+    return blockBudgetMs - (clock->preciseMs() - blockStartMs);
 }
 
 int MainComponent::readQueued (TrackPlayer& player, juce::AudioBuffer<float>& out, int cursor, int remaining,

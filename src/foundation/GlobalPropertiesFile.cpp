@@ -1,5 +1,7 @@
 #include "foundation/GlobalPropertiesFile.h"
 
+#include <algorithm>
+
 namespace harlune
 {
 
@@ -35,8 +37,8 @@ std::unique_ptr<GlobalPropertiesFile>& instanceHolder()
 class GlobalPropertiesFile::Store : public juce::PropertiesFile
 {
 public:
-    Store (GlobalPropertiesFile& ownerToUse, const juce::File& file)
-        : juce::PropertiesFile (file, makeOptions()), owner (ownerToUse), saveTimer (*this)
+    Store (GlobalPropertiesFile& ownerToUse, const juce::File& file, const Clock& clockToUse)
+        : juce::PropertiesFile (file, makeOptions()), owner (ownerToUse), clock (clockToUse), saveTimer (*this)
     {
     }
 
@@ -47,11 +49,29 @@ public:
     }
 
     void stopSaveTimer() { saveTimer.stopTimer(); }
+    bool isSavePending() const { return saveTimer.isTimerRunning(); }
+
+    void saveIfDue()
+    {
+        if (! saveTimer.isTimerRunning())
+            return;
+        // Early by the clock (a test's clock that has not been stepped so far): wait for the rest.
+        const auto left = saveDueMs - clock.nowMs();
+        if (left > 0)
+        {
+            saveTimer.startTimer ((int) std::min<int64_t> (left, saveDelayMilliseconds));
+            return;
+        }
+        saveTimer.stopTimer();
+        if (needsToBeSaved())
+            owner.writeAtomically();
+    }
 
 protected:
     void propertyChanged() override
     {
         juce::PropertiesFile::propertyChanged(); // change message, marks the set as changed
+        saveDueMs = clock.nowMs() + saveDelayMilliseconds;
         saveTimer.startTimer (saveDelayMilliseconds);
         owner.sendChangeMessage();
     }
@@ -60,18 +80,13 @@ private:
     struct SaveTimer : juce::Timer
     {
         explicit SaveTimer (Store& s) : store (s) {}
-
-        void timerCallback() override
-        {
-            stopTimer();
-            if (store.needsToBeSaved())
-                store.owner.writeAtomically();
-        }
-
+        void timerCallback() override { store.saveIfDue(); }
         Store& store;
     };
 
     GlobalPropertiesFile& owner;
+    const Clock& clock;
+    int64_t saveDueMs = 0;
     SaveTimer saveTimer;
 };
 
@@ -80,8 +95,8 @@ GlobalPropertiesFile::GlobalPropertiesFile() : GlobalPropertiesFile (getDefaultF
 {
 }
 
-GlobalPropertiesFile::GlobalPropertiesFile (const juce::File& folder)
-    : store (std::make_unique<Store> (*this, folder.getChildFile (juce::String (productName) + ".settings")))
+GlobalPropertiesFile::GlobalPropertiesFile (const juce::File& folder, const Clock& clock)
+    : store (std::make_unique<Store> (*this, folder.getChildFile (juce::String (productName) + ".settings"), clock))
 {
 }
 
@@ -98,6 +113,10 @@ juce::PropertiesFile& GlobalPropertiesFile::getProperties() noexcept { return *s
 juce::File GlobalPropertiesFile::getFile() const { return store->getFile(); }
 
 bool GlobalPropertiesFile::save() { return writeAtomically(); }
+
+bool GlobalPropertiesFile::isSavePending() const { return store->isSavePending(); }
+
+void GlobalPropertiesFile::saveIfDue() { store->saveIfDue(); }
 
 void GlobalPropertiesFile::setBeforeReplaceHook (std::function<bool (const juce::File&)> hook)
 {

@@ -4,7 +4,8 @@
 // program and the plug-in. It lives in $XDG_CONFIG_HOME/Harlune/ (~/.config/Harlune/ when that
 // variable is unset or not an absolute path).
 //
-// Every change of a value (re)starts a 3000 ms timer; when it fires the whole set is written.
+// Every change of a value makes a save due 3000 ms later on the file's clock (a later change moves
+// it); the save timer writes the whole set once that time has come.
 // A save writes a temporary file next to the settings file, flushes it to the disk and then
 // renames it over the old file, so an interrupted or failed save never leaves a truncated file.
 // A failed save is not reported; the values stay in memory and are written with the next save.
@@ -12,6 +13,8 @@
 // Threads: values are read and written on the message thread (the framework's properties file
 // locks its set for each access, so other threads may read). The save timer runs on the message
 // thread. The singleton functions are called on the message thread.
+
+#include "platform/Clock.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
@@ -30,8 +33,9 @@ public:
     /** Opens (or prepares) the settings file in the user's configuration folder. */
     GlobalPropertiesFile();
 
-    /** Opens (or prepares) "Harlune.settings" in the given folder; for tests and tools. */
-    explicit GlobalPropertiesFile (const juce::File& folder);
+    /** Opens (or prepares) "Harlune.settings" in the given folder, its save delay measured on the
+        clock; for tests and tools. */
+    explicit GlobalPropertiesFile (const juce::File& folder, const Clock& clock = Clock::system());
 
     /** Writes the values when they changed since the last save. */
     ~GlobalPropertiesFile() override;
@@ -45,6 +49,13 @@ public:
 
     /** Writes the whole set now (the shut-down save), whether or not it changed. */
     bool save();
+
+    /** Whether a change waits for its delayed save. */
+    bool isSavePending() const;
+
+    /** Writes the set when a change waits and its delay has passed on the clock; the save timer
+        calls this, and a test after stepping its clock. */
+    void saveIfDue();
 
     /** The folder that holds the settings file: "Harlune" under the configuration folder. */
     static juce::File getDefaultFolder();

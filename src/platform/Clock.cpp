@@ -10,14 +10,19 @@ namespace
     class SystemClock final : public Clock
     {
     public:
-        int64_t nowMs() const noexcept override { return (int64_t) juce::Time::currentTimeMillis(); }
+        double preciseMs() const noexcept override { return anchor + juce::Time::getMillisecondCounterHiRes(); }
+
+    private:
+        const double anchor = (double) juce::Time::currentTimeMillis() - juce::Time::getMillisecondCounterHiRes();
     };
+
+    // Made when the program loads, so that no first reading (on the audio thread, say) makes it.
+    const SystemClock systemClock;
 }
 
 const Clock& Clock::system() noexcept
 {
-    static const SystemClock clock;
-    return clock;
+    return systemClock;
 }
 
 } // namespace harlune

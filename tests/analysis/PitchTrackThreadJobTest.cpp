@@ -10,6 +10,7 @@
 #include "model/AnalysisProgressReports.h"
 #include "platform/HostNotificationQueue.h"
 #include "support/SimulatedHost.h"
+#include "support/Waiting.h"
 #include "MemoryAudioReader.h"
 #include "SoundFileBytes.h"
 #include "SyntheticVoice.h"
@@ -26,17 +27,7 @@ namespace harlune
 namespace
 {
 
-bool waitUntil (const std::function<bool()>& condition)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (20);
-    while (! condition())
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
-    }
-    return true;
-}
+using test::waitUntil;
 
 class PitchTrackThreadJobTest : public testing::Test
 {

@@ -3,17 +3,18 @@
 #include "FakeExportEditor.h"
 #include "dsp/ExportTask.h"
 
-#include <gtest/gtest.h>
+#include "support/Waiting.h"
 
-#include <thread>
+#include <gtest/gtest.h>
 
 namespace harlune
 {
 namespace
 {
 
-/** A format whose writers write raw floats and fail after a given number of samples, or wait a
-    little in every write (to be caught in the middle of an export). */
+/** A format whose writers write raw floats and fail after a given number of samples, or hold their
+    first write until the export's thread is told to stop (to be caught in the middle of an
+    export). */
 class FaultyFormat final : public juce::AudioFormat
 {
 public:
@@ -42,8 +43,8 @@ public:
         bool write (const int** samples, int n) override
         {
             format.entered = true;
-            if (format.slowWrites)
-                std::this_thread::sleep_for (std::chrono::milliseconds (20));
+            while (format.holdWrites && ! juce::Thread::currentThreadShouldExit())
+                juce::Thread::yield();
             if (written + n > format.failAfter)
                 return false;
             written += n;
@@ -54,7 +55,7 @@ public:
     };
 
     int failAfter = 1 << 30;
-    bool slowWrites = false;
+    bool holdWrites = false;
     std::atomic<bool> entered { false };
 };
 
@@ -132,8 +133,7 @@ TEST_F (ExportFileTest, WriterFailingHalfWayKeepsTheOldFileAndTellsTheUser)
     FaultyFormat format;
     format.failAfter = 20000;
     auto task = startExport (editor, format, 50000);
-    while (task->isExporting())
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    ASSERT_TRUE (test::waitUntil ([&] { return ! task->isExporting(); }));
     task->timerCallback();
     EXPECT_EQ (target.loadFileAsString(), "the old export");
     EXPECT_EQ (filesInFolder(), 1);
@@ -147,10 +147,9 @@ TEST_F (ExportFileTest, ExportCutShortByTheEditorKeepsTheOldFile)
 {
     test::FakeExportEditor editor;
     FaultyFormat format;
-    format.slowWrites = true;
+    format.holdWrites = true;
     auto task = startExport (editor, format, 80000);
-    while (! format.entered)
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    ASSERT_TRUE (test::waitUntil ([&] { return format.entered.load(); }));
     task.reset();
     EXPECT_EQ (target.loadFileAsString(), "the old export");
     EXPECT_EQ (filesInFolder(), 1);

@@ -4,6 +4,7 @@
 #include "analysis/AudioFileOpener.h"
 #include "foundation/SignalHelpers.h"
 #include "model/Clip.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -243,14 +244,14 @@ TEST_F (ExportTaskTest, ThreadRisesProgressToOneAndTheTimerClosesThePanel)
     ASSERT_NE (editor.watchedProgress, nullptr);
     double last = 0.0;
     bool rising = true;
-    while (task.isExporting())
+    ASSERT_TRUE (test::waitUntil ([&]
     {
         const double p = task.getProgress();
         rising = rising && p >= last;
         last = p;
         task.timerCallback();   // the panel stays while the thread runs
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
+        return ! task.isExporting();
+    }));
     EXPECT_TRUE (rising);
     EXPECT_EQ (task.getProgress(), 1.0);
     task.timerCallback();

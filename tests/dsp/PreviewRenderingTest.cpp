@@ -6,6 +6,7 @@
 #include "foundation/GlobalThreadPool.h"
 #include "foundation/PreviewFifo.h"
 #include "model/Clip.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -67,12 +68,6 @@ struct PreviewDocument
         return fifo.buffer.getSample (channel, (fifo.readPos + k) % fifo.capacity);
     }
 
-    static void waitUntil (const std::function<bool()>& condition)
-    {
-        for (int i = 0; i < 20000 && ! condition(); ++i)
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
-
     FakeRenderEditor editor;
     TrackPlayer* player = nullptr;
     PreviewFifo fifo;
@@ -95,7 +90,7 @@ TEST (PreviewRendering, FirstAudibleHopIsTheEighthFadedInAndStopAddsOneFadedHop)
     PreviewRendering preview (d.fifo, d.fifoLock, d.blockWritten, d.editor.getDocumentLock(), &engines);
     ASSERT_TRUE (d.start (preview, 10, 40));
     EXPECT_TRUE (engines.isBusy());
-    PreviewDocument::waitUntil ([&] { return preview.isPreviewReady(); });
+    ASSERT_TRUE (test::waitUntil ([&] { return preview.isPreviewReady(); }));
     ASSERT_TRUE (preview.isPreviewReady());
 
     // Eight hops of 256: the FIFO holds 2048 samples and the thread waits.
@@ -141,7 +136,7 @@ TEST (PreviewRendering, OneFrameRegionRepeatsItsFrame)
     PreviewDocument d;
     PreviewRendering preview (d.fifo, d.fifoLock, d.blockWritten, d.editor.getDocumentLock(), &engines);
     ASSERT_TRUE (d.start (preview, 20, 20));
-    PreviewDocument::waitUntil ([&] { return preview.isPreviewReady(); });
+    ASSERT_TRUE (test::waitUntil ([&] { return preview.isPreviewReady(); }));
     preview.stop();
     const int p20 = roundHalfAwayFromZero ((double) d.editor.arrangement.getClip (0)->timeAtFrame (20) * 44100.0);
     for (int hop = 0; hop < 9; ++hop)
@@ -156,7 +151,7 @@ TEST (PreviewRendering, ConverterOnlyBetweenDifferentRates)
         PreviewDocument d (rate);
         PreviewRendering preview (d.fifo, d.fifoLock, d.blockWritten, d.editor.getDocumentLock(), &engines);
         ASSERT_TRUE (d.start (preview, 10, 40));
-        PreviewDocument::waitUntil ([&] { return preview.isPreviewReady(); });
+        ASSERT_TRUE (test::waitUntil ([&] { return preview.isPreviewReady(); }));
         preview.stop();
         if (rate == 44100.0)
         {
@@ -195,7 +190,7 @@ TEST (PreviewRendering, RangeSetterMovesTheLoopWithoutANewStart)
     PreviewDocument d;
     PreviewRendering preview (d.fifo, d.fifoLock, d.blockWritten, d.editor.getDocumentLock(), &engines);
     ASSERT_TRUE (d.start (preview, 10, 40));
-    PreviewDocument::waitUntil ([&] { return preview.isPreviewReady(); });
+    ASSERT_TRUE (test::waitUntil ([&] { return preview.isPreviewReady(); }));
     const auto [frameBefore, countBefore] = PreviewRenderingProbe::frameAndCount (preview);
     EXPECT_EQ (frameBefore, 18);
     preview.setFrameRange (15, 30);   // the current frame lies inside: kept
@@ -224,10 +219,15 @@ TEST (PreviewRendering, RangeSetterMovesTheLoopWithoutANewStart)
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
     preview.setFrameRange (200, 205);
-    std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    // Hops go on from the new range while the audio thread drains.
+    const bool renderedOn = test::waitUntil ([&]
+    {
+        return PreviewRenderingProbe::frameAndCount (preview).second > countBefore;
+    });
     done = true;
     audio.join();
     const auto [frameAfter, countAfter] = PreviewRenderingProbe::frameAndCount (preview);
+    EXPECT_TRUE (renderedOn);
     EXPECT_GT (countAfter, countBefore);
     EXPECT_GE (frameAfter, 200);
     EXPECT_LE (frameAfter, 206);
@@ -242,13 +242,23 @@ TEST (PreviewRendering, HopsWaitForTheDocumentLock)
     PreviewRendering preview (d.fifo, d.fifoLock, d.blockWritten, d.editor.getDocumentLock(), &engines);
     int held = 0;
     {
+        // Held until the preview's thread (the one the start adds) waits for it.
         const juce::ScopedLock sl (d.editor.getDocumentLock());
+        const auto before = test::kernelThreadIds();
         ASSERT_TRUE (d.start (preview, 10, 40));
-        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        int previewThread = 0;
+        ASSERT_TRUE (test::waitUntil ([&]
+        {
+            for (const int id : test::kernelThreadIds())
+                if (before.count (id) == 0)
+                    previewThread = id;
+            return previewThread != 0;
+        }));
+        test::waitUntilBlocked (previewThread);
         held = d.fill();
     }
     EXPECT_EQ (held, 0);
-    PreviewDocument::waitUntil ([&] { return preview.isPreviewReady(); });
+    ASSERT_TRUE (test::waitUntil ([&] { return preview.isPreviewReady(); }));
     EXPECT_EQ (d.fill(), 2048);
     preview.stop();
 }
@@ -267,7 +277,7 @@ TEST (PreviewRendering, StereoSourceRendersTheSecondChannelOnThePool)
     d.player->secondReader.openSource (new test::MemoryAudioReader ({ vowel, half }, 44100.0), true);
     PreviewRendering preview (d.fifo, d.fifoLock, d.blockWritten, d.editor.getDocumentLock(), &engines);
     ASSERT_TRUE (d.start (preview, 10, 40));
-    PreviewDocument::waitUntil ([&] { return preview.isPreviewReady(); });
+    ASSERT_TRUE (test::waitUntil ([&] { return preview.isPreviewReady(); }));
     preview.stop();
     float left = 0.0f, right = 0.0f;
     for (int k = 8 * 256; k < 9 * 256 - 64; ++k)

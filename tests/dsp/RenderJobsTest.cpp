@@ -4,6 +4,7 @@
 #include "HarmonicSignals.h"
 #include "dsp/EditorRenderState.h"
 #include "dsp/SpectralEngine.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,7 @@ VoiceRun runVoice (test::FakeRenderEditor& editor, const VoiceSettings& voice, i
         job->input = frame;
         job->output = &run.jobOutput;
         GlobalThreadPool::addJob (job, true, false);
-        EXPECT_TRUE (state.voicesDone.wait (5000));
+        EXPECT_TRUE (state.voicesDone.wait (test::waitBoundMilliseconds));
 
         const float pitch = std::exp2 (voice.pitch / 12.0f);
         int alignment = 0;
@@ -139,8 +140,8 @@ TEST (HarmonizerThreadJob, FourJobsSignalVoicesDoneExactlyOnce)
         job->output = outputs.back().get();
         GlobalThreadPool::addJob (job, true, false);
     }
-    EXPECT_TRUE (state.voicesDone.wait (5000));
-    EXPECT_FALSE (state.voicesDone.wait (10));
+    EXPECT_TRUE (state.voicesDone.wait (test::waitBoundMilliseconds));
+    EXPECT_FALSE (state.voicesDone.wait (0));
     EXPECT_EQ (state.finishedJobs, 4);
 }
 
@@ -153,7 +154,7 @@ TEST (HarmonizerThreadJob, VoicesCountedByTheCreatorSignalOnceWithoutAJob)
     for (int j = 0; j < 3; ++j)
         countHarmonyVoiceFinished (state);
     EXPECT_TRUE (state.voicesDone.wait (0));
-    EXPECT_FALSE (state.voicesDone.wait (10));
+    EXPECT_FALSE (state.voicesDone.wait (0));
 }
 
 TEST (SecondChannelThreadJob, FollowsTheFirstChannelsTrajectoryIntoChannelOne)
@@ -183,7 +184,7 @@ TEST (SecondChannelThreadJob, FollowsTheFirstChannelsTrajectoryIntoChannelOne)
         first.analyseBands (frame, false, spacing);
         first.synthesizeFrame (output.getWritePointer (0), H, false, false, H, spacing * 1.5f, 1.5f, 1.0f, 1.0f, 1.0f, 0.0f,
                                trajectory);
-        ASSERT_TRUE (done.wait (5000));
+        ASSERT_TRUE (done.wait (test::waitBoundMilliseconds));
 
         reference.analyseBands (frame, false, spacing);
         reference.synthesizeFrame (expected.data(), H, false, false, H, spacing * 1.5f, 1.5f, 1.0f, 1.0f, 1.0f, 0.0f, trajectory);

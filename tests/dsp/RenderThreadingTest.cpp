@@ -3,6 +3,7 @@
 #include "FakeRenderEditor.h"
 #include "HarmonicSignals.h"
 #include "foundation/GlobalThreadPool.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -102,7 +103,13 @@ TEST (RenderThreading, ProcessingThreadsAudioThreadAndPositionChanges)
         auto& editor = editors[move % 2];
         editor.setPlayPosition (0, -1, (int) (random() % 40000), true, move % 3 == 0, false);
         editor.setPlaying (true);
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        // The next move once the processing threads have stepped past this one.
+        const int before = steps;
+        if (! test::waitUntil ([&] { return steps >= before + 2; }))
+        {
+            ADD_FAILURE() << "no steps after move " << move;
+            break;
+        }
     }
 
     stop = true;

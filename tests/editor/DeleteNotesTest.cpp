@@ -5,6 +5,7 @@
 
 #include "editor/EditorCommands.h"
 #include "foundation/GlobalThreadPool.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -238,12 +239,27 @@ TEST (DeleteNotes, NotesGoWhileThePoolRendersAndTheCallbackPlays)
     e.setPlaying (true);
     std::atomic<bool> stop { false };
     std::atomic<int> blocks { 0 }, heard { 0 };
+    // Until the callback has heard the track, each block waits until the render step has queued
+    // it: a host that ran ahead of a slow render step would hear nothing but silence.
+    auto queued = [&] (int64_t position)
+    {
+        const juce::ScopedLock pl (e.getPlaybackLock());
+        for (auto& [id, player] : e.getTrackPlayers())
+        {
+            const juce::ScopedLock sl (player->lock);
+            if (player->positioned && (player->pendingRequest.pending.load() || player->outputPosition < position + 512))
+                return false;
+        }
+        return true;
+    };
     std::thread audio ([&]
     {
         juce::AudioBuffer<float> out (2, 512);
         e.requestPlayPosition (0, -1, 0);
         for (int64_t position = 0; ! stop.load(); position += 512)
         {
+            if (heard.load() == 0)
+                test::waitUntil ([&] { return stop.load() || queued (position); });
             out.clear();
             e.renderTracks (juce::AudioSourceChannelInfo (out), nullptr, 0, position);
             blocks.fetch_add (1);
@@ -253,6 +269,8 @@ TEST (DeleteNotes, NotesGoWhileThePoolRendersAndTheCallbackPlays)
         }
     });
 
+    // The render step reaches the callback with audio before the notes go.
+    EXPECT_TRUE (test::waitUntil ([&] { return heard.load() > 0; })) << blocks.load() << " blocks";
     auto& panel = e.getTrackPanel();
     for (int round = 0; round < 24; ++round)
     {
@@ -266,13 +284,18 @@ TEST (DeleteNotes, NotesGoWhileThePoolRendersAndTheCallbackPlays)
             e.undoSteps (2);
             e.redoSteps (1);
         }
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        // The callback plays a few blocks of each state, however fast this machine runs.
+        const int played = blocks.load();
+        if (! test::waitUntil ([&] { return blocks.load() >= played + 2; }))
+        {
+            ADD_FAILURE() << "the callback stopped in round " << round;
+            break;
+        }
     }
     stop = true;
     audio.join();
     e.setPlaying (false);
 
-    EXPECT_GT (heard.load(), 0) << blocks.load() << " blocks";
     EXPECT_GT (e.getArrangement().clips.size(), 1u);
 }
 

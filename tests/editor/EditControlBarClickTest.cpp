@@ -3,6 +3,7 @@
 
 #include "EditorTestSupport.h"
 
+#include "support/Waiting.h"
 #include "ui/trackpanel/GestureTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -58,7 +59,7 @@ struct DrawingEditor
     void click (juce::Button& button)
     {
         button.triggerClick();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        EXPECT_TRUE (dispatchPendingMessages());
     }
 
     FakeStandalone standalone;

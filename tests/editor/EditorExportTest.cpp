@@ -3,6 +3,7 @@
 
 #include "EditorTestSupport.h"
 #include "dsp/HarmonicSignals.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -66,8 +67,7 @@ public:
     /** Waits for the export thread, then lets the task's timer end the export. */
     void finishExport()
     {
-        while (getExportTask().isExporting())
-            juce::Thread::sleep (2);
+        ASSERT_TRUE (waitUntil ([this] { return ! getExportTask().isExporting(); }));
         getExportTask().timerCallback();
     }
 

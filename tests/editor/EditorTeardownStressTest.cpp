@@ -8,6 +8,7 @@
 #include "analysis/SyntheticVoice.h"
 #include "editor/MainComponentManager.h"
 #include "foundation/GlobalThreadPool.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -31,16 +32,13 @@ void openGenerated (MainComponent& editor, const juce::String& key, double secon
     PitchTrackTask::startPendingJobs();
 }
 
-/** Runs the task's timer until the editor has a clip (or a second has gone). */
+/** Runs the task's timer until the editor has a clip (or the waits' bound has passed). */
 bool waitForClips (PitchTrackTask& task, MainComponent& editor)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (20);
-    while (editor.getArrangement().clips.empty() && std::chrono::steady_clock::now() < end)
-    {
+    return test::waitUntil ([&] {
         task.timerCallback();
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
-    }
-    return ! editor.getArrangement().clips.empty();
+        return ! editor.getArrangement().clips.empty();
+    });
 }
 
 TEST (EditorTeardown, EditorsDestroyedMidAnalysisAndMidPlayLeaveNothingBehind)

@@ -20,6 +20,10 @@ namespace harlune
 struct MainComponentProbe
 {
     static int clipUpdates (const MainComponent& e) { return e.clipUpdates; }
+    /** The clock the editor's audio callback measures its budget on; set before it plays. */
+    static void useClock (MainComponent& e, const Clock& clock) { e.clock = &clock; }
+    /** The edit preview's delayed start: the test checks and fires it instead of waiting. */
+    static juce::Timer& delayedPreviewStart (MainComponent& e) { return e.delayedPreviewStart; }
 };
 
 namespace test

@@ -218,7 +218,9 @@ TEST_F (ExportDialogTest, NoEngineIsResetWhileARenderStepStillRuns)
     std::atomic<bool> inStep { false };
     std::atomic<int> slotAtReturn { -1 }, slotInStep { -1 };
     std::thread step;
-    // The render step is inside its run (holding the document lock) when playback is stopped.
+    // The render step is inside its run (holding the document lock) when playback is stopped, and
+    // holds it until the export waits for it.
+    const int exporting = test::kernelThreadId();
     editor.onPlaybackStopped = [&] {
         step = std::thread ([&] {
             const juce::ScopedLock sl (editor.getDocumentLock());
@@ -234,7 +236,7 @@ TEST_F (ExportDialogTest, NoEngineIsResetWhileARenderStepStillRuns)
             }
             slotInStep = engine.getCurrentSlot();
             inStep = true;
-            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+            test::waitUntilBlocked (exporting);
             slotAtReturn = engine.getCurrentSlot();
         });
         while (! inStep)

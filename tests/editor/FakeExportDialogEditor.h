@@ -5,6 +5,9 @@
 #include "dsp/TrackPlayer.h"
 #include "editor/ExportDialogEditor.h"
 #include "model/Clip.h"
+#include "support/Waiting.h"
+
+#include <gtest/gtest.h>
 
 #include <functional>
 
@@ -59,8 +62,7 @@ public:
     /** Waits for the task's thread and lets its timer close the panel. */
     void finishExport()
     {
-        while (task.isExporting())
-            juce::Thread::sleep (2);
+        ASSERT_TRUE (waitUntil ([this] { return ! task.isExporting(); }));
         task.timerCallback();
     }
 

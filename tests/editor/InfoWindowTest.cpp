@@ -1,6 +1,7 @@
 #include "InfoWindowTestSupport.h"
 
 #include "support/TestImages.h"
+#include "support/Waiting.h"
 #include "ui/widgets/BrightnessManager.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@ using test::FakeInfoWindowHost;
 
 void pump()
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (test::dispatchPendingMessages());
 }
 
 juce::String linesOfText (int n)

@@ -5,6 +5,7 @@
 #include "editor/EditorCommands.h"
 #include "editor/intake/FakeHostTrack.h"
 #include "support/TestFolders.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -369,13 +370,13 @@ TEST_F (EditorCommands, CloseIsPostedAndDoesNothingOnceTheEditorIsGone)
     e->perform (juce::ApplicationCommandTarget::InvocationInfo (4));
     EXPECT_TRUE (owner.closed.empty());   // only after the current event
     EXPECT_EQ (calls.historyHides, 1);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    ASSERT_TRUE (dispatchPendingMessages());
     ASSERT_EQ (owner.closed.size(), 1u);
     EXPECT_EQ (owner.closed[0], std::make_pair (e.get(), true));
 
     e->perform (juce::ApplicationCommandTarget::InvocationInfo (4));
     e.reset();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    ASSERT_TRUE (dispatchPendingMessages());
     EXPECT_EQ (owner.closed.size(), 1u);
 }
 

@@ -225,7 +225,7 @@ TEST_F (EditorKeys, AnEditorOutsideLogicAndGarageBandIsNeverTouchedByTheWatchdog
 {
     MainComponent e (&standalone, nullptr, nullptr, nullptr, settings.get(), false);
     e.keyPressed (key ('N'));
-    e.runHoldKeyWatchdog (juce::Time::currentTimeMillis() + 100000, [] (int) { return true; });
+    e.runHoldKeyWatchdog (e.getLastKeyStateTime() + 100000, [] (int) { return true; });
     EXPECT_TRUE (calls.temporaryNotesMode);
 }
 

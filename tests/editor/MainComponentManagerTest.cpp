@@ -5,6 +5,7 @@
 #include "editor/MainComponentManager.h"
 #include "model/TimeMapRegistry.h"
 #include "platform/HostKind.h"
+#include "support/SteppedClock.h"
 #include "support/TestFolders.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +50,8 @@ protected:
     PanelCalls calls;
     RecordingPanelFactory factory { calls };
     ScopedPanelFactory installed { factory };
-    MainComponentManager manager;
+    SteppedClock clock;
+    MainComponentManager manager { clock };
     FakeStandalone standalone;
     std::unique_ptr<juce::PropertiesFile> settings = makeSettings();
 };
@@ -133,6 +135,7 @@ TEST_F (EditorRegistry, AHostPositionFrozenForMoreThanAThirdOfASecondStopsThePla
     e.setTransportStateValue (1);
     manager.tick();   // the position is seen
     EXPECT_TRUE (calls.playButton);
+    clock.advance (299);
     manager.tick();
     EXPECT_TRUE (calls.playButton);   // not frozen long enough
 
@@ -146,13 +149,11 @@ TEST_F (EditorRegistry, AHostPositionFrozenForMoreThanAThirdOfASecondStopsThePla
     host.numSamples = 256;
     recorder.recordBlock (block, host);
     ASSERT_TRUE (recorder.isRecording());
-    const auto seconds = [] { return (double) juce::Time::getHighResolutionTicks() / (double) juce::Time::getHighResolutionTicksPerSecond(); };
-    e.lastHostPositionChange = seconds() - 0.31;
+    clock.advance (11);
     manager.tick();
     EXPECT_TRUE (calls.playButton);
     recorder.finish();
 
-    e.lastHostPositionChange = seconds() - 0.31;
     manager.tick();
     EXPECT_FALSE (calls.playButton);
     folder.deleteRecursively();
@@ -189,7 +190,11 @@ TEST_F (EditorRegistry, TheWatchdogOfTheTickUsesTheRegistrysClockAndKeyState)
 
     const auto stamp = e.getLastKeyStateTime();
     manager.isKeyDown = [] (int code) { return code == 'N'; };
-    manager.wallClockMs = [stamp] { return stamp + 2100; };
+    ASSERT_EQ (stamp, clock.nowMs());
+    clock.advance (2000);
+    manager.tick();
+    EXPECT_TRUE (calls.temporaryNotesMode);   // not yet
+    clock.advance (100);
     manager.tick();
     EXPECT_FALSE (calls.temporaryNotesMode);
 }

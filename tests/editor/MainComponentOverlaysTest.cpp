@@ -4,6 +4,7 @@
 #include "EditorTestSupport.h"
 
 #include "editor/MainComponentManager.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -112,7 +113,7 @@ TEST_F (EditorOverlays, NotificationsFromAWorkerReturnAtOnceAndDoNothingAfterThe
     std::thread worker ([&e] { e.trackNameOrColorChanged(); });
     worker.join();
     EXPECT_EQ (cache.count (&e), 1u);   // not yet: it was posted
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    ASSERT_TRUE (dispatchPendingMessages());
     EXPECT_EQ (cache.count (&e), 0u);   // a plug-in without a host document drops its own entry too
 
     // A call posted by a worker for an editor that is destroyed before it runs does nothing.
@@ -124,7 +125,7 @@ TEST_F (EditorOverlays, NotificationsFromAWorkerReturnAtOnceAndDoNothingAfterThe
     });
     late.join();
     doomed.reset();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    ASSERT_TRUE (dispatchPendingMessages());
 }
 
 TEST_F (EditorOverlays, DisplayNameIsTheProjectsElseTheSourcesFileName)
@@ -145,9 +146,14 @@ TEST_F (EditorOverlays, ASecondPreviewStartIsIgnoredAndAStopWithin300MsPlaysNoth
 
     e.startPreviewRendering (0, 10, 50, false);
     EXPECT_TRUE (e.isPreviewRequested());
+    auto& delayedStart = MainComponentProbe::delayedPreviewStart (e);
+    EXPECT_TRUE (delayedStart.isTimerRunning());
+    EXPECT_EQ (delayedStart.getTimerInterval(), 300);
     e.startPreviewRendering (3, 0, 1, true);   // ignored, whatever its track
     e.stopPreviewRendering();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
+    ASSERT_TRUE (dispatchPendingMessages());
+    delayedStart.timerCallback();              // 300 ms after the request
+    EXPECT_FALSE (delayedStart.isTimerRunning());
     EXPECT_FALSE (e.isPreviewPlaying());
     EXPECT_EQ (e.getPreviewTrack(), -1);
     EXPECT_FLOAT_EQ (e.getPreviewTime(), -1.0f);
@@ -155,24 +161,32 @@ TEST_F (EditorOverlays, ASecondPreviewStartIsIgnoredAndAStopWithin300MsPlaysNoth
     // While playback runs a request stays requested and later ones do nothing until a stop.
     e.setTransportStateValue (1);
     e.startPreviewRendering (0, 10, 50, true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_FALSE (delayedStart.isTimerRunning());
+    ASSERT_TRUE (dispatchPendingMessages());
     EXPECT_TRUE (e.isPreviewRequested());
     EXPECT_FALSE (e.isPreviewPlaying());
     e.setTransportStateValue (0);
     e.startPreviewRendering (0, 10, 50, true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    ASSERT_TRUE (dispatchPendingMessages());
     EXPECT_FALSE (e.isPreviewPlaying());
     e.stopPreviewRendering();
 
-    // Accepted: the step finds the track and its clip.
+    // Accepted, at once or 300 ms later: the step finds the track and its clip.
     e.startPreviewRendering (0, 10, 50, true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    ASSERT_TRUE (dispatchPendingMessages());
     EXPECT_TRUE (e.isPreviewPlaying());
     EXPECT_TRUE (e.isNotePreviewPlaying()) << "what the track panel asks before it starts another";
     EXPECT_EQ (e.getPreviewTrack(), 0);
     e.stopPreviewRendering();
     EXPECT_FALSE (e.isPreviewPlaying());
     EXPECT_FALSE (e.isNotePreviewPlaying());
+
+    e.startPreviewRendering (0, 10, 50, false);
+    ASSERT_TRUE (dispatchPendingMessages());
+    EXPECT_FALSE (e.isPreviewPlaying());
+    delayedStart.timerCallback();
+    EXPECT_TRUE (e.isPreviewPlaying());
+    e.stopPreviewRendering();
 }
 
 TEST_F (EditorOverlays, APendingPreviewStepOfADestroyedEditorDoesNothing)
@@ -182,7 +196,7 @@ TEST_F (EditorOverlays, APendingPreviewStepOfADestroyedEditorDoesNothing)
     e->addClipFor (0, 44100.0, 10.0);
     e->startPreviewRendering (0, 10, 50, true);
     e.reset();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    ASSERT_TRUE (dispatchPendingMessages());
 }
 
 TEST (EditorViewState, ACapturedViewGoesOverToAnotherEditor)

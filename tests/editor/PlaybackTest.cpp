@@ -3,6 +3,9 @@
 
 #include "EditorTestSupport.h"
 
+#include "support/SteppedClock.h"
+#include "support/Waiting.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -114,15 +117,28 @@ namespace
         return ::testing::AssertionSuccess();
     }
 
-    double elapsedMs (std::chrono::steady_clock::time_point since)
+    /** The time a call took on a clock that steps one millisecond on every reading: how long
+        the audio callback waited for audio as it reckons it (the block's start is one reading,
+        every look at its budget another), however fast the machine runs. */
+    template <typename Call>
+    double clockTimeOf (const test::SteppedClock& clock, Call&& call)
     {
-        return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - since).count();
+        const auto before = clock.getReadings();
+        call();
+        return (double) (clock.getReadings() - before);
     }
 }
 
 class Playback : public ::testing::Test
 {
 protected:
+    Playback()
+    {
+        MainComponentProbe::useClock (editor, clock);
+        clock.stepOnEveryReading (1.0);
+    }
+
+    test::SteppedClock clock;
     FakeStandalone standalone;
     std::unique_ptr<juce::PropertiesFile> settings = makeSettings();
     ProducerEditor editor { &standalone, *settings };
@@ -181,12 +197,12 @@ TEST_F (Playback, StopPreviewAndRepositioningAllocateNothingInTheCallback)
     // Stopped: nothing is read and nothing waited for.
     editor.setTransportState (false);
     appendRamp (player, produced, 256);
-    const auto t0 = std::chrono::steady_clock::now();
+    const auto waited = clockTimeOf (clock, [&]
     {
         const CountAllocations counting;
         editor.getNextAudioBlock (juce::AudioSourceChannelInfo (&out, 0, 256));
-    }
-    EXPECT_LT (elapsedMs (t0), 3.0);
+    });
+    EXPECT_EQ (waited, 1.0);   // the block's start only
     EXPECT_TRUE (isSilent (out, 0, 256));
 
     // The edit preview plays while stopped.
@@ -258,12 +274,11 @@ TEST_F (Playback, AShortTrackWaitsNoLongerThanTheBlockAndCountsAnUnderrun)
     int produced = 0;
     appendRamp (player, produced, 100);
 
+    // The block lasts 512 / 48 = 10.7 ms: the callback waits until that has passed, no longer.
     juce::AudioBuffer<float> out (2, 512);
-    const auto t0 = std::chrono::steady_clock::now();
-    editor.getNextAudioBlock (juce::AudioSourceChannelInfo (&out, 0, 512));
-    const double took = elapsedMs (t0);
-
-    EXPECT_LT (took, 512.0 / 48.0 + 4.0);
+    const auto waited = clockTimeOf (clock, [&] { editor.getNextAudioBlock (juce::AudioSourceChannelInfo (&out, 0, 512)); });
+    EXPECT_GE (waited, 512.0 / 48.0);
+    EXPECT_LE (waited, 512.0 / 48.0 + 1.0);
     EXPECT_TRUE (holdsRamp (out, 0, 100, 0, 1.0f));
     EXPECT_TRUE (isSilent (out, 100, 412));
     EXPECT_EQ (editor.getPlaybackCounters().underruns.load(), 1);
@@ -273,9 +288,7 @@ TEST_F (Playback, AShortTrackWaitsNoLongerThanTheBlockAndCountsAnUnderrun)
         const juce::ScopedLock sl (player.lock);
         player.renderPosition = player.clipEnd;
     }
-    const auto t1 = std::chrono::steady_clock::now();
-    editor.getNextAudioBlock (juce::AudioSourceChannelInfo (&out, 0, 512));
-    EXPECT_LT (elapsedMs (t1), 3.0);
+    EXPECT_EQ (clockTimeOf (clock, [&] { editor.getNextAudioBlock (juce::AudioSourceChannelInfo (&out, 0, 512)); }), 1.0);
     EXPECT_EQ (editor.getPlaybackCounters().underruns.load(), 1);
 }
 
@@ -286,25 +299,31 @@ TEST_F (Playback, TheCallbackReturnsWhileTheMessageThreadHoldsThePlaybackOrDocum
     int produced = 0;
     juce::AudioBuffer<float> out (2, 256);
 
-    auto runCallback = [&] {
-        const auto t0 = std::chrono::steady_clock::now();
-        std::thread audio ([&] { editor.getNextAudioBlock (juce::AudioSourceChannelInfo (&out, 0, 256)); });
+    // The callback runs on a thread of its own and must return while the lock is still held.
+    auto returnsWhileHeld = [&] (juce::CriticalSection& lock)
+    {
+        std::atomic<bool> returned { false };
+        std::thread audio;
+        bool inTime = false;
+        {
+            const juce::ScopedLock held (lock);
+            audio = std::thread ([&]
+            {
+                editor.getNextAudioBlock (juce::AudioSourceChannelInfo (&out, 0, 256));
+                returned = true;
+            });
+            inTime = test::waitUntil ([&] { return returned.load(); });
+        }
         audio.join();
-        return elapsedMs (t0);
+        return inTime;
     };
 
     appendRamp (player, produced, 256);
-    {
-        const juce::ScopedLock held (editor.getPlaybackLock());
-        EXPECT_LT (runCallback(), 50.0);
-    }
+    EXPECT_TRUE (returnsWhileHeld (editor.getPlaybackLock()));
     EXPECT_TRUE (isSilent (out, 0, 256));
     EXPECT_EQ (editor.getPlaybackCounters().busyBlocks.load(), 1);
 
-    {
-        const juce::ScopedLock held (editor.getDocumentLock());
-        EXPECT_LT (runCallback(), 50.0);
-    }
+    EXPECT_TRUE (returnsWhileHeld (editor.getDocumentLock()));
     // The queued block was kept for the next callback.
     EXPECT_TRUE (holdsRamp (out, 0, 256, 0, 1.0f));
 }
@@ -337,18 +356,18 @@ TEST (PlaybackPlugIn, ARealTimeBlockThatRunsShortIsSilencedAtOnceButAnOfflineRen
     EXPECT_TRUE (isSilent (out, 0, 512));
     EXPECT_EQ (editor.getPlaybackCounters().underruns.load(), 1);
 
-    // Offline: the host waits for the render step, however long it takes.
+    // Offline: the host waits for the render step, however long it takes: the samples come
+    // only once the callback waits for them.
     editor.setRealtimeRendering (false);
     int produced = 0;
+    const int renderingThread = test::kernelThreadId();
     std::thread producer ([&] {
-        std::this_thread::sleep_for (std::chrono::milliseconds (30));
+        test::waitUntilBlocked (renderingThread);
         appendRamp (*player, produced, 512);
     });
     out.clear();
-    const auto t0 = std::chrono::steady_clock::now();
     editor.renderTracks (juce::AudioSourceChannelInfo (&out, 0, 512), nullptr, 0, 0);
     producer.join();
-    EXPECT_GE (elapsedMs (t0), 25.0);
     EXPECT_TRUE (holdsRamp (out, 0, 512, 0, 1.0f));
     EXPECT_EQ (editor.getPlaybackCounters().underruns.load(), 1);
 

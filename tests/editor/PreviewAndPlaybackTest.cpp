@@ -8,6 +8,7 @@
 
 #include "dsp/HarmonicSignals.h"
 #include "editor/MainComponentManager.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -104,12 +105,10 @@ TEST (PreviewAndPlayback, AnEditedNoteSoundsTheSameInThePreviewAndInPlayback)
     Heard previewed;
     editor.startPreviewRendering (0, noteStart, noteEnd, true);
     const int passEnd = noteEnd * hop;
-    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
-    while ((previewed.empty() || previewed.rbegin()->first < passEnd) && juce::Time::getMillisecondCounter() < deadline)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+    EXPECT_TRUE (dispatchUntil ([&] {
         drain (editor.getPreviewFifo(), editor.getPreviewLock(), previewed);
-    }
+        return ! previewed.empty() && previewed.rbegin()->first >= passEnd;
+    }));
     editor.stopPreviewRendering();
     ASSERT_FALSE (previewed.empty());
     ASSERT_GE (previewed.rbegin()->first, passEnd);

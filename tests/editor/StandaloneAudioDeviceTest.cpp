@@ -4,6 +4,7 @@
 #include "EditorTestSupport.h"
 
 #include "editor/StandaloneAudio.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -123,11 +124,6 @@ struct FakeSound
     std::unique_ptr<juce::PropertiesFile> settings = makeSettings();
     StandaloneAudio audio { *settings };
 };
-
-void runMessagesFor (int ms)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
 } // namespace
 
 TEST (StandaloneAudioDevice, AFirstStartAsksFor44100And2048ThenPassesTheRealRateOnce)
@@ -146,15 +142,15 @@ TEST (StandaloneAudioDevice, AFirstStartAsksFor44100And2048ThenPassesTheRealRate
     sound.audio.addEditor (editor);
     EXPECT_DOUBLE_EQ (editor.getOutputSampleRate(), 48000.0);
 
-    // The device settles on another rate without telling anyone: the timer's one firing passes it on.
+    // The device settles on another rate without telling anyone: the timer's one firing, 100 ms
+    // later, passes it on.
     sound.log->runsAt = 96000.0;
-    for (int waited = 0; waited < 2000 && sound.audio.getTimer().isTimerRunning(); waited += 10)
-        runMessagesFor (10);
+    sound.audio.getTimer().timerCallback();
     EXPECT_FALSE (sound.audio.getTimer().isTimerRunning());
     EXPECT_DOUBLE_EQ (editor.getOutputSampleRate(), 96000.0);
 
     sound.log->runsAt = 88200.0;
-    runMessagesFor (250);
+    ASSERT_TRUE (dispatchPendingMessages());
     EXPECT_DOUBLE_EQ (editor.getOutputSampleRate(), 96000.0);
     sound.audio.removeEditor (editor);
 }
@@ -198,7 +194,8 @@ TEST (StandaloneAudioDevice, WithoutAnyDeviceEditorsRunSilentAt44100)
     editor.setSampleRate (22050.0);
     sound.audio.addEditor (editor);
     EXPECT_DOUBLE_EQ (editor.getOutputSampleRate(), 44100.0);
-    runMessagesFor (250);
+    sound.audio.getTimer().timerCallback();   // the first start's rate push, 100 ms later
+    ASSERT_TRUE (dispatchPendingMessages());
     EXPECT_DOUBLE_EQ (editor.getOutputSampleRate(), 44100.0);
     sound.audio.removeEditor (editor);
 }
@@ -220,7 +217,7 @@ TEST (StandaloneAudioDevice, ChangingTheRatePassesItToEveryEditorAndRemovingIsSa
     auto setup = sound.audio.getDeviceManager().getAudioDeviceSetup();
     setup.sampleRate = 44100.0;
     sound.audio.getDeviceManager().setAudioDeviceSetup (setup, true);
-    runMessagesFor (100);
+    ASSERT_TRUE (dispatchPendingMessages());
     EXPECT_DOUBLE_EQ (first.getOutputSampleRate(), 44100.0);
     EXPECT_DOUBLE_EQ (second.getOutputSampleRate(), 44100.0);
     EXPECT_DOUBLE_EQ (neverAdded.getOutputSampleRate(), 22050.0);
@@ -230,7 +227,7 @@ TEST (StandaloneAudioDevice, ChangingTheRatePassesItToEveryEditorAndRemovingIsSa
     sound.audio.removeEditor (second);
     sound.log->runsAt = 48000.0;
     sound.audio.getDeviceManager().sendChangeMessage();
-    runMessagesFor (100);
+    ASSERT_TRUE (dispatchPendingMessages());
     EXPECT_DOUBLE_EQ (first.getOutputSampleRate(), 48000.0);
     EXPECT_DOUBLE_EQ (second.getOutputSampleRate(), 44100.0);
     sound.audio.removeEditor (first);

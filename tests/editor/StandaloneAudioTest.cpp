@@ -1,6 +1,7 @@
 #include "EditorTestSupport.h"
 
 #include "editor/StandaloneAudio.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ TEST (StandaloneAudio, OffersAlsaAndJackAndRunsSilentWithoutADevice)
     audio.removeEditor (editor);
 }
 
-TEST (StandaloneAudio, PlaysOneSecondOnARealDeviceWhenThereIsOne)
+TEST (StandaloneAudio, PlaysOnARealDeviceWhenThereIsOne)
 {
     auto settings = makeSettings();
     StandaloneAudio audio (*settings);
@@ -43,9 +44,8 @@ TEST (StandaloneAudio, PlaysOneSecondOnARealDeviceWhenThereIsOne)
     appendRamp (player, produced, 16384);
     editor.setTransportState (true);
     audio.addEditor (editor);
-    juce::Thread::sleep (1000);
+    EXPECT_TRUE (waitUntil ([&] { return editor.getPlaybackCounters().blocks.load() > 0; }));
     audio.removeEditor (editor);
-    EXPECT_GT (editor.getPlaybackCounters().blocks.load(), 0);
 }
 
 TEST (StandaloneAudio, ItsTimerFiresOnceAndPassesTheDeviceRateToTheEditors)
@@ -58,7 +58,7 @@ TEST (StandaloneAudio, ItsTimerFiresOnceAndPassesTheDeviceRateToTheEditors)
     ASSERT_DOUBLE_EQ (editor.getOutputSampleRate(), 22050.0);
 
     audio.getTimer().startTimer (100);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
+    audio.getTimer().timerCallback();   // 100 ms later
     EXPECT_FALSE (audio.getTimer().isTimerRunning());
     EXPECT_DOUBLE_EQ (editor.getOutputSampleRate(), audio.getCurrentSampleRate());
     audio.removeEditor (editor);

@@ -1,6 +1,7 @@
 #include "editor/TransferRecorder.h"
 
 #include "support/TestFolders.h"
+#include "support/Waiting.h"
 
 #include <juce_events/juce_events.h>
 
@@ -13,18 +14,10 @@ namespace harlune::test
 
 namespace
 {
-    /** Runs the message loop until the condition holds or the time is up. */
-    template <typename Condition>
-    bool waitFor (Condition condition, int milliseconds = 5000)
+    /** Runs the message loop until the condition holds (the recorder reports on it). */
+    bool waitFor (const std::function<bool()>& condition)
     {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-        while (! condition())
-        {
-            if (juce::Time::getMillisecondCounter() > end)
-                return false;
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-        }
-        return true;
+        return dispatchUntil (condition);
     }
 
     struct RecorderFixture
@@ -244,7 +237,7 @@ TEST (TransferRecorder, AFileThatCannotBeMadeDisarmsAndIsReportedOnce)
     ASSERT_TRUE (waitFor ([&] { return ! f.recorder.isArmed() && f.problems > 0; }));
     for (int i = 2; i < 50; ++i)
         f.recorder.recordBlock (block, f.block (i * 256, 256));   // nothing is tried again
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    ASSERT_TRUE (dispatchPendingMessages());
 
     EXPECT_EQ (f.problems, 1);
     EXPECT_EQ (f.problemTitle, "Recording Failed");

@@ -3,6 +3,7 @@
 #include "editor/EditorCommands.h"
 #include "editor/RenderSlots.h"
 #include "model/EditRecord.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -152,10 +153,12 @@ TEST_F (UndoRefresh, ClipRefreshWaitsForARunningRenderStepWithoutBlockingTheAudi
         std::this_thread::yield();
     }
 
+    std::atomic<int> refreshing { 0 };
     std::thread refresh ([&] {
+        refreshing = kernelThreadId();
         const PlaybackAndDocumentLock locks (editor);
     });
-    juce::Thread::sleep (5);
+    ASSERT_TRUE (waitUntil ([&] { return refreshing != 0 && isBlocked (refreshing); }));
     // The refresh waits for the step without holding the playback lock: the callback plays.
     juce::AudioBuffer<float> out (2, 256);
     std::thread audio ([&] { editor.getNextAudioBlock (juce::AudioSourceChannelInfo (&out, 0, 256)); });

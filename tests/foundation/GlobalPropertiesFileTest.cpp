@@ -3,6 +3,8 @@
 #include <juce_events/juce_events.h>
 
 #include "foundation/GlobalPropertiesFile.h"
+#include "support/SteppedClock.h"
+#include "support/Waiting.h"
 
 #include <vector>
 
@@ -10,23 +12,6 @@ namespace harlune
 {
 namespace
 {
-
-double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
-
-// Pumps the message loop until the condition holds or the time is up.
-template <typename Condition>
-bool pumpUntil (Condition&& condition, double timeoutMs)
-{
-    const auto end = nowMs() + timeoutMs;
-    while (! condition() && nowMs() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    return condition();
-}
-
-void pumpFor (double ms)
-{
-    pumpUntil ([] { return false; }, ms);
-}
 
 class GlobalPropertiesFileTest : public ::testing::Test
 {
@@ -43,6 +28,15 @@ protected:
     }
 
     juce::File settingsFile() const { return folder.getChildFile ("Harlune.settings"); }
+
+    /** Steps the clock, then lets the file save when its delay has passed. */
+    void step (GlobalPropertiesFile& settings, int64_t ms)
+    {
+        clock.advance (ms);
+        settings.saveIfDue();
+    }
+
+    test::SteppedClock clock;
 
     const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
                                   .getChildFile ("harlune-settings-" + juce::Uuid().toString());
@@ -61,39 +55,46 @@ TEST_F (GlobalPropertiesFileTest, FolderFollowsTheConfigurationHome)
 
 TEST_F (GlobalPropertiesFileTest, AChangeIsWrittenThreeSecondsLater)
 {
-    GlobalPropertiesFile settings (folder);
-    std::vector<double> saveTimes;
-    settings.setBeforeReplaceHook ([&] (const juce::File&) { saveTimes.push_back (nowMs()); return true; });
+    GlobalPropertiesFile settings (folder, clock);
+    std::vector<int64_t> saveTimes;
+    settings.setBeforeReplaceHook ([&] (const juce::File&) { saveTimes.push_back (clock.nowMs()); return true; });
 
-    const auto changed = nowMs();
+    const auto changed = clock.nowMs();
     settings.getProperties().setValue ("ShowTooltips", true);
-    ASSERT_TRUE (pumpUntil ([&] { return ! saveTimes.empty(); }, 8000));
+    EXPECT_TRUE (settings.isSavePending());
+    step (settings, GlobalPropertiesFile::saveDelayMilliseconds - 1);
+    EXPECT_TRUE (saveTimes.empty());
+    EXPECT_FALSE (settingsFile().exists());
 
-    EXPECT_NEAR (saveTimes.front() - changed, 3000.0, 300.0);
+    step (settings, 1);
+    ASSERT_EQ (saveTimes, (std::vector<int64_t> { changed + 3000 }));
+    EXPECT_FALSE (settings.isSavePending());
     EXPECT_TRUE (settingsFile().existsAsFile());
     EXPECT_EQ (readSetting ("ShowTooltips"), "1");
 }
 
 TEST_F (GlobalPropertiesFileTest, ChangesWithinTheDelayGiveOneWriteAfterTheLast)
 {
-    GlobalPropertiesFile settings (folder);
-    std::vector<double> saveTimes;
-    settings.setBeforeReplaceHook ([&] (const juce::File&) { saveTimes.push_back (nowMs()); return true; });
+    GlobalPropertiesFile settings (folder, clock);
+    std::vector<int64_t> saveTimes;
+    settings.setBeforeReplaceHook ([&] (const juce::File&) { saveTimes.push_back (clock.nowMs()); return true; });
 
-    double lastChange = 0;
+    int64_t lastChange = 0;
     for (int k = 0; k < 5; ++k)
     {
         if (k > 0)
-            pumpFor (500);
-        lastChange = nowMs();
+            step (settings, 500);
+        lastChange = clock.nowMs();
         settings.getProperties().setValue ("WindowX", k);
     }
+    // 3000 ms after the first change: the later ones moved the save.
+    step (settings, 3000 - 4 * 500);
+    step (settings, 4 * 500 - 1);
+    EXPECT_TRUE (saveTimes.empty());
 
-    ASSERT_TRUE (pumpUntil ([&] { return ! saveTimes.empty(); }, 8000));
-    pumpFor (400);
-
-    ASSERT_EQ (saveTimes.size(), 1u);
-    EXPECT_NEAR (saveTimes.front() - lastChange, 3000.0, 300.0);
+    step (settings, 1);
+    step (settings, 10000);
+    ASSERT_EQ (saveTimes, (std::vector<int64_t> { lastChange + 3000 }));
     EXPECT_EQ (readSetting ("WindowX"), "4");
 }
 
@@ -175,7 +176,7 @@ TEST_F (GlobalPropertiesFileTest, ChangesAreBroadcast)
     settings.getProperties().addChangeListener (&onStore);
 
     settings.getProperties().setValue ("ShowSidebar", false);
-    EXPECT_TRUE (pumpUntil ([&] { return onFile.count > 0 && onStore.count > 0; }, 2000));
+    EXPECT_TRUE (test::dispatchUntil ([&] { return onFile.count > 0 && onStore.count > 0; }));
 
     settings.removeChangeListener (&onFile);
     settings.getProperties().removeChangeListener (&onStore);

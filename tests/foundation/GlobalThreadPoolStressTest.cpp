@@ -13,17 +13,19 @@ namespace
 using test::FakeClient;
 using test::GatedJob;
 
-// Clients and jobs added, removed and expedited from three threads at once for a few seconds
-// (run under ThreadSanitizer to check the locking); afterwards every count is back at zero.
+// Clients and jobs added, removed and expedited from three threads at once, each for a fixed
+// number of rounds however fast the machine runs (run under ThreadSanitizer to check the
+// locking); afterwards every count is back at zero.
 TEST (GlobalThreadPoolStress, ClientsAndJobsChangedFromThreeThreads)
 {
+    constexpr int roundsEach = 4000;   // about two seconds of the registrar's in a release build
     GlobalThreadPool pool (3);   // cap 2
     std::array<FakeClient, 6> clients;
     for (auto& c : clients)
         c.step = [] (int call) { return int64_t (call % 5 == 0 ? 0 : (call * 37) % 400); };
 
     std::atomic<bool> stop { false };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (2);
+    std::atomic<int> registrations { 0 }, expedites { 0 }, jobChanges { 0 };
 
     std::thread registrar ([&]
     {
@@ -36,6 +38,7 @@ TEST (GlobalThreadPoolStress, ClientsAndJobsChangedFromThreeThreads)
                 GlobalThreadPool::addProcessingClient (&c);
             else
                 GlobalThreadPool::removeProcessingClient (&c);
+            ++registrations;
         }
     });
 
@@ -45,6 +48,7 @@ TEST (GlobalThreadPoolStress, ClientsAndJobsChangedFromThreeThreads)
         while (! stop)
         {
             GlobalThreadPool::expediteProcessingClient (&clients[random() % clients.size()]);
+            ++expedites;
             std::this_thread::yield();
         }
     });
@@ -85,13 +89,16 @@ TEST (GlobalThreadPoolStress, ClientsAndJobsChangedFromThreeThreads)
                     }
                     break;
             }
+            ++jobChanges;
         }
         for (auto& job : kept)
             GlobalThreadPool::removeJob (job.get());
     });
 
-    while (std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    const bool ran = test::waitUntil ([&]
+    {
+        return registrations >= roundsEach && expedites >= roundsEach && jobChanges >= roundsEach;
+    });
     stop = true;
     registrar.join();
     audio.join();
@@ -100,6 +107,8 @@ TEST (GlobalThreadPoolStress, ClientsAndJobsChangedFromThreeThreads)
     for (auto& c : clients)
         GlobalThreadPool::removeProcessingClient (&c);
 
+    EXPECT_TRUE (ran) << registrations << " registrations, " << expedites << " expedites, " << jobChanges
+                      << " job changes";
     EXPECT_EQ (pool.getNumProcessingClients(), 0);
     EXPECT_EQ (pool.getNumProcessingThreads(), 0);
     EXPECT_TRUE (test::waitUntil ([&] { return poolDeleted == poolOwned; }));

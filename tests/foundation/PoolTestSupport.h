@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/GlobalThreadPool.h"
+#include "support/Waiting.h"
 
 #include <atomic>
 #include <chrono>
@@ -11,19 +12,6 @@
 
 namespace harlune::test
 {
-
-/** Polls a condition until it holds or a generous time limit passes. */
-inline bool waitUntil (const std::function<bool()>& condition, int timeoutMs = 10000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
-    while (! condition())
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
-    return true;
-}
 
 /** A gate that threads can wait at until it is opened. */
 class Gate

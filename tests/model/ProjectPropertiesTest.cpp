@@ -3,6 +3,7 @@
 #include <juce_events/juce_events.h>
 
 #include "model/ProjectProperties.h"
+#include "support/Waiting.h"
 
 namespace harlune
 {
@@ -17,7 +18,7 @@ struct Listener : juce::ChangeListener
 
 void pumpMessages()
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    ASSERT_TRUE (test::dispatchPendingMessages());
 }
 
 class ProjectPropertiesTest : public ::testing::Test

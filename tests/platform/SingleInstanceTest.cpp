@@ -1,6 +1,7 @@
 #include "platform/SingleInstance.h"
 
 #include "support/TestFolders.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -49,13 +50,18 @@ struct Received
         return [this] (const juce::String& line) { lines.add (line); };
     }
 
-    /** Runs the message loop until a line arrives or the time is up. */
-    bool waitForLine (int timeoutMs = 3000)
+    /** Runs the message loop until a line arrives (the listener posts it after its answer). */
+    bool waitForLine()
     {
-        const auto giveUp = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-        while (lines.isEmpty() && juce::Time::getMillisecondCounter() < giveUp)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-        return ! lines.isEmpty();
+        return dispatchUntil ([this] { return ! lines.isEmpty(); });
+    }
+
+    /** Whether no line came: the listener posts a line before it closes the connection that
+        brought it, so once the sender has its answer (or its end), delivering what is posted
+        shows every line of that start. */
+    bool noLineCame()
+    {
+        return dispatchPendingMessages() && lines.isEmpty();
     }
 
     juce::StringArray lines;
@@ -134,11 +140,11 @@ TEST (SingleInstance, RefusesAnOversizedOrMalformedMessage)
     EXPECT_EQ (sendRaw (place.folder, out.getData(), out.getDataSize()), 'n');
     EXPECT_EQ (sendRaw (place.folder, "HLI2", 4), 'n');
 
-    EXPECT_FALSE (received.waitForLine (300));
-    // Still serving.
+    // Still serving, and the refused messages gave no line.
     const auto good = writeInstanceMessage ({ "/tmp", "a.wav" });
     EXPECT_EQ (sendRaw (place.folder, good.getData(), good.getSize()), 'y');
-    EXPECT_TRUE (received.waitForLine());
+    ASSERT_TRUE (received.waitForLine());
+    EXPECT_EQ (received.lines, juce::StringArray ("/tmp/a.wav"));
 }
 
 TEST (SingleInstance, RefusesAPeerOfAnotherUser)
@@ -151,16 +157,20 @@ TEST (SingleInstance, RefusesAPeerOfAnotherUser)
 
     SingleInstance second (place.folder);
     EXPECT_EQ (second.start ({ "/tmp", "a.wav" }, {}), Result::refused);
-    EXPECT_FALSE (received.waitForLine (300));
+    EXPECT_TRUE (received.noLineCame());
 
-    // The sender checks the listener the same way.
+    // The sender checks the listener the same way. The listener serves one connection after the
+    // other, so the honest start that follows is the first line it delivers.
     InstanceFolder otherPlace;
     SingleInstance honest (otherPlace.folder);
     ASSERT_EQ (honest.start ({ "/", "" }, received.callback()), Result::listening);
     SingleInstance wary (otherPlace.folder);
     SingleInstanceProbe::setPeerUser (wary, [] (int) { return geteuid() + 1; });
     EXPECT_EQ (wary.start ({ "/tmp", "a.wav" }, {}), Result::refused);
-    EXPECT_FALSE (received.waitForLine (300));
+    SingleInstance plain (otherPlace.folder);
+    EXPECT_EQ (plain.start ({ "/tmp", "b.wav" }, {}), Result::handedOver);
+    ASSERT_TRUE (received.waitForLine());
+    EXPECT_EQ (received.lines, juce::StringArray ("/tmp/b.wav"));
 }
 
 TEST (SingleInstance, ARealPeerOfAnotherUserIsKeptOutByTheFolderAndRefusedByItsCredentials)
@@ -208,7 +218,7 @@ TEST (SingleInstance, ARealPeerOfAnotherUserIsKeptOutByTheFolderAndRefusedByItsC
     chmod (place.folder.getFullPathName().toRawUTF8(), 0711);
     chmod (socketPath.toRawUTF8(), 0777);
     EXPECT_EQ (sendAsNobody(), 1);
-    EXPECT_FALSE (received.waitForLine (300));
+    EXPECT_TRUE (received.noLineCame());
 }
 
 TEST (SingleInstance, ReplacesASocketLeftBehind)
@@ -286,7 +296,8 @@ TEST (SingleInstance, DeliversNothingOnceDestroyed)
         ASSERT_EQ (second.start ({ "/tmp", "a.wav" }, {}), Result::handedOver);
         // The message is posted, not yet delivered: the message loop has not run.
     }
-    EXPECT_FALSE (received.waitForLine (200));
+    // The listener's thread has ended with the instance: everything it posted is delivered now.
+    EXPECT_TRUE (received.noLineCame());
 }
 
 TEST (SingleInstance, WorksOnlyInAPrivateFolderOfOurs)

@@ -22,6 +22,7 @@
 #include "foundation/SerializationStreams.h"
 #include "plugin/host/PluginProcessor.h"
 #include "plugin/host/PluginStateReader.h"
+#include "support/Waiting.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -197,10 +198,8 @@ bool grabScreen (const juce::File& png)
     return ffmpeg.getExitCode() == 0 && png.existsAsFile();
 }
 
-void runMessageLoop (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
+using harlune::test::dispatchPendingMessages;
+using harlune::test::dispatchUntil;
 
 //==================================================================================================
 // Takes recorded through the bundle
@@ -240,15 +239,16 @@ std::unique_ptr<juce::AudioFormatReader> readTake (const juce::File& file)
 /** The take that was not there before, once its header tells the whole length. */
 juce::File waitForTake (const juce::Array<juce::File>& before, int64_t length)
 {
-    for (int waited = 0; waited < 20000; waited += 20)
+    juce::File take;
+    dispatchUntil ([&]
     {
         for (const auto& f : transferFolder().findChildFiles (juce::File::findFiles, false, "*.wav"))
             if (! before.contains (f))
                 if (auto reader = readTake (f); reader != nullptr && reader->lengthInSamples == length)
-                    return f;
-        runMessageLoop (20);
-    }
-    return {};
+                    take = f;
+        return take != juce::File();
+    }, harlune::test::waitBound, std::chrono::milliseconds (20));
+    return take;
 }
 
 /** The editor's record button, where the plug-in's window draws it: under the 20-pixel menu bar,
@@ -261,32 +261,43 @@ struct RecordButton
     {
     }
 
+    /** The button's background on the screen, the pointer moved off the window so that nothing
+        hovers (the plug-in's own window shows that once the plug-in has seen the pointer leave
+        and painted: callers wait for the colour they expect). */
     bool readBackground (uint32_t& rgb) const
     {
-        movePointerTo (1500, 950);   // off the window: nothing hovers
-        runMessageLoop (40);
+        movePointerTo (1500, 950);
+        dispatchPendingMessages();
         return readScreenPixel (background.x, background.y, rgb);
     }
 
-    /** Waits until the button shows off (the plug-in ended the last take), then clicks until it
-        shows on. */
-    bool arm (uint32_t offColour) const
+    /** Whether the button's background shows the colour (or, with showing false, another one)
+        before long: the screen shows a state once the plug-in has painted it and the server has
+        drawn it. */
+    bool shows (uint32_t colour, bool showing) const
     {
         uint32_t now = 0;
-        for (int waited = 0; waited < 5000 && readBackground (now) && now != offColour; waited += 40) {}
-        if (now != offColour)
+        return dispatchUntil ([&] { return readBackground (now) && (now == colour) == showing; },
+                              harlune::test::waitBound, std::chrono::milliseconds (40));
+    }
+
+    /** Waits until the button shows off (the plug-in ended the last take), then clicks until it
+        shows on: a click the framework saw arms it, so a second is made only when the first never
+        showed. */
+    bool arm (uint32_t offColour) const
+    {
+        if (! shows (offColour, true))
             return false;
-        for (int attempt = 0; attempt < 5; ++attempt)
+        for (int attempt = 0; attempt < 3; ++attempt)
         {
-            if (! clickOnScreen (centre.x, centre.y, [] (int ms) { runMessageLoop (ms); }))
+            if (! clickOnScreen (centre.x, centre.y))
                 return false;
-            for (int waited = 0; waited < 500; waited += 40)
-                if (readBackground (now) && now != offColour)
-                {
-                    if (attempt > 0)
-                        std::cout << "the record button took " << attempt + 1 << " clicks" << std::endl;
-                    return true;
-                }
+            if (shows (offColour, false))
+            {
+                if (attempt > 0)
+                    std::cout << "the record button took " << attempt + 1 << " clicks" << std::endl;
+                return true;
+            }
         }
         return false;
     }
@@ -393,26 +404,25 @@ std::unique_ptr<harlune::TrackAnalysis> analyseDirectly (const juce::File& take,
     auto& editor = direct.getOwnTrack()->editor;
     if (! harlune::openFile (editor, take, false))
         return nullptr;
-    for (int waited = 0; waited < 120000; waited += 20)
+    std::unique_ptr<harlune::TrackAnalysis> analysis;
+    dispatchUntil ([&]
     {
         harlune::PitchTrackTask::getInstance()->timerCallback();
         auto& arrangement = editor.getArrangement();
         if (editor.pendingSources.empty() && arrangement.clips.size() == 1)
             if (const auto* source = arrangement.getSource (arrangement.clips.begin()->second->sourceId))
-                return std::make_unique<harlune::TrackAnalysis> (*source);
-        runMessageLoop (20);
-    }
-    return nullptr;
+                analysis = std::make_unique<harlune::TrackAnalysis> (*source);
+        return analysis != nullptr;
+    }, std::chrono::minutes (2), std::chrono::milliseconds (20));
+    return analysis;
 }
 
 /** One take per rate and block size, each armed by a click on the record button; then the notes
     of the last one. */
-int recordTakes (juce::AudioPluginInstance& instance, juce::Component& hostedEditor, PlayingHead& head)
+int recordTakes (juce::AudioPluginInstance& instance, juce::Component& hostedEditor, PlayingHead& head,
+                 uint32_t offColour)
 {
     const RecordButton recordButton (hostedEditor);
-    uint32_t offColour = 0;
-    if (! recordButton.readBackground (offColour))
-        return fail ("no picture of the screen to see the record button in");
 
     juce::MidiBuffer midi;
     juce::File lastTake;
@@ -430,7 +440,7 @@ int recordTakes (juce::AudioPluginInstance& instance, juce::Component& hostedEdi
             head.rate = rate;
             head.playing = false;
             head.samples = (int64_t) std::llround (takeStartSeconds (take) * rate);
-            runMessageLoop (60);
+            dispatchPendingMessages();
 
             const auto before = transferFolder().findChildFiles (juce::File::findFiles, false, "*.wav");
             if (! recordButton.arm (offColour))
@@ -472,6 +482,18 @@ int recordTakes (juce::AudioPluginInstance& instance, juce::Component& hostedEdi
             lastTake = file;
             lastRate = rate;
             ++take;
+
+            // The editor takes a finished take on its registry's next tick and holds one at a
+            // time: the next take is armed once this one is in the document (analysed, where it
+            // was recorded), as a user's next take comes long after the tick.
+            const bool opened = dispatchUntil ([&]
+            {
+                const auto state = readState (instance);
+                return state.status == harlune::StoredPluginState::Status::read
+                    && (int) state.record->clips.size() == take;
+            }, std::chrono::minutes (2), std::chrono::milliseconds (100));
+            if (! opened)
+                return fail ("the editor did not open the take at " + what);
         }
     }
 
@@ -479,14 +501,13 @@ int recordTakes (juce::AudioPluginInstance& instance, juce::Component& hostedEdi
     // analysing it here.
     const harlune::TrackAnalysis* taken = nullptr;
     harlune::StoredPluginState state;
-    for (int waited = 0; waited < 120000 && taken == nullptr; waited += 100)
+    dispatchUntil ([&]
     {
         state = readState (instance);
         if (state.status == harlune::StoredPluginState::Status::read && (int) state.record->clips.size() == takeCount)
             taken = analysisAt (*state.record, takeStartSeconds (takeCount - 1));
-        if (taken == nullptr)
-            runMessageLoop (100);
-    }
+        return taken != nullptr;
+    }, std::chrono::minutes (2), std::chrono::milliseconds (100));
     if (taken == nullptr)
     {
         juce::String clips = " (state " + juce::String ((int) state.status) + ", payload "
@@ -569,7 +590,7 @@ int restoreEditedState (juce::AudioPluginFormat& format, const juce::PluginDescr
     juce::MidiBuffer midi;
     juce::AudioBuffer<float> buffer (2, blockSize);
     bool sounding = false;
-    for (int pass = 0; pass < 20 && ! sounding; ++pass)
+    dispatchUntil ([&]
     {
         head.samples = (int64_t) std::llround (takeStartSeconds (takeCount - 1) * rate);
         for (int b = 0; b < (int) (1.5 * rate) / blockSize && ! sounding; ++b)
@@ -579,8 +600,8 @@ int restoreEditedState (juce::AudioPluginFormat& format, const juce::PluginDescr
             head.samples += blockSize;
             sounding = buffer.getMagnitude (0, blockSize) > 1.0e-3f;
         }
-        runMessageLoop (100);
-    }
+        return sounding;
+    }, harlune::test::waitBound, std::chrono::milliseconds (100));
     if (! sounding)
         return fail ("the second instance does not play the restored document");
 
@@ -631,8 +652,15 @@ int runWindowCheck (const juce::File& bundle, const juce::File& png)
     window.setTitleBarHeight (0);
     window.setContentNonOwned (editor, true);
     window.setTopLeftPosition (0, 0);
+    // The pointer off the window before it shows, so that the editor's first picture has
+    // nothing hovered: the record button's background there is its colour when off.
+    movePointerTo (1500, 950);
     window.setVisible (true);
-    runMessageLoop (1500);
+    const RecordButton shownButton (*editor);
+    uint32_t offColour = 0;
+    if (! dispatchUntil ([&] { return shownButton.readBackground (offColour) && offColour != 0; },
+                         harlune::test::waitBound, std::chrono::milliseconds (40)))
+        return fail ("the hosted editor never showed on the screen (where the black window was)");
 
     // The document has no audio yet: the host's signal passes through the own track unchanged.
     juce::Random random (99);
@@ -650,16 +678,16 @@ int runWindowCheck (const juce::File& bundle, const juce::File& png)
             if (std::memcmp (buffer.getReadPointer (channel), fed.getReadPointer (channel), sizeof (float) * blockSize) != 0)
                 return fail ("the host's signal changed in block " + juce::String (block));
         if (block % 20 == 0)
-            runMessageLoop (5);
+            dispatchPendingMessages();
     }
     std::cout << "200 played blocks passed unchanged" << std::endl;
 
-    runMessageLoop (500);
+    dispatchPendingMessages();
     if (! grabScreen (png))
         return fail ("no picture of the screen in " + png.getFullPathName());
     std::cout << "picture of the hosted editor: " << png.getFullPathName() << std::endl;
 
-    if (const int failed = recordTakes (*instance, *editor, head); failed != 0)
+    if (const int failed = recordTakes (*instance, *editor, head, offColour); failed != 0)
         return failed;
     const auto takesPicture = png.getSiblingFile (png.getFileNameWithoutExtension() + "-takes.png");
     if (! grabScreen (takesPicture))
@@ -671,7 +699,7 @@ int runWindowCheck (const juce::File& bundle, const juce::File& png)
     window.clearContentComponent();
     instance->editorBeingDeleted (editor);
     delete editor;
-    runMessageLoop (100);
+    dispatchPendingMessages();
 
     if (const int failed = restoreEditedState (format, description, state); failed != 0)
         return failed;

@@ -13,7 +13,7 @@ namespace
     }
 }
 
-bool clickOnScreen (int x, int y, void (*pumpMessages) (int milliseconds))
+bool clickOnScreen (int x, int y)
 {
     Display* display = XOpenDisplay (nullptr);
     if (display == nullptr)
@@ -22,16 +22,12 @@ bool clickOnScreen (int x, int y, void (*pumpMessages) (int milliseconds))
     const bool available = hasTestExtension (display);
     if (available)
     {
-        // The framework sees the pointer arrive before the button goes down, as with a hand.
         XTestFakeMotionEvent (display, -1, x, y, CurrentTime);
-        XFlush (display);
-        pumpMessages (60);
+        XSync (display, False);
         XTestFakeButtonEvent (display, 1, True, CurrentTime);
-        XFlush (display);
-        pumpMessages (40);
+        XSync (display, False);
         XTestFakeButtonEvent (display, 1, False, CurrentTime);
-        XFlush (display);
-        pumpMessages (60);
+        XSync (display, False);
     }
     XCloseDisplay (display);
     return available;
@@ -46,7 +42,7 @@ bool movePointerTo (int x, int y)
     if (available)
     {
         XTestFakeMotionEvent (display, -1, x, y, CurrentTime);
-        XFlush (display);
+        XSync (display, False);
     }
     XCloseDisplay (display);
     return available;

@@ -1,5 +1,7 @@
 #include "support/SimulatedHost.h"
 
+#include "support/Waiting.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -97,6 +99,7 @@ void SimulatedHost::setMusicalContextContent (HostMusicalContext& context,
 
 void SimulatedHost::setSampleAccessEnabled (HostAudioSource& source, bool enabled)
 {
+    const juce::ScopedLock sl (lock);
     source.sampleAccessEnabled = enabled;
 }
 
@@ -104,6 +107,12 @@ void SimulatedHost::setReadsFail (bool fail)
 {
     const juce::ScopedLock sl (lock);
     readsFail = fail;
+}
+
+void SimulatedHost::setReadsHeld (bool held)
+{
+    const juce::ScopedLock sl (lock);
+    readsHeld = held;
 }
 
 void SimulatedHost::setAudioReaderDestroyCallback (std::function<void()> callback)
@@ -188,8 +197,23 @@ HostAudioAccess::ReaderRef SimulatedHost::createAudioReader (const HostAudioSour
 bool SimulatedHost::readAudioSamples (ReaderRef readerRef, int64_t firstSample, int64_t count,
                                       float* const* channelBuffers)
 {
+    {
+        const juce::ScopedLock sl (lock);
+        ++sampleReadCount;
+    }
+    // A held read lets the lock go while it waits, so that the test can withdraw the access; a
+    // read that nothing releases gives up after the waits' bound and goes on.
+    const auto end = std::chrono::steady_clock::now() + test::waitBound;
+    const auto held = [this, readerRef]
+    {
+        const juce::ScopedLock sl (lock);
+        const auto it = audioReaders.find (readerRef);
+        return readsHeld && it != audioReaders.end() && it->second->data->source->sampleAccessEnabled;
+    };
+    while (held() && std::chrono::steady_clock::now() < end)
+        juce::Thread::yield();
+
     const juce::ScopedLock sl (lock);
-    ++sampleReadCount;
     auto it = audioReaders.find (readerRef);
     if (it == audioReaders.end() || readsFail)
         return false;

@@ -52,6 +52,9 @@ public:
 
     // While set, every sample read fails (as a host whose disk went away).
     void setReadsFail (bool fail);
+    // While set, a sample read waits (outside the host's lock) until this is cleared or its
+    // source's sample access is withdrawn: a reader is caught in the middle of its source.
+    void setReadsHeld (bool held);
 
     // Runs, outside the host's lock, at the start of every destroyAudioReader call.
     void setAudioReaderDestroyCallback (std::function<void()> callback);
@@ -155,6 +158,7 @@ private:
     std::map<const void*, std::unique_ptr<AudioReader>> audioReaders;
     std::map<const void*, std::unique_ptr<ContentReader>> contentReaders;
     bool readsFail = false;
+    bool readsHeld = false;
     int sampleReadCount = 0;
     std::function<void()> destroyCallback;
 

@@ -172,7 +172,7 @@ void DetectedScalesChooser::open()
     HARLUNE_ASSERT_MESSAGE_THREAD;
     auto& button = sideBar.getShowDetectedScalesButton();
     if (button.getToggleState()
-        || juce::Time::currentTimeMillis() - sideBar.getDetectedScalesClosedAt() < reopenGuardMilliseconds)
+        || sideBar.getClock().nowMs() - sideBar.getDetectedScalesClosedAt() < reopenGuardMilliseconds)
         return;
 
     // 1.-2.
@@ -210,7 +210,7 @@ void DetectedScalesChooser::close (bool afterChoice)
     setVisible (false);
     if (auto* parent = getParentComponent())
         parent->removeChildComponent (this);
-    sideBar.setDetectedScalesClosedAt (juce::Time::currentTimeMillis());
+    sideBar.setDetectedScalesClosedAt (sideBar.getClock().nowMs());
     sideBar.updateScaleControls (afterChoice, true);
     sideBar.getShowDetectedScalesButton().setToggleState (false, juce::dontSendNotification);
 }

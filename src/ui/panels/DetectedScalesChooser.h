@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/ScaleDetection.h"
+#include "platform/Clock.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -23,6 +24,8 @@ public:
     /** The side bar itself (the popup is shown as its child) and its editor. */
     virtual juce::Component& getSideBarComponent() = 0;
     virtual juce::Component& getEditorComponent() = 0;
+    /** The clock of the popup's close time and reopen guard. */
+    virtual const Clock& getClock() const = 0;
 
     /** Shows a scale on the track panel: -2 in either place keeps the side bar's choice there;
         -1 in either place shows the side bar's committed scale again. */

@@ -25,6 +25,11 @@ juce::Component& EditorSideBar::getEditorComponent()
     return editor;
 }
 
+const Clock& EditorSideBar::getClock() const
+{
+    return editor.getClock();
+}
+
 bool EditorSideBar::hasStandaloneProcessor() const
 {
     return editor.getStandaloneProcessor() != nullptr;

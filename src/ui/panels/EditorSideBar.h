@@ -57,6 +57,7 @@ public:
 
     // SideBarEditor
     juce::Component& getEditorComponent() override;
+    const Clock& getClock() const override;
     bool hasStandaloneProcessor() const override;
     bool hasAraBinding() const override;
     HostKind getHostKind() const override;

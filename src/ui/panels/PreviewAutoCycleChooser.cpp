@@ -276,7 +276,7 @@ void PreviewAutoCycleChooser::open()
     HARLUNE_ASSERT_MESSAGE_THREAD;
     auto& button = sideBar.getPreviewAutoCycleChooserButton();
     if (button.getToggleState()
-        || juce::Time::currentTimeMillis() - sideBar.getPreviewChooserClosedAt() < reopenGuardMilliseconds)
+        || sideBar.getClock().nowMs() - sideBar.getPreviewChooserClosedAt() < reopenGuardMilliseconds)
         return;
     button.setToggleState (true, juce::dontSendNotification);
 

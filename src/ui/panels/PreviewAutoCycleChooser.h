@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Clock.h"
 #include "ui/panels/SideBarEditor.h"
 #include "ui/widgets/MenuLookAndFeels.h"
 #include "ui/widgets/MenuOwners.h"
@@ -26,6 +27,8 @@ public:
 
     /** The side bar itself: the chooser is shown as its child. */
     virtual juce::Component& getSideBarComponent() = 0;
+    /** The clock of the chooser's close time and reopen guard. */
+    virtual const Clock& getClock() const = 0;
     /** The global settings file. */
     virtual juce::PropertiesFile& getSettings() = 0;
 

@@ -123,7 +123,7 @@ SideBar::SideBar (SideBarEditor& e, TrackPanel& panel, juce::PropertiesFile& set
     }
 
     lastMainVoiceValues = { 0.0f, 0.0f, 100.0f, 0.0f };
-    detectedScalesClosedAt = previewChooserClosedAt = juce::Time::currentTimeMillis();
+    detectedScalesClosedAt = previewChooserClosedAt = getClock().nowMs();
 
     updateScaleControls (false, false);
     updateTempoControls (false, false);

@@ -170,6 +170,7 @@ public:
 
     juce::Component& getSideBarComponent() override { return *this; }
     juce::Component& getEditorComponent() override { return editor.getEditorComponent(); }
+    const Clock& getClock() const override { return editor.getClock(); }
     juce::Button& getPreviewAutoCycleChooserButton() override { return previewAutoCycleChooserButton; }
     int64_t getPreviewChooserClosedAt() const override { return previewChooserClosedAt; }
     juce::ComboBox& getScaleNoteComboBox() override { return scaleNoteComboBox; }

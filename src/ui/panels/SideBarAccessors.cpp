@@ -84,7 +84,7 @@ void SideBar::closeDetectedScalesChooser()
 void SideBar::closePreviewAutoCycleChooser()
 {
     juce::Desktop::getInstance().removeGlobalMouseListener (&previewAutoCycleChooser);
-    previewChooserClosedAt = juce::Time::currentTimeMillis();
+    previewChooserClosedAt = getClock().nowMs();
     previewAutoCycleChooserButton.setToggleState (false, juce::dontSendNotification);
 }
 

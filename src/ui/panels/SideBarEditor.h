@@ -2,6 +2,7 @@
 
 #include "dsp/RenderEditor.h"
 #include "editor/OpenFileChooser.h"
+#include "platform/Clock.h"
 #include "platform/HostKind.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -25,6 +26,8 @@ public:
 
     /** The editor component (the side bar's popups are placed within it). */
     virtual juce::Component& getEditorComponent() = 0;
+    /** The editor's clock (the popups' reopen guards). */
+    virtual const Clock& getClock() const = 0;
 
     //==============================================================================================
     // What kind of editor

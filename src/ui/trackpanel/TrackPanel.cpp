@@ -155,7 +155,7 @@ void TrackPanel::moved()
         highlightRange = { -1.0f, -1.0f };
         repaint();
     }
-    lastMoveTimeMs = juce::Time::currentTimeMillis();
+    lastMoveTimeMs = mainComponent.getClock().nowMs();
 }
 
 void TrackPanel::parentSizeChanged()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/BeatGrid.h"
+#include "platform/Clock.h"
 #include "platform/HostKind.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -89,6 +90,10 @@ public:
 
     /** True while a track switcher is shown over this editor. */
     virtual bool isTrackSwitcherShownOverEditor() const = 0;
+
+    /** The clock the panel measures its times on (how long ago it last scrolled): the system's
+        unless the editor has another. */
+    virtual const Clock& getClock() const noexcept { return Clock::system(); }
 
     /** True while a mouse button is held over one of the rows of any visible track switcher. */
     virtual bool isMouseButtonDownOnAnyTrackSwitcher() const = 0;

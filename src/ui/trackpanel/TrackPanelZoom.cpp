@@ -216,7 +216,7 @@ void TrackPanel::keyZoomStep()
 
 juce::Rectangle<int> TrackPanel::playheadRepaintArea (float oldTime, float newTime) const
 {
-    if (juce::Time::currentTimeMillis() - lastMoveTimeMs < 100 || mainComponent.isTrackSwitcherShownOverEditor())
+    if (mainComponent.getClock().nowMs() - lastMoveTimeMs < 100 || mainComponent.isTrackSwitcherShownOverEditor())
         return getLocalBounds();
 
     const int o = (int) std::floor (oldTime * pixelsPerSecond);
@@ -259,7 +259,7 @@ void TrackPanel::setNotePreviewPosition (float time)
     const float oldTime = notePreviewTime;
     notePreviewTime = time;
 
-    if (juce::Time::currentTimeMillis() - lastMoveTimeMs <= 100 || mainComponent.isTrackSwitcherShownOverEditor())
+    if (mainComponent.getClock().nowMs() - lastMoveTimeMs <= 100 || mainComponent.isTrackSwitcherShownOverEditor())
     {
         repaint();
         return;

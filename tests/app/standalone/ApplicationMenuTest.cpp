@@ -4,6 +4,7 @@
 #include "app/standalone/ApplicationMenu.h"
 #include "editor/EditorCommands.h"
 #include "editor/EditorTestSupport.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -69,14 +70,14 @@ TEST (ApplicationMenu, TheHarluneMenuComesFirstWithTheEditorsAboutSettingsAndQui
     ChangeCounter bar;
     menu.addListener (&bar);
     editor.refreshMenuBar();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (test::dispatchPendingMessages());
     EXPECT_GE (bar.changes, 1);
     MainComponent other (&standalone, nullptr, &owner, &commands, settings.get(), false);
     menu.setEditor (&other);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (test::dispatchPendingMessages());
     const int afterSwitch = bar.changes;
     editor.refreshMenuBar();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (test::dispatchPendingMessages());
     EXPECT_EQ (bar.changes, afterSwitch);
     menu.setEditor (nullptr);
     menu.removeListener (&bar);

@@ -11,11 +11,11 @@
 #include "editor/EditorTestSupport.h"
 #include "foundation/GlobalThreadPool.h"
 #include "support/TestFolders.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 
 namespace harlune::test
 {
@@ -423,12 +423,20 @@ TEST_F (FileTabs, ThePanelIsPaintedWithItsGradientBehindTheTabs)
 //==================================================================================================
 // Closing while an export runs
 
-/** An editor whose export file is the test's. */
+/** An editor whose export file is the test's, and whose export thread is held at its first block
+    until it is told to stop: a close always finds the export running, however fast it would be. */
 class ExportingEditor final : public MainComponent
 {
 public:
     using MainComponent::MainComponent;
     juce::File chooseExportFile (const juce::File&, const juce::String&) override { return target; }
+    RenderEditor& getRenderEditor() override
+    {
+        if (auto* thread = juce::Thread::getCurrentThread(); thread != nullptr && thread->getThreadName() == "Export Thread")
+            while (! thread->threadShouldExit())
+                juce::Thread::yield();
+        return MainComponent::getRenderEditor();
+    }
     juce::File target;
 };
 
@@ -441,12 +449,11 @@ protected:
 
 TEST_F (FileTabsExport, ClosingATabStopsItsExportAtOnceAndKeepsNoFile)
 {
-    const auto take = folder.getChildFile ("long.wav");
-    // A long take, so that its export is still running when the tab is closed.
+    const auto take = folder.getChildFile ("take.wav");
     std::vector<SungNote> notes;
-    for (int i = 0; i < 30; ++i)
-        notes.push_back ({ 200.0 + 10.0 * (i % 5), 0.2 + i * 2.0, 1.6 });
-    writeWav (take, sungLine (notes, 44100.0, 61.0));
+    for (int i = 0; i < 3; ++i)
+        notes.push_back ({ 200.0 + 10.0 * i, 0.2 + i * 2.0, 1.6 });
+    writeWav (take, sungLine (notes, 44100.0, 7.0));
 
     for (const bool changed : { false, true })
     {
@@ -459,13 +466,10 @@ TEST_F (FileTabsExport, ClosingATabStopsItsExportAtOnceAndKeepsNoFile)
         });
         panel.openFile (take);
         auto* editor = panel.getEditor (0);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes (2);
-        while (! editor->pendingSources.empty() && std::chrono::steady_clock::now() < end)
-        {
+        ASSERT_TRUE (waitUntil ([&] {
             task.timerCallback();
-            std::this_thread::sleep_for (std::chrono::milliseconds (5));
-        }
-        ASSERT_TRUE (editor->pendingSources.empty());
+            return editor->pendingSources.empty();
+        }));
         panel.addTab();
 
         editor->showExportDialog();
@@ -490,7 +494,7 @@ TEST_F (FileTabsExport, ClosingATabStopsItsExportAtOnceAndKeepsNoFile)
             EXPECT_FALSE (editor->getExportTask().isExporting());
             EXPECT_EQ (editor->getLastInformation().first, "Audio Export Failed");
             ASSERT_FALSE (answerer.titles.isEmpty());
-            EXPECT_EQ (answerer.titles[0], "Closing \"long.wav\"...");
+            EXPECT_EQ (answerer.titles[0], "Closing \"take.wav\"...");
         }
         else
         {

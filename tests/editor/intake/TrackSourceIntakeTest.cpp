@@ -6,6 +6,7 @@
 #include "analysis/PitchTrackThreadJob.h"
 #include "IntakeTestEditor.h"
 #include "analysis/SyntheticVoice.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -19,17 +20,7 @@ namespace
 
 using test::IntakeTestEditor;
 
-bool waitUntil (const std::function<bool()>& condition)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (60);
-    while (! condition())
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
-    }
-    return true;
-}
+using test::waitUntil;
 
 TEST (TrackSourceIntakeTest, OpenedFileEndsAsClipNotesAndKeyInTheDocument)
 {

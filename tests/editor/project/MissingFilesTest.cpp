@@ -1,5 +1,6 @@
 #include "editor/project/MissingFiles.h"
 #include "support/TestFolders.h"
+#include "support/Waiting.h"
 
 #include "../InfoWindowTestSupport.h"
 
@@ -14,7 +15,7 @@ namespace
 
 void pump()
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (test::dispatchPendingMessages());
 }
 
 TEST (MissingFiles, FileNameOfPath)

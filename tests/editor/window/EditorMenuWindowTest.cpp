@@ -6,6 +6,8 @@
 #include "editor/EditorTestSupport.h"
 #include "editor/MainComponentManager.h"
 #include "editor/SaveFileChooser.h"
+#include "support/SteppedClock.h"
+#include "support/Waiting.h"
 #include "ui/panels/PanelFactory.h"
 
 #include <gtest/gtest.h>
@@ -16,33 +18,6 @@ namespace
 {
 
 using namespace harlune::test;
-
-void pump (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
-/** Focus under X arrives when the server says so: asks again until it has come (up to 2 s). */
-bool focus (juce::Component& c)
-{
-    for (int i = 0; i < 200 && ! c.hasKeyboardFocus (true); ++i)
-    {
-        c.grabKeyboardFocus();
-        pump (10);
-    }
-    return c.hasKeyboardFocus (true);
-}
-
-/** Waits until the window's peer has the server's focus (up to 2 s). */
-bool waitForFocusedPeer (juce::Component& window)
-{
-    for (int i = 0; i < 200 && (window.getPeer() == nullptr || ! window.getPeer()->isFocused()); ++i)
-    {
-        window.toFront (true);
-        pump (10);
-    }
-    return window.getPeer() != nullptr && window.getPeer()->isFocused();
-}
 
 void saveSnapshot (juce::Component& c, const juce::String& name)
 {
@@ -183,7 +158,7 @@ TEST_F (EditorMenuWindow, EveryMenuItemRunsItsCommand)
 {
     editor.setSaveChooser (&noSave);
     EditorWindow window (model, editor);
-    pump (100);
+    ASSERT_TRUE (dispatchPendingMessages());
     saveSnapshot (window, "editor-menu-bar.png");
 
     // A track, and one undo step so that Undo is enabled.
@@ -221,7 +196,7 @@ TEST_F (EditorMenuWindow, EveryMenuItemRunsItsCommand)
                 EXPECT_EQ (editor.performed, (std::vector<int> { id })) << names[index] << " " << id;
             }
             closeOverlays();
-            pump (10);
+            ASSERT_TRUE (dispatchPendingMessages());
         }
     }
     // Undo ran: Redo is offered now.
@@ -241,20 +216,19 @@ TEST_F (EditorMenuWindow, EveryMenuItemRunsItsCommand)
 
     // The Edit menu open under the bar (inside the window), for the record.
     window.menuBar.showMenu (2);
-    pump (200);
-    saveSnapshot (window, "editor-edit-menu.png");
+    juce::Component* menuWindow = nullptr;
+    ASSERT_TRUE (dispatchUntil ([&] { return (menuWindow = findMenuWindow (&window)) != nullptr; }));
+    saveSnapshot (*menuWindow, "editor-edit-menu.png");
     juce::PopupMenu::dismissAllActiveMenus();
-    pump (50);
+    ASSERT_TRUE (dispatchUntil ([&] { return owner.closes > 0; }));   // posted
     EXPECT_EQ (owner.opens, 1);
-    pump (20);
-    EXPECT_EQ (owner.closes, 1);   // posted
+    EXPECT_EQ (owner.closes, 1);
 }
 
 TEST_F (EditorMenuWindow, EveryDefaultKeyReachesItsCommandThroughTheWindow)
 {
     editor.setSaveChooser (&noSave);
     EditorWindow window (model, editor);
-    pump (100);
     ASSERT_TRUE (focus (editor));
     auto* peer = editor.getPeer();
     ASSERT_NE (peer, nullptr);
@@ -294,7 +268,7 @@ TEST_F (EditorMenuWindow, EveryDefaultKeyReachesItsCommandThroughTheWindow)
     EXPECT_TRUE (panel.isTimerRunning (TrackPanel::keyZoomTimer));
     EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress ('x', cmdShift, 0)));
     EXPECT_TRUE (editor.performed.empty());
-    pump (100);
+    panel.stopTimer (TrackPanel::keyZoomTimer);
 }
 
 TEST (EditorFocusWindow, APlugInEditorGrabsTheFocusOnMouseEnterAndShowsTheNotice)
@@ -306,6 +280,8 @@ TEST (EditorFocusWindow, APlugInEditorGrabsTheFocusOnMouseEnterAndShowsTheNotice
     auto settings = makeSettings();
     PluginBase base (nullptr, settings.get());
     auto& editor = base.editor;
+    SteppedClock clock;
+    MainComponentProbe::useClock (editor, clock);
 
     juce::Component host;
     host.setSize (1000, 600);
@@ -319,8 +295,7 @@ TEST (EditorFocusWindow, APlugInEditorGrabsTheFocusOnMouseEnterAndShowsTheNotice
     window.setContentNonOwned (&host, true);
     window.setTopLeftPosition (40, 40);
     window.setVisible (true);
-    pump (100);
-    ASSERT_TRUE (waitForFocusedPeer (window));
+    ASSERT_TRUE (focusWindow (window));
 
     const auto& source = juce::Desktop::getInstance().getMainMouseSource();
     const auto now = juce::Time::getCurrentTime();
@@ -328,19 +303,20 @@ TEST (EditorFocusWindow, APlugInEditorGrabsTheFocusOnMouseEnterAndShowsTheNotice
                                          0, false));
     EXPECT_TRUE (editor.hasKeyboardFocus (true));
     EXPECT_FLOAT_EQ (editor.getFocusNoticeFade(), 1.0f);
-    pump (50);
     saveSnapshot (window, "editor-focus-notice.png");
     const auto snapshot = window.createComponentSnapshot (window.getLocalBounds());
     // The notice's fill at the right of the control bar's area.
     EXPECT_EQ (snapshot.getPixelAt (1000 - 170, 14), juce::Colour (0x2A, 0x2A, 0x2A).withMultipliedBrightness (1.25f));
 
-    // It fades out and ends after 1500 ms.
-    const auto end = juce::Time::getMillisecondCounter() + 1700;
-    while (juce::Time::getMillisecondCounter() < end)
-    {
-        editor.stepFocusNotice();
-        pump (20);
-    }
+    // It fades out (the editor registry's timer steps it) and ends after 1500 ms.
+    clock.advance (750);
+    editor.stepFocusNotice();
+    EXPECT_FLOAT_EQ (editor.getFocusNoticeFade(), 0.5f);
+    clock.advance (749);
+    editor.stepFocusNotice();
+    EXPECT_GT (editor.getFocusNoticeFade(), 0.0f);
+    clock.advance (1);
+    editor.stepFocusNotice();
     EXPECT_LT (editor.getFocusNoticeFade(), 0.0f);
 }
 
@@ -367,7 +343,7 @@ TEST (EditorRegistryWindow, DeferredLoadMessagesComeOnceAndOnlyOnceThePlugInEdit
     juce::DocumentWindow window ("Harlune", juce::Colours::black, 0, true);
     window.setContentNonOwned (&editor, true);
     window.setVisible (true);
-    pump (100);
+    ASSERT_TRUE (dispatchPendingMessages());
     ASSERT_TRUE (editor.isShowing());
     manager.tick();
     editor.damagedDataFlag = true;   // a second load problem before the next tick shows nothing more

@@ -4,6 +4,7 @@
 #include "editor/ExportDialog.h"
 
 #include "editor/FakeExportDialogEditor.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +13,8 @@ namespace harlune
 namespace
 {
 
-void pump (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
+using test::dispatchPendingMessages;
+using test::dispatchUntil;
 
 /** Something for the dialog to stand over: a dark editor with a few note bars. */
 struct EditorBackdrop : juce::Component
@@ -56,10 +55,10 @@ TEST (ExportDialogWindow, ShownModalAndCentredOverTheEditor)
     window.setContentNonOwned (&backdrop, true);
     window.setTopLeftPosition (100, 100);
     window.setVisible (true);
-    pump (100);
+    ASSERT_TRUE (dispatchPendingMessages());
 
     dialog.show();
-    pump (200);
+    ASSERT_TRUE (dispatchPendingMessages());
     EXPECT_TRUE (dialog.isShowing());
     EXPECT_TRUE (dialog.isCurrentlyModal());
     EXPECT_EQ (dialog.getBounds(), juce::Rectangle<int> (260, 122, 280, 256));

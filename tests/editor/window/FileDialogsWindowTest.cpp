@@ -4,6 +4,7 @@
 #include "editor/FileDialogs.h"
 
 #include "support/TestFolders.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -12,14 +13,7 @@ namespace harlune
 namespace
 {
 
-/** Runs the message loop until the condition holds, within a bound only a fault reaches. */
-bool dispatchUntil (const std::function<bool()>& condition)
-{
-    const auto end = juce::Time::getMillisecondCounter() + 60000;
-    while (! condition() && juce::Time::getMillisecondCounter() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
-    return condition();
-}
+using test::dispatchUntil;
 
 struct Window : juce::DocumentWindow
 {
@@ -75,7 +69,7 @@ TEST (FileDialogsWindow, OpensInItsWindowAndTakesATypedFullPathWithOneReturn)
     juce::MessageManager::callAsync ([&] { typeAndReturn (take.getFullPathName()); });
     struct WayOut : juce::Timer
     {
-        explicit WayOut (juce::Component& w) : window (w) { startTimer (60000); }
+        explicit WayOut (juce::Component& w) : window (w) { startTimer (test::waitBoundMilliseconds); }
         ~WayOut() override { stopTimer(); }
         void timerCallback() override
         {

@@ -2,6 +2,7 @@
 // and screenshots of modes 0, 3 and 6 over an editor-sized component.
 
 #include "../InfoWindowTestSupport.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +11,8 @@ namespace harlune
 namespace
 {
 
-void pump (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
+using test::dispatchPendingMessages;
+using test::dispatchUntil;
 
 struct Window : juce::DocumentWindow
 {
@@ -31,7 +30,7 @@ struct ShownHost
         window.setTopLeftPosition (40, 40);
         window.setVisible (true);
         window.toFront (true);
-        pump (100);
+        EXPECT_TRUE (dispatchPendingMessages());
     }
     ~ShownHost() { window.clearContentComponent(); }
 
@@ -90,7 +89,7 @@ TEST (InfoWindowWindow, ScreenshotsOfModesZeroThreeAndSix)
         showInfoWindow (shown.host, mode, "Error", text, false, nullptr);
         auto* window = shown.host.shownWindow();
         ASSERT_NE (window, nullptr);
-        pump (100);
+        ASSERT_TRUE (dispatchPendingMessages());
         EXPECT_TRUE (window->isShowing());
         EXPECT_TRUE (window->isCurrentlyModal());
 
@@ -103,7 +102,7 @@ TEST (InfoWindowWindow, ScreenshotsOfModesZeroThreeAndSix)
         EXPECT_TRUE (png.writeImageToStream (shot, out));
 
         window->handleThird();
-        pump (50);
+        ASSERT_TRUE (dispatchPendingMessages());
         EXPECT_EQ (shown.host.shownWindow(), nullptr);
     }
 }

@@ -1,4 +1,5 @@
 #include "platform/WindowManagerState.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -30,8 +31,7 @@ TEST (DesktopWindow, ComponentOnTheDesktopIsShownAndPainted)
     component.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     component.setVisible (true);
 
-    for (int i = 0; i < 50 && component.paintCount == 0; ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_TRUE (harlune::test::dispatchUntil ([&] { return component.paintCount > 0; }));
 
     EXPECT_NE (component.getPeer(), nullptr);
     EXPECT_TRUE (component.isShowing());
@@ -54,15 +54,14 @@ TEST (DesktopWindow, WithoutAWindowManagerTheWindowIsWhereItWasPutAndNeverMaximi
     ASSERT_NE (peer, nullptr);
 
     std::optional<juce::Point<int>> shown;
-    for (int i = 0; i < 100 && ! (shown = harlune::WindowManagerState::shownPosition (*peer)).has_value(); ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    harlune::test::dispatchUntil ([&] { return (shown = harlune::WindowManagerState::shownPosition (*peer)).has_value(); });
 
     EXPECT_FALSE (harlune::WindowManagerState::isManaged());
     ASSERT_TRUE (shown.has_value());
     EXPECT_EQ (*shown, juce::Point<int> (120, 140));
     EXPECT_FALSE (harlune::WindowManagerState::isMaximised (*peer));
+    // Without a manager the request is not even sent: nothing to wait for.
     harlune::WindowManagerState::requestMaximised (*peer, true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_FALSE (harlune::WindowManagerState::isMaximised (*peer));
     EXPECT_EQ (component.getBounds(), juce::Rectangle<int> (120, 140, 320, 120));
 

@@ -91,7 +91,6 @@ TEST_F (PluginChangeNotices, EveryKindOfChangeTellsTheHostAndRestoringOrPlayingD
     Instance instance;
     auto& editor = instance.editor();
     auto& notices = instance.notices.count;
-    const auto settle = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (50); };
 
     // A take: armed, played by the host, stopped, analysed.
     editor.setRecordingArmed (true);
@@ -99,9 +98,8 @@ TEST_F (PluginChangeNotices, EveryKindOfChangeTellsTheHostAndRestoringOrPlayingD
         instance.play (vocal, at, blockSize);
     instance.head.playing = false;
     instance.play (vocal, 0, blockSize);
-    ASSERT_TRUE (waitFor ([&] { return analysed (editor); }, 120000));
-    settle();
-    EXPECT_GT (notices, 0) << "a take";
+    ASSERT_TRUE (waitFor ([&] { return analysed (editor); }, std::chrono::minutes (2)));
+    EXPECT_TRUE (waitFor ([&] { return notices > 0; })) << "a take";
 
     // Playing it tells nothing.
     int before = notices;
@@ -109,7 +107,7 @@ TEST_F (PluginChangeNotices, EveryKindOfChangeTellsTheHostAndRestoringOrPlayingD
     instance.head.samples = 0;
     for (int i = 0; i < 40; ++i)
         instance.play (vocal, (size_t) i * blockSize, blockSize);
-    settle();
+    ASSERT_TRUE (dispatchPendingMessages());
     EXPECT_EQ (notices, before) << "playing";
 
     struct Change { const char* what; std::function<void()> make; };
@@ -129,8 +127,7 @@ TEST_F (PluginChangeNotices, EveryKindOfChangeTellsTheHostAndRestoringOrPlayingD
     {
         before = notices;
         change.make();
-        settle();
-        EXPECT_GT (notices, before) << change.what;
+        EXPECT_TRUE (waitFor ([&] { return notices > before; })) << change.what;
     }
 
     // The state restored into a second instance tells its host nothing.
@@ -138,7 +135,7 @@ TEST_F (PluginChangeNotices, EveryKindOfChangeTellsTheHostAndRestoringOrPlayingD
     instance.processor.getStateInformation (saved);
     Instance second;
     second.processor.setStateInformation (saved.getData(), (int) saved.getSize());
-    settle();
+    ASSERT_TRUE (dispatchPendingMessages());
     EXPECT_EQ (second.notices.count, 0) << "restoring";
 }
 

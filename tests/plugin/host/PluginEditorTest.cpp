@@ -6,6 +6,7 @@
 #include "ui/panels/EditorControlBar.h"
 #include "ui/panels/EditorSideBar.h"
 #include "support/TestImages.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -127,7 +128,7 @@ TEST_F (PluginWindowTest, AnEmptyWindowOffersTheSwitcherButtonWhenTheSwitcherIsS
     EXPECT_EQ (a->getSwitcherButton().getTooltip(), "Track Switcher (Shortcut: T)");
 
     a->getSwitcherButton().triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (test::dispatchPendingMessages());
     EXPECT_EQ (switcher.shows, 1);
     EXPECT_TRUE (switcher.shownViaButton);
 }
@@ -277,7 +278,7 @@ TEST_F (PluginWindowTest, TheWindowsTooltipsFollowShowTooltipsOfTheEditorItShows
     EXPECT_TRUE (tips.mayShowTipFor (plain)) << "\"Show Tooltips\" is on";
 
     toggle.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (dispatchPendingMessages());
     ASSERT_FALSE (toggle.getToggleState());
     EXPECT_FALSE (tips.mayShowTipFor (plain));
     EXPECT_TRUE (tips.mayShowTipFor (always));

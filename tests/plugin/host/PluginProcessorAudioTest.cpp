@@ -7,6 +7,7 @@
 #include "dsp/FakeRenderEditor.h"
 #include "editor/MainComponentManager.h"
 #include "model/Clip.h"
+#include "support/Waiting.h"
 #include "ui/panels/EditorControlBar.h"
 
 #include <gtest/gtest.h>
@@ -335,7 +336,7 @@ TEST_F (PluginAudio, TheFirstBlockFillsTheTimeMapFromTheHostOnce)
         return map != nullptr && map->initialised;
     }));
     instance.play (512);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    ASSERT_TRUE (dispatchPendingMessages());
 
     auto& registry = TimeMapRegistry::getInstance();
     const juce::ScopedReadLock rl (registry.getLock());
@@ -360,8 +361,14 @@ TEST_F (PluginAudio, TheCallbackAllocatesNothingWhilePlayingRecordingOrRendering
     Instance instance;
     juce::MidiBuffer midi;
     auto block = noise (512, 9);
-    instance.play (512);   // the first block posts the tempo; let the message thread take it
-    waitFor ([] { return false; }, 50);
+    instance.play (512);   // the first block posts the tempo; the message thread takes it
+    ASSERT_TRUE (waitFor ([]
+    {
+        auto& registry = TimeMapRegistry::getInstance();
+        const juce::ScopedReadLock rl (registry.getLock());
+        auto* map = registry.findTimeMap (0);
+        return map != nullptr && map->initialised;
+    }));
 
     auto run = [&] (int blocks)
     {
@@ -449,10 +456,20 @@ TEST_F (PluginAudio, InRealTimeABlockTheRenderStepHasNotFilledPlaysSilentWithout
 
 TEST_F (PluginAudio, TheCallbackAllocatesNothingWhilePlayingRenderedEdits)
 {
+    // Each block comes once the render step has queued its audio (or while the player waits for
+    // its first position), however long that takes on this machine: the callback never waits.
     Instance instance;
     auto& editor = instance.editor();
     constexpr double seconds = 20.0;
     placeSteadyVoice (editor, seconds, 48000.0);
+
+    auto& player = *editor.getTrackPlayers().at (0);
+    auto nextBlockIsQueued = [&]
+    {
+        const juce::ScopedLock sl (player.lock);
+        return ! player.pendingRequest.pending.load()
+               && (! player.positioned || player.outputPosition >= instance.head.samples + 512);
+    };
 
     juce::MidiBuffer midi;
     int replaced = 0;
@@ -460,6 +477,7 @@ TEST_F (PluginAudio, TheCallbackAllocatesNothingWhilePlayingRenderedEdits)
     {
         for (int i = 0; i < blocks; ++i)
         {
+            ASSERT_TRUE (waitUntil (nextBlockIsQueued)) << "block " << i;
             const auto fed = noise (512, (unsigned) i);
             auto block = fed;
             {
@@ -471,7 +489,6 @@ TEST_F (PluginAudio, TheCallbackAllocatesNothingWhilePlayingRenderedEdits)
             instance.head.samples += 512;
             audible += block.getMagnitude (0, 512) > 0.01f ? 1 : 0;
             replaced += equal (block, fed) ? 0 : 1;
-            std::this_thread::sleep_for (std::chrono::microseconds (10667));   // real time
         }
     };
 

@@ -13,6 +13,7 @@
 #include "plugin/host/document/ARARoles.h"
 #include "plugin/host/document/ARATrack.h"
 #include "support/SimulatedHostDocument.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -237,17 +238,27 @@ namespace
 
 TEST (HostPlayback, ARegionPlaysThroughItsTrackWithoutAllocating)
 {
+    // Each block comes once the render step has queued its audio (or while the player waits for
+    // its first position), however long that takes on this machine: the callback never waits.
     Session session (HostKind::other);
     const auto rate = session.rate;
     const int block = session.block;
     int64_t position = 0;
     int audible = 0;
+    ASSERT_EQ (session.editor().getTrackPlayers().size(), 1u);
+    auto& player = *session.editor().getTrackPlayers().begin()->second;
+    auto nextBlockIsQueued = [&]
+    {
+        const juce::ScopedLock sl (player.lock);
+        return ! player.pendingRequest.pending.load()
+               && (! player.positioned || player.outputPosition >= position + block);
+    };
     auto run = [&] (int blocks, bool counting)
     {
         for (int i = 0; i < blocks; ++i, position += block)
         {
+            ASSERT_TRUE (waitUntil (nextBlockIsQueued)) << "block " << i;
             audible += session.play (position, true, counting).getMagnitude (0, block) > 0.01f ? 1 : 0;
-            std::this_thread::sleep_for (std::chrono::microseconds (10667));   // real time
         }
     };
     run (40, false);   // the render step's lead, the first positioning

@@ -230,7 +230,7 @@ TEST_F (PluginState, AStateSavedAfterEditsRestoresNotesEditAndVoiceIntoANewInsta
         ASSERT_TRUE (waitFor ([&] {
             PitchTrackTask::getInstance()->timerCallback();
             return editor.pendingSources.empty();
-        }, 120000));
+        }, std::chrono::minutes (2)));
 
         auto& arrangement = editor.getArrangement();
         ASSERT_EQ (arrangement.clips.size(), 1u);

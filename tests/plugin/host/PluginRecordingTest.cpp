@@ -123,7 +123,7 @@ TEST_F (PluginRecording, ATakeArmedFromTheRecordButtonIsOpenedWhereItWasRecorded
 
     instance.head.playing = false;
     instance.play (vocal, 0, blockSize);
-    ASSERT_TRUE (waitFor ([&] { return analysed (editor); }, 120000));
+    ASSERT_TRUE (waitFor ([&] { return analysed (editor); }, std::chrono::minutes (2)));
     EXPECT_FALSE (editor.getTransferRecorder().isArmed());
     EXPECT_FALSE (instance.recordButton().getToggleState());
     EXPECT_FALSE (editor.isRecordedFileWaiting());
@@ -163,7 +163,7 @@ TEST_F (PluginRecording, ATakeArmedFromTheRecordButtonIsOpenedWhereItWasRecorded
     // The notes are those of analysing the take directly.
     Instance direct;
     ASSERT_TRUE (openFile (direct.editor(), takes[0], false));
-    ASSERT_TRUE (waitFor ([&] { return analysed (direct.editor()); }, 120000));
+    ASSERT_TRUE (waitFor ([&] { return analysed (direct.editor()); }, std::chrono::minutes (2)));
     const auto* taken = onlySource (editor);
     const auto* expected = onlySource (direct.editor());
     ASSERT_NE (taken, nullptr);
@@ -294,7 +294,7 @@ TEST_F (PluginRecording, TheTakesLevelCurveIsDrawnInTheOverviewAndBehindTheNotes
     // The host stops: the take becomes a clip, which takes the curve's place.
     instance.head.playing = false;
     instance.play (tone, 0, blockSize);
-    ASSERT_TRUE (waitFor ([&] { return analysed (editor); }, 120000));
+    ASSERT_TRUE (waitFor ([&] { return analysed (editor); }, std::chrono::minutes (2)));
     EXPECT_EQ (editor.getRecordingLevelCurve().values, nullptr);
 }
 

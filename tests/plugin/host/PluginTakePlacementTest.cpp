@@ -99,7 +99,7 @@ namespace
             instance.play (input);
         instance.head.playing = false;
         instance.play (input);
-        ASSERT_TRUE (waitFor ([&] { return analysed (editor); }, 120000));
+        ASSERT_TRUE (waitFor ([&] { return analysed (editor); }, std::chrono::minutes (2)));
     }
 
     /** A take's clip fades in over its first hop and out over its last. */
@@ -364,7 +364,7 @@ TEST_F (PluginTakePlacement, OnAMonoLayoutATakePlaysAtTheLevelItWasRecordedAt)
         play (input);
     head.playing = false;
     play (input);
-    ASSERT_TRUE (waitFor ([&] { return analysed (editor); }, 120000));
+    ASSERT_TRUE (waitFor ([&] { return analysed (editor); }, std::chrono::minutes (2)));
     EXPECT_EQ (editor.getArrangement().getSource (editor.getArrangement().clips.begin()->second->sourceId)->channelsDiffer, false);
 
     processor.setNonRealtime (true);

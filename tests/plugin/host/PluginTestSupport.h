@@ -5,6 +5,7 @@
 #include "plugin/host/PluginProcessor.h"
 
 #include "support/TestFolders.h"
+#include "support/Waiting.h"
 
 #include <juce_events/juce_events.h>
 
@@ -17,18 +18,10 @@
 namespace harlune::test
 {
 
-/** Runs the message loop until the condition holds or the time is up. */
-template <typename Condition>
-bool waitFor (Condition condition, int milliseconds = 5000)
+/** Runs the message loop until the condition holds (within the tests' bound, or a longer one). */
+inline bool waitFor (const std::function<bool()>& condition, std::chrono::milliseconds bound = waitBound)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    }
-    return true;
+    return dispatchUntil (condition, bound);
 }
 
 /** A switcher that keeps the 13 bytes it read per editor and writes them back. */

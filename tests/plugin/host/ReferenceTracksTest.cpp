@@ -136,7 +136,7 @@ bool samePixels (const juce::Image& a, const juce::Image& b)
 void expectRedrawnAfterTheEdit (MainComponent& edited, MainComponent& watching)
 {
     paintPanel (watching);
-    test::waitFor ([] { return false; }, 20);   // what the first paint posted runs
+    ASSERT_TRUE (test::dispatchPendingMessages());   // what the first paint posted runs
     paintPanel (watching);
     const auto* before = cachedFirstNote (watching, edited);
     ASSERT_NE (before, nullptr);
@@ -146,7 +146,7 @@ void expectRedrawnAfterTheEdit (MainComponent& edited, MainComponent& watching)
     const auto levels = edited.getArrangement().getSource (0)->amplitude;
     lowerSibilants (edited, 0);
     ASSERT_NE (edited.getArrangement().getSource (0)->amplitude, levels);
-    test::waitFor ([] { return false; }, 20);   // anything posted runs
+    ASSERT_TRUE (test::dispatchPendingMessages());   // anything posted runs
 
     paintPanel (watching);
     const auto* after = cachedFirstNote (watching, edited);

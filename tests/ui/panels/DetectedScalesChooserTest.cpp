@@ -142,7 +142,7 @@ TEST (DetectedScalesChooser, EscapeAfterPreviewsChangesNoControl)
     EXPECT_FALSE (f.popup.isCurrentlyModal());
     EXPECT_EQ (f.popup.getParentComponent(), nullptr);
     EXPECT_FALSE (f.sideBar.detectedButton.getToggleState());
-    EXPECT_GT (f.sideBar.closedAt, 0);
+    EXPECT_EQ (f.sideBar.closedAt, f.sideBar.clock.nowMs());
 }
 
 TEST (DetectedScalesChooser, ChoosingSelectsTheRootAndScaleAndMarksTheDocumentChanged)
@@ -203,7 +203,10 @@ TEST (DetectedScalesChooser, AClickOutsideClosesItAndTheSameClickOnItsButtonDoes
     EXPECT_FALSE (f.popup.isVisible());
     EXPECT_FALSE (f.sideBar.detectedButton.getToggleState());
 
-    f.sideBar.closedAt -= 302;
+    f.sideBar.clock.advance (300);
+    f.popup.open();
+    EXPECT_FALSE (f.popup.isVisible());
+    f.sideBar.clock.advance (1);
     f.popup.open();
     EXPECT_TRUE (f.popup.isVisible());
 }

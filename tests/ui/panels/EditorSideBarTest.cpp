@@ -6,6 +6,7 @@
 #include "editor/EditorTestSupport.h"
 #include "foundation/GlobalThreadPool.h"
 #include "support/TestFolders.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,7 @@ TEST_F (RealSideBar, TheEditorRoutesItsQuestionsAndCommandsToIt)
     s.mainVoicePanSlider.setValue (-40.0, juce::sendNotificationSync);
     EXPECT_EQ (editor.getMainVoicePan(), -40.0f);
     editor.getSideBar().setMainControl (editMainPitchShift, 2.5f);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (test::dispatchPendingMessages());
     EXPECT_EQ (s.getMainVoicePitch(), 2.5f);
     EXPECT_EQ (editor.getMainVoicePitch(), 2.5f);
 
@@ -148,9 +149,7 @@ TEST_F (RealSideBar, ABackgroundFilesLevelCurveIsMeasuredOffTheMessageThreadAndD
         ASSERT_TRUE (asEditor.openBackgroundFile (file));
 
         const auto measured = [&] { return editor.getBackgroundLevelCurve().values != nullptr; };
-        for (int i = 0; i < 1000 && ! measured(); ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-        ASSERT_TRUE (measured());
+        ASSERT_TRUE (test::dispatchUntil (measured));
         const auto curve = editor.getBackgroundLevelCurve();
         EXPECT_EQ (curve.hopSamples, 256);
         EXPECT_EQ (curve.sampleRate, 44100.0);
@@ -200,7 +199,7 @@ TEST_F (RealSideBar, ThePreviewChoosersRowsAreTheRangesTheTrackPanelAsksFor)
     settings->setValue ("AutoCycleMode", 4);
     settings->setValue ("PreviewEditingMode", 2);
     settings->setValue ("PreviewAutoCycleAdd", "2,-3");
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    ASSERT_TRUE (test::dispatchPendingMessages());
     const auto chosen = editor.getPreviewRangeSettings();
     EXPECT_EQ (chosen.previewMode, 3);
     EXPECT_EQ (chosen.autoCycleMode, 4);
@@ -215,7 +214,7 @@ TEST_F (RealSideBar, SnapCycleSnapsTheTimeBarsCycleAndTheEditorKeepsIt)
     auto& s = sideBarOf (editor);
     auto& ruler = editor.getTimeRuler();
     s.timeButton.triggerClick();   // the time display snaps to whole seconds
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (test::dispatchPendingMessages());
     ASSERT_FALSE (editor.getTrackPanel().showBeats);
 
     struct Case
@@ -236,7 +235,7 @@ TEST_F (RealSideBar, SnapCycleSnapsTheTimeBarsCycleAndTheEditorKeepsIt)
         ASSERT_EQ (editor.getCycleRange().start, c.cycle.first);
 
         s.snapCycleButton.triggerClick();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        ASSERT_TRUE (test::dispatchPendingMessages());
         ASSERT_TRUE (s.snapCycleButton.getToggleState());
         EXPECT_EQ (ruler.getCycleRange(), c.snapped) << c.cycle.first;
         const auto cycle = editor.getCycleRange();
@@ -251,7 +250,7 @@ TEST_F (RealSideBar, SnapCycleSnapsTheTimeBarsCycleAndTheEditorKeepsIt)
     ruler.setCycleRange ({ 1.3f, 3.6f });
     ruler.getChangeBroadcaster().sendSynchronousChangeMessage();
     s.snapCycleButton.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (test::dispatchPendingMessages());
     EXPECT_EQ (ruler.getCycleRange(), std::make_pair (1.3f, 3.6f));
 }
 

@@ -9,6 +9,7 @@
 #include "ui/panels/ScaleMenuItem.h"
 
 #include "model/Scales.h"
+#include "support/SteppedClock.h"
 
 #include <utility>
 #include <vector>
@@ -27,6 +28,7 @@ public:
     }
 
     juce::Component& getSideBarComponent() override { return *this; }
+    const Clock& getClock() const override { return clock; }
     juce::PropertiesFile& getSettings() override { return settings; }
     int getPreviewMode() const override { return previewMode; }
     void setPreviewMode (int row) override { previewMode = row; }
@@ -53,10 +55,11 @@ public:
         ++closes;
         if (chooser != nullptr)
             juce::Desktop::getInstance().removeGlobalMouseListener (chooser);
-        closedAt = juce::Time::currentTimeMillis();
+        closedAt = clock.nowMs();
         button.setToggleState (false, juce::dontSendNotification);
     }
 
+    SteppedClock clock;
     juce::PropertiesFile& settings;
     juce::ToggleButton button { "Set Preview-Sound / Auto-Cycle" };
     juce::MouseListener* chooser = nullptr;
@@ -94,6 +97,7 @@ public:
 
     juce::Component& getSideBarComponent() override { return *this; }
     juce::Component& getEditorComponent() override { return editor; }
+    const Clock& getClock() const override { return clock; }
     void setScale (int32_t root, int32_t scaleIndex) override { previews.emplace_back (root, scaleIndex); }
     void updateScaleControls (bool markChanged, bool writeProperties) override
     {
@@ -107,6 +111,7 @@ public:
     int64_t getDetectedScalesClosedAt() const override { return closedAt; }
     void setDetectedScalesClosedAt (int64_t ms) override { closedAt = ms; }
 
+    SteppedClock clock;
     juce::Component& editor;
     ScaleComboBox noteBox, scaleBox;
     juce::ToggleButton scaleButton { "Scale" }, detectedButton { "Show Detected Scales" };

@@ -8,6 +8,7 @@
 #include "editor/EditorTestSupport.h"
 #include "editor/intake/FakeHostTrack.h"
 #include "support/TestImages.h"
+#include "support/Waiting.h"
 #include "ui/widgets/BrightnessManager.h"
 #include "ui/widgets/ToolTip.h"
 
@@ -237,7 +238,7 @@ TEST (PreviewAutoCycleChooser, EditingSoundSwitchesTheEditingColumnAndIsWritten)
     EXPECT_EQ (brightPixels (paintToImage (c), editingIcon), 0);
 
     c.getEditingSoundButton().triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (test::dispatchPendingMessages());
     EXPECT_TRUE (f.sideBar.previewEditingSound);
     EXPECT_TRUE (f.settings->getBoolValue ("PreviewEditingSound"));
     EXPECT_EQ (f.settings->getIntValue ("PreviewEditingMode"), 1);
@@ -264,12 +265,12 @@ TEST (PreviewAutoCycleChooser, ColumnClicksWriteTheirKeyEvenWhenUnchanged)
         ASSERT_TRUE ((f.chooser().*k.button) (current).getToggleState());
 
         (f.chooser().*k.button) (current).triggerClick();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        ASSERT_TRUE (test::dispatchPendingMessages());
         EXPECT_TRUE (f.settings->containsKey (k.key)) << k.key;
         EXPECT_EQ (f.settings->getIntValue (k.key), current);
 
         (f.chooser().*k.button) (4).triggerClick();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        ASSERT_TRUE (test::dispatchPendingMessages());
         EXPECT_EQ (f.sideBar.*k.mode, 4);
         EXPECT_EQ (f.settings->getIntValue (k.key), 4);
         EXPECT_FALSE ((f.chooser().*k.button) (current).getToggleState());
@@ -371,8 +372,11 @@ TEST (PreviewAutoCycleChooser, AClickOnItsButtonWhileOpenClosesItWithoutReopenin
     EXPECT_FALSE (f.chooser().isVisible());
     EXPECT_FALSE (f.sideBar.button.getToggleState());
 
-    // A later click opens it; a click while the button is on does nothing.
-    f.sideBar.closedAt = juce::Time::currentTimeMillis() - 302;
+    // 301 ms after the close a click opens it; a click while the button is on does nothing.
+    f.sideBar.clock.advance (300);
+    f.chooser().open();
+    EXPECT_FALSE (f.chooser().isVisible());
+    f.sideBar.clock.advance (1);
     f.chooser().open();
     EXPECT_TRUE (f.chooser().isVisible());
     f.chooser().close();

@@ -9,6 +9,7 @@
 
 #include "editor/EditorTestSupport.h"
 #include "support/TestImages.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -114,7 +115,7 @@ TEST (SettingsPanelRows, StandaloneHasTheFiveRowsAndThePluginOnlyTitleAndButtons
     editor.addChildComponent (plugin);
     plugin.setVisible (true);
     plugin.getOkButton().triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (test::dispatchPendingMessages());
     EXPECT_EQ (plugin.getParentComponent(), nullptr);
     EXPECT_FALSE (standalone.getSettingsFile().containsKey ("AudioSettings"));
 }
@@ -257,7 +258,7 @@ TEST_F (SettingsPanelFixture, EscapeAndCancelChangeNothing)
             EXPECT_TRUE (panel.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
         else
             panel.getCancelButton().triggerClick();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        ASSERT_TRUE (test::dispatchPendingMessages());
 
         EXPECT_EQ (manager().getAudioDeviceSetup().sampleRate, 48000.0);
         EXPECT_FALSE (standalone.getSettingsFile().containsKey ("AudioSettings"));
@@ -282,7 +283,7 @@ TEST_F (SettingsPanelFixture, OkAndReturnStoreTheSetUpAsOneLineOfXmlThatAFreshMa
         {
             // Unchanged: the set-up is still written.
             panel.getOkButton().triggerClick();
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+            ASSERT_TRUE (test::dispatchPendingMessages());
         }
         else
         {
@@ -371,16 +372,18 @@ TEST (SettingsPanelDeviceChanges, AnOpenPanelListsADeviceThatAppearsOrGoes)
     // A device is plugged in: the type tells the manager, the manager its listeners.
     type.devices["Headphones"] = {};
     type.devicesChanged();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    EXPECT_EQ (itemTexts (panel.getBox (SettingsPanel::deviceRow)), juce::StringArray ({ "Desk", "Headphones" }));
+    EXPECT_TRUE (test::dispatchUntil ([&] {
+        return itemTexts (panel.getBox (SettingsPanel::deviceRow)) == juce::StringArray ({ "Desk", "Headphones" });
+    }));
     EXPECT_EQ (panel.getBox (SettingsPanel::deviceRow).getText(), "Desk") << "the device in use stays chosen";
     EXPECT_EQ (closedPanel.getBox (SettingsPanel::deviceRow).getNumItems(), 0) << "a closed panel is left alone";
 
     // And pulled out again.
     type.devices.erase ("Headphones");
     type.devicesChanged();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    EXPECT_EQ (itemTexts (panel.getBox (SettingsPanel::deviceRow)), juce::StringArray ({ "Desk" }));
+    EXPECT_TRUE (test::dispatchUntil ([&] {
+        return itemTexts (panel.getBox (SettingsPanel::deviceRow)) == juce::StringArray ({ "Desk" });
+    }));
 
     panel.close();
     audio.removeEditor (closedPanelEditor);

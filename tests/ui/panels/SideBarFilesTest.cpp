@@ -112,7 +112,7 @@ TEST (SideBarFiles, TheMidiOpenButton)
 
     // Cancelled: nothing changes.
     s.midiOpenButton.triggerClick();
-    test::dispatchMessages (10);
+    test::dispatchMessages();
     EXPECT_EQ (f.editor.chooser.titles, std::vector<juce::String> { "Open Midi File..." });
     EXPECT_EQ (f.editor.chooser.lastPatterns, "*.mid;*.midi");
     EXPECT_EQ (f.editor.documentChanges, 0);
@@ -120,18 +120,18 @@ TEST (SideBarFiles, TheMidiOpenButton)
 
     f.editor.chooser.answers.push_back (files.write ("Song.mid", { "Lead" }));
     s.midiOpenButton.triggerClick();
-    test::dispatchMessages (10);
+    test::dispatchMessages();
     EXPECT_EQ (s.midiOpenButton.getButtonText(), "Remove");
 
     // "Use 4/4 Beat and 120.00 BPM" writes the reference's tempo into the fields.
     s.bpmField.setText ("90", juce::sendNotificationSync);
     s.midiTempoButton.triggerClick();
-    test::dispatchMessages (10);
+    test::dispatchMessages();
     EXPECT_EQ (s.bpmField.getText(), "120.00");
     EXPECT_EQ (s.beatField.getText(), "4/4");
 
     s.midiOpenButton.triggerClick();
-    test::dispatchMessages (10);
+    test::dispatchMessages();
     EXPECT_EQ (s.midiOpenButton.getButtonText(), "Open");
     EXPECT_FALSE (s.getMidiReference().isLoaded());
     EXPECT_FALSE (s.showMidiReferenceButton.getToggleState());
@@ -169,7 +169,7 @@ TEST (SideBarFiles, TheBackgroundTrack)
     f.editor.backgroundReadable = false;
     f.editor.chooser.answers.push_back (file);
     s.backgroundOpenButton.triggerClick();
-    test::dispatchMessages (10);
+    test::dispatchMessages();
     EXPECT_EQ (f.editor.chooser.titles.back(), "Open Background File...");
     EXPECT_EQ (f.editor.chooser.lastPatterns, "*.aif;*.aiff;*.caf;*.m4a;*.flac;*.wav;*.ogg;*.mp3");
     EXPECT_EQ (f.editor.errors, std::vector<juce::String> { "Error: Could not read audio file..." });
@@ -179,13 +179,13 @@ TEST (SideBarFiles, TheBackgroundTrack)
     f.editor.backgroundReadable = true;
     f.editor.chooser.answers.push_back (file);
     s.backgroundOpenButton.triggerClick();
-    test::dispatchMessages (10);
+    test::dispatchMessages();
     EXPECT_EQ (s.backgroundFileLabel.getText(), "Band.wav");
     EXPECT_EQ (s.getBackgroundPath(), "/music/Band.wav");
     EXPECT_EQ (s.backgroundOpenButton.getButtonText(), "Remove");
 
     s.backgroundOpenButton.triggerClick();
-    test::dispatchMessages (10);
+    test::dispatchMessages();
     EXPECT_EQ (f.editor.backgroundRemovals, 1);
     EXPECT_EQ (s.backgroundFileLabel.getText(), "-");
     EXPECT_EQ (s.getBackgroundPath(), "");
@@ -315,12 +315,12 @@ TEST (SideBarAccessors, ClosingTheChoosers)
     auto& s = *f.sideBar;
     s.showDetectedScalesButton.setToggleState (true, juce::dontSendNotification);
     s.previewAutoCycleChooserButton.setToggleState (true, juce::dontSendNotification);
-    const auto before = juce::Time::currentTimeMillis();
+    f.editor.clock.advance (5000);
     s.closeDetectedScalesChooser();
     s.closePreviewAutoCycleChooser();
     EXPECT_FALSE (s.showDetectedScalesButton.getToggleState());
     EXPECT_FALSE (s.previewAutoCycleChooserButton.getToggleState());
-    EXPECT_GE (SideBarProbe::detectedScalesClosedAt (s), before);
+    EXPECT_EQ (SideBarProbe::detectedScalesClosedAt (s), f.editor.clock.nowMs());
 }
 
 } // namespace

@@ -423,7 +423,7 @@ TEST (SideBarPopups, PreviewChooserOpensFromItsButtonAndFollowsTheSideBar)
 
     click (s.previewAutoCycleChooserButton);
     EXPECT_EQ (openPopupOf<PreviewAutoCycleChooser> (s), nullptr) << "within 301 ms of closing";
-    test::dispatchMessages (320);
+    f.editor.clock.advance (301);
     click (s.previewAutoCycleChooserButton);
     EXPECT_NE (openPopupOf<PreviewAutoCycleChooser> (s), nullptr);
 

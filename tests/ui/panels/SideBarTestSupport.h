@@ -3,7 +3,10 @@
 // A side bar over a track panel with a stand-in for its editor.
 
 #include "ui/panels/SideBar.h"
+#include "support/Waiting.h"
 #include "ui/trackpanel/TrackPanelTestSupport.h"
+
+#include <gtest/gtest.h>
 
 #include <deque>
 #include <memory>
@@ -55,6 +58,7 @@ public:
     FakeSideBarEditor() { component.setSize (1200, 900); }
 
     juce::Component& getEditorComponent() override { return component; }
+    const Clock& getClock() const override { return clock; }
     bool hasStandaloneProcessor() const override { return standalone; }
     bool hasAraBinding() const override { return ara; }
     HostKind getHostKind() const override { return host; }
@@ -87,6 +91,7 @@ public:
     void notifyTimeBar() override { ++timeBarNotices; }
     double getPlayTime() const override { return playPosition; }
 
+    SteppedClock clock;
     juce::Component component;
     bool standalone = true, ara = false, constructed = true, commandsDisabled = false;
     HostKind host = HostKind::other;
@@ -134,10 +139,10 @@ struct SideBarFixture
     std::unique_ptr<SideBar> sideBar;
 };
 
-/** Runs the message loop for a while (posted change messages). */
-inline void dispatchMessages (int milliseconds = 30)
+/** Delivers the messages posted so far (change messages, async updates, posted clicks). */
+inline void dispatchMessages()
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    ASSERT_TRUE (dispatchPendingMessages());
 }
 
 } // namespace test

@@ -1,6 +1,7 @@
 #include "TrackPanelTestSupport.h"
 
 #include "support/TestImages.h"
+#include "support/Waiting.h"
 #include "ui/widgets/BrightnessManager.h"
 
 #include <gtest/gtest.h>
@@ -145,7 +146,7 @@ TEST_F (CorrectionPanel, ConfirmMakesOneUndoStepAndHides)
     const auto stored = a.basePitch;
     Probe::amount (p).setValue (100.0, juce::sendNotificationSync);
     Probe::ok (p).triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (test::dispatchPendingMessages());
 
     EXPECT_EQ (f.arrangement.getNumUndoSteps(), 1);
     EXPECT_FLOAT_EQ (a.basePitch[300], 62.0f);
@@ -170,13 +171,13 @@ TEST_F (CorrectionPanel, TheTwoTogglesExcludeEachOtherWithOnePreview)
 
     const int before = previews();
     scale.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (test::dispatchPendingMessages());
     EXPECT_TRUE (scale.getToggleState());
     EXPECT_FALSE (midi.getToggleState());
     EXPECT_EQ (previews(), before + 1);
 
     midi.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (test::dispatchPendingMessages());
     EXPECT_TRUE (midi.getToggleState());
     EXPECT_FALSE (scale.getToggleState());
     EXPECT_EQ (previews(), before + 2);

@@ -2,6 +2,7 @@
 #include "TrackPanelTestSupport.h"
 
 #include "model/Scales.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -315,12 +316,14 @@ TEST_F (AutoPitchCorrection, TheCurvesAreWrittenUnderTheDocumentLock)
     auto& source = addSource (0, 300, { note (50, 250, 40, 60, 240, 260, 60.3f) }, 1);
     rebuild();
 
+    // A render step holds the lock until the correction waits for it.
     std::atomic<bool> holding { false };
     float seenWhileHeld = 0.0f;
+    const int correcting = test::kernelThreadId();
     std::thread renderer ([&] {
         const juce::ScopedLock lock (f.editor.getDocumentLock());
         holding = true;
-        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        test::waitUntilBlocked (correcting);
         seenWhileHeld = source.pitch[150];
     });
     while (! holding)

@@ -4,6 +4,7 @@
 #include "TrackPanelTestSupport.h"
 
 #include "support/TestImages.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -49,14 +50,14 @@ TEST (HarmonizerControlBar, HasFourButtonsWithAddOn)
     EXPECT_TRUE (b.plusButton.getToggleState());
     EXPECT_TRUE (oneOn());
     b.minusButton.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (test::dispatchPendingMessages());
     EXPECT_TRUE (b.minusButton.getToggleState());
     EXPECT_TRUE (oneOn());
     b.minusButton.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (test::dispatchPendingMessages());
     EXPECT_TRUE (b.minusButton.getToggleState());
     b.plusButton.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (test::dispatchPendingMessages());
     EXPECT_TRUE (b.plusButton.getToggleState());
     EXPECT_TRUE (oneOn());
 

@@ -1,5 +1,7 @@
 #include "TrackPanelTestSupport.h"
 
+#include "support/Waiting.h"
+
 #include <gtest/gtest.h>
 
 namespace harlune
@@ -54,7 +56,7 @@ TEST (TrackPanelControls, TheStartingValuesReachTheScalesAfterConstruction)
 {
     test::PanelFixture f;
     auto& p = *f.panel;
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    ASSERT_TRUE (test::dispatchPendingMessages());
     EXPECT_FLOAT_EQ (p.pixelsPerSemitone, 10.0f + 110.0f * 0.35f);
     const float fraction = 0.45f;
     EXPECT_FLOAT_EQ (p.pixelsPerSecond, p.minPixelsPerSecond + (1000.0f - p.minPixelsPerSecond) * fraction * fraction);

@@ -6,6 +6,7 @@
 
 #include "model/Arrangement.h"
 #include "model/DocumentEditor.h"
+#include "support/SteppedClock.h"
 
 #include <memory>
 
@@ -63,6 +64,7 @@ public:
     bool hasTrackSwitcherTracks() override { return switcherTracks; }
     void showTrackSwitcher() override { ++switcherShown; }
     bool isTrackSwitcherShownOverEditor() const override { return switcherOverEditor; }
+    const Clock& getClock() const noexcept override { return clock; }
     bool isMouseButtonDownOnAnyTrackSwitcher() const override { return false; }
     bool isMouseButtonDownOnEditor() const override { return mouseDownOnEditor; }
     int getOpenInformationWindowCount() const override { return informationWindows; }
@@ -100,6 +102,7 @@ public:
     void setRangeList (const std::vector<std::pair<float, float>>&) override {}
     void refreshMenuBar() override {}
 
+    SteppedClock clock;
     bool plugin = false;
     bool hostBound = false;
     Arrangement* arrangement = nullptr;

@@ -1,5 +1,7 @@
 #include "TrackPanelTestSupport.h"
 
+#include "support/Waiting.h"
+
 #include <gtest/gtest.h>
 
 namespace harlune
@@ -76,11 +78,11 @@ TEST (VerticalAutoZoomOptions, TwoPanelsOnOneSettingsFileFollowEachOther)
 
     Probe::clickOption (first, VerticalAutoZoomOption::followCursor);
     EXPECT_EQ (f.settings.getValue (verticalAutoZoomSettingsKey), "3");
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);   // the file's change message
+    ASSERT_TRUE (test::dispatchPendingMessages());   // the file's change message
     EXPECT_TRUE (Probe::option (second, VerticalAutoZoomOption::followCursor).getToggleState());
 
     Probe::clickOption (second, VerticalAutoZoomOption::resizeWindow);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    ASSERT_TRUE (test::dispatchPendingMessages());
     EXPECT_EQ (f.settings.getValue (verticalAutoZoomSettingsKey), "3,6");
     EXPECT_EQ (toggles (first), toggles (second));
 }

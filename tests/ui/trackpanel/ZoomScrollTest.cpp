@@ -148,8 +148,11 @@ TEST (ZoomScroll, PlayheadRepaintsOnlyItsStripOutsideAScroll)
     EXPECT_EQ (strip, juce::Rectangle<int>::leftTopRightBottom (o - 1, 300, n + 31, 300 + f.viewport.getViewHeight()));
 
     // Within 100 ms of a scroll, or with a track switcher over the editor: the whole panel.
-    p.lastMoveTimeMs = juce::Time::currentTimeMillis();
+    p.moved();
+    f.editor.clock.advance (99);
     EXPECT_EQ (Probe::playheadRepaintArea (p, 2.0f, 2.05f), p.getLocalBounds());
+    f.editor.clock.advance (1);
+    EXPECT_EQ (Probe::playheadRepaintArea (p, 2.0f, 2.05f), strip);
     p.lastMoveTimeMs = 0;
     f.editor.switcherOverEditor = true;
     EXPECT_EQ (Probe::playheadRepaintArea (p, 2.0f, 2.05f), p.getLocalBounds());

@@ -5,6 +5,7 @@
 
 #include "model/EditRecord.h"
 #include "support/TestImages.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -90,7 +91,7 @@ TEST (HarmonizerPanel, DeletingVoiceZeroOfThreeShiftsTheOthersUpAndRecordsItsVal
     // A delete button's own click deletes it (the framework's click outlives the button).
     panel.addVoice (false);
     panel.getDeleteButton (0).triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (test::dispatchPendingMessages());
     EXPECT_EQ (panel.getNumVoices(), 0);
     EXPECT_EQ (f.lastRecord().kind, editDeleteHarmonyVoice);
 }
@@ -213,7 +214,7 @@ TEST (VoicePanel, SoloMutesTheOthersAndItsReleaseUnmutesAll)
     b.soloButton.setToggleState (true, juce::dontSendNotification);
 
     a.soloButton.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (test::dispatchPendingMessages());
     EXPECT_TRUE (a.getVoiceSettings().solo);
     EXPECT_FALSE (a.getVoiceSettings().mute);
     EXPECT_TRUE (b.getVoiceSettings().mute);
@@ -221,7 +222,7 @@ TEST (VoicePanel, SoloMutesTheOthersAndItsReleaseUnmutesAll)
     EXPECT_TRUE (c.getVoiceSettings().mute);
 
     a.soloButton.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (test::dispatchPendingMessages());
     EXPECT_FALSE (a.getVoiceSettings().solo);
     EXPECT_FALSE (b.getVoiceSettings().mute);
     EXPECT_FALSE (c.getVoiceSettings().mute);
@@ -275,7 +276,7 @@ TEST (HarmonizerPanel, PaintsStripsOnItsGradient)
     f.panel().addVoice (false);
     f.panel().addVoice (false);
     f.strip (1).restore ({ 80.0f, -35.0f, 7.0f, -3.0f, 1.0f, true, false });
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (test::dispatchPendingMessages());
     const auto image = paintToImage (f.panel());
     if (auto dir = juce::SystemStats::getEnvironmentVariable ("HARLUNE_SCREENSHOTS", {}); dir.isNotEmpty())
     {

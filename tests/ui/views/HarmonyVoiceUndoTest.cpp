@@ -4,6 +4,8 @@
 
 #include "HarmonyTestSupport.h"
 
+#include "support/Waiting.h"
+
 #include <gtest/gtest.h>
 
 #include <variant>
@@ -107,7 +109,7 @@ void perform (HarmonyEditorFixture& f, const Action& action)
         f.editor.redoSteps (redo->steps);
     }
     // Button clicks and the sliders' colour notices arrive through the message loop.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    EXPECT_TRUE (dispatchPendingMessages());
 }
 
 struct Sequence

@@ -5,8 +5,10 @@
 // deliverable builds it, and the options, host and track-panel lines the panel reads and writes.
 
 #include "support/TestFolders.h"
+#include "support/Waiting.h"
 #include "ui/views/ShortcutsPanel.h"
 
+#include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <map>
@@ -279,7 +281,7 @@ inline const ShortcutEntry* rowWithId (const std::vector<ShortcutEntry>& entries
 /** Lets the message loop deliver pending change messages. */
 inline void deliverMessages()
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    ASSERT_TRUE (dispatchPendingMessages());
 }
 
 } // namespace harlune::test

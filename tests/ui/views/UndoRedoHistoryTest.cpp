@@ -5,6 +5,7 @@
 
 #include "model/EditRecord.h"
 #include "support/TestImages.h"
+#include "support/Waiting.h"
 #include "ui/trackpanel/TrackPanelTestSupport.h"
 #include "ui/views/UndoRedoHistory.h"
 
@@ -400,7 +401,7 @@ TEST (UndoRedoHistory, ClearHistoryEmptiesItAndLeavesTheDocument)
     EXPECT_GT (f.history.getMemoryUsage(), 0);
 
     f.history.getClearButton().triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (test::dispatchPendingMessages());
     EXPECT_EQ (f.doc.getNumUndoSteps(), 0);
     EXPECT_EQ (f.doc.getUndoIndex(), -1);
     auto after = snapshot (f);

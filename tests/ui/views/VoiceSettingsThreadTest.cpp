@@ -5,6 +5,8 @@
 
 #include "HarmonyTestSupport.h"
 
+#include "support/Waiting.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -55,7 +57,7 @@ TEST (VoiceSettingsThreads, TheRenderReaderGetsConsistentRecordsWhileStripsChang
             panel.addVoice (true);
         if (i % 10 == 5)
             panel.buttonClicked (&panel.getDeleteButton (panel.getNumVoices() - 1));
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        ASSERT_TRUE (test::dispatchPendingMessages());
     }
     stop = true;
     reader.join();

@@ -4,6 +4,7 @@
 #include "ui/widgets/ButtonPainters.h"
 
 #include "support/TestImages.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -160,7 +161,7 @@ TEST (ButtonFamily, PitchMenuButtonHoldsItsItemsAndMenuAndTheMinusButtonItsVoice
     int clicks = 0;
     select.onClick = [&] { ++clicks; };
     select.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (test::dispatchPendingMessages());
     EXPECT_EQ (clicks, 1);
     EXPECT_EQ (select.menu.getNumItems(), 1);
 

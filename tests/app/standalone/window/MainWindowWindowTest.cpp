@@ -6,6 +6,7 @@
 #include "app/standalone/PromptAnswerer.h"
 #include "editor/EditorTestSupport.h"
 #include "support/TestFolders.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +16,6 @@ namespace
 {
 
 using Button = PromptAnswerer::Button;
-
-void pump (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
 
 void saveSnapshot (juce::Component& c, const juce::String& name)
 {
@@ -42,7 +38,7 @@ protected:
     std::unique_ptr<MainWindow> makeWindow()
     {
         auto window = std::make_unique<MainWindow> (lookAndFeel, *settings, [this] { ++quits; });
-        pump (100);
+        EXPECT_TRUE (dispatchPendingMessages());
         return window;
     }
 
@@ -88,7 +84,7 @@ TEST_F (MainWindowTest, AFirstStartShows1000By600CentredAndTheFirstMoveWritesThe
     saveSnapshot (*window, "main-window-first-start.png");
 
     window->setTopLeftPosition (60, 80);
-    pump (50);
+    ASSERT_TRUE (dispatchUntil ([&] { return settings->getIntValue ("WindowX") == 60; }));
     for (const auto* key : { "WindowX", "WindowY", "WindowWidth", "WindowHeight", "Fullscreen" })
         EXPECT_TRUE (settings->containsKey (key)) << key;
     EXPECT_EQ (settings->getIntValue ("WindowX"), 60);
@@ -132,21 +128,20 @@ TEST_F (MainWindowTest, TheMenuBarShowsTheHarluneMenuAndFollowsTheSelectedTab)
 
     panel.openFile (soundFile ("one.wav"));
     panel.openFile (soundFile ("two.wav"));
-    pump (100);
+    ASSERT_TRUE (dispatchUntil ([&] { return panel.getApplicationMenu().getEditor() == panel.getEditor (1); }));
     EXPECT_EQ (panel.getApplicationMenu().getEditor(), panel.getEditor (1));
     panel.getTabButton (0)->setToggleState (true, juce::sendNotificationSync);
     EXPECT_EQ (panel.getApplicationMenu().getEditor(), panel.getEditor (0));
-    pump (100);
+    ASSERT_TRUE (dispatchPendingMessages());
     saveSnapshot (*window, "main-window-two-tabs.png");
 
     // The Harlune menu open under the bar, for the record.
     dynamic_cast<juce::MenuBarComponent*> (bar)->showMenu (0);
-    pump (200);
-    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-        if (auto* c = juce::Desktop::getInstance().getComponent (i); c != window.get() && c->isShowing())
-            saveSnapshot (*c, "main-window-harlune-menu.png");
+    juce::Component* menuWindow = nullptr;
+    ASSERT_TRUE (dispatchUntil ([&] { return (menuWindow = findMenuWindow (window.get())) != nullptr; }));
+    saveSnapshot (*menuWindow, "main-window-harlune-menu.png");
     juce::PopupMenu::dismissAllActiveMenus();
-    pump (50);
+    ASSERT_TRUE (dispatchUntil ([&] { return findMenuWindow (window.get()) == nullptr; }));
 }
 
 TEST_F (MainWindowTest, QuittingAsksAboutTheChangedDocumentsFromTheLeftAndCancelStopsTheQuit)

@@ -243,12 +243,14 @@ TEST_F (HostDocument, SampleAccessStartsStopsAndRestartsASourcesAnalysis)
     ASSERT_NE (task, nullptr);
 
     // Without access nothing starts.
-    auto& later = host.addAudioSource ("later", 48000.0, noise (48000 * 20), false);
+    auto& later = host.addAudioSource ("later", 48000.0, noise (48000 * 2), false);
     document.edit ([&] (HostDocumentController& c) { c.addAudioSource (later); });
     EXPECT_EQ (controller.getPendingSources().count (&later), 1u);
     EXPECT_EQ (task->getNumJobs(), 0);
 
-    // Access starts it; withdrawing access while it runs cancels it and sends the source back.
+    // Access starts it; withdrawing access while it runs (its reads held) cancels it and sends
+    // the source back.
+    host.setReadsHeld (true);
     host.setSampleAccessEnabled (later, true);
     document.run ([&] (HostDocumentController& c) { c.enableAudioSourceSamplesAccess (later, true); });
     EXPECT_EQ (controller.getPendingSources().count (&later), 0u);
@@ -262,10 +264,11 @@ TEST_F (HostDocument, SampleAccessStartsStopsAndRestartsASourcesAnalysis)
     EXPECT_FALSE (PitchTrackTask::hasCachedResult ("later"));
 
     // Access again: analysed to the end.
+    host.setReadsHeld (false);
     host.setSampleAccessEnabled (later, true);
     document.run ([&] (HostDocumentController& c) { c.enableAudioSourceSamplesAccess (later, true); });
     EXPECT_EQ (controller.getPendingSources().count (&later), 0u);
-    EXPECT_TRUE (test::waitFor ([&] { return PitchTrackTask::hasCachedResult ("later"); }, 60000));
+    EXPECT_TRUE (test::waitFor ([&] { return PitchTrackTask::hasCachedResult ("later"); }));
 }
 
 //==================================================================================================
@@ -357,7 +360,7 @@ TEST_F (HostDocument, ABoundWindowAddressesItsDocumentsSwitcher)
 
     // The switcher button, the T key and Escape go to the document's switcher.
     window->getSwitcherButton().triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (test::dispatchPendingMessages());
     EXPECT_EQ (fixture.switcher.lastKey, controller.getProjectKey());
     fixture.switcher.lastKey = 0;
     window->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));

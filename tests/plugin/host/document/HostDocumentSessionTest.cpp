@@ -103,8 +103,7 @@ TEST (HostDocumentSession, BuildAnalyseEditStoreRestoreIntoNewIdsAndRemove)
         document.edit ([&] (HostDocumentController& c) { side.build (host, c); });
 
         // The pool analyses the source; both tracks take the analysis in and place their clip.
-        ASSERT_TRUE (test::waitFor ([&] { return hasClip (controller, side.lead) && hasClip (controller, side.harmony); },
-                                    30000));
+        ASSERT_TRUE (test::waitFor ([&] { return hasClip (controller, side.lead) && hasClip (controller, side.harmony); }));
         EXPECT_TRUE (PitchTrackTask::hasCachedResult ("vox"));
         ASSERT_EQ (controller.getTracks().size(), 2u);
 

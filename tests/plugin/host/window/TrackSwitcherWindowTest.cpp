@@ -6,9 +6,11 @@
 #include "plugin/host/PluginEditor.h"
 #include "plugin/host/PluginProcessor.h"
 #include "ui/panels/trackchooser/TrackChooser.h"
+#include "ui/panels/trackchooser/TrackChooserTestSupport.h"
 
 #include "support/SteppedClock.h"
 #include "support/TestFolders.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -19,10 +21,8 @@ namespace harlune
 namespace
 {
 
-void pump (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
+using test::dispatchPendingMessages;
+using test::dispatchUntil;
 
 juce::File writePng (const juce::Image& image, const juce::String& name)
 {
@@ -65,7 +65,7 @@ protected:
             windows[i].setTopLeftPosition (i == 0 ? 20 : 1700, 20);
             windows[i].setVisible (true);
         }
-        pump (200);
+        EXPECT_TRUE (dispatchPendingMessages());
     }
 
     ~TrackSwitcherWindows() override
@@ -101,7 +101,7 @@ protected:
         time += down ? 1000 : 50;   // never a double click
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inPeer,
                                 down ? juce::ModifierKeys::leftButtonModifier : juce::ModifierKeys(), 0.0f, 0.0f, time);
-        pump (30);
+        ASSERT_TRUE (dispatchPendingMessages());
     }
 
     void move (juce::Component& c, juce::Point<int> at)
@@ -114,7 +114,7 @@ protected:
         const auto inPeer = peer->globalToLocal (screen.toFloat());
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inPeer,
                                 juce::ModifierKeys::currentModifiers.withoutMouseButtons(), 0.0f, 0.0f, time += 10);
-        pump (30);
+        ASSERT_TRUE (dispatchPendingMessages());
     }
 
     const juce::File folder = test::uniqueTestFolder ("track-switcher-windows");
@@ -133,12 +133,12 @@ TEST_F (TrackSwitcherWindows, BothTracksShareOneSwitcherAndTheButtonOpensIt)
     EXPECT_EQ (track (0).getTrackSwitchShortcutLabel(), "F1-F12");
 
     TrackSwitcher::get().show (key(), *editors[0], true);
-    pump (50);
+    ASSERT_TRUE (dispatchPendingMessages());
     ASSERT_TRUE (TrackChooser::isShown (key()));
     EXPECT_EQ (chooser().getParentComponent(), &*editors[0]);
     // Two rows in 800: rows 145 high, the panel 2 x 148 + 58 = 354 high, centred.
     EXPECT_EQ (chooser().getBounds(), juce::Rectangle<int> (52, 223, 920, 354));
-    EXPECT_TRUE (chooser().hasKeyboardFocus (true));
+    EXPECT_TRUE (dispatchUntil ([this] { return chooser().hasKeyboardFocus (true); }));
 
     // Escape closes it, and the key goes nowhere else.
     EXPECT_TRUE (chooser().keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
@@ -148,7 +148,7 @@ TEST_F (TrackSwitcherWindows, BothTracksShareOneSwitcherAndTheButtonOpensIt)
 TEST_F (TrackSwitcherWindows, AClickOnARowMovesItsTrackIntoTheWindowAndTheOtherWindowSaysSo)
 {
     TrackSwitcher::get().show (key(), *editors[0], true);
-    pump (50);
+    ASSERT_TRUE (dispatchPendingMessages());
     auto* row = chooser().getRow (&track (1));
     ASSERT_NE (row, nullptr);
     ASSERT_TRUE (row->isShowing());
@@ -169,7 +169,7 @@ TEST_F (TrackSwitcherWindows, AClickOnARowMovesItsTrackIntoTheWindowAndTheOtherW
 TEST_F (TrackSwitcherWindows, AHideWhileAButtonIsHeldWaitsForTheMouseUp)
 {
     TrackSwitcher::get().show (key(), *editors[0], false);
-    pump (50);
+    ASSERT_TRUE (dispatchPendingMessages());
     auto* row = chooser().getRow (&track (0));
     const juce::Point<int> inRightZone (row->getWidth() - 10, 10);   // the toggle's zone: no selection
 
@@ -185,7 +185,7 @@ TEST_F (TrackSwitcherWindows, AHideWhileAButtonIsHeldWaitsForTheMouseUp)
 TEST_F (TrackSwitcherWindows, TheTrackKeysMoveATrackIntoTheWindowTheyArePressedIn)
 {
     EXPECT_TRUE (editors[0]->keyPressed (juce::KeyPress (juce::KeyPress::F2Key)));
-    pump (20);
+    ASSERT_TRUE (dispatchPendingMessages());
     EXPECT_EQ (editors[0]->getShownEditor(), &track (1));
     EXPECT_EQ (editors[1]->getMessage(), "Track moved to other window");
 }
@@ -193,7 +193,7 @@ TEST_F (TrackSwitcherWindows, TheTrackKeysMoveATrackIntoTheWindowTheyArePressedI
 TEST_F (TrackSwitcherWindows, ScreenshotsInHostAndCustomOrder)
 {
     TrackSwitcher::get().show (key(), *editors[0], true);
-    pump (100);
+    ASSERT_TRUE (dispatchPendingMessages());
     const auto daw = writePng (editors[0]->createComponentSnapshot (editors[0]->getLocalBounds()),
                                "harlune-trackswitcher-daw.png");
     EXPECT_TRUE (daw.existsAsFile());
@@ -209,7 +209,7 @@ TEST_F (TrackSwitcherWindows, ScreenshotsInHostAndCustomOrder)
     chooser().positionRows();
     for (auto& [editor, row] : chooser().getRows())
         row->resized();
-    pump (100);
+    ASSERT_TRUE (dispatchPendingMessages());
     const auto custom = writePng (editors[0]->createComponentSnapshot (editors[0]->getLocalBounds()),
                                   "harlune-trackswitcher-custom.png");
     EXPECT_TRUE (custom.existsAsFile());
@@ -226,12 +226,15 @@ TEST_F (TrackSwitcherWindowsInLogic, APressOfTShowsTheSwitcher)
 {
     ASSERT_TRUE (processors[0]->isLogicHost());
     EXPECT_TRUE (editors[0]->keyPressed (juce::KeyPress ('t')));
-    pump (20);
+    ASSERT_TRUE (dispatchPendingMessages());
     EXPECT_TRUE (TrackChooser::isShown (key()));
     EXPECT_FALSE (chooser().isShownViaButton());
     // No T key follows within 500 ms: the switcher closes by itself.
     chooser().keyPressed (juce::KeyPress ('t'));
-    pump (700);
+    auto& closeTimer = TrackChooserProbe::closeTimer (chooser());
+    EXPECT_TRUE (closeTimer.isTimerRunning());
+    EXPECT_EQ (closeTimer.getTimerInterval(), 500);
+    closeTimer.timerCallback();   // 500 ms later
     EXPECT_FALSE (TrackChooser::isShown (key()));
 }
 

@@ -20,6 +20,8 @@ namespace harlune
 
 struct TrackChooserProbe
 {
+    /** The timer that closes the switcher in Logic when no second T follows: the test fires it. */
+    static juce::Timer& closeTimer (TrackChooser& c) { return c; }
     static void setSorting (TrackChooser& c, TrackChooser::Sorting sorting)
     {
         ToggleLabelButton* const buttons[] = { &c.dawButton, &c.recentButton, &c.pitchButton, &c.customButton };

@@ -7,6 +7,7 @@
 #include "editor/EditorTestSupport.h"
 #include "ui/panels/EditorSideBar.h"
 #include "ui/panels/PanelFactory.h"
+#include "support/Waiting.h"
 #include "ui/panels/SettingsPanel.h"
 
 #include <gtest/gtest.h>
@@ -17,11 +18,6 @@ namespace
 {
 
 using namespace harlune::test;
-
-void pump (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
 
 struct Window : juce::DocumentWindow
 {
@@ -60,7 +56,7 @@ struct EditorWindow
         window.setContentNonOwned (&editor, true);
         window.setTopLeftPosition (40, 40);
         window.setVisible (true);
-        pump (200);
+        EXPECT_TRUE (dispatchPendingMessages());
     }
     ~EditorWindow() { window.clearContentComponent(); }
 
@@ -96,7 +92,7 @@ TEST (ChooserWindow, PreviewAndAutoCycleChooserOverASideBar)
     sideBar.add = { 3, -1 };
     chooser.open();
     chooser.setHoveredButton (&chooser.getPreviewButton (2));
-    pump (100);
+    ASSERT_TRUE (dispatchPendingMessages());
     ASSERT_TRUE (chooser.isShowing());
     writePng (w.snapshotOfSideBar(), "harlune-preview-chooser.png");
     writePng (chooser.createComponentSnapshot (chooser.getLocalBounds(), true, 4.0f), "harlune-preview-chooser-x4.png");
@@ -125,7 +121,7 @@ TEST (ChooserWindow, RestrictedPreviewChooserInAPlugIn)
     PreviewAutoCycleChooser chooser (sideBar, dynamic_cast<EditorSideBar&> (base.editor.getSideBar()));
     sideBar.chooser = &chooser;
     chooser.open();
-    pump (150);
+    ASSERT_TRUE (dispatchPendingMessages());
     writePng (chooser.createComponentSnapshot (chooser.getLocalBounds(), true, 4.0f), "harlune-preview-chooser-garageband-x4.png");
     chooser.close();
     window.clearContentComponent();
@@ -142,7 +138,7 @@ TEST (ChooserWindow, DetectedScalesOverASideBar)
     popup.open();
     popup.keyPressed (juce::KeyPress (juce::KeyPress::downKey));
     popup.keyPressed (juce::KeyPress (juce::KeyPress::downKey));
-    pump (100);
+    ASSERT_TRUE (dispatchPendingMessages());
     ASSERT_TRUE (popup.isShowing());
     EXPECT_EQ (sideBar.previews.back(), std::make_pair (11, 1));
     writePng (w.snapshotOfSideBar(), "harlune-detected-scales.png");
@@ -153,7 +149,7 @@ TEST (ChooserWindow, DetectedScalesOverASideBar)
     sideBar.candidates.assign (40, ScaleCandidate { 5, 2, 0.3f });
     sideBar.closedAt = 0;
     popup.open();
-    pump (100);
+    ASSERT_TRUE (dispatchPendingMessages());
     EXPECT_EQ (w.editor.getLocalArea (&sideBar, popup.getBounds()).getBottom(), 582);
     writePng (w.snapshotOfSideBar(), "harlune-detected-scales-many.png");
     popup.close (false);
@@ -167,7 +163,6 @@ TEST (ChooserWindow, ScaleBoxMenuMarksItsItemAndAppliesWhenDismissed)
     sideBar.noteBox.setSelectedId (4, juce::dontSendNotification);   // "D"
 
     sideBar.noteBox.showPopup();
-    pump (300);
     std::vector<ScaleMenuItem*> items;
     for (juce::PopupMenu::MenuItemIterator it (*sideBar.noteBox.getRootMenu()); it.next();)
         if (auto* item = dynamic_cast<ScaleMenuItem*> (it.getItem().customComponent.get()))
@@ -175,18 +170,20 @@ TEST (ChooserWindow, ScaleBoxMenuMarksItsItemAndAppliesWhenDismissed)
     ASSERT_EQ (items.size(), 13u);
     for (auto* item : items)
         EXPECT_EQ (item->isSelected, item->getItemId() == 4) << item->getText();
-    ASSERT_TRUE (items[3]->isShowing());
+    // The menu opens from a posted call and previews the scale of its ticked item as it shows.
+    ASSERT_TRUE (dispatchUntil ([&] { return items[3]->isShowing() && ! sideBar.previews.empty(); }));
+    EXPECT_EQ (sideBar.previews, (std::vector<std::pair<int32_t, int32_t>> { { 2, -2 } }));
 
     // The menu's highlight reaches the item when it repaints.
     sideBar.previews.clear();
     static_cast<juce::PopupMenu::CustomComponent*> (items[5])->setHighlighted (true);   // "E"
-    pump (150);
+    ASSERT_TRUE (dispatchUntil ([&] { return ! sideBar.previews.empty(); }));
     EXPECT_EQ (sideBar.previews, (std::vector<std::pair<int32_t, int32_t>> { { 4, -2 } }));
     writePng (items[3]->getTopLevelComponent()->createComponentSnapshot (items[3]->getTopLevelComponent()->getLocalBounds()),
               "harlune-scale-menu.png");
 
     juce::PopupMenu::dismissAllActiveMenus();
-    pump (200);
+    ASSERT_TRUE (dispatchUntil ([&] { return ! sideBar.applies.empty(); }));
     EXPECT_EQ (sideBar.applies, (std::vector<std::pair<bool, bool>> { { true, true } }));
     EXPECT_EQ (sideBar.noteBox.getSelectedId(), 4);
 }
@@ -206,7 +203,7 @@ TEST (ChooserWindow, SettingsPanelStandaloneAndPlugIn)
     panel.setCentrePosition (450, 300);
     panel.setVisible (true);
     panel.enterModalState (true);
-    pump (150);
+    ASSERT_TRUE (dispatchUntil ([&] { return panel.getBox (SettingsPanel::deviceRow).getText().isNotEmpty(); }));
     EXPECT_EQ (panel.getBox (SettingsPanel::deviceRow).getText(), "default");
     writePng (w.editor.createComponentSnapshot (panel.getBounds().expanded (16)), "harlune-settings-standalone.png");
     panel.close();
@@ -215,7 +212,7 @@ TEST (ChooserWindow, SettingsPanelStandaloneAndPlugIn)
     w.editor.addChildComponent (plugin);
     plugin.setCentrePosition (450, 300);
     plugin.setVisible (true);
-    pump (150);
+    ASSERT_TRUE (dispatchPendingMessages());
     writePng (w.editor.createComponentSnapshot (plugin.getBounds().expanded (16)), "harlune-settings-plugin.png");
     plugin.close();
 }
@@ -229,7 +226,7 @@ TEST (ChooserWindow, SettingsPanelWithoutAnOutputDevice)
     w.editor.addChildComponent (panel);
     panel.setCentrePosition (450, 300);
     panel.setVisible (true);
-    pump (150);
+    ASSERT_TRUE (dispatchPendingMessages());
     writePng (panel.createComponentSnapshot (panel.getLocalBounds(), true, 2.0f), "harlune-settings-no-device.png");
     panel.close();
 }

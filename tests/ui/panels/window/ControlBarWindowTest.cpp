@@ -2,6 +2,7 @@
 // 0.6 with half its segments lit, written out as screenshots; the bar as the window's title area.
 
 #include "../ControlBarTestSupport.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +11,8 @@ namespace harlune
 namespace
 {
 
-void pump (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
+using test::dispatchPendingMessages;
+using test::dispatchUntil;
 
 struct Window : juce::DocumentWindow
 {
@@ -63,7 +62,7 @@ TEST (ControlBarWindow, BothBarsAndTheVolumeMeter)
     window.setContentNonOwned (&content, true);
     window.setTopLeftPosition (40, 40);
     window.setVisible (true);
-    pump (200);
+    ASSERT_TRUE (dispatchPendingMessages());
     ASSERT_TRUE (content.isShowing());
 
     writePng (content.createComponentSnapshot (content.getLocalBounds()), "harlune-control-bars.png");

@@ -4,6 +4,7 @@
 #include "../SideBarTestSupport.h"
 
 #include "ui/widgets/BrightnessManager.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +13,8 @@ namespace harlune
 namespace
 {
 
-void pump (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
+using test::dispatchPendingMessages;
+using test::dispatchUntil;
 
 struct Window : juce::DocumentWindow
 {
@@ -47,7 +46,7 @@ TEST (SideBarWindow, StandaloneAndPluginAtTwoBrightnesses)
     window.setContentNonOwned (&content, true);
     window.setTopLeftPosition (0, 0);
     window.setVisible (true);
-    pump (200);
+    ASSERT_TRUE (dispatchPendingMessages());
     ASSERT_TRUE (content.isShowing());
 
     const auto normal = content.createComponentSnapshot (content.getLocalBounds());
@@ -58,7 +57,7 @@ TEST (SideBarWindow, StandaloneAndPluginAtTwoBrightnesses)
         standalone.sideBar->brightnessSlider.setValue (-50.0, juce::sendNotificationSync);
         EXPECT_EQ (manager.getBrightness(), 0.5f);
         EXPECT_EQ (standalone.panel.settings.getDoubleValue ("GuiBrightness"), -50.0);
-        pump (100);
+        ASSERT_TRUE (dispatchPendingMessages());
         const auto dark = content.createComponentSnapshot (content.getLocalBounds());
         writePng (dark, "harlune-side-bars-dark.png");
         EXPECT_LT (dark.getPixelAt (120, 80).getBrightness(), normal.getPixelAt (120, 80).getBrightness());
@@ -84,29 +83,29 @@ TEST (SideBarWindow, BothPopupsOverTheSideBar)
     window.setContentNonOwned (&editor, true);
     window.setTopLeftPosition (0, 0);
     window.setVisible (true);
-    pump (200);
+    ASSERT_TRUE (dispatchPendingMessages());
     ASSERT_TRUE (s.isShowing());
     const auto area = s.getBounds().withTrimmedLeft (-20);
 
     s.setDetectedScalesClosedAt (0);
     s.showDetectedScalesButton.triggerClick();
-    pump (100);
+    ASSERT_TRUE (dispatchPendingMessages());
     auto* popup = dynamic_cast<DetectedScalesChooser*> (s.getChildComponent (s.getNumChildComponents() - 1));
     ASSERT_NE (popup, nullptr);
     popup->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
     popup->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
-    pump (100);
+    ASSERT_TRUE (dispatchPendingMessages());
     writePng (editor.createComponentSnapshot (area), "harlune-side-bar-detected-scales.png");
     popup->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
     EXPECT_EQ (s.scaleNoteComboBox.getText(), "D");
 
-    test::dispatchMessages (320);
+    f.editor.clock.advance (301);   // past the guard that follows the side bar's construction
     s.previewAutoCycleChooserButton.triggerClick();
-    pump (100);
+    ASSERT_TRUE (dispatchPendingMessages());
     auto* chooser = dynamic_cast<PreviewAutoCycleChooser*> (s.getChildComponent (s.getNumChildComponents() - 1));
     ASSERT_NE (chooser, nullptr);
     ASSERT_TRUE (chooser->isShowing());
-    pump (100);
+    ASSERT_TRUE (dispatchPendingMessages());
     writePng (editor.createComponentSnapshot (area), "harlune-side-bar-preview-chooser.png");
     chooser->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
     EXPECT_FALSE (s.previewAutoCycleChooserButton.getToggleState());

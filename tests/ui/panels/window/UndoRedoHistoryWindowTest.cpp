@@ -3,6 +3,7 @@
 // open, a press elsewhere and Escape close it.
 
 #include "../ControlBarTestSupport.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +12,8 @@ namespace harlune
 namespace
 {
 
-void pump (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
+using test::dispatchPendingMessages;
+using test::dispatchUntil;
 
 struct Window : juce::DocumentWindow
 {
@@ -40,7 +39,7 @@ struct PopupWindowFixture
         window.setContentNonOwned (&editor, true);
         window.setTopLeftPosition (40, 40);
         window.setVisible (true);
-        pump (200);
+        EXPECT_TRUE (dispatchPendingMessages());
     }
 
     /** A press and release at the centre of the component, through the window's peer. */
@@ -51,9 +50,9 @@ struct PopupWindowFixture
         time += 1000;   // never a double click
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys::leftButtonModifier,
                                 0.0f, 0.0f, time);
-        pump (20);
+        ASSERT_TRUE (dispatchPendingMessages());
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(), 0.0f, 0.0f, time + 50);
-        pump (50);
+        ASSERT_TRUE (dispatchPendingMessages());
     }
 
     bool shown() { return bar.bar->getHistory().getParentComponent() != nullptr; }
@@ -97,10 +96,9 @@ TEST (UndoRedoHistoryWindow, TheButtonClosesItAndTheViewControlsKeepItOpen)
     // Escape closes it.
     f.click (button);
     ASSERT_TRUE (f.shown());
-    pump (50);
-    EXPECT_TRUE (f.bar.bar->getHistory().hasKeyboardFocus (false));
+    EXPECT_TRUE (dispatchUntil ([&] { return f.bar.bar->getHistory().hasKeyboardFocus (false); }));
     f.window.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
-    pump (20);
+    ASSERT_TRUE (dispatchPendingMessages());
     EXPECT_FALSE (f.shown());
     EXPECT_FALSE (button.getToggleState());
 }

@@ -4,6 +4,7 @@
 #include "../TrackPanelTestSupport.h"
 
 #include "ui/trackpanel/ClipOrderMenuItem.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -14,19 +15,8 @@ namespace harlune
 namespace
 {
 
-void pump (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
-template <typename Condition>
-bool pumpUntil (Condition&& condition, int timeoutMilliseconds = 3000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMilliseconds);
-    while (! condition() && juce::Time::getMillisecondCounter() < end)
-        pump (10);
-    return condition();
-}
+using test::dispatchPendingMessages;
+using test::dispatchUntil;
 
 struct Window : juce::DocumentWindow
 {
@@ -94,13 +84,13 @@ int shownMenuWindows (const juce::Component& besides)
 void movePointerTo (juce::Point<int> screenPosition)
 {
     juce::Desktop::getInstance().getMainMouseSource().setScreenPosition (screenPosition.toFloat());
-    pump (60);
+    ASSERT_TRUE (dispatchPendingMessages());
 }
 
 TEST (ClipOrderMenuWindow, RowsPreviewTheirClipOnTopAndAClickClosesEveryMenu)
 {
     ShownOverlaps f;
-    ASSERT_TRUE (pumpUntil ([&] { return f.window.getPeer() != nullptr && f.panel->isShowing(); }));
+    ASSERT_TRUE (dispatchUntil ([&] { return f.window.getPeer() != nullptr && f.panel->isShowing(); }));
     const auto saved = f.hiddenLists();
     const auto savedOrder = f.arrangement.clipOrder;
     ASSERT_FALSE (f.arrangement.getClip (2)->hiddenRanges.empty());   // the last clip lies below
@@ -119,12 +109,12 @@ TEST (ClipOrderMenuWindow, RowsPreviewTheirClipOnTopAndAClickClosesEveryMenu)
     std::optional<int> result;
     parent.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ 300, 200, 10, 10 }),
                           [&] (int r) { result = r; });
-    ASSERT_TRUE (pumpUntil ([&] { return shownMenuWindows (f.window) == 1; }));
-    pump (300);
+    ASSERT_TRUE (dispatchUntil ([&] { return shownMenuWindows (f.window) == 1; }));
+    ASSERT_TRUE (dispatchPendingMessages());
 
     // The pointer over the parent's first item opens the sub-menu.
     movePointerTo ({ 330, 220 });
-    ASSERT_TRUE (pumpUntil ([&] { return shownRows().size() == 3; })) << shownMenuWindows (f.window);
+    ASSERT_TRUE (dispatchUntil ([&] { return shownRows().size() == 3; })) << shownMenuWindows (f.window);
     auto rows = shownRows();
     std::sort (rows.begin(), rows.end(), [] (auto* a, auto* b) { return a->clipId < b->clipId; });
     EXPECT_EQ (rows[2]->clipName, "Take 3");
@@ -150,7 +140,7 @@ TEST (ClipOrderMenuWindow, RowsPreviewTheirClipOnTopAndAClickClosesEveryMenu)
     // A click on the second row closes the sub-menu and its parent, with that row's result.
     rows[1]->mouseEnter (event (rows[1], {}));
     rows[1]->mouseUp (event (rows[1], juce::ModifierKeys::leftButtonModifier));
-    ASSERT_TRUE (pumpUntil ([&] { return result.has_value() && shownMenuWindows (f.window) == 0; }));
+    ASSERT_TRUE (dispatchUntil ([&] { return result.has_value() && shownMenuWindows (f.window) == 0; }));
     EXPECT_EQ (*result, 2);
     EXPECT_TRUE (shownRows().empty());
 

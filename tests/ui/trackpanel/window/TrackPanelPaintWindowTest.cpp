@@ -4,6 +4,7 @@
 
 #include "../AnalysedVocal.h"
 #include "../TrackPanelTestSupport.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +13,8 @@ namespace harlune
 namespace
 {
 
-void pump (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
+using test::dispatchPendingMessages;
+using test::dispatchUntil;
 
 struct Window : juce::DocumentWindow
 {
@@ -34,14 +33,14 @@ TEST (TrackPanelPaintWindow, AnalysedVocalScreenshot)
     window.setContentNonOwned (&f.viewport, true);
     window.setTopLeftPosition (20, 20);
     window.setVisible (true);
-    pump (200);
+    ASSERT_TRUE (dispatchPendingMessages());
 
     auto& p = *f.panel;
     p.showBeats = true;
     p.arrangementChanged (true, true, false);
     p.zoomToTimeRange (0.0f, 5.0f);
     p.verticalAutoZoom();
-    pump (100);
+    ASSERT_TRUE (dispatchPendingMessages());
 
     // The sung notes (the analysis also makes short quiet ones between them), in time order:
     // the first two in view selected, the mouse over the fourth.
@@ -52,7 +51,7 @@ TEST (TrackPanelPaintWindow, AnalysedVocalScreenshot)
     ASSERT_GE (sung.size(), 4u);
     p.selection.selectOnly (sung[0]);
     p.selection.addToSelection (sung[1]);
-    pump (100);
+    ASSERT_TRUE (dispatchPendingMessages());
     // The hover is set last and the snapshot paints at once: the display's own pointer may leave
     // or cross the window while events are pumped, and the panel forgets its hovered note then.
     p.updateHoveredNoteAt (p.noteBounds[(size_t) sung[3]].getCentre(), false);

@@ -2,6 +2,7 @@
 // screenshot of the panel with its floating controls.
 
 #include "../TrackPanelTestSupport.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -10,21 +11,11 @@ namespace harlune
 namespace
 {
 
+using test::dispatchPendingMessages;
+using test::dispatchUntil;
+using test::findMenuWindow;
+
 using Probe = TrackPanelProbe;
-
-void pump (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
-template <typename Condition>
-bool pumpUntil (Condition&& condition, int timeoutMilliseconds = 3000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMilliseconds);
-    while (! condition() && juce::Time::getMillisecondCounter() < end)
-        pump (10);
-    return condition();
-}
 
 struct Window : juce::DocumentWindow
 {
@@ -54,24 +45,15 @@ struct ShownPanel : test::PanelFixture
     Window window;
 };
 
-/** The open menu: a child of the window (where the program's menus open). */
-juce::Component* findMenuWindow (juce::Component* window)
-{
-    for (auto* c : window->getChildren())
-        if (c->getName() == "menu" && c->isShowing())
-            return c;
-    return nullptr;
-}
-
 TEST (TrackPanelWindow, StandaloneOptionsPopupListsSixOptions)
 {
     ShownPanel f (false);
-    ASSERT_TRUE (pumpUntil ([&] { return f.window.getPeer() != nullptr && f.panel->isShowing(); }));
+    ASSERT_TRUE (dispatchUntil ([&] { return f.window.getPeer() != nullptr && f.panel->isShowing(); }));
 
     f.panel->showVerticalAutoZoomPopup();
     juce::Component* menu = nullptr;
-    ASSERT_TRUE (pumpUntil ([&] { return (menu = findMenuWindow (&f.window)) != nullptr; }));
-    pump (100);
+    ASSERT_TRUE (dispatchUntil ([&] { return (menu = findMenuWindow (&f.window)) != nullptr; }));
+    ASSERT_TRUE (dispatchPendingMessages());
 
     auto& box = Probe::verticalAutoZoomBox (*f.panel);
     EXPECT_TRUE (box.isShowing());
@@ -85,35 +67,35 @@ TEST (TrackPanelWindow, StandaloneOptionsPopupListsSixOptions)
 
     // A click on a toggle inside the pop-up changes the setting at once.
     Probe::option (*f.panel, VerticalAutoZoomOption::leftRightKeys).triggerClick();
-    EXPECT_TRUE (pumpUntil ([&] { return f.settings.getValue (verticalAutoZoomSettingsKey) == "5"; }));
+    EXPECT_TRUE (dispatchUntil ([&] { return f.settings.getValue (verticalAutoZoomSettingsKey) == "5"; }));
 
     juce::PopupMenu::dismissAllActiveMenus();
-    pumpUntil ([&] { return findMenuWindow (&f.window) == nullptr; });
+    dispatchUntil ([&] { return findMenuWindow (&f.window) == nullptr; });
 }
 
 TEST (TrackPanelWindow, PluginOptionsPopupAddsTheTrackSwitcherOption)
 {
     ShownPanel f (true);
-    ASSERT_TRUE (pumpUntil ([&] { return f.window.getPeer() != nullptr && f.panel->isShowing(); }));
+    ASSERT_TRUE (dispatchUntil ([&] { return f.window.getPeer() != nullptr && f.panel->isShowing(); }));
 
     f.panel->showVerticalAutoZoomPopup();
-    ASSERT_TRUE (pumpUntil ([&] { return findMenuWindow (&f.window) != nullptr; }));
-    pump (50);
+    ASSERT_TRUE (dispatchUntil ([&] { return findMenuWindow (&f.window) != nullptr; }));
+    ASSERT_TRUE (dispatchPendingMessages());
     EXPECT_TRUE (Probe::option (*f.panel, VerticalAutoZoomOption::trackSwitcher).isShowing());
     EXPECT_FALSE (Probe::option (*f.panel, VerticalAutoZoomOption::followHostZoom).isShowing());
 
     juce::PopupMenu::dismissAllActiveMenus();
-    pumpUntil ([&] { return findMenuWindow (&f.window) == nullptr; });
+    dispatchUntil ([&] { return findMenuWindow (&f.window) == nullptr; });
 }
 
 TEST (TrackPanelWindow, PanelInItsViewportScreenshot)
 {
     ShownPanel f (false);
     f.editor.backgroundTrack = true;
-    ASSERT_TRUE (pumpUntil ([&] { return f.window.getPeer() != nullptr && f.panel->isShowing(); }));
-    pump (100);
+    ASSERT_TRUE (dispatchUntil ([&] { return f.window.getPeer() != nullptr && f.panel->isShowing(); }));
+    ASSERT_TRUE (dispatchPendingMessages());
     f.panel->layoutOverlayControls();
-    pump (50);
+    ASSERT_TRUE (dispatchPendingMessages());
 
     // The floating controls sit in the visible part, whatever the scroll position.
     const auto visible = f.viewport.getViewArea();

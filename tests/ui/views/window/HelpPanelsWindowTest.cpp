@@ -5,6 +5,7 @@
 
 #include "platform/ReadmeLocation.h"
 #include "support/TestFolders.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +16,8 @@ namespace harlune
 namespace
 {
 
-void pump (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
+using test::dispatchPendingMessages;
+using test::dispatchUntil;
 
 struct Window : juce::DocumentWindow
 {
@@ -60,7 +59,7 @@ struct EditorWindow
         window.setContentNonOwned (&h.editor, true);
         window.setTopLeftPosition (40, 40);
         window.setVisible (true);
-        pump (200);
+        EXPECT_TRUE (dispatchPendingMessages());
     }
     ~EditorWindow() { window.clearContentComponent(); }
 
@@ -79,24 +78,24 @@ TEST (HelpPanelsWindow, BothPanelsOverAnEditor)
     shortcuts.setSize (360, juce::jmin (w.h.editor.getHeight(), 440) - 60);
     w.h.show (shortcuts, shortcuts);
     shortcuts.toggleQuickHelp();
-    pump (100);
+    ASSERT_TRUE (dispatchPendingMessages());
     EXPECT_TRUE (shortcuts.isShowing());
     writePng (w.h.editor.createComponentSnapshot (w.h.editor.getLocalBounds()), "harlune-shortcuts-panel.png");
     shortcuts.getList().scrollToEnsureRowIsOnscreen ((int) shortcuts.getEntries().size() - 1);
-    pump (50);
+    ASSERT_TRUE (dispatchPendingMessages());
     writePng (shortcuts.createComponentSnapshot (shortcuts.getLocalBounds()), "harlune-shortcuts-panel-end.png");
     shortcuts.close();
     shortcuts.toggleQuickHelp();
 
     auto& about = w.h.about();
     w.h.show (about, about);
-    pump (100);
+    ASSERT_TRUE (dispatchPendingMessages());
     EXPECT_TRUE (about.isShowing());
     writePng (w.h.editor.createComponentSnapshot (w.h.editor.getLocalBounds()), "harlune-about-panel.png");
 
     // It stays centred while the window resizes.
     w.window.setSize (900, 520);
-    pump (50);
+    ASSERT_TRUE (dispatchPendingMessages());
     EXPECT_EQ (about.getBounds().getCentre(), w.h.editor.getLocalBounds().getCentre());
     about.close();
 }
@@ -119,9 +118,7 @@ TEST (HelpPanelsWindow, TheLinkHandsExactlyTheReadmesAddressToTheOpener)
         w.h.show (about, about);
         about.getLink().triggerClick();
 
-        for (int i = 0; i < 100 && ! received.existsAsFile(); ++i)
-            pump (30);
-        ASSERT_TRUE (received.existsAsFile());
+        ASSERT_TRUE (dispatchUntil ([&] { return received.existsAsFile(); }));   // the opener runs apart
         EXPECT_EQ (received.loadFileAsString(), ReadmeLocation::readmeAddress());
         about.close();
     }
@@ -142,7 +139,7 @@ TEST (HelpPanelsWindow, WithNoOpenerAtAllAClickChangesNothing)
         auto& about = w.h.about();
         w.h.show (about, about);
         about.getLink().triggerClick();
-        pump (600);
+        ASSERT_TRUE (dispatchPendingMessages());
 
         EXPECT_TRUE (about.isShowing());
         EXPECT_TRUE (w.h.editor.isShowing());

@@ -12,6 +12,7 @@
 #include "ui/trackpanel/AnalysedVocal.h"
 #include "ui/trackpanel/TrackPanelTestSupport.h"
 #include "ui/widgets/BrightnessManager.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -22,19 +23,8 @@ namespace harlune
 namespace
 {
 
-void pump (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
-template <typename Condition>
-bool pumpUntil (Condition&& condition, int timeoutMilliseconds = 3000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMilliseconds);
-    while (! condition() && juce::Time::getMillisecondCounter() < end)
-        pump (10);
-    return condition();
-}
+using test::dispatchPendingMessages;
+using test::dispatchUntil;
 
 struct Window : juce::DocumentWindow
 {
@@ -106,7 +96,7 @@ struct ShownViews
     }
 
     TrackPanel& panel() { return *panelFixture.panel; }
-    bool shown() { return pumpUntil ([&] { return window.getPeer() != nullptr && overview->isShowing(); }); }
+    bool shown() { return dispatchUntil ([&] { return window.getPeer() != nullptr && overview->isShowing(); }); }
 
     std::optional<BrightnessManager> brightness;   // before the overview, which listens to it
     test::PanelFixture panelFixture { false, W - 36, 525 };
@@ -128,7 +118,7 @@ TEST (ViewsWindow, TheOverviewRendersOnlyWhenFlaggedOrWhenTheBrightnessChanges)
     f.panelFixture.addClip (1, 0, 0.0, 0.0, 10.0);
     f.panel().arrangementChanged (true, true, false);
     ASSERT_TRUE (f.shown());
-    pump (50);
+    ASSERT_TRUE (dispatchPendingMessages());
     f.overview->changeListenerCallback (nullptr);   // the flag left by the arrangement change
     ASSERT_TRUE (f.overview->getImage().isValid());
     EXPECT_FALSE (f.panel().overviewDirty);
@@ -170,7 +160,7 @@ TEST (ViewsWindow, AnalysedVocalWithTimeBarNoteRulerAndOverviewScreenshot)
     p.setPlayheadPosition (8.0f);
     p.overviewDirty = true;
     p.notesChangedBroadcaster.sendSynchronousChangeMessage();
-    pump (200);
+    ASSERT_TRUE (dispatchPendingMessages());
 
     // The rulers follow the panel; the frame covers the visible part.
     EXPECT_EQ (f.timeBar->getX(), p.getX());
@@ -204,7 +194,7 @@ TEST (ViewsWindow, TheEditorsRenderCallRebuildsTheOverviewOnlyWhileItShows)
     fixture.addSource (0, test::makeSource (3000, { { 100, 300, 60.0f }, { 400, 600, 62.5f } }));
     fixture.addClip (1, 0, 0.0, 0.0, 10.0);
     fixture.panel->arrangementChanged (true, true, false);
-    pump (20);
+    ASSERT_TRUE (dispatchPendingMessages());
     fixture.panel->overviewDirty = false;
 
     OverviewView view ({}, *fixture.panel, fixture.viewport);
@@ -221,7 +211,7 @@ TEST (ViewsWindow, TheEditorsRenderCallRebuildsTheOverviewOnlyWhileItShows)
     Window window;
     window.setContentNonOwned (&area, true);
     window.setVisible (true);
-    ASSERT_TRUE (pumpUntil ([&] { return window.getPeer() != nullptr && view.getComponent().isShowing(); }));
+    ASSERT_TRUE (dispatchUntil ([&] { return window.getPeer() != nullptr && view.getComponent().isShowing(); }));
     view.renderOverview();
     const auto first = view.getPanel().getImage();
     EXPECT_TRUE (first.isValid());

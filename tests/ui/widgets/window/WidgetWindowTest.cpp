@@ -7,6 +7,7 @@
 #include "ui/widgets/WindowLookAndFeel.h"
 
 #include "platform/WindowBackground.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -15,19 +16,9 @@ namespace harlune
 namespace
 {
 
-void pump (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
-template <typename Condition>
-bool pumpUntil (Condition&& condition, int timeoutMilliseconds = 3000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMilliseconds);
-    while (! condition() && juce::Time::getMillisecondCounter() < end)
-        pump (10);
-    return condition();
-}
+using test::dispatchPendingMessages;
+using test::dispatchUntil;
+using test::findMenuWindow;
 
 struct Window : juce::DocumentWindow
 {
@@ -43,31 +34,22 @@ TEST (WidgetWindows, BrightnessRefreshSetsTheNativeBackgroundOfARegisteredWindow
 {
     Window window;
     window.setVisible (true);
-    ASSERT_TRUE (pumpUntil ([&] { return window.getPeer() != nullptr; }));
+    ASSERT_TRUE (dispatchUntil ([&] { return window.getPeer() != nullptr; }));
 
     EXPECT_TRUE (WindowBackground::setNativeBackgroundGrey (window, 0.26875f));
 
     BrightnessManager manager;
     manager.insert (&window);
     manager.setBrightness (1.5f);   // sets the background and repaints without trouble
-    pump (50);
+    ASSERT_TRUE (dispatchPendingMessages());
     manager.erase (&window);
-}
-
-juce::Component* findMenuWindow (juce::Component* besides)
-{
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* c = desktop.getComponent (i); c != besides && c->isShowing() && dynamic_cast<juce::TooltipWindow*> (c) == nullptr)
-            return c;
-    return nullptr;
 }
 
 TEST (WidgetWindows, PopupMenusHaveTheirBorderAndNoShadow)
 {
     Window window;
     window.setVisible (true);
-    ASSERT_TRUE (pumpUntil ([&] { return window.getPeer() != nullptr; }));
+    ASSERT_TRUE (dispatchUntil ([&] { return window.getPeer() != nullptr; }));
 
     PopupMenuLookAndFeel laf;
     juce::PopupMenu menu;
@@ -77,10 +59,9 @@ TEST (WidgetWindows, PopupMenusHaveTheirBorderAndNoShadow)
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ 150, 150, 10, 10 }));
 
     juce::Component* menuWindow = nullptr;
-    ASSERT_TRUE (pumpUntil ([&] { return (menuWindow = findMenuWindow (&window)) != nullptr; }));
-    pump (100);
+    ASSERT_TRUE (dispatchUntil ([&] { return (menuWindow = findMenuWindow (&window)) != nullptr
+                                            && menuWindow->getPeer() != nullptr; }));
 
-    ASSERT_NE (menuWindow->getPeer(), nullptr);
     EXPECT_EQ (menuWindow->getPeer()->getStyleFlags() & juce::ComponentPeer::windowHasDropShadow, 0);
 
     const auto snapshot = menuWindow->createComponentSnapshot (menuWindow->getLocalBounds());
@@ -89,7 +70,7 @@ TEST (WidgetWindows, PopupMenusHaveTheirBorderAndNoShadow)
     EXPECT_EQ (snapshot.getPixelAt (snapshot.getWidth() - 1, snapshot.getHeight() / 2), border);
 
     juce::PopupMenu::dismissAllActiveMenus();
-    pumpUntil ([&] { return findMenuWindow (&window) == nullptr; });
+    dispatchUntil ([&] { return findMenuWindow (&window) == nullptr; });
 }
 
 TEST (WidgetWindows, AComboBoxListOpensInsideItsWindowWithItsItemsPainted)
@@ -107,12 +88,12 @@ TEST (WidgetWindows, AComboBoxListOpensInsideItsWindowWithItsItemsPainted)
     content.addAndMakeVisible (box);
     window.setContentNonOwned (&content, true);
     window.setVisible (true);
-    ASSERT_TRUE (pumpUntil ([&] { return window.getPeer() != nullptr && window.isShowing(); }));
+    ASSERT_TRUE (dispatchUntil ([&] { return window.getPeer() != nullptr && window.isShowing(); }));
     const int desktopWindows = juce::Desktop::getInstance().getNumComponents();
 
     box.showPopup();
     juce::Component* list = nullptr;
-    ASSERT_TRUE (pumpUntil ([&] {
+    ASSERT_TRUE (dispatchUntil ([&] {
         for (auto* child : window.getChildren())
             if (child->getName() == "menu" && child->isVisible())
                 list = child;
@@ -131,7 +112,7 @@ TEST (WidgetWindows, AComboBoxListOpensInsideItsWindowWithItsItemsPainted)
     EXPECT_GT (light, 20);   // the items' text
 
     box.hidePopup();
-    EXPECT_TRUE (pumpUntil ([&] {
+    EXPECT_TRUE (dispatchUntil ([&] {
         for (auto* child : window.getChildren())
             if (child->getName() == "menu")
                 return false;
@@ -164,30 +145,36 @@ TEST (WidgetWindows, TooltipAppearsAfterItsDelayInsideItsOwnerAndWrapsLongTexts)
     window.setContentNonOwned (&content, true);
     window.setVisible (true);
     window.toFront (true);
-    ASSERT_TRUE (pumpUntil ([&] { return window.getPeer() != nullptr && window.isShowing(); }));
+    ASSERT_TRUE (dispatchUntil ([&] { return window.getPeer() != nullptr && window.isShowing(); }));
 
     Registry registry;
     Editor editor;
     registry.editor = &editor;
+    {
+        ToolTip tip (&content);
+        tip.editor = &editor;
+
+        // Shown by hand: placed inside its owner, 24 right of and 6 below the point.
+        const auto origin = content.localPointToGlobal (juce::Point<int> (30, 30));
+        tip.displayTip (origin, "Cycle On/Off (Shortcut: C)");
+        EXPECT_TRUE (tip.isVisible());
+        EXPECT_EQ (tip.getParentComponent(), &content);
+        EXPECT_EQ (tip.getPosition(), juce::Point<int> (54, 36));
+        EXPECT_TRUE (content.getLocalBounds().contains (tip.getBounds()));
+
+        const juce::String longText ("Change Clip Order (Seeing this button means that you have overlapping clips on this track)");
+        tip.displayTip (origin, longText);
+        EXPECT_LE (tip.getWidth(), 414);
+        EXPECT_GT (tip.getHeight(), 30);
+        tip.hideTip();
+    }
+
+    // Driven by the mouse, as the window's peer reports it: nothing at once, the tip once the
+    // framework's timer has seen the pointer rest for the delay (when the program counts as the
+    // foreground process, which the framework asks for). A fresh window, so that the framework's
+    // quick re-show after a hide plays no part.
     ToolTip tip (&content);
     tip.editor = &editor;
-
-    // Shown by hand: placed inside its owner, 24 right of and 6 below the point.
-    const auto origin = content.localPointToGlobal (juce::Point<int> (30, 30));
-    tip.displayTip (origin, "Cycle On/Off (Shortcut: C)");
-    EXPECT_TRUE (tip.isVisible());
-    EXPECT_EQ (tip.getParentComponent(), &content);
-    EXPECT_EQ (tip.getPosition(), juce::Point<int> (54, 36));
-    EXPECT_TRUE (content.getLocalBounds().contains (tip.getBounds()));
-
-    const juce::String longText ("Change Clip Order (Seeing this button means that you have overlapping clips on this track)");
-    tip.displayTip (origin, longText);
-    EXPECT_LE (tip.getWidth(), 414);
-    EXPECT_GT (tip.getHeight(), 30);
-    tip.hideTip();
-
-    // Driven by the mouse, as the window's peer reports it: nothing before the delay, the tip
-    // after it (when the program counts as the foreground process, which the framework asks for).
     const auto moveMouseTo = [&] (juce::Point<int> screen)
     {
         auto* peer = window.getPeer();
@@ -195,21 +182,20 @@ TEST (WidgetWindows, TooltipAppearsAfterItsDelayInsideItsOwnerAndWrapsLongTexts)
                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                                 juce::Time::currentTimeMillis());
     };
-    pump (600);   // past the framework's quick re-show after a hide
     moveMouseTo (button.getScreenBounds().getCentre());
-    pump (700);
     EXPECT_FALSE (tip.isVisible());
+    EXPECT_EQ (tip.getTipFor (button), "Cycle On/Off (Shortcut: C)");
     if (juce::Process::isForegroundProcess())
     {
-        EXPECT_TRUE (pumpUntil ([&] { return tip.isVisible(); }, 3000));
+        EXPECT_TRUE (dispatchUntil ([&] { return tip.isVisible(); }));
     }
 
-    // With the setting off the same button shows nothing.
+    // With the setting off the same button has no tip to show, and shows none.
     tip.hideTip();
     editor.show = false;
-    pump (600);
     moveMouseTo (button.getScreenBounds().getCentre() + juce::Point<int> (0, 5));
-    pump (1800);
+    EXPECT_EQ (tip.getTipFor (button), juce::String());
+    ASSERT_TRUE (dispatchPendingMessages());
     EXPECT_FALSE (tip.isVisible());
 }
 
@@ -225,7 +211,7 @@ TEST (WidgetWindows, TheTooltipWindowExistsOnlyWhileTheMouseIsOverItsOwner)
     content.addAndMakeVisible (button);
     window.setContentNonOwned (&content, true);
     window.setVisible (true);
-    ASSERT_TRUE (pumpUntil ([&] { return window.getPeer() != nullptr && window.isShowing(); }));
+    ASSERT_TRUE (dispatchUntil ([&] { return window.getPeer() != nullptr && window.isShowing(); }));
 
     Editor editor;
     HoverToolTip tip (content);
@@ -237,7 +223,8 @@ TEST (WidgetWindows, TheTooltipWindowExistsOnlyWhileTheMouseIsOverItsOwner)
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, peer->globalToLocal (screen.toFloat()), {},
                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                                 juce::Time::currentTimeMillis());
-        pump (30);
+        // An entry is handled at once, an exit by a posted update.
+        ASSERT_TRUE (dispatchPendingMessages());
     };
     moveMouseTo (content.localPointToGlobal (juce::Point<int> (200, 200)));
     ASSERT_NE (tip.getWindow(), nullptr);
@@ -252,7 +239,7 @@ TEST (WidgetWindows, TheTooltipWindowExistsOnlyWhileTheMouseIsOverItsOwner)
 
     // Out of the window: gone; back in: made again, for the same editor.
     moveMouseTo (window.getScreenBounds().getBottomRight() + juce::Point<int> (200, 200));
-    EXPECT_TRUE (pumpUntil ([&] { return tip.getWindow() == nullptr; }));
+    EXPECT_TRUE (dispatchUntil ([&] { return tip.getWindow() == nullptr; }));
     moveMouseTo (content.localPointToGlobal (juce::Point<int> (100, 100)));
     ASSERT_NE (tip.getWindow(), nullptr);
     EXPECT_EQ (tip.getWindow()->editor, &editor);
