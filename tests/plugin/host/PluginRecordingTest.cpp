@@ -239,8 +239,10 @@ TEST_F (PluginRecording, TheTakesLevelCurveIsDrawnInTheOverviewAndBehindTheNotes
     ASSERT_TRUE (editor.isRecording());
 
     // The registry's timer takes the recorder's curve: one value per 256 samples from 1 s on.
+    // The writer thread extends it as it drains the blocks, so wait until nearly all two seconds
+    // are in (the drawing below needs 1.9 s of it).
     ASSERT_TRUE (waitFor ([&] { auto c = editor.getRecordingLevelCurve();
-                                return c.values != nullptr && c.values->size() > (size_t) (rate / 256.0); }));
+                                return c.values != nullptr && c.values->size() >= (size_t) (1.95 * rate / 256.0); }));
     const auto curve = editor.getRecordingLevelCurve();
     EXPECT_EQ (curve.hopSamples, 256);
     EXPECT_EQ (curve.sampleRate, rate);
