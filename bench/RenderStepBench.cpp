@@ -5,7 +5,8 @@
 // "processed" and "voiced" are the share of hops that ran the main voice's engines and that ran
 // harmony jobs (priming hops included); "us/processed hop" is the CPU time per hop that ran the
 // main voice's engines. The unedited track shows the road's cost without the engines (every hop
-// a dry copy).
+// a dry copy). The four voices once more on the machine's whole pool, unpinned: the CPU the
+// pool's threads cost to wake and hand over, which one core hides.
 
 #include "tools/GeneratedVocal.h"
 #include "tools/OfflineRenderDocument.h"
@@ -13,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <sched.h>
 
 namespace
@@ -29,10 +31,23 @@ void pinToOneCore()
     sched_setaffinity (0, sizeof (set), &set);
 }
 
-void renderStep (benchmark::State& state, float semitones, int voices)
+/** Lets the process's threads (and every thread it starts afterwards) run on every core again. */
+void unpin()
 {
-    pinToOneCore();
-    harlune::GlobalThreadPool pool (1);
+    cpu_set_t set;
+    CPU_ZERO (&set);
+    for (int c = 0; c < std::min ((int) CPU_SETSIZE, harlune::GlobalThreadPool::getLogicalCpuCount()); ++c)
+        CPU_SET (c, &set);
+    sched_setaffinity (0, sizeof (set), &set);
+}
+
+void renderStep (benchmark::State& state, float semitones, int voices, bool wholePool = false)
+{
+    if (wholePool)
+        unpin();
+    else
+        pinToOneCore();
+    harlune::GlobalThreadPool pool (wholePool ? harlune::GlobalThreadPool::getLogicalCpuCount() : 1);
     const double rate = 44100.0;
     const auto phrase = harlune::tools::makePhrase (rate);
     harlune::tools::MemoryReader reader (phrase.samples, rate);
@@ -66,9 +81,11 @@ void renderStep (benchmark::State& state, float semitones, int voices)
 void BM_RenderStepUnedited (benchmark::State& state) { renderStep (state, 0.0f, 0); }
 void BM_RenderStepEdited (benchmark::State& state) { renderStep (state, 3.0f, 0); }
 void BM_RenderStepEditedFourVoices (benchmark::State& state) { renderStep (state, 3.0f, 4); }
+void BM_RenderStepEditedFourVoicesOnThePool (benchmark::State& state) { renderStep (state, 3.0f, 4, true); }
 
 BENCHMARK (BM_RenderStepUnedited)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (BM_RenderStepEdited)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (BM_RenderStepEditedFourVoices)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_RenderStepEditedFourVoicesOnThePool)->Unit (benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -25,16 +25,45 @@ struct NoControl final : harlune::PitchAnalysisControl
     void setProgress (double) override {}
 };
 
-bool writeFile (const char* path, const juce::String& text)
+// A CSV file written row by row through the stream's buffer (appending every row to one string
+// copied the whole text each time: quadratic in the length of the audio).
+class CsvFile
 {
-    juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (path));
-    if (! file.replaceWithText (text, false, false, "\n"))
+public:
+    CsvFile (const char* pathToUse, const char* header)
+        : path (pathToUse), file (juce::File::getCurrentWorkingDirectory().getChildFile (pathToUse))
     {
-        std::fprintf (stderr, "harlune-analyse: cannot write %s\n", path);
-        return false;
+        file.deleteFile();
+        stream = std::make_unique<juce::FileOutputStream> (file, 1 << 16);
+        if (stream->failedToOpen())
+            stream.reset();
+        else
+            *stream << header << "\n";
     }
-    return true;
-}
+
+    juce::OutputStream& row() { return *stream; }
+    bool isOpen() const { return stream != nullptr; }
+
+    /** Flushes and closes the file; false (with a message) when it could not be written. */
+    bool close()
+    {
+        bool written = stream != nullptr;
+        if (written)
+        {
+            stream->flush();
+            written = stream->getStatus().wasOk();
+            stream.reset();
+        }
+        if (! written)
+            std::fprintf (stderr, "harlune-analyse: cannot write %s\n", path);
+        return written;
+    }
+
+private:
+    const char* path;
+    juce::File file;
+    std::unique_ptr<juce::FileOutputStream> stream;
+};
 }
 
 int main (int argc, char** argv)
@@ -67,14 +96,21 @@ int main (int argc, char** argv)
     const double frameRate = analysis.analysisRate / analysis.hopSize;
     const double binToHz = analysis.analysisRate / analysis.frameSize;
 
-    juce::String pitchCsv ("time,f0\n");
+    CsvFile pitchCsv (argv[2], "time,f0");
+    CsvFile notesCsv (argv[3], "onset,offset,midi");
+    if (! pitchCsv.isOpen() || ! notesCsv.isOpen())
+    {
+        pitchCsv.close();
+        notesCsv.close();
+        return 1;
+    }
+
     for (size_t k = 0; k < analysis.pitch.size(); ++k)
     {
         const double f0 = analysis.voiced[k] ? analysis.pitch[k] * binToHz : 0.0;
-        pitchCsv << juce::String ((double) k / frameRate, 6) << "," << juce::String (f0, 3) << "\n";
+        pitchCsv.row() << juce::String ((double) k / frameRate, 6) << "," << juce::String (f0, 3) << "\n";
     }
 
-    juce::String notesCsv ("onset,offset,midi\n");
     for (const auto& note : analysis.notes)
     {
         std::vector<double> midi;
@@ -86,9 +122,10 @@ int main (int argc, char** argv)
         std::sort (midi.begin(), midi.end());
         const auto m = midi.size();
         const double median = m % 2 == 1 ? midi[m / 2] : (midi[m / 2 - 1] + midi[m / 2]) / 2.0;
-        notesCsv << juce::String (note.start / frameRate, 6) << "," << juce::String (note.end / frameRate, 6) << ","
-                 << juce::String (median, 4) << "\n";
+        notesCsv.row() << juce::String (note.start / frameRate, 6) << "," << juce::String (note.end / frameRate, 6) << ","
+                       << juce::String (median, 4) << "\n";
     }
 
-    return writeFile (argv[2], pitchCsv) && writeFile (argv[3], notesCsv) ? 0 : 1;
+    const bool pitchWritten = pitchCsv.close();
+    return pitchWritten && notesCsv.close() ? 0 : 1;
 }

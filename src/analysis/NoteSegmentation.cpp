@@ -2,6 +2,7 @@
 
 #include "analysis/BoundaryNetworkWeights.h"
 #include "analysis/CurveSmoothing.h"
+#include "platform/VectorClones.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -14,7 +15,7 @@ namespace
 {
     // The sums of a correlation, in double precision, each taken as four interleaved partial
     // sums (elements i, i + 4, i + 8, ... in part i mod 4) so that the loop runs as vector
-    // code; the parts are added at the end.
+    // code (four lanes in one AVX2 register); the parts are added at the end.
     struct CorrelationSums
     {
         double x = 0, y = 0, xx = 0, yy = 0, xy = 0;
@@ -22,6 +23,7 @@ namespace
 
     constexpr int parts = 4;
 
+    HARLUNE_AVX2_CLONES
     CorrelationSums correlationSums (const float* x, const float* y, int n) noexcept
     {
         double sx[parts] = {}, sy[parts] = {}, sxx[parts] = {}, syy[parts] = {}, sxy[parts] = {};
@@ -50,6 +52,7 @@ namespace
     }
 
     // The cross sum alone, for pairs whose own sums are known.
+    HARLUNE_AVX2_CLONES
     double crossSum (const float* x, const float* y, int n) noexcept
     {
         double sxy[parts] = {};
@@ -106,6 +109,32 @@ std::vector<float> spectralSimilarity (const std::vector<std::vector<float>>& ba
         similarity[i] = best;
     }
     return similarity;
+}
+
+SpectralSimilarityStream::SpectralSimilarityStream (int spectrumLength)
+    : length (spectrumLength), spectra ((size_t) (window * spectrumLength)), sums ((size_t) window)
+{
+}
+
+// Frame j is compared with the frames 14 to 39 before it, each of which takes the larger of
+// its best so far and this correlation: per frame the correlations come in the order of
+// spectralSimilarity's inner loop, so the maxima are the same.
+void SpectralSimilarityStream::add (const float* spectrum)
+{
+    const auto j = similarity.size();
+    float* row = spectra.data() + (j % window) * (size_t) length;
+    std::copy (spectrum, spectrum + length, row);
+    const auto own = correlationSums (row, row, length);
+    sums[j % window] = { own.x, own.xx };
+    similarity.push_back (0.0f);
+
+    for (size_t i = j >= window - 1 ? j - (window - 1) : 0; i + 14 <= j; ++i)
+    {
+        const float* earlier = spectra.data() + (i % window) * (size_t) length;
+        const auto& s = sums[i % window];
+        const float r = correlationOf ({ s.x, own.x, s.xx, own.xx, crossSum (earlier, row, length) }, length);
+        similarity[i] = std::max (similarity[i], r);
+    }
 }
 
 namespace

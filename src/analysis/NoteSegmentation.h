@@ -22,6 +22,34 @@ namespace note_segmentation
         later, at least 0. */
     std::vector<float> spectralSimilarity (const std::vector<std::vector<float>>& bandSpectra);
 
+    /** The same similarity, taken while the band spectra arrive one frame at a time: only the
+        latest 40 spectra are kept (a frame's similarity is final once the frame 39 later has
+        come), so memory does not grow with the length of the audio. Gives exactly what
+        spectralSimilarity gives for the whole list. Every spectrum has the same length. */
+    class SpectralSimilarityStream
+    {
+    public:
+        explicit SpectralSimilarityStream (int spectrumLength);
+
+        void add (const float* spectrum);
+
+        /** One value per spectrum added so far. */
+        const std::vector<float>& getSimilarity() const noexcept { return similarity; }
+
+    private:
+        static constexpr int window = 40;   // the frame itself and the 39 after it
+
+        struct Sums
+        {
+            double x = 0, xx = 0;
+        };
+
+        int length;
+        std::vector<float> spectra;   // window x length, frame f in row f mod window
+        std::vector<Sums> sums;       // window
+        std::vector<float> similarity;
+    };
+
     /** Forward difference of the similarity, low-passed (70 taps, 0.1). */
     std::vector<float> spectralChange (const std::vector<float>& similarity);
 

@@ -49,7 +49,7 @@ OverlapAddFftProcessor::OverlapAddFftProcessor (const std::vector<float>& cutoff
     }
 }
 
-void OverlapAddFftProcessor::process (const float* input)
+void OverlapAddFftProcessor::process (const float* input, unsigned outputs)
 {
     const int bins = frameLength / 2 + 1;
     vec::multiply (input, window.data(), windowed.data(), frameLength);
@@ -57,6 +57,8 @@ void OverlapAddFftProcessor::process (const float* input)
 
     for (size_t r = 0; r < responses.size(); ++r)
     {
+        if ((outputs & (1u << r)) == 0)
+            continue;
         const auto& response = responses[r];
         vec::multiply (spectrumRe.data(), response.data(), filteredRe.data(), bins);
         vec::multiply (spectrumIm.data(), response.data(), filteredIm.data(), bins);

@@ -36,8 +36,12 @@ public:
     /** One output per cut-off (at least one). */
     OverlapAddFftProcessor (const std::vector<float>& cutoffs, int taps, int frameLength, int hop);
 
-    /** Filters one window of frameLength samples. */
-    void process (const float* input);
+    /** Filters one window of frameLength samples, into every output, or into the outputs whose
+        bit is set in outputs (bit r for output r). An output left out of a window is not kept
+        up to date: its finished hops are only what a processor of it alone gives where it took
+        the N / hop windows that make up each of them (the caller leaves an output out only
+        around frames that it does not read). */
+    void process (const float* input, unsigned outputs = ~0u);
 
     /** Zeroes every ring buffer (the ring position stays), before the signal is fed again from
         its start. */
@@ -53,6 +57,11 @@ public:
         return rings[(std::size_t) outputIndex][(std::size_t) index].data();
     }
     const std::vector<float>& getResponse (int outputIndex = 0) const noexcept { return responses[(std::size_t) outputIndex]; }
+
+    /** The spectrum of the last window processed, under the periodic Hann window (bins
+        0 .. frameLength / 2): what a real transform of the same windowed samples gives. */
+    const float* getWindowSpectrumReal() const noexcept { return spectrumRe.data(); }
+    const float* getWindowSpectrumImag() const noexcept { return spectrumIm.data(); }
 
     /** The last frameLength finished samples of an output: the overlapCount finished hops before
         the newest one, oldest first (ring slots (overlapCount + position - 1 + i) mod ringSize).

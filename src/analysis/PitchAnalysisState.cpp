@@ -1,5 +1,7 @@
 #include "analysis/PitchAnalysisState.h"
 
+#include <algorithm>
+
 #include "analysis/AnalysisParameters.h"
 
 namespace harlune
@@ -15,6 +17,16 @@ PitchAnalysisState PitchAnalysisState::forAnalysisRate (double analysisRate)
     state.minLag = p.minLag;
     state.dftSize = p.dftSize;
     return state;
+}
+
+void PitchAnalysisState::reserveFrames (int frames)
+{
+    const auto n = (size_t) std::max (frames, 0);
+    for (auto* v : { &framePeak, &frameCrossingRate, &frameLevel, &minNormalisedDifference })
+        v->reserve (n);
+    voicingFeatures.reserve (n);
+    lagCandidates.reserve (n);
+    candidateFeatures.reserve (n);
 }
 
 } // namespace harlune

@@ -6,6 +6,7 @@
 
 #include "model/FrameRange.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -32,6 +33,9 @@ struct LagCandidate
 /** Number of features per lag candidate. */
 inline constexpr int candidateFeatureCount = 12;
 
+/** The features of one lag candidate, in the candidate network's order. */
+using CandidateFeatures = std::array<float, candidateFeatureCount>;
+
 struct PitchAnalysisState
 {
     int32_t frameSize = 4096;
@@ -49,7 +53,7 @@ struct PitchAnalysisState
     std::vector<VoicingFeatures> voicingFeatures;
     std::vector<float> voicingScore;
     std::vector<std::vector<LagCandidate>> lagCandidates;
-    std::vector<std::vector<std::vector<float>>> candidateFeatures;
+    std::vector<std::vector<CandidateFeatures>> candidateFeatures;   // released by the decision stage once scored
     std::vector<float> minNormalisedDifference;
     int32_t frameCount = 0;
 
@@ -58,6 +62,10 @@ struct PitchAnalysisState
 
     /** Sizes for an analysis at the given rate (standard, or doubled above 60000 Hz). */
     static PitchAnalysisState forAnalysisRate (double analysisRate);
+
+    /** Makes room for the first pass's per-frame measurements of the given number of frames, so
+        that appending them never reallocates (and no vector holds twice the room it needs). */
+    void reserveFrames (int frames);
 };
 
 } // namespace harlune

@@ -4,6 +4,7 @@
 #include "analysis/NoteSegmentation.h"
 #include "analysis/PitchTrackChooser.h"
 #include "foundation/Rounding.h"
+#include "platform/VectorClones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,7 +41,7 @@ namespace
 // All offsets advance together, sample by sample: each offset's sum still adds its terms in
 // the order j = 0, 1, ..., so every sum (and the choice) is exactly that of the search one
 // offset after another, but the offsets run side by side as vector code.
-int32_t refinePeriod (const float* x, int32_t position, float lag, int32_t radius) noexcept
+HARLUNE_AVX2_CLONES int32_t refinePeriod (const float* x, int32_t position, float lag, int32_t radius) noexcept
 {
     const int32_t p0 = roundHalfAwayFromZero (lag);
     const float* a = x + position;

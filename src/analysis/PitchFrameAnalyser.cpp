@@ -3,6 +3,7 @@
 #include "analysis/NoteSegmentation.h"
 #include "foundation/Rounding.h"
 #include "foundation/SignalHelpers.h"
+#include "platform/VectorClones.h"
 #include "platform/VectorOps.h"
 
 #include <algorithm>
@@ -69,6 +70,7 @@ namespace
     }
 }
 
+HARLUNE_AVX2_CLONES
 void PitchFrameAnalyser::computeNormalisedDifference (const float* filtered, int lags, float* out)
 {
     const int n = p.frameSize, half = n / 2;
@@ -137,15 +139,22 @@ std::vector<LagCandidate> PitchFrameAnalyser::findLagCandidates (const std::vect
     return list;
 }
 
-void PitchFrameAnalyser::computeSpectra (const float* raw)
+void PitchFrameAnalyser::computeSpectra (const float* raw, const float* rawSpectrumRe, const float* rawSpectrumIm)
 {
     const int n = p.frameSize, bins = n / 2 + 1;
-    vec::multiply (raw, window.data(), windowed.data(), n);
-    fft.forwardReal (windowed.data(), specRe.data(), specIm.data());
-    vec::magnitude (specRe.data(), specIm.data(), magnitudes.data(), bins);
+    const float* re = rawSpectrumRe;
+    const float* im = rawSpectrumIm;
+    if (re == nullptr || im == nullptr)
+    {
+        vec::multiply (raw, window.data(), windowed.data(), n);
+        fft.forwardReal (windowed.data(), specRe.data(), specIm.data());
+        re = specRe.data();
+        im = specIm.data();
+    }
+    vec::magnitude (re, im, magnitudes.data(), bins);
     for (int k = 0; k < bins; ++k)
         if (std::isinf (magnitudes[(size_t) k]))
-            magnitudes[(size_t) k] = (float) std::hypot ((double) specRe[(size_t) k], (double) specIm[(size_t) k]);
+            magnitudes[(size_t) k] = (float) std::hypot ((double) re[k], (double) im[k]);
     // The spectrum of a real frame is conjugate-symmetric: |X[N - k]| = |X[k]|.
     for (int k = bins; k < n; ++k)
         magnitudes[(size_t) k] = magnitudes[(size_t) (n - k)];
@@ -175,7 +184,7 @@ void PitchFrameAnalyser::computeCepstralSpectrum()
 }
 
 void PitchFrameAnalyser::appendCandidateFeatures (const std::vector<LagCandidate>& candidates, const std::vector<float>& d,
-                                                  float g, std::vector<std::vector<float>>& features) const
+                                                  float g, std::vector<CandidateFeatures>& features) const
 {
     const int n = p.frameSize;
     float runningMin = std::numeric_limits<float>::max();
@@ -185,7 +194,7 @@ void PitchFrameAnalyser::appendCandidateFeatures (const std::vector<LagCandidate
 
     for (const auto [lag, v] : candidates)
     {
-        std::vector<float> f ((size_t) candidateFeatureCount);
+        CandidateFeatures f {};
         f[0] = v - g;
         if (lag - 8 > start)
             runningMin = std::min (runningMin, vec::minimum (d.data() + start, lag - 8 - start));
@@ -199,12 +208,12 @@ void PitchFrameAnalyser::appendCandidateFeatures (const std::vector<LagCandidate
         const int i0 = roundHalfAwayFromZero (b);
         f[10] = pearsonCorrelation (lg + i0, lg, 200 - i0);
         f[11] = (float) features.size();   // the index in the frame's whole list
-        features.push_back (std::move (f));
+        features.push_back (f);
     }
 }
 
 void PitchFrameAnalyser::analyseFrame (const float* raw, const float* filtered, const float* wideFiltered,
-                                       PitchAnalysisState& state)
+                                       PitchAnalysisState& state, const float* rawSpectrumRe, const float* rawSpectrumIm)
 {
     const int n = p.frameSize, hop = p.hopSize;
 
@@ -230,7 +239,7 @@ void PitchFrameAnalyser::analyseFrame (const float* raw, const float* filtered, 
         g = 1.0f;
 
     // The log spectrum and its smoothed form are read only by the candidates' features.
-    computeSpectra (raw);
+    computeSpectra (raw, rawSpectrumRe, rawSpectrumIm);
     if (! highRange.empty() || ! candidates.empty())
         computeCepstralSpectrum();
     // Sums in lanes (vector code; only the rounding differs from sums in bin order). The
@@ -243,7 +252,7 @@ void PitchFrameAnalyser::analyseFrame (const float* raw, const float* filtered, 
     const float binSum = vec::sumInLanesWithOffset (magnitudes.data() + 2, 0.1f, 1598);
     const float spectralPeakRatio = peakBin / (binSum / 1600.0f);
 
-    std::vector<std::vector<float>> features;
+    std::vector<CandidateFeatures> features;
     features.reserve (highRange.size() + candidates.size());
     appendCandidateFeatures (highRange, highRangeNormalised, g, features);
     appendCandidateFeatures (candidates, normalised, g, features);
@@ -253,7 +262,8 @@ void PitchFrameAnalyser::analyseFrame (const float* raw, const float* filtered, 
     state.framePeak.push_back (peak);
     state.frameCrossingRate.push_back (crossingRate);
     state.frameLevel.push_back (peak);
-    state.lagCandidates.push_back (std::move (list));
+    // The list kept is exactly as long as it is (the searches' grew by doubling).
+    state.lagCandidates.emplace_back (list.begin(), list.end());
     state.candidateFeatures.push_back (std::move (features));
     state.minNormalisedDifference.push_back (g);
     state.voicingFeatures.push_back ({ peak, crossingRate, bandRatio, g, spectralPeakRatio });

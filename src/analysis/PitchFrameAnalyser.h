@@ -29,8 +29,12 @@ public:
 
     /** Analyses one frame: raw, filtered (low-passed at 600 Hz) and wideFiltered (low-passed at
         1200 Hz) each hold the frame's N analysis samples. Appends the frame's measurements,
-        candidates and features to the state. */
-    void analyseFrame (const float* raw, const float* filtered, const float* wideFiltered, PitchAnalysisState& state);
+        candidates and features to the state. rawSpectrumRe and rawSpectrumIm, when given, are
+        the raw frame's spectrum under the periodic Hann window of N points (bins 0 .. N/2,
+        the real transform of FftSetup), which the caller has at hand (the low-pass filter
+        transformed the same window): then it is not transformed again here. */
+    void analyseFrame (const float* raw, const float* filtered, const float* wideFiltered, PitchAnalysisState& state,
+                       const float* rawSpectrumRe = nullptr, const float* rawSpectrumIm = nullptr);
 
     /** The windowed N-point magnitude spectrum of the last raw frame, before the high-rate
         scaling (N values). */
@@ -54,8 +58,8 @@ private:
     // The normalised difference function of a low-passed frame for the lags 0 .. lags - 1.
     void computeNormalisedDifference (const float* filtered, int lags, float* out);
     void appendCandidateFeatures (const std::vector<LagCandidate>& candidates, const std::vector<float>& d, float g,
-                                  std::vector<std::vector<float>>& features) const;
-    void computeSpectra (const float* raw);
+                                  std::vector<CandidateFeatures>& features) const;
+    void computeSpectra (const float* raw, const float* rawSpectrumRe, const float* rawSpectrumIm);
     void computeCepstralSpectrum();
 
     AnalysisParameters p;

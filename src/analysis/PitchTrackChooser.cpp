@@ -4,12 +4,12 @@
 #include "analysis/CurveSmoothing.h"
 #include "analysis/ContextNetworkWeights.h"
 #include "analysis/VoicingNetworkWeights.h"
+#include "platform/VectorClones.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <array>
 #include <cmath>
-#include <map>
 
 namespace harlune
 {
@@ -196,6 +196,7 @@ std::array<float, contextInputCount> contextInputs (const PitchAnalysisState& st
     return inputs;
 }
 
+HARLUNE_AVX2_CLONES
 std::vector<std::vector<float>> computeContextScores (const PitchAnalysisState& state,
                                                       const std::vector<float>& firstPassLags)
 {
@@ -239,26 +240,34 @@ void claimFramesFromTracks (const PitchAnalysisState& state,
 
     const int32_t lastLinked = candidateFrames - 2;
 
-    // Links between mutual nearest neighbours (by bin frequency) of neighbouring frames.
-    std::vector<std::map<int32_t, CandidateLink>> links ((size_t) candidateFrames - 1);
+    // Links between mutual nearest neighbours (by bin frequency) of neighbouring frames, one per
+    // candidate of the frame, in candidate order.
+    std::vector<std::vector<CandidateLink>> links ((size_t) candidateFrames - 1);
     for (int32_t t = 0; t <= lastLinked; ++t)
     {
         const auto next = linkToNextFrame (candidates[(size_t) t], candidates[(size_t) t + 1], state.frameSize);
+        auto& frameLinks = links[(size_t) t];
+        frameLinks.reserve (next.size());
         for (size_t j = 0; j < next.size(); ++j)
-            links[(size_t) t][(int32_t) j] = { next[j], contextScores[(size_t) t][j], false };
+            frameLinks.push_back ({ next[j], contextScores[(size_t) t][j], false });
     }
+    const auto linkOf = [&links] (int32_t frame, int32_t candidate) -> CandidateLink*
+    {
+        auto& frameLinks = links[(size_t) frame];
+        return candidate >= 0 && (size_t) candidate < frameLinks.size() ? &frameLinks[(size_t) candidate] : nullptr;
+    };
 
     std::vector<CandidateTrack> tracks;
     for (int32_t t = 0; t <= lastLinked; ++t)
     {
-        auto& map = links[(size_t) t];
+        auto& frameLinks = links[(size_t) t];
         int32_t best = -1;
         float bestScore = smallestChoice;
-        for (auto& [j, link] : map)
-            if (! link.used && link.score > bestScore)
+        for (size_t j = 0; j < frameLinks.size(); ++j)
+            if (! frameLinks[j].used && frameLinks[j].score > bestScore)
             {
-                best = j;
-                bestScore = link.score;
+                best = (int32_t) j;
+                bestScore = frameLinks[j].score;
             }
         if (best < 0)
             continue;
@@ -268,28 +277,27 @@ void claimFramesFromTracks (const PitchAnalysisState& state,
         track.members.push_back (best);
         float sum = bestScore;
         int32_t count = 1;
-        map[best].used = true;
-        int32_t x = map[best].next;
+        frameLinks[(size_t) best].used = true;
+        int32_t x = frameLinks[(size_t) best].next;
 
         if (x != -1 && t != lastLinked)
         {
             for (int32_t p = t + 1;; ++p)
             {
                 track.members.push_back (x);
-                auto& frameLinks = links[(size_t) p];
-                auto entry = frameLinks.find (x);
-                if (entry == frameLinks.end() || entry->second.used || boundaries.count (p) != 0)
+                auto* entry = linkOf (p, x);
+                if (entry == nullptr || entry->used || boundaries.count (p) != 0)
                     break;
-                sum += entry->second.score;
-                entry->second.used = true;
+                sum += entry->score;
+                entry->used = true;
                 ++count;
-                const int32_t following = entry->second.next;
+                const int32_t following = entry->next;
                 if (p == lastLinked)
                 {
                     track.members.push_back (following);
                     break;
                 }
-                if (links[(size_t) p + 1].count (following) == 0)
+                if (linkOf (p + 1, following) == nullptr)
                     break;
                 x = following;
             }
@@ -364,6 +372,7 @@ ScopedPitchChoiceObserver::~ScopedPitchChoiceObserver()
     currentObserver = previous;
 }
 
+HARLUNE_AVX2_CLONES
 void choosePitchTrack (PitchAnalysisState& state, std::set<int32_t>& boundaries)
 {
     using namespace pitch_choice;
@@ -408,6 +417,8 @@ void choosePitchTrack (PitchAnalysisState& state, std::set<int32_t>& boundaries)
         currentObserver->decisionInputs (state, first);
 
     const auto contextScores = computeContextScores (state, first);
+    // Nothing reads the candidates' features once they are scored.
+    state.candidateFeatures = {};
 
     for (size_t j = 0; j + 1 < state.voiced.size(); ++j)
         if (state.voiced[j] != state.voiced[j + 1])

@@ -15,7 +15,8 @@ namespace harlune
 
 /** Fills voiced, voicingScore, silentFrames, sibilantRanges, chosenPitch and refinedPeriods
     from the first pass's measurements, smooths frameCrossingRate in place, and adds the
-    frames where the voicing changes to the boundaries. */
+    frames where the voicing changes to the boundaries. The candidates' features are released
+    once the context network has scored them (candidateFeatures is empty afterwards). */
 void choosePitchTrack (PitchAnalysisState& state, std::set<int32_t>& boundaries);
 
 /** Number of inputs of the context network: the 12 candidate features, then the disagreement

@@ -9,6 +9,7 @@
 #include "analysis/ResampledSourceReader.h"
 #include "analysis/SpectralChangeAnalyser.h"
 #include "foundation/Rounding.h"
+#include "platform/VectorClones.h"
 
 #include <cmath>
 #include <cstdint>
@@ -30,6 +31,7 @@ namespace
 
     // Whether no sample is infinite or NaN (exponent bits all set), tested without an early
     // exit so that the loop runs as vector code.
+    HARLUNE_AVX2_CLONES
     bool allFinite (const float* x, int n) noexcept
     {
         constexpr std::uint32_t exponent = 0x7f800000u;
@@ -44,97 +46,133 @@ namespace
     }
 
     // The zero-phase low-pass copies of the signal, frame by frame: at 600 Hz, and at 1200 Hz
-    // for the high range of lags. A reader of their own feeds the overlap-add filter (one
+    // for the high range of lags. A reader of its own feeds the overlap-add filter (one
     // output per copy) one window ahead of the frame, and each frame is assembled from the
     // filter's finished hops.
+    //
+    // Raw frame k is the window that the filter was fed N / hop windows before (window k; the
+    // windows lie hop apart from position 0 on, and both are read in order from the start, so
+    // they are the same samples), and the filter's forward transform of it is the frame's
+    // windowed spectrum. In the first pass the last N / hop + 1 windows, with the mix, the left
+    // and the right channel of a two-channel source, and their spectra are kept for the frames
+    // instead of reading and transforming each window a second time.
     class LowPassFrames
     {
     public:
         LowPassFrames (const AnalysisParameters& p, juce::AudioFormatReader& source)
-            : n (p.frameSize), hop (p.hopSize), overlap (p.frameSize / p.hopSize),
+            : n (p.frameSize), hop (p.hopSize), overlap (p.frameSize / p.hopSize), bins (p.frameSize / 2 + 1),
               reader (n, hop, &source, false, (double) p.analysisRate),
               filter ({ 1200.0f / (float) p.analysisRate, 2400.0f / (float) p.analysisRate }, 160, n, hop),
               window (1, n), frame ((size_t) n), wideFrame ((size_t) n)
         {
+            const int channels = source.numChannels == 2 ? 3 : 1;
+            for (int w = 0; w <= overlap; ++w)
+                recent.push_back ({ juce::AudioBuffer<float> (channels, n), std::vector<float> ((size_t) bins),
+                                    std::vector<float> ((size_t) bins) });
         }
 
         // Feeds the first N / hop windows (positions 0, hop, 2 hop, ...) after clearing the
-        // filter's output.
-        void prime()
+        // filter's output; keepRaw keeps the windows for rawFrame().
+        void prime (bool keepRaw)
         {
+            keeping = keepRaw;
             filter.clear();
             for (int i = 0; i < overlap; ++i)
-                feed (i * hop);
+                feed (i);
         }
 
         // Assembles both low-passed copies of raw frame k, which lowPassed() and
         // wideLowPassed() then give.
         void advanceTo (int k)
         {
-            feed (n + k * hop);
+            advanceTo (k, true, true);
+        }
+
+        // The same, filtering the window into the 1200 Hz copy only where wideInto says so and
+        // assembling that copy's frame only with wide: a frame of the copy is right when the
+        // windows from N / hop - 1 before it to N / hop - 1 after it went into the copy.
+        void advanceTo (int k, bool wideInto, bool wide)
+        {
+            feed (overlap + k, wideInto);
             filter.copyFinishedFrame (frame.data(), 0);
-            filter.copyFinishedFrame (wideFrame.data(), 1);
-            if (! allFinite (frame.data(), n) || ! allFinite (wideFrame.data(), n))
+            if (wide)
+                filter.copyFinishedFrame (wideFrame.data(), 1);
+            if (! allFinite (frame.data(), n) || (wide && ! allFinite (wideFrame.data(), n)))
                 throw ReadFailed { "the audio holds samples that are not finite numbers" };
+        }
+
+        // Feeds the first N / hop windows as prime (false) does, into the 1200 Hz copy only
+        // where wideInto (window) says so.
+        template <typename WideInto>
+        void primeWithout (WideInto wideInto)
+        {
+            keeping = false;
+            filter.clear();
+            for (int i = 0; i < overlap; ++i)
+                feed (i, wideInto (i));
         }
 
         const float* lowPassed() const noexcept { return frame.data(); }        // at 600 Hz
         const float* wideLowPassed() const noexcept { return wideFrame.data(); } // at 1200 Hz
 
-    private:
-        void feed (int position)
+        // Raw frame k (after advanceTo (k) in a pass primed with keepRaw), its windowed spectrum
+        // (bins 0 .. N/2) and, for a two-channel source, its left and right channels.
+        struct RawFrame
         {
-            if (! reader.readBlock (window, position))
-                throw ReadFailed { "the audio source could not be read" };
-            filter.process (window.getReadPointer (0));
+            const juce::AudioBuffer<float>& samples;   // mix, then left and right
+            const float* spectrumRe;
+            const float* spectrumIm;
+        };
+
+        RawFrame rawFrame (int k) const
+        {
+            const auto& kept = recent[(size_t) (k % (overlap + 1))];
+            if (! allFinite (kept.samples.getReadPointer (0), n))
+                throw ReadFailed { "the audio holds samples that are not finite numbers" };
+            return { kept.samples, kept.spectrumRe.data(), kept.spectrumIm.data() };
         }
 
-        const int n, hop, overlap;
+    private:
+        struct KeptWindow
+        {
+            juce::AudioBuffer<float> samples;
+            std::vector<float> spectrumRe, spectrumIm;
+        };
+
+        // Window w lies at position w x hop.
+        void feed (int w, bool wideInto = true)
+        {
+            auto& target = keeping ? recent[(size_t) (w % (overlap + 1))].samples : window;
+            if (! reader.readBlock (target, w * hop))
+                throw ReadFailed { "the audio source could not be read" };
+            filter.process (target.getReadPointer (0), wideInto ? 3u : 1u);
+            if (keeping)
+            {
+                auto& kept = recent[(size_t) (w % (overlap + 1))];
+                std::copy_n (filter.getWindowSpectrumReal(), bins, kept.spectrumRe.begin());
+                std::copy_n (filter.getWindowSpectrumImag(), bins, kept.spectrumIm.begin());
+            }
+        }
+
+        const int n, hop, overlap, bins;
         ResampledSourceReader reader;
         OverlapAddFftProcessor filter;
-        juce::AudioBuffer<float> window;
+        juce::AudioBuffer<float> window;   // the pass that keeps no windows reads the mix into it
+        std::vector<KeptWindow> recent;    // windows w mod (N / hop + 1)
+        bool keeping = false;
         std::vector<float> frame, wideFrame;
     };
 
-    // The raw frames, from the second reader: the mono mix, and for a two-channel source left
-    // and right too.
-    class RawFrames
+    // Mean |left - right| over a two-channel raw frame.
+    float channelDifference (const juce::AudioBuffer<float>& raw)
     {
-    public:
-        RawFrames (const AnalysisParameters& p, juce::AudioFormatReader& source)
-            : n (p.frameSize), hop (p.hopSize),
-              reader (n, hop, &source, false, (double) p.analysisRate),
-              window (source.numChannels == 2 ? 3 : 1, n)
-        {
-        }
-
-        const float* frameAt (int k)
-        {
-            if (! reader.readBlock (window, k * hop))
-                throw ReadFailed { "the audio source could not be read" };
-            if (! allFinite (window.getReadPointer (0), n))
-                throw ReadFailed { "the audio holds samples that are not finite numbers" };
-            return window.getReadPointer (0);
-        }
-
-        bool hasChannels() const { return window.getNumChannels() == 3; }
-
-        // Mean |left - right| over the window just read.
-        float channelDifference() const
-        {
-            const float* l = window.getReadPointer (1);
-            const float* r = window.getReadPointer (2);
-            double sum = 0;
-            for (int i = 0; i < n; ++i)
-                sum += std::abs (l[i] - r[i]);
-            return (float) (sum / n);
-        }
-
-    private:
-        const int n, hop;
-        ResampledSourceReader reader;
-        juce::AudioBuffer<float> window;
-    };
+        const float* l = raw.getReadPointer (1);
+        const float* r = raw.getReadPointer (2);
+        double sum = 0;
+        for (int i = 0; i < raw.getNumSamples(); ++i)
+            sum += std::abs (l[i] - r[i]);
+        return (float) (sum / raw.getNumSamples());
+    }
 
     class Analysis
     {
@@ -162,6 +200,7 @@ namespace
             frames = (int) ((nSamples + p.hopSize - 1) / p.hopSize);
 
             state = PitchAnalysisState::forAnalysisRate (p.analysisRate);
+            state.reserveFrames (frames);
             changes = std::make_unique<SpectralChangeAnalyser> (p);
 
             // Empty audio (or a reader without a rate) has no frames: no reader is opened and
@@ -170,8 +209,7 @@ namespace
             if (frames > 0)
             {
                 lowPass = std::make_unique<LowPassFrames> (p, reader);
-                RawFrames raw (p, reader);
-                firstPass (*lowPass, raw);
+                firstPass (*lowPass);
             }
             checkStop();
             changeCurves();
@@ -199,33 +237,33 @@ namespace
             return (half + (double) k * p.hopSize) / ((double) nSamples + half);
         }
 
-        void firstPass (LowPassFrames& lowPass, RawFrames& raw)
+        void firstPass (LowPassFrames& lowPass)
         {
             PitchFrameAnalyser analyser (p);
-            lowPass.prime();
+            lowPass.prime (true);
             bool channelsDiffer = false;
 
             for (int k = 0; k < frames; ++k)
             {
                 checkStop();
                 lowPass.advanceTo (k);
-                const float* x = raw.frameAt (k);
-                analyser.analyseFrame (x, lowPass.lowPassed(), lowPass.wideLowPassed(), state);
+                const auto raw = lowPass.rawFrame (k);
+                const float* x = raw.samples.getReadPointer (0);
+                analyser.analyseFrame (x, lowPass.lowPassed(), lowPass.wideLowPassed(), state, raw.spectrumRe, raw.spectrumIm);
                 changes->addFrame (x, analyser.unscaledMagnitudes());
-                if (! channelsDiffer && raw.hasChannels())
-                    channelsDiffer = raw.channelDifference() > 0.01f;
+                if (! channelsDiffer && raw.samples.getNumChannels() == 3)
+                    channelsDiffer = channelDifference (raw.samples) > 0.01f;
                 control.setProgress (0.7 * passFraction (k));
             }
             result.channelsDiffer = channelsDiffer;
         }
 
-        // The band spectra and short-frame levels were taken during the first pass, from the
-        // same raw frames (reading and transforming them a second time would give the same
-        // values); here they become the change curves.
+        // The spectral similarity and the short-frame levels were taken during the first pass,
+        // from the same raw frames (reading and transforming them a second time would give the
+        // same values); here they become the change curves.
         void changeCurves()
         {
-            const auto similarity = note_segmentation::spectralSimilarity (changes->getBandSpectra());
-            spectralChange = note_segmentation::spectralChange (similarity);
+            spectralChange = note_segmentation::spectralChange (changes->getSimilarity());
             levelChange = note_segmentation::levelChange (changes->getLevels());
             changeFrames = note_segmentation::changeFrames (spectralChange);
             changes.reset();
@@ -234,14 +272,34 @@ namespace
 
         void thirdPass (LowPassFrames& lowPass)
         {
-            lowPass.prime();
             const int last = (int) state.chosenPitch.size() - 1;
             const int step = p.hopSize / 4;
 
+            // The 1200 Hz copy is read only where a frame's period is measured on it (frames k
+            // and k + 1 at step k); a window goes into it only where a frame assembled from it
+            // reads it: windows k - 15 .. k + 15 make up the frame of step k (window k + 16 is
+            // the one fed at step k).
+            const auto usesWide = [&] (int f) {
+                return f <= last
+                       && roundHalfAwayFromZero (juce::jlimit (1.0f, (float) p.maxLag, state.chosenPitch[(size_t) f]))
+                              < p.highRangeLagEnd;
+            };
+            const int overlap = p.frameSize / p.hopSize;
+            std::vector<int> wideSteps (1, 0);   // wideSteps[k + 1]: the steps before k + 1 that read it
+            for (int k = 0; k < state.frameCount; ++k)
+                wideSteps.push_back (wideSteps.back() + (usesWide (k) || usesWide (k + 1) ? 1 : 0));
+            const auto readsWide = [&] (int from, int to) {   // any step in [from, to]
+                from = std::max (from, 0);
+                to = std::min (to, state.frameCount - 1);
+                return from <= to && wideSteps[(size_t) to + 1] - wideSteps[(size_t) from] > 0;
+            };
+            const auto wideInto = [&] (int window) { return readsWide (window - (overlap - 1), window + overlap - 1); };
+
+            lowPass.primeWithout (wideInto);
             for (int k = 0; k < state.frameCount; ++k)
             {
                 checkStop();
-                lowPass.advanceTo (k);
+                lowPass.advanceTo (k, wideInto (overlap + k), readsWide (k, k));
                 for (int m = 0; m < 4; ++m)
                 {
                     const int f = k + (m >= 2 ? 1 : 0);   // round (k + m / 4), halves away from zero

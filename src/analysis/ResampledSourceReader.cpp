@@ -174,7 +174,10 @@ bool ResampledSourceReader::readBlock (juce::AudioBuffer<float>& buffer, int pos
         const int offset = i * blockLength;
 
         auto* mix = buffer.getWritePointer (0, offset);
-        juce::FloatVectorOperations::copyWithMultiply (mix, block.getReadPointer (0), scale, blockLength);
+        if (channelCount == 1)
+            juce::FloatVectorOperations::copy (mix, block.getReadPointer (0), blockLength);   // x * 1 is x
+        else
+            juce::FloatVectorOperations::copyWithMultiply (mix, block.getReadPointer (0), scale, blockLength);
         for (int c = 1; c < channelCount; ++c)
             juce::FloatVectorOperations::addWithMultiply (mix, block.getReadPointer (c), scale, blockLength);
 

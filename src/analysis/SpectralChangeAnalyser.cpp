@@ -45,7 +45,7 @@ void SpectralChangeAnalyser::analyseFrame (const float* raw)
 
 void SpectralChangeAnalyser::addFrame (const float* raw, const float* longFrameMagnitudes)
 {
-    bandSpectra.emplace_back (longFrameMagnitudes + firstBandBin, longFrameMagnitudes + bandEndBin);
+    similarity.add (longFrameMagnitudes + firstBandBin);
 
     // Mean of log10 (|X[b]| + 0.5) over the short frame's bins, summed in bin order.
     shortFrame.run (raw + frameSize / 2 - shortFrame.length / 2);

@@ -2,7 +2,9 @@
 
 // The change-curve workspace: per frame, the band magnitude spectrum of the long frame
 // (bins 20 to 199) and the mean log level of a short frame around the centre. From these the
-// change curves of note segmentation are made.
+// change curves of note segmentation are made. The band spectra go into the spectral
+// similarity as they arrive and only the latest 40 are kept: per frame, the similarity and the
+// level remain.
 //
 // The long frame is the whole raw frame under the periodic Hann window of N points: exactly
 // the spectrum that the first pass takes of every frame. The job therefore hands that spectrum
@@ -12,6 +14,7 @@
 // Threads: one analysis job's worker; an instance is never shared.
 
 #include "analysis/AnalysisParameters.h"
+#include "analysis/NoteSegmentation.h"
 #include "foundation/VdspFft.h"
 #include "platform/FftBuffer.h"
 
@@ -25,14 +28,16 @@ class SpectralChangeAnalyser
 public:
     explicit SpectralChangeAnalyser (const AnalysisParameters& parameters);
 
-    /** Measures one raw frame of N samples and keeps its band spectrum and level. */
+    /** Measures one raw frame of N samples: its band spectrum goes into the similarity, its
+        level is kept. */
     void analyseFrame (const float* raw);
 
     /** The same, with the frame's N-point windowed magnitude spectrum already at hand (only its
         bins 20 to 199 are read). */
     void addFrame (const float* raw, const float* longFrameMagnitudes);
 
-    const std::vector<std::vector<float>>& getBandSpectra() const noexcept { return bandSpectra; }
+    /** Per frame so far, the spectral similarity of note_segmentation::spectralSimilarity. */
+    const std::vector<float>& getSimilarity() const noexcept { return similarity.getSimilarity(); }
     const std::vector<float>& getLevels() const noexcept { return levels; }
 
     static constexpr int firstBandBin = 20;
@@ -55,7 +60,7 @@ private:
     int shortBinEnd;
     Transform longFrame, shortFrame;
     std::vector<float> bandMagnitudes, shortLevels;
-    std::vector<std::vector<float>> bandSpectra;
+    note_segmentation::SpectralSimilarityStream similarity { bandEndBin - firstBandBin };
     std::vector<float> levels;
 };
 

@@ -11,18 +11,26 @@
 namespace harlune
 {
 
+void HarmonizerThreadJob::analyse()
+{
+    // 1. The voice's pitch; 2.-3. the engine's analysis of the frame.
+    engine->takeAnalysisOf (analysisSource);
+    pitch = std::exp2 (voice->pitch / 12.0f) * pitchFactor;
+    int alignment = 0;
+    trajectory = engine->analyseInputFrame (input, outputLength, restartPhase, doubleLength, &alignment, spacing, pitch,
+                                            frequencyFactor);
+    engine->analyseBands (input, doubleLength, spacing);
+    analysed = true;
+}
+
 juce::ThreadPoolJob::JobStatus HarmonizerThreadJob::runJob()
 {
-    // 1. The voice's pitch and formant ratio.
-    const float pitch = std::exp2 (voice->pitch / 12.0f) * pitchFactor;
+    if (! analysed)
+        analyse();
+
+    // 1. The target spacing and formant ratio; 4. the synthesis, into channel 0.
     const float targetSpacing = meanSpacing * pitch;
     const float formantRatio = std::exp2 ((formantBase - voice->formant) * 0.5f / 12.0f);
-
-    // 2.-4. The engine, into channel 0.
-    int alignment = 0;
-    const float* trajectory = engine->analyseInputFrame (input, outputLength, restartPhase, doubleLength, &alignment, spacing,
-                                                         pitch, frequencyFactor);
-    engine->analyseBands (input, doubleLength, spacing);
     engine->synthesizeFrame (output->getWritePointer (0), outputLength, formantSet, lockAllPhases, outputCount, targetSpacing,
                              pitch, formantRatio, frequencyFactor, spacingScale, voice->phase, trajectory);
 
@@ -48,6 +56,23 @@ juce::ThreadPoolJob::JobStatus HarmonizerThreadJob::runJob()
 
     // 8. Count the voice in.
     countHarmonyVoiceFinished (owner->getRenderState());
+    return jobHasFinished;
+}
+
+bool HarmonyVoiceQueue::renderNext()
+{
+    const auto k = next.fetch_add (1, std::memory_order_relaxed);
+    if (k >= voices.size())
+        return false;
+    voices[k]->runJob();
+    return true;
+}
+
+juce::ThreadPoolJob::JobStatus HarmonyVoiceJob::runJob()
+{
+    while (queue->renderNext())
+    {
+    }
     return jobHasFinished;
 }
 

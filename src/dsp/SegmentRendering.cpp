@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace harlune
 {
@@ -84,11 +85,17 @@ SourceBlock readSourceBlock (EditorRenderState& state, TrackPlayer& player, cons
     return b;
 }
 
-/** Step 6: one harmony job per rendered voice; voices that are muted or not the soloed one are
-    counted finished at once and their buffers cleared. */
-void startHarmonyJobs (RenderEditor& editor, EngineSet& set, const SegmentFrame& frame, int soloVoice, bool restart,
-                       const float* input)
+/** Step 6: the rendered voices' jobs go into the hop's queue; voices that are muted or not the
+    soloed one are counted finished at once and their buffers cleared. The voices read the band
+    tracks (and spectrum) of mainEngine, when it has prepared them from the same input this hop;
+    else, with more than one voice, the first one's engine analyses the frame and prepares its
+    band tracks here, before any voice runs, and the others take them. The pool is given one job per
+    voicesPerPoolJob voices; the rendering thread takes voices too once its own work is done
+    (step 12). */
+std::shared_ptr<HarmonyVoiceQueue> startHarmonyJobs (RenderEditor& editor, EngineSet& set, const SegmentFrame& frame, int soloVoice,
+                                                     bool restart, const float* input, const SpectralEngine* mainEngine)
 {
+    constexpr int voicesPerPoolJob = 4;
     auto& state = editor.getRenderState();
     const int v = std::min (set.voiceCount(), (int) state.voices.size());
     {
@@ -96,6 +103,7 @@ void startHarmonyJobs (RenderEditor& editor, EngineSet& set, const SegmentFrame&
         state.finishedJobs = 0;
         state.expectedJobs = v;
     }
+    auto queue = std::make_shared<HarmonyVoiceQueue>();
     for (int j = 0; j < v; ++j)
     {
         const auto& voice = state.voices[(size_t) j];
@@ -108,7 +116,7 @@ void startHarmonyJobs (RenderEditor& editor, EngineSet& set, const SegmentFrame&
             continue;
         }
 
-        auto* job = new HarmonizerThreadJob();
+        auto job = std::make_unique<HarmonizerThreadJob>();
         job->owner = &editor;
         job->voice = &voice;
         job->engine = engine;
@@ -126,30 +134,58 @@ void startHarmonyJobs (RenderEditor& editor, EngineSet& set, const SegmentFrame&
         job->spacingScale = frame.spacingScale;
         job->input = input;
         job->output = &output;
-        GlobalThreadPool::addJob (job, true, false);
+        queue->voices.push_back (std::move (job));
     }
+
+    auto& voices = queue->voices;
+    if (mainEngine != nullptr)
+    {
+        for (auto& voice : voices)
+            voice->analysisSource = mainEngine;
+    }
+    else if (voices.size() >= 2)
+    {
+        voices.front()->analyse();
+        voices.front()->engine->prepareBandTracks();
+        for (size_t k = 1; k < voices.size(); ++k)
+            voices[k]->analysisSource = voices.front()->engine;
+    }
+    for (size_t k = 0; k < voices.size(); k += voicesPerPoolJob)
+        GlobalThreadPool::addJob (new HarmonyVoiceJob (queue), true, false);
     ++state.counts.harmonyHops;
+    return queue;
 }
 
-/** Step 9: the main voice through the variant's engines (and the second channel on the pool). */
-void runMainEngines (RenderEditor& editor, EngineSet& set, const SegmentFrame& frame, const SegmentDecision& d,
-                     const SourceBlock& source, bool restart, bool realtime, int& alignment)
+/** Step 9 of the main voice, up to its synthesis: the variant's first engine analyses the frame
+    (the second channel starts on the pool meanwhile). Runs before the harmony voices start, so
+    that they can read the first engine's band tracks when it analysed their input. */
+struct MainEngines
+{
+    SpectralEngine* a = nullptr;
+    bool perChannel = false;
+    const float* trajectory = nullptr;
+    int alignment = 0;
+};
+
+MainEngines analyseMainFrame (RenderEditor& editor, EngineSet& set, const SegmentFrame& frame, const SegmentDecision& d,
+                              const SourceBlock& source, bool restart, bool voicesFollow)
 {
     auto& state = editor.getRenderState();
     auto& out = set.mainOutput;
-    auto* a = set.engines[(size_t) (2 * frame.variant)].get();
+    MainEngines main;
+    main.a = set.engines[(size_t) (2 * frame.variant)].get();
     auto* b = set.engines[(size_t) (2 * frame.variant + 1)].get();
-    const bool perChannel = source.perChannel && b != nullptr;
+    main.perChannel = source.perChannel && b != nullptr;
 
     const bool restartPhase = restart || (d.warm && ! d.activeNow && ! d.needs);
-    const float* trajectory = a->analyseInputFrame (source.firstInput, frame.outputLength, restartPhase, frame.doubleLength,
-                                                    &alignment, frame.spacing, frame.pitchRatio, frame.frequencyFactor);
+    main.trajectory = main.a->analyseInputFrame (source.firstInput, frame.outputLength, restartPhase, frame.doubleLength,
+                                                 &main.alignment, frame.spacing, frame.pitchRatio, frame.frequencyFactor);
 
     // Both channels are written from here on (channel 1 by the job): only this thread touches
     // the buffer's clear mark.
     out.getWritePointer (0);
     out.getWritePointer (1);
-    if (perChannel)
+    if (main.perChannel)
     {
         auto* job = new SecondChannelThreadJob();
         job->engine = b;
@@ -164,19 +200,30 @@ void runMainEngines (RenderEditor& editor, EngineSet& set, const SegmentFrame& f
         job->lockAllPhases = frame.lockBit;
         job->doubleLength = frame.doubleLength;
         job->spacingScale = frame.spacingScale;
-        job->phaseTrajectory = trajectory;
+        job->phaseTrajectory = main.trajectory;
         job->input = source.secondInput;
         job->done = &state.secondChannelDone;
         job->output = &out;
         GlobalThreadPool::addJob (job, true, false);
     }
 
-    a->analyseBands (source.firstInput, frame.doubleLength, frame.spacing);
-    a->synthesizeFrame (out.getWritePointer (0), frame.outputLength, frame.formantSet, frame.lockBit, frame.count,
-                        frame.meanSpacing * frame.pitchRatio, frame.pitchRatio, frame.formantRatio, frame.frequencyFactor,
-                        frame.spacingScale, 0.0f, trajectory);
+    main.a->analyseBands (source.firstInput, frame.doubleLength, frame.spacing);
+    if (voicesFollow)
+        main.a->prepareBandTracks();
+    return main;
+}
 
-    if (perChannel)
+/** Step 9, the rest: the first engine's synthesis, the second channel awaited, the high band. */
+void synthesizeMainFrame (RenderEditor& editor, EngineSet& set, const SegmentFrame& frame, const SegmentDecision& d,
+                          const SourceBlock& source, bool realtime, const MainEngines& main)
+{
+    auto& state = editor.getRenderState();
+    auto& out = set.mainOutput;
+    main.a->synthesizeFrame (out.getWritePointer (0), frame.outputLength, frame.formantSet, frame.lockBit, frame.count,
+                             frame.meanSpacing * frame.pitchRatio, frame.pitchRatio, frame.formantRatio, frame.frequencyFactor,
+                             frame.spacingScale, 0.0f, main.trajectory);
+
+    if (main.perChannel)
         state.secondChannelDone.wait (-1);
     else if (frame.count > 0)
         out.copyFrom (1, 0, out, 0, 0, frame.count);
@@ -188,7 +235,7 @@ void runMainEngines (RenderEditor& editor, EngineSet& set, const SegmentFrame& f
         const int offset = frame.hop + frame.hop / 2;
         auto& band = state.halfBandOutput;
         state.halfBandFilter.fftHalfBandHighPass (source.firstInput, band.getWritePointer (0), offset);
-        if (perChannel)
+        if (main.perChannel)
             state.halfBandFilter.fftHalfBandHighPass (source.secondInput, band.getWritePointer (1), offset);
         else
             band.copyFrom (1, 0, band, 0, 0, band.getNumSamples());
@@ -240,12 +287,24 @@ bool mixDrySignal (EditorRenderState& state, juce::AudioBuffer<float>& out, cons
         return true;
     }
 
+    // The faded source is added without fading the read block itself: the hop's harmony voices
+    // may still be reading it.
     const auto fadeAndAdd = [&] (int from, bool fadeIn)
     {
         from = juce::jlimit (0, read.getNumSamples() - std::max (H, fadeLength), from);
-        applyHannFade (read, from, fadeLength, fadeIn, read.getNumChannels());
-        out.addFrom (0, 0, read, source.dryLeft, from, H);
-        out.addFrom (1, 0, read, source.dryRight, from, H);
+        const auto window = makeHannWindow (2 * std::max (fadeLength, 0), false);
+        const int offset = fadeIn ? 0 : fadeLength;
+        for (const auto& [channel, dry] : { std::pair { 0, source.dryLeft }, std::pair { 1, source.dryRight } })
+        {
+            const bool copy = out.hasBeenCleared();   // as addFrom: a cleared buffer is copied into
+            const float* in = read.getReadPointer (dry, from);
+            float* o = out.getWritePointer (channel);
+            for (int s = 0; s < H; ++s)
+            {
+                const float v = s < fadeLength ? in[s] * window[(size_t) (offset + s)] : in[s];
+                o[s] = copy ? v : o[s] + v;
+            }
+        }
     };
     if (d.endFade && ! d.warm)
         fadeAndAdd (start + alignment, true);   // processed fades out while the source fades in
@@ -273,10 +332,15 @@ void applyLevelVolumeAndPan (RenderEditor& editor, juce::AudioBuffer<float>& out
     }
 }
 
-/** Step 12: waits for the voices, fades voices that start or stop at this hop, mixes them in. */
-void mixHarmonyVoices (RenderEditor& editor, EngineSet& set, const TrackPlayer& player, const SegmentFrame& frame)
+/** Step 12: renders the voices that no worker has taken yet, waits for the others, fades voices
+    that start or stop at this hop, mixes them in. */
+void mixHarmonyVoices (RenderEditor& editor, EngineSet& set, const TrackPlayer& player, const SegmentFrame& frame,
+                       HarmonyVoiceQueue& queue)
 {
     auto& state = editor.getRenderState();
+    while (queue.renderNext())
+    {
+    }
     state.voicesDone.wait (-1);
 
     const auto& arrangement = editor.getArrangement();
@@ -364,10 +428,25 @@ void prepareRenderSegment (RenderEditor& editor, juce::AudioBuffer<float>& block
         if (state.voices[(size_t) j].solo)
             soloVoice = j;
 
-    // 6. Harmony jobs.
+    // 8. Dry or processed (unless a voice is soloed), and the main voice's analysis of the frame,
+    // decided and done before the harmony voices start: they read the main engine's band tracks
+    // when it analyses their input, the mono mix (step 9.1).
     const bool harmonyOn = inHarmonyRange (arrangement, player.renderPosition / frame.sampleRate) && set->voiceCount() > 0;
+    const float* voiceInput = state.readBlock.getReadPointer (0);
+    SegmentDecision d;
+    MainEngines main;
+    if (soloVoice < 0)
+    {
+        d = decideSegment (*analysis, player, index, frame.needs, primeOnly);
+        if (d.runsEngines())
+            main = analyseMainFrame (editor, *set, frame, d, source, restart, harmonyOn && source.firstInput == voiceInput);
+    }
+
+    // 6. Harmony jobs.
+    std::shared_ptr<HarmonyVoiceQueue> harmony;
     if (harmonyOn)
-        startHarmonyJobs (editor, *set, frame, soloVoice, restart, state.readBlock.getReadPointer (0));
+        harmony = startHarmonyJobs (editor, *set, frame, soloVoice, restart, voiceInput,
+                                    main.a != nullptr && source.firstInput == voiceInput ? main.a : nullptr);
 
     auto& out = set->mainOutput;
     bool dry = false;
@@ -380,12 +459,11 @@ void prepareRenderSegment (RenderEditor& editor, juce::AudioBuffer<float>& block
     }
     else
     {
-        // 8.-10. Dry or processed, with the cross-fades between them.
-        const auto d = decideSegment (*analysis, player, index, frame.needs, primeOnly);
-        int alignment = 0;
+        // 9.-10. The main voice processed, or dry, with the cross-fades between them.
+        const int alignment = main.alignment;
         if (d.runsEngines())
         {
-            runMainEngines (editor, *set, frame, d, source, restart, realtime, alignment);
+            synthesizeMainFrame (editor, *set, frame, d, source, realtime, main);
             highBand = realtime && frame.highRate && (d.used || d.tail);
             if (d.endFade && ! d.warm)
             {
@@ -411,8 +489,8 @@ void prepareRenderSegment (RenderEditor& editor, juce::AudioBuffer<float>& block
 
     // 11.-12. Level, volume and pan; the voices.
     applyLevelVolumeAndPan (editor, out, frame, length);
-    if (harmonyOn)
-        mixHarmonyVoices (editor, *set, player, frame);
+    if (harmony != nullptr)
+        mixHarmonyVoices (editor, *set, player, frame, *harmony);
 
     // 13.-14. Hand-back and the delay line.
     count = dry ? frame.hop : set->parameterDelay.front().second;

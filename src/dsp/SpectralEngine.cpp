@@ -150,6 +150,7 @@ void SpectralEngine::setHarmonicFftSizes (float minSpacing, float maxSpacing)
             size *= 2;
         bandFftSizes[(size_t) k] = size;
     }
+    ++historyVersion;   // band tracks built with the old sizes no longer fit
 }
 
 void SpectralEngine::reset()
@@ -181,6 +182,7 @@ void SpectralEngine::reset()
     std::fill (alignmentOfSlot.begin(), alignmentOfSlot.end(), 0);
     currentSlot = 0;
     ringIndex = 0;
+    ++historyVersion;   // the history was cleared: tracks built before describe nothing now
 
     dirty = false;
 }
@@ -217,11 +219,22 @@ void SpectralEngine::computeSpectrum (const float* input, bool doubleLength)
     const int length = doubleLength ? 2 * frameSize : frameSize;
     bandScale = doubleLength ? 0.5f / (float) halfSize : 1.0f / (float) halfSize;
 
-    // The calls of one frame pass the same input: its spectrum is already there.
-    if (length == spectrumInputLength && std::memcmp (spectrumInput.data(), input, sizeof (float) * (size_t) length) == 0)
+    // The calls of one frame pass the same input: its spectrum is already there. Another
+    // engine's spectrum of the same samples is taken as it is (the same transform of the same
+    // windowed samples).
+    const auto bytes = sizeof (float) * (size_t) length;
+    if (length == spectrumInputLength && std::memcmp (spectrumInput.data(), input, bytes) == 0)
         return;
-    std::memcpy (spectrumInput.data(), input, sizeof (float) * (size_t) length);
+    std::memcpy (spectrumInput.data(), input, bytes);
     spectrumInputLength = length;
+    if (const auto* source = analysisSource; source != nullptr && source != this && source->frameSize == frameSize
+                                              && source->spectrumInputLength == length
+                                              && std::memcmp (source->spectrumInput.data(), input, bytes) == 0)
+    {
+        std::copy_n (source->spectrumReal.begin(), length, spectrumReal.begin());
+        std::copy_n (source->spectrumImag.begin(), length, spectrumImag.begin());
+        return;
+    }
 
     const float* window = doubleLength ? doubleAnalysisWindow.data() : analysisWindow.data();
     for (int i = 0; i < length; ++i)
@@ -427,6 +440,27 @@ void SpectralEngine::analyseBands (const float* input, bool doubleLength, float 
     spacingInSlot[historySlot] = spacing;
     historySlot = (historySlot + 1) % 3;
     probedBand = -1;
+    ++historyVersion;
+}
+
+bool SpectralEngine::analysedSameFramesAs (const SpectralEngine& other) const noexcept
+{
+    if (frameSize != other.frameSize || hopSize != other.hopSize || maxBands != other.maxBands
+        || bandFftSizes != other.bandFftSizes)
+        return false;
+    // Slot by slot from the oldest frame: the slots' order of age is what the tracks follow.
+    for (int age = 0; age < 3; ++age)
+    {
+        const int mine = (historySlot + age) % 3, theirs = (other.historySlot + age) % 3;
+        const int bands = bandsInSlot[mine];
+        const auto bytes = sizeof (float) * (size_t) halfSize;
+        if (bands != other.bandsInSlot[theirs] || std::memcmp (&spacingInSlot[mine], &other.spacingInSlot[theirs], sizeof (float)) != 0
+            || std::memcmp (slotEdges (mine), other.slotEdges (theirs), sizeof (int) * (size_t) (bands + 1)) != 0
+            || std::memcmp (slotBinsReal (mine), other.slotBinsReal (theirs), bytes) != 0
+            || std::memcmp (slotBinsImag (mine), other.slotBinsImag (theirs), bytes) != 0)
+            return false;
+    }
+    return true;
 }
 
 } // namespace harlune

@@ -4,6 +4,7 @@
 #include "foundation/VdspFft.h"
 
 #include <array>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <vector>
@@ -68,6 +69,27 @@ public:
                           float targetSpacing, float pitchRatio, float formantRatio, float frequencyFactor,
                           float spacingScale, float phaseOffset, const float* phaseTrajectory);
 
+    /** Builds the band tracks of the frames analysed so far (the first step of synthesizeFrame)
+        ahead of the synthesis, so that other engines that analysed the same frames can read
+        them (takeAnalysisOf); this engine's next synthesizeFrame uses them without building
+        them again. */
+    void prepareBandTracks();
+
+    /** Lets this engine's next frame (its next analyseInputFrame, analyseBands and
+        synthesizeFrame) take what source has computed already: the windowed spectrum, when
+        source's last frame was the same samples, and the band tracks that source has prepared,
+        when source analysed exactly the frames this engine analysed (the same bins, band edges
+        and spacings in each of the three frames, and the same band sizes). What does not match
+        is computed here, as without the call; nothing else enters either, so the sound is the
+        same either way.
+
+        Threads: source must have analysed its frame and prepared its band tracks
+        (prepareBandTracks) before this engine's frame starts, and must not analyse, prepare or
+        reset again until this engine's synthesizeFrame has returned; its own synthesizeFrame
+        may run meanwhile (it reads the prepared tracks too). Harmony voices of one hop share
+        the main voice's or one voice's analysis this way. */
+    void takeAnalysisOf (const SpectralEngine* source) noexcept { analysisSource = source; }
+
     /** The five breakpoints of the formant model (frequencies in bins): formantSet picks the
         first of the two models. */
     using FormantBreakpoints = std::array<float, 5>;
@@ -101,6 +123,8 @@ public:
     int getCurrentSlot() const noexcept { return currentSlot; }
 
 private:
+    friend struct SpectralEngineProbe;
+
     void computeSpectrum (const float* input, bool doubleLength);
     void bandSignal (const float* binsRe, const float* binsIm, float scale, int lo, int hi, int size, int first, int count,
                      bool addToOutput, float* outRe, float* outIm) const;
@@ -139,6 +163,13 @@ private:
     void accumulatePhaseError (int k, bool renormalise, int errorsPerFrame);
     void clearHarmonicsFrom (int first);
     void writeDelayedSlot (float* output, int outputCount, float phaseOffset);
+
+    /** Whether other analysed the same three frames as this engine, in the same order, into the
+        same band layout. */
+    bool analysedSameFramesAs (const SpectralEngine& other) const noexcept;
+    /** The engine whose band tracks this frame's synthesis reads (this one or a source), with
+        the number of bands; builds this engine's own when neither has them for the frame. */
+    int chooseBandTracks();
 
     float formantCorrection (int k, float meanSpacing, float spacingScale, const FormantModel& model) const;
     float bandPhaseAt (int band, float position) const noexcept;
@@ -198,8 +229,15 @@ private:
     // Synthesis state
     std::vector<float> storedPhase;
     std::vector<char> usedBand;
+    // The band tracks of the analysed frames: built from the history once per analysed frame
+    // (historyVersion counts analyseBands and reset calls, tracksVersion is the count they were
+    // built at), and read through bandTracks, this engine or the source it takes them from.
     std::vector<float> bandPhase, bandMagnitude;          // maxBands x (H + 1)
     std::vector<float> bandPeak;                          // maxBands: largest magnitude of the first L samples
+    int tracksBands = 0;                                  // bands the tracks were built for
+    int64_t historyVersion = 0, tracksVersion = -1;
+    const SpectralEngine* analysisSource = nullptr;       // for the next frame only
+    const SpectralEngine* bandTracks = this;
     // Tracks of one slot lie together, harmonic after harmonic, at a stride that follows the
     // slot's output length, so that a frame's tracks are one contiguous stretch of memory.
     std::vector<float> phaseTrack, magnitudeTrack;        // slotCount x maxBands x (stride <= trackCapacity rounded up)

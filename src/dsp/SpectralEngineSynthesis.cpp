@@ -47,7 +47,7 @@ float SpectralEngine::formantCorrection (int k, float meanSpacing, float spacing
 
 float SpectralEngine::bandPhaseAt (int band, float position) const noexcept
 {
-    const float* phase = bandPhase.data() + bandRateIndex (band);
+    const float* phase = bandTracks->bandPhase.data() + bandRateIndex (band);
     const int L = bandHop (band);
     int i = (int) position;
     i = std::clamp (i, 0, L - 1);
@@ -67,7 +67,7 @@ void SpectralEngine::synthesizeFrame (float* output, int outputLength, bool form
     dirty = true;
     std::fill (output, output + 4 * N, 0.0f);
 
-    const int mb = buildBandTracks();
+    const int mb = chooseBandTracks();
 
     const float meanSpacing = (spacingInSlot[0] + spacingInSlot[1] + spacingInSlot[2]) / 3.0f;
     const int q = outputLength / H;
@@ -144,7 +144,30 @@ int SpectralEngine::buildBandTracks()
         spectral::polar (magnitude, trackMagnitude.data(), bandPhase.data() + bandRateIndex (i), magnitude, bandHop (i) + 1);
         bandPeak[(size_t) i] = spectral::largest (magnitude, bandHop (i));
     }
+    tracksBands = mb;
+    tracksVersion = historyVersion;
     return mb;
+}
+
+void SpectralEngine::prepareBandTracks()
+{
+    if (tracksVersion != historyVersion)
+        buildBandTracks();
+}
+
+int SpectralEngine::chooseBandTracks()
+{
+    const auto* source = analysisSource;
+    analysisSource = nullptr;
+    bandTracks = this;
+    if (tracksVersion == historyVersion)
+        return tracksBands;
+    if (source != nullptr && source != this && source->tracksVersion == source->historyVersion && analysedSameFramesAs (*source))
+    {
+        bandTracks = source;
+        return source->tracksBands;
+    }
+    return buildBandTracks();
 }
 
 // 2. Formant-model correction
@@ -186,28 +209,28 @@ SpectralEngine::HarmonicSource SpectralEngine::chooseHarmonicSource (int k, floa
     if (lo == hi)
     {
         source.length = bandHop (lo);
-        source.magnitude = bandMagnitude.data() + bandRateIndex (lo);
+        source.magnitude = bandTracks->bandMagnitude.data() + bandRateIndex (lo);
         if (k != 0 && lo != 0)
         {
-            source.phase = bandPhase.data() + bandRateIndex (lo);
+            source.phase = bandTracks->bandPhase.data() + bandRateIndex (lo);
             source.phaseScale = kp / (float) lo;
         }
     }
     else if (lo == 0)
     {
         source.length = bandHop (hi);
-        source.magnitude = bandMagnitude.data() + bandRateIndex (hi);
-        source.phase = bandPhase.data() + bandRateIndex (hi);
+        source.magnitude = bandTracks->bandMagnitude.data() + bandRateIndex (hi);
+        source.phase = bandTracks->bandPhase.data() + bandRateIndex (hi);
         source.phaseScale = kp;
     }
     else if (k <= 4)
     {
         // Blend of both neighbouring bands.
         const int Llo = bandHop (lo), Lhi = bandHop (hi);
-        const float* magLo = bandMagnitude.data() + bandRateIndex (lo);
-        const float* phLo = bandPhase.data() + bandRateIndex (lo);
-        const float* magHi = bandMagnitude.data() + bandRateIndex (hi);
-        const float* phHi = bandPhase.data() + bandRateIndex (hi);
+        const float* magLo = bandTracks->bandMagnitude.data() + bandRateIndex (lo);
+        const float* phLo = bandTracks->bandPhase.data() + bandRateIndex (lo);
+        const float* magHi = bandTracks->bandMagnitude.data() + bandRateIndex (hi);
+        const float* phHi = bandTracks->bandPhase.data() + bandRateIndex (hi);
         if (Llo != Lhi)
         {
             // Band lo runs at half the rate of band hi: double it.
@@ -251,12 +274,12 @@ SpectralEngine::HarmonicSource SpectralEngine::chooseHarmonicSource (int k, floa
             attenuation = 0.5f;
         }
         source.length = bandHop (nearest);
-        const float maxLo = bandPeak[(size_t) lo], maxHi = bandPeak[(size_t) hi];
+        const float maxLo = bandTracks->bandPeak[(size_t) lo], maxHi = bandTracks->bandPeak[(size_t) hi];
         const float maxNear = nearest == lo ? maxLo : maxHi;
         const float e = std::max (1.0e-7f, 0.01f * maxNear);
         source.magnitudeScale = (maxLo * wLo + maxHi * wHi + e) / (e + maxNear) * attenuation;
-        source.magnitude = bandMagnitude.data() + bandRateIndex (nearest);
-        source.phase = bandPhase.data() + bandRateIndex (nearest);
+        source.magnitude = bandTracks->bandMagnitude.data() + bandRateIndex (nearest);
+        source.phase = bandTracks->bandPhase.data() + bandRateIndex (nearest);
     }
 
     return source;
@@ -321,7 +344,7 @@ void SpectralEngine::measurePhaseError (int k, float kp, int mb, int q, int erro
     refBand = std::clamp (refBand, 0, mb - 1);
     const int refRate = H / bandHop (refBand) * q; // output samples per band sample
     const float positionStepRef = 1.0f / (float) refRate;
-    const float* refPhase = bandPhase.data() + bandRateIndex (refBand);
+    const float* refPhase = bandTracks->bandPhase.data() + bandRateIndex (refBand);
     const float kf = (float) k, mf = (float) refBand;
     for (int i = 0; i < errorsPerFrame; ++i)
     {

@@ -101,52 +101,47 @@ namespace
         }
     }
 
-    void deinterleave (const float* __restrict interleaved, float* __restrict re, float* __restrict im, int count) noexcept
+    namespace baseline
     {
-        for (int k = 0; k < count; ++k)
-        {
-            re[k] = interleaved[2 * k];
-            im[k] = interleaved[2 * k + 1];
-        }
+ #define HARLUNE_FFT_LANES 4
+ #include "platform/FftUntangleLanes.inl"
+ #undef HARLUNE_FFT_LANES
     }
 
-    void interleave (const float* __restrict re, const float* __restrict im, float* __restrict interleaved, int count) noexcept
+ #if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__) && ! defined(HARLUNE_BASELINE_VECTORS)
+  #define HARLUNE_FFT_AVX2 1
+  #pragma GCC push_options
+  #pragma GCC target("avx2")
+    namespace avx2
     {
-        for (int k = 0; k < count; ++k)
-        {
-            interleaved[2 * k] = re[k];
-            interleaved[2 * k + 1] = im[k];
-        }
+  #define HARLUNE_FFT_LANES 8
+  #include "platform/FftUntangleLanes.inl"
+  #undef HARLUNE_FFT_LANES
+    }
+  #pragma GCC pop_options
+ #endif
+
+    // The passes for this processor, chosen once.
+    struct UntanglePasses
+    {
+        decltype (&baseline::untangleForward) untangleForward;
+        decltype (&baseline::tangleInverse) tangleInverse;
+    };
+
+    UntanglePasses choosePasses() noexcept
+    {
+ #if HARLUNE_FFT_AVX2
+        __builtin_cpu_init();
+        if (__builtin_cpu_supports ("avx2"))
+            return { avx2::untangleForward, avx2::tangleInverse };
+ #endif
+        return { baseline::untangleForward, baseline::tangleInverse };
     }
 
-    // Bins k = 1 .. M - 1 of a real transform from the half-length spectrum Z (zr, zi):
-    // X[k] = E[k] + W^k O[k] with E[k] = (Z[k] + conj Z[M - k]) / 2, O[k] = (Z[k] - conj Z[M - k]) / 2i.
-    void untangleForward (const float* __restrict zr, const float* __restrict zi, const float* __restrict wr,
-                          const float* __restrict wi, float* __restrict re, float* __restrict im, int half) noexcept
+    const UntanglePasses& passes() noexcept
     {
-        for (int k = 1; k < half; ++k)
-        {
-            const float a = zr[k], b = zi[k], c = zr[half - k], d = zi[half - k];
-            const float evenRe = 0.5f * (a + c), evenIm = 0.5f * (b - d);
-            const float oddRe = 0.5f * (b + d), oddIm = -0.5f * (a - c);
-            re[k] = evenRe + (wr[k] * oddRe - wi[k] * oddIm);
-            im[k] = evenIm + (wr[k] * oddIm + wi[k] * oddRe);
-        }
-    }
-
-    // 2 Z[k] = (X[k] + conj X[M - k]) + i (X[k] - conj X[M - k]) conj (W^k), k = 1 .. M - 1.
-    void tangleInverse (const float* __restrict xr, const float* __restrict xi, const float* __restrict wr,
-                        const float* __restrict wi, float* __restrict zr, float* __restrict zi, int half) noexcept
-    {
-        for (int k = 1; k < half; ++k)
-        {
-            const float a = xr[k], b = xi[k], c = xr[half - k], d = xi[half - k];
-            const float sumRe = a + c, sumIm = b - d, diffRe = a - c, diffIm = b + d;
-            const float twRe = wr[k], twIm = -wi[k];
-            const float tr = diffRe * twRe - diffIm * twIm, ti = diffRe * twIm + diffIm * twRe;
-            zr[k] = sumRe - ti;
-            zi[k] = sumIm + tr;
-        }
+        static const UntanglePasses chosen = choosePasses();
+        return chosen;
     }
 }
 
@@ -236,12 +231,11 @@ void FftSetup::executeComplex (void* plan, const float* inRe, const float* inIm,
 // Real transforms of length L = 2 M as complex transforms of length M (the usual packing):
 // z[j] = x[2 j] + i x[2 j + 1] has the spectrum Z[k] = E[k] + i O[k], E and O the spectra of the
 // even and odd samples, and X[k] = E[k] + W^k O[k] with W = e^(-2 pi i / L). The half-length
-// transforms run in FFTW's vector code; the untangling passes below are plain loops over split
-// arrays, which the compiler turns into vector code.
+// transforms run in FFTW's vector code; the untangling passes read and write Z where FFTW
+// leaves and takes it (interleaved, in the work areas) and the half spectrum as split arrays.
 
 // Bins 0 .. M of in into outRe, outIm. In place (outRe the same array as in) is fine: in has
-// been read completely before the first bin is written. The first work area holds Z split into
-// real and imaginary parts.
+// been read completely before the first bin is written. Z lies in the second work area.
 void FftSetup::realForward (const float* in, float* outRe, float* outIm, const WorkArea& work) const noexcept
 {
     const int half = length / 2;
@@ -254,12 +248,10 @@ void FftSetup::realForward (const float* in, float* outRe, float* outIm, const W
     fftwf_execute_dft (static_cast<fftwf_plan> (halfForwardPlan), reinterpret_cast<fftwf_complex*> (const_cast<float*> (in)),
                        work.second);
 
-    float* zr = scratch;
-    float* zi = scratch + half;
-    deinterleave (reinterpret_cast<const float*> (work.second), zr, zi, half);
-    untangleForward (zr, zi, twiddleRe.data(), twiddleIm.data(), outRe, outIm, half);
+    const auto* z = reinterpret_cast<const float*> (work.second);
+    passes().untangleForward (z, twiddleRe.data(), twiddleIm.data(), outRe, outIm, half);
 
-    const float z0r = zr[0], z0i = zi[0];
+    const float z0r = z[0], z0i = z[1];
     outRe[0] = z0r + z0i;
     outIm[0] = 0.0f;
     outRe[half] = z0r - z0i;
@@ -271,14 +263,12 @@ void FftSetup::realForward (const float* in, float* outRe, float* outIm, const W
 void FftSetup::realInverse (const float* inRe, const float* inIm, float* out, const WorkArea& work) const noexcept
 {
     const int half = length / 2;
-    auto* scratch = reinterpret_cast<float*> (work.second);
-    float* zr = scratch;
-    float* zi = scratch + half;
-    tangleInverse (inRe, inIm, twiddleRe.data(), twiddleIm.data(), zr, zi, half);
-    zr[0] = inRe[0] + inRe[half];
-    zi[0] = inRe[0] - inRe[half];
+    auto* z = reinterpret_cast<float*> (work.first);
+    passes().tangleInverse (inRe, inIm, twiddleRe.data(), twiddleIm.data(), z, half);
+    z[0] = inRe[0] + inRe[half];
+    z[1] = inRe[0] - inRe[half];
 
-    interleave (zr, zi, reinterpret_cast<float*> (work.first), half);
+    auto* scratch = reinterpret_cast<float*> (work.second);
     float* target = isAligned (out) ? out : scratch;
     fftwf_execute_dft (static_cast<fftwf_plan> (halfInversePlan), work.first, reinterpret_cast<fftwf_complex*> (target));
     if (target != out)

@@ -1,33 +1,37 @@
 #include "platform/VectorOps.h"
 
+#include "platform/VectorClones.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #if defined(__SSE2__)
  #include <emmintrin.h>
 #endif
 
 // Plain loops that the compiler vectorises; the transcendental ones call the C library, except
-// log10, which has a vectorisable form of its own.
+// log10 and tanh, which have vectorisable forms of their own. The busiest are compiled for AVX2
+// too (HARLUNE_AVX2_CLONES), with the same results.
 namespace harlune::vec
 {
 
-void add (const float* a, const float* b, float* out, int n) noexcept
+HARLUNE_AVX2_CLONES void add (const float* a, const float* b, float* out, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
         out[i] = a[i] + b[i];
 }
 
-void subtract (const float* a, const float* b, float* out, int n) noexcept
+HARLUNE_AVX2_CLONES void subtract (const float* a, const float* b, float* out, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
         out[i] = a[i] - b[i];
 }
 
-void multiply (const float* a, const float* b, float* out, int n) noexcept
+HARLUNE_AVX2_CLONES void multiply (const float* a, const float* b, float* out, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
         out[i] = a[i] * b[i];
@@ -39,25 +43,25 @@ void divide (const float* a, const float* b, float* out, int n) noexcept
         out[i] = a[i] / b[i];
 }
 
-void addScalar (const float* a, float scalar, float* out, int n) noexcept
+HARLUNE_AVX2_CLONES void addScalar (const float* a, float scalar, float* out, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
         out[i] = a[i] + scalar;
 }
 
-void multiplyScalar (const float* a, float scalar, float* out, int n) noexcept
+HARLUNE_AVX2_CLONES void multiplyScalar (const float* a, float scalar, float* out, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
         out[i] = a[i] * scalar;
 }
 
-void multiplyAdd (const float* a, const float* b, const float* c, float* out, int n) noexcept
+HARLUNE_AVX2_CLONES void multiplyAdd (const float* a, const float* b, const float* c, float* out, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
         out[i] = a[i] * b[i] + c[i];
 }
 
-void multiplyScalarAdd (const float* a, float scalar, const float* c, float* out, int n) noexcept
+HARLUNE_AVX2_CLONES void multiplyScalarAdd (const float* a, float scalar, const float* c, float* out, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
         out[i] = a[i] * scalar + c[i];
@@ -145,7 +149,7 @@ namespace
 // Blocks of positive normal numbers run through the branch-free form; a block that holds
 // anything else (zero, negative, subnormal, infinite, NaN) has those elements redone by the
 // C library, so the special values come out exactly as std::log10 gives them.
-void log10 (const float* a, float* out, int n) noexcept
+HARLUNE_AVX2_CLONES void log10 (const float* a, float* out, int n) noexcept
 {
     constexpr int block = 64;
     float in[block];
@@ -165,6 +169,57 @@ void log10 (const float* a, float* out, int n) noexcept
                 if (! isPositiveNormal (bitsOf (in[i])))
                     out[start + i] = std::log10 (in[i]);
     }
+}
+
+namespace
+{
+    // e^x for x in [0, 20], after the single-precision exponential of the Cephes library:
+    // x = n ln 2 + r with |r| <= ln 2 / 2 (ln 2 split into a short and a long part), a
+    // polynomial for e^r, and 2^n put into the exponent bits.
+    float expOfSmallPositive (float x) noexcept
+    {
+        const int k = (int) (x * 1.44269504088896341f + 0.5f);   // rounded to nearest: x >= 0
+        const float n = (float) k;
+        float r = x - n * 0.693359375f;
+        r = r + n * 2.12194440e-4f;
+        float p = 1.9875691500e-4f;
+        p = p * r + 1.3981999507e-3f;
+        p = p * r + 8.3334519073e-3f;
+        p = p * r + 4.1665795894e-2f;
+        p = p * r + 1.6666665459e-1f;
+        p = p * r + 5.0000001201e-1f;
+        const float e = p * (r * r) + r + 1.0f;
+        return e * floatOf ((std::uint32_t) (k + 127) << 23);
+    }
+
+    // tanh, after the Cephes library's: an odd polynomial below 0.625, 1 - 2 / (e^2|x| + 1)
+    // above (where tanh is 1 in float from 9.01 on, so |x| is taken no further than 10). Both
+    // are computed and one is chosen on the bits (non-negative floats order as their bits, NaN
+    // above infinity), a form the compiler turns into vector code.
+    float tanhOf (float x) noexcept
+    {
+        const std::uint32_t bits = bitsOf (x), magnitudeBits = bits & 0x7fffffffu;
+        const float ax = floatOf (magnitudeBits);
+        const float z = ax * ax;
+        float p = -5.70498872745e-3f;
+        p = p * z + 2.06390887954e-2f;
+        p = p * z - 5.37397155531e-2f;
+        p = p * z + 1.33314422036e-1f;
+        p = p * z - 3.33332819422e-1f;
+        const float small = p * z * ax + ax;
+        const float limited = floatOf (std::min (magnitudeBits, 0x41200000u));   // 10, and 10 for NaN
+        const float large = 1.0f - 2.0f / (expOfSmallPositive (2.0f * limited) + 1.0f);
+        const std::uint32_t isSmall = 0u - (std::uint32_t) (magnitudeBits < 0x3f200000u);   // all ones below 0.625
+        const std::uint32_t isNaN = 0u - (std::uint32_t) (magnitudeBits > 0x7f800000u);
+        const std::uint32_t result = ((bitsOf (small) & isSmall) | (bitsOf (large) & ~isSmall)) | (bits & 0x80000000u);
+        return floatOf ((bits & isNaN) | (result & ~isNaN));   // NaN passes through
+    }
+}
+
+HARLUNE_AVX2_CLONES void tanh (const float* a, float* out, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = tanhOf (a[i]);
 }
 
 void ramp (float start, float step, float* out, int n) noexcept
@@ -221,7 +276,7 @@ void magnitude (const float* re, const float* im, float* out, int n) noexcept
         out[i] = std::sqrt (re[i] * re[i] + im[i] * im[i]);
 }
 
-void squaredMagnitude (const float* re, const float* im, float* out, int n) noexcept
+HARLUNE_AVX2_CLONES void squaredMagnitude (const float* re, const float* im, float* out, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
         out[i] = re[i] * re[i] + im[i] * im[i];
@@ -241,7 +296,7 @@ float sum (const float* a, int n) noexcept
     return total;
 }
 
-float sumInLanesWithOffset (const float* a, float scalar, int n) noexcept
+HARLUNE_AVX2_CLONES float sumInLanesWithOffset (const float* a, float scalar, int n) noexcept
 {
     constexpr int parts = 8;
     float part[parts] = {};
@@ -271,43 +326,59 @@ namespace
 {
     // NaN-aware extremes in lanes. A lane takes x when better (x, lane): x - lane > 0 for the
     // maximum, lane - x > 0 for the minimum. That is false when x is NaN, so NaN elements are
-    // skipped; it is written on a difference because the compiler turns that form, unlike
-    // x > lane, into vector code (on x86, SSE2 code of our own does the same comparisons on
-    // vectors of four lanes). The lanes are independent, and the extreme itself is exact,
+    // skipped; it is written on a difference (the form that vector comparisons take), on GCC
+    // vectors of the eight lanes. The lanes are independent, and the extreme itself is exact,
     // so the lane order does not change the result. Only when nothing beat the start value
     // is the array looked at again, to tell all-NaN apart from a run of infinities.
     constexpr int lanes = 8;
 
+    struct Less
+    {
+        bool operator() (float x, float y) const noexcept { return y - x > 0.0f; }
+    };
+
+    struct Greater
+    {
+        bool operator() (float x, float y) const noexcept { return x - y > 0.0f; }
+    };
+
+    struct Same
+    {
+        float operator() (float x) const noexcept { return x; }
+    };
+
+    struct Magnitude
+    {
+        float operator() (float x) const noexcept { return std::fabs (x); }
+    };
+
     template <typename Better, typename Map>
-    float extreme (const float* a, int n, float start, Better better, Map map) noexcept
+    [[gnu::always_inline]] inline float extreme (const float* a, int n, float start, Better better, Map map) noexcept
     {
         float lane[lanes];
         for (int k = 0; k < lanes; ++k)
             lane[k] = start;
 
         int i = 0;
-#if defined(__SSE2__)
-        // The same comparisons on two vectors of four lanes.
-        __m128 low = _mm_set1_ps (start), high = low;
+        // The same comparisons on a vector of the eight lanes (two of four without AVX2).
+        using V = float __attribute__ ((vector_size (4 * lanes)));
+        using I = int __attribute__ ((vector_size (4 * lanes)));
+        V best;
+        std::memcpy (&best, lane, sizeof best);
         for (; i + lanes <= n; i += lanes)
         {
-            const __m128 x0 = Map::map (_mm_loadu_ps (a + i)), x1 = Map::map (_mm_loadu_ps (a + i + 4));
-            const __m128 take0 = Better::better (x0, low), take1 = Better::better (x1, high);
-            low = _mm_or_ps (_mm_and_ps (take0, x0), _mm_andnot_ps (take0, low));
-            high = _mm_or_ps (_mm_and_ps (take1, x1), _mm_andnot_ps (take1, high));
+            V x;
+            std::memcpy (&x, a + i, sizeof x);
+            if constexpr (std::is_same_v<Map, Magnitude>)
+                x = (V) ((I) x & 0x7fffffff);
+            I take;
+            if constexpr (std::is_same_v<Better, Greater>)
+                take = (x - best) > 0.0f;
+            else
+                take = (best - x) > 0.0f;
+            best = (V) (((I) x & take) | ((I) best & ~take));
         }
-        _mm_storeu_ps (lane, low);
-        _mm_storeu_ps (lane + 4, high);
-#else
-        for (; i + lanes <= n; i += lanes)
-        {
-            float x[lanes];
-            for (int k = 0; k < lanes; ++k)
-                x[k] = map (a[i + k]);
-            for (int k = 0; k < lanes; ++k)
-                lane[k] = better (x[k], lane[k]) ? x[k] : lane[k];
-        }
-#endif
+        std::memcpy (lane, &best, sizeof best);
         for (int k = 0; i < n; ++i, ++k)
         {
             const float x = map (a[i]);
@@ -325,54 +396,23 @@ namespace
         return std::numeric_limits<float>::quiet_NaN();
     }
 
-    struct Less
-    {
-        bool operator() (float x, float y) const noexcept { return y - x > 0.0f; }
-#if defined(__SSE2__)
-        static __m128 better (__m128 x, __m128 y) noexcept { return _mm_cmpgt_ps (_mm_sub_ps (y, x), _mm_setzero_ps()); }
-#endif
-    };
-
-    struct Greater
-    {
-        bool operator() (float x, float y) const noexcept { return x - y > 0.0f; }
-#if defined(__SSE2__)
-        static __m128 better (__m128 x, __m128 y) noexcept { return _mm_cmpgt_ps (_mm_sub_ps (x, y), _mm_setzero_ps()); }
-#endif
-    };
-
-    struct Same
-    {
-        float operator() (float x) const noexcept { return x; }
-#if defined(__SSE2__)
-        static __m128 map (__m128 x) noexcept { return x; }
-#endif
-    };
-
-    struct Magnitude
-    {
-        float operator() (float x) const noexcept { return std::fabs (x); }
-#if defined(__SSE2__)
-        static __m128 map (__m128 x) noexcept { return _mm_and_ps (x, _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff))); }
-#endif
-    };
 }
 
-float minimum (const float* a, int n) noexcept
+HARLUNE_AVX2_CLONES float minimum (const float* a, int n) noexcept
 {
     if (n <= 0)
         return std::numeric_limits<float>::infinity();
     return extreme (a, n, std::numeric_limits<float>::infinity(), Less {}, Same {});
 }
 
-float maximum (const float* a, int n) noexcept
+HARLUNE_AVX2_CLONES float maximum (const float* a, int n) noexcept
 {
     if (n <= 0)
         return -std::numeric_limits<float>::infinity();
     return extreme (a, n, -std::numeric_limits<float>::infinity(), Greater {}, Same {});
 }
 
-float maximumMagnitude (const float* a, int n) noexcept
+HARLUNE_AVX2_CLONES float maximumMagnitude (const float* a, int n) noexcept
 {
     if (n <= 0)
         return 0.0f;

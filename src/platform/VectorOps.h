@@ -34,6 +34,10 @@ void abs (const float* a, float* out, int n) noexcept;
 /** out = log10 (a), within two units in the last place of the correctly rounded value; zero,
     negative, subnormal, infinite and NaN elements give exactly what std::log10 gives. */
 void log10 (const float* a, float* out, int n) noexcept;
+/** out = tanh (a), within two units in the last place of the correctly rounded value; odd, so
+    -0 gives -0; +-infinity gives +-1, NaN gives NaN. Branch-free (vector code), for the logistic
+    units of the analysis networks. */
+void tanh (const float* a, float* out, int n) noexcept;
 /** out[i] = start + i * step */
 void ramp (float start, float step, float* out, int n) noexcept;
 /** out[i] = a[0] + ... + a[i] (inclusive prefix sum, accumulated in order) */

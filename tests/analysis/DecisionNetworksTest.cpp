@@ -8,6 +8,9 @@
 #include "analysis/ContextNetworkWeights.h"
 #include "analysis/VoicingNetworkWeights.h"
 
+#include <array>
+#include <cmath>
+
 namespace harlune
 {
 namespace

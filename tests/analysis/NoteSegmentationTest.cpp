@@ -65,6 +65,28 @@ TEST (NoteSegmentation, SpectralSimilarityEqualsThePairwiseCorrelation)
     }
 }
 
+// The similarity taken frame by frame, keeping only the latest spectra, is exactly the one of
+// the whole list, also for fewer frames than the comparison window and at the list's end.
+TEST (NoteSegmentation, StreamedSpectralSimilarityIsTheSameAsTheWholeList)
+{
+    std::mt19937 rng (4);
+    std::uniform_real_distribution<float> level (0.0f, 3.0f);
+    for (size_t frames : { 0u, 1u, 14u, 15u, 39u, 40u, 41u, 200u })
+    {
+        std::vector<std::vector<float>> spectra (frames, std::vector<float> (180));
+        for (auto& spectrum : spectra)
+            for (auto& v : spectrum)
+                v = level (rng);
+        if (frames > 60)
+            spectra[60].assign (180, 0.5f);   // flat: correlation 0 with every frame
+
+        SpectralSimilarityStream stream (180);
+        for (const auto& spectrum : spectra)
+            stream.add (spectrum.data());
+        EXPECT_EQ (stream.getSimilarity(), spectralSimilarity (spectra)) << frames << " frames";
+    }
+}
+
 // A score curve with peaks of the given heights at the given frames over a floor of 0.
 std::vector<float> scoreWithPeaks (size_t length, std::vector<std::pair<int, float>> peaks, float floor = 0.0f)
 {

@@ -150,6 +150,42 @@ TEST (OverlapAddFftProcessor, SeveralCutoffsGiveEachTheFilterOfThatCutoffAlone)
     EXPECT_GT (level (1), 0.4);
 }
 
+// An output left out of some windows (the third pass leaves the 1200 Hz copy out far from high
+// notes): every frame made up only of windows that went into it is exactly the full filter's,
+// and the other output is untouched.
+TEST (OverlapAddFftProcessor, AnOutputLeftOutOfWindowsIsRightWhereItTookAFramesWindows)
+{
+    const float narrow = (float) (1200.0 / analysisRate), wide = (float) (2400.0 / analysisRate);
+    OverlapAddFftProcessor full ({ narrow, wide }, 160, frameLength, hop), skipping ({ narrow, wide }, 160, frameLength, hop);
+    const int overlap = frameLength / hop;
+    std::mt19937 random (4);
+    std::normal_distribution<float> noise (0.0f, 0.3f);
+    constexpr int windows = 140, leftOutFrom = 40, leftOutTo = 70;   // the wide output skips windows 40 .. 69
+    std::vector<float> signal ((size_t) (frameLength + windows * hop));
+    for (auto& v : signal)
+        v = noise (random);
+    std::vector<float> a ((size_t) frameLength), b ((size_t) frameLength);
+    for (int w = 0; w < windows; ++w)
+    {
+        const float* window = signal.data() + (size_t) (w * hop);
+        full.process (window);
+        skipping.process (window, w >= leftOutFrom && w < leftOutTo ? 1u : 3u);
+        full.copyFinishedFrame (a.data(), 0);
+        skipping.copyFinishedFrame (b.data(), 0);
+        ASSERT_EQ (a, b) << "window " << w;
+        // The frame after window w is made of windows w - 2 overlap + 1 .. w - 1.
+        if (w < leftOutFrom || w - 2 * overlap + 1 >= leftOutTo)
+        {
+            full.copyFinishedFrame (a.data(), 1);
+            skipping.copyFinishedFrame (b.data(), 1);
+            ASSERT_EQ (a, b) << "window " << w;
+        }
+    }
+    full.copyFinishedFrame (a.data(), 1);
+    skipping.copyFinishedFrame (b.data(), 1);
+    EXPECT_EQ (a, b);
+}
+
 // One window through the filter equals its circular convolution, in double precision, with the
 // kernel run forwards and backwards (the kernel's circular autocorrelation), scaled for the
 // overlap: a check of the half-spectrum path against the plain arithmetic.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/AnalysisParameters.h"
+#include "analysis/OverlapAddFftProcessor.h"
 #include "analysis/PitchFrameAnalyser.h"
 #include "analysis/SpectralChangeAnalyser.h"
 #include "foundation/Rounding.h"
@@ -142,6 +143,37 @@ TEST (PitchFrameAnalyser, PeriodicFrameHasItsPeriodAsADeepCandidate)
     }
 }
 
+// The analysis job hands each frame the spectrum that the low-pass filter's forward transform
+// took of the same window: every measurement, candidate and feature is what the frame's own
+// transform gives.
+TEST (PitchFrameAnalyser, TheFilterWindowsSpectrumIsTheFramesOwn)
+{
+    for (double rate : { 44100.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        const auto p = AnalysisParameters::forSourceRate (rate);
+        const auto tone = harmonicTone (247.0, rate, p.frameSize, 0.4);
+        OverlapAddFftProcessor filter (1200.0f / (float) rate, 160, p.frameSize, p.hopSize);
+        filter.process (tone.data());
+
+        PitchFrameAnalyser own (p), handed (p);
+        PitchAnalysisState a, b;
+        own.analyseFrame (tone.data(), tone.data(), tone.data(), a);
+        handed.analyseFrame (tone.data(), tone.data(), tone.data(), b, filter.getWindowSpectrumReal(), filter.getWindowSpectrumImag());
+
+        ASSERT_FALSE (a.lagCandidates[0].empty());
+        ASSERT_EQ (a.lagCandidates[0].size(), b.lagCandidates[0].size());
+        for (size_t c = 0; c < a.lagCandidates[0].size(); ++c)
+            EXPECT_EQ (a.lagCandidates[0][c].lag, b.lagCandidates[0][c].lag);
+        EXPECT_EQ (a.candidateFeatures, b.candidateFeatures);
+        const auto& va = a.voicingFeatures[0];
+        const auto& vb = b.voicingFeatures[0];
+        EXPECT_EQ (va.bandRatio, vb.bandRatio);
+        EXPECT_EQ (va.spectralPeakRatio, vb.spectralPeakRatio);
+        EXPECT_TRUE (std::equal (own.unscaledMagnitudes(), own.unscaledMagnitudes() + p.frameSize, handed.unscaledMagnitudes()));
+    }
+}
+
 TEST (PitchFrameAnalyser, TheWideCopyMovesOnlyTheHighRange)
 {
     // The same frame with two different 1200 Hz copies: the candidates of 700 Hz and below, their
@@ -172,12 +204,11 @@ TEST (PitchFrameAnalyser, TheWideCopyMovesOnlyTheHighRange)
             const auto& b = state.lagCandidates[1][i + skip[1]];
             EXPECT_EQ (a.lag, b.lag);
             EXPECT_EQ (a.value, b.value);
-            auto fa = state.candidateFeatures[0][i + skip[0]], fb = state.candidateFeatures[1][i + skip[1]];
+            const auto& fa = state.candidateFeatures[0][i + skip[0]];
+            const auto& fb = state.candidateFeatures[1][i + skip[1]];
             EXPECT_EQ (fa[11], (float) (i + skip[0]));
             EXPECT_EQ (fb[11], (float) (i + skip[1]));
-            fa.pop_back();
-            fb.pop_back();
-            EXPECT_EQ (fa, fb) << "candidate at lag " << a.lag;
+            EXPECT_TRUE (std::equal (fa.begin(), fa.begin() + 11, fb.begin())) << "candidate at lag " << a.lag;
         }
         EXPECT_EQ (state.minNormalisedDifference[0], state.minNormalisedDifference[1]);
         EXPECT_EQ (state.voicingFeatures[0].minNormalisedDifference, state.voicingFeatures[1].minNormalisedDifference);
@@ -185,7 +216,7 @@ TEST (PitchFrameAnalyser, TheWideCopyMovesOnlyTheHighRange)
     }
 }
 
-TEST (SpectralChangeAnalyser, KeepsABandSpectrumAndALevelPerFrame)
+TEST (SpectralChangeAnalyser, KeepsASimilarityAndALevelPerFrame)
 {
     const auto p = AnalysisParameters::forSourceRate (44100);
     SpectralChangeAnalyser analyser (p);
@@ -194,8 +225,7 @@ TEST (SpectralChangeAnalyser, KeepsABandSpectrumAndALevelPerFrame)
     analyser.analyseFrame (tone.data());
     analyser.analyseFrame (silence.data());
 
-    ASSERT_EQ (analyser.getBandSpectra().size(), 2u);
-    EXPECT_EQ (analyser.getBandSpectra()[0].size(), 180u);
+    ASSERT_EQ (analyser.getSimilarity().size(), 2u);
     ASSERT_EQ (analyser.getLevels().size(), 2u);
     EXPECT_NEAR (analyser.getLevels()[1], std::log10 (0.5f) + 0.30103f, 1e-5);   // silence: log10 (0.5) + 0.30103
     EXPECT_GT (analyser.getLevels()[0], analyser.getLevels()[1]);
@@ -214,16 +244,19 @@ TEST (SpectralChangeAnalyser, FirstPassSpectrumGivesTheSameBandSpectrum)
     for (double rate : { 44100.0, 96000.0 })
     {
         const auto p = AnalysisParameters::forSourceRate (rate);
-        const auto tone = harmonicTone (330.0, rate, p.frameSize);
+        // Enough frames of changing pitch for every frame's similarity to compare band spectra.
         SpectralChangeAnalyser own (p), handed (p);
-        own.analyseFrame (tone.data());
-
         PitchFrameAnalyser first (p);
         PitchAnalysisState state;
-        first.analyseFrame (tone.data(), tone.data(), tone.data(), state);
-        handed.addFrame (tone.data(), first.unscaledMagnitudes());
+        for (int f = 0; f < 45; ++f)
+        {
+            const auto tone = harmonicTone (330.0 * std::pow (2.0, (f % 7) / 12.0), rate, p.frameSize);
+            own.analyseFrame (tone.data());
+            first.analyseFrame (tone.data(), tone.data(), tone.data(), state);
+            handed.addFrame (tone.data(), first.unscaledMagnitudes());
+        }
 
-        EXPECT_EQ (own.getBandSpectra(), handed.getBandSpectra()) << rate;
+        EXPECT_EQ (own.getSimilarity(), handed.getSimilarity()) << rate;
         EXPECT_EQ (own.getLevels(), handed.getLevels()) << rate;
     }
 }

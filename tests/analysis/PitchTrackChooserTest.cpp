@@ -176,7 +176,7 @@ PitchAnalysisState stateWithCandidates (const std::vector<VoicingFeatures>& fram
         state.frameLevel.push_back (f.peak);
         state.frameCrossingRate.push_back (f.crossingRate);
         state.lagCandidates.push_back (lags ({ 100, 200 }));
-        std::vector<float> a (12, 0.0f), b (12, 0.0f);
+        CandidateFeatures a {}, b {};
         b[11] = 1.0f;
         state.candidateFeatures.push_back ({ a, b });
     }
@@ -212,7 +212,7 @@ TEST (PitchTrackChooser, ContextInputsCompareWithTheFirstPassLagsAround)
     // and frame 120 (50). Candidate lag 100 in frame 20 and in frame 380.
     PitchAnalysisState state;
     state.lagCandidates.assign (400, lags ({ 100 }));
-    std::vector<float> features (12);
+    CandidateFeatures features {};
     for (size_t i = 0; i < features.size(); ++i)
         features[i] = 0.5f + (float) i;
     state.candidateFeatures.assign (400, { features });

@@ -145,6 +145,73 @@ TEST (HarmonizerThreadJob, FourJobsSignalVoicesDoneExactlyOnce)
     EXPECT_EQ (state.finishedJobs, 4);
 }
 
+// Eight voices taken by three pool jobs and the calling thread at once: each is rendered exactly
+// once (as its own engine alone renders it) and voicesDone comes once.
+TEST (HarmonyVoiceQueue, EachVoiceIsRenderedOnceByWhicheverThreadTakesIt)
+{
+    GlobalThreadPool pool (4);
+    test::FakeRenderEditor editor;
+    auto& state = editor.getRenderState();
+    const auto input = test::makeVowel ({ .f0 = 200.0, .seconds = 0.2 });
+    constexpr int voiceCount = 8;
+    std::vector<std::unique_ptr<SpectralEngine>> engines;
+    std::vector<std::unique_ptr<juce::AudioBuffer<float>>> outputs;
+    std::vector<VoiceSettings> voices (voiceCount);
+    for (int round = 0; round < 10; ++round)
+    {
+        {
+            const juce::ScopedLock sl (state.jobLock);
+            state.finishedJobs = 0;
+            state.expectedJobs = voiceCount;
+        }
+        auto queue = std::make_shared<HarmonyVoiceQueue>();
+        for (int j = 0; j < voiceCount; ++j)
+        {
+            if (round == 0)
+            {
+                engines.push_back (std::make_unique<SpectralEngine> (N, H, 200, 10.0f, 60.0f));
+                outputs.push_back (std::make_unique<juce::AudioBuffer<float>> (2, 32768));
+                voices[(size_t) j].pitch = (float) j;
+            }
+            auto job = std::make_unique<HarmonizerThreadJob>();
+            job->owner = &editor;
+            job->voice = &voices[(size_t) j];
+            job->engine = engines[(size_t) j].get();
+            job->spacing = job->meanSpacing = 18.0f;
+            job->input = input.data() + round * H;
+            job->output = outputs[(size_t) j].get();
+            queue->voices.push_back (std::move (job));
+        }
+        for (int k = 0; k < 3; ++k)
+            GlobalThreadPool::addJob (new HarmonyVoiceJob (queue), true, false);
+        while (queue->renderNext())
+        {
+        }
+        ASSERT_TRUE (state.voicesDone.wait (5000));
+        EXPECT_FALSE (state.voicesDone.wait (0));
+        EXPECT_EQ (state.finishedJobs, voiceCount);
+    }
+
+    // Every engine analysed and synthesised each of the ten frames once: an engine run alone
+    // over them gives the same output.
+    for (int j = 0; j < voiceCount; ++j)
+    {
+        SpectralEngine alone (N, H, 200, 10.0f, 60.0f);
+        std::vector<float> out (32768);
+        const float pitch = std::exp2 ((float) j / 12.0f);
+        for (int round = 0; round < 10; ++round)
+        {
+            int alignment = 0;
+            const float* frame = input.data() + round * H;
+            const float* trajectory = alone.analyseInputFrame (frame, 256, false, false, &alignment, 18.0f, pitch, 1.0f);
+            alone.analyseBands (frame, false, 18.0f);
+            alone.synthesizeFrame (out.data(), 256, false, false, 256, 18.0f * pitch, pitch, 1.0f, 1.0f, 1.0f, 0.0f, trajectory);
+        }
+        for (int i = 0; i < H; ++i)
+            ASSERT_EQ (outputs[(size_t) j]->getSample (0, i), out[(size_t) i]) << "voice " << j << " sample " << i;
+    }
+}
+
 TEST (HarmonizerThreadJob, VoicesCountedByTheCreatorSignalOnceWithoutAJob)
 {
     test::FakeRenderEditor editor;

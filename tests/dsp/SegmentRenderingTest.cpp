@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace harlune
 {
 namespace
@@ -254,6 +256,28 @@ TEST (SegmentRendering, TwoEditsInARowReturnToTheTimelineAfterTheSecond)
             ASSERT_EQ (out.left[(size_t) (k * 256 + s)], vowel[(size_t) (k * 256 + s)]) << k << " " << s;
 }
 
+// The hop's harmony voices read the source block while the rendering thread mixes the dry
+// signal: the cross-fades must not fade the block itself.
+TEST (SegmentRendering, CrossFadesLeaveTheSourceBlockAsRead)
+{
+    FakeRenderEditor editor;
+    auto& player = addVowelTrack (editor, 44100.0, false);
+    const auto vowel = test::makeVowel ({ .f0 = 180.0, .seconds = 2.0 });
+    editFrames (editor.analysisOf (0), 150, 200, 3.0f);
+    const auto& read = editor.state.readBlock;
+    for (int k = 0; k < 190; ++k)   // up to frame 196: the fade in at 150, before the fade back
+    {
+        renderBlocks (editor, player, 1);
+        const int first = (k + 7) * 256 - (2048 + 128);   // the window the block was read at
+        for (int i = 0; i < read.getNumSamples(); ++i)
+        {
+            const int at = first + i;
+            const float expected = at >= 0 && at < (int) vowel.size() ? vowel[(size_t) at] : 0.0f;
+            ASSERT_EQ (read.getSample (0, i), expected) << "frame " << k + 7 << " sample " << i;
+        }
+    }
+}
+
 TEST (SegmentRendering, PlaybackStartedInsideAnEditIsProcessedFromItsFirstBlock)
 {
     // The priming hops count as warm-up hops: the first block is already processed.
@@ -378,6 +402,79 @@ TEST (SegmentRendering, AllVoicesMutedRunsNoJob)
     EXPECT_EQ (editor.state.counts.harmonyHops, 27);
     for (size_t k = 0; k < out.left.size(); ++k)
         ASSERT_EQ (out.left[k], vowel[k]) << k;
+}
+
+// The rendering thread takes the voices that no pool worker has taken: with the pool's only
+// worker busy the hops still finish, with every voice in them.
+TEST (SegmentRendering, VoicesAreRenderedWithoutAFreePoolWorker)
+{
+    GlobalThreadPool pool (1);
+    struct Busy final : GlobalThreadPoolJob
+    {
+        JobStatus runJob() override
+        {
+            started.signal();
+            release.wait (-1);
+            return jobHasFinished;
+        }
+        juce::WaitableEvent started, release;
+    };
+    auto* busy = new Busy();   // the pool deletes it once released
+    GlobalThreadPool::addJob (busy, true, false);
+    ASSERT_TRUE (busy->started.wait (10000));
+
+    FakeRenderEditor editor;
+    auto& player = addVowelTrack (editor, 44100.0, false, 1.0, 2);
+    editor.arrangement.harmonyRanges = { { { 0.0f, 10.0f } } };
+    editor.voices.resize (2);
+    editor.voices[0].pitch = 4.0f;
+    editor.voices[1].pitch = 7.0f;
+    Rendered out;
+    juce::WaitableEvent rendered;
+    std::thread renderer ([&] {
+        out = renderBlocks (editor, player, 60);
+        rendered.signal();
+    });
+    const bool finished = rendered.wait (30000);   // a bound for a failure only: hops that wait for the worker
+    busy->release.signal();
+    renderer.join();
+    ASSERT_TRUE (finished);
+    EXPECT_GT (rms (out.left, 30 * 256, out.left.size()), 1.2 * rms (test::makeVowel ({ .f0 = 180.0, .seconds = 1.0 }), 0, 15000));
+}
+
+// The voices read the band tracks of the main voice's engine when it analyses their input, else
+// those of the first voice: either way each voice sounds exactly as it does alone. Here the main
+// voice is processed throughout in one editor (its pitch slider moved) and dry throughout in
+// the other; the voices' own outputs are the same, hop for hop.
+TEST (SegmentRendering, VoicesSoundTheSameWhereverTheirBandTracksComeFrom)
+{
+    GlobalThreadPool pool (3);
+    FakeRenderEditor processed, dry;
+    processed.mainPitch = 2.0f;
+    std::vector<TrackPlayer*> players;
+    for (auto* editor : { &processed, &dry })
+    {
+        players.push_back (&addVowelTrack (*editor, 44100.0, false, 1.0, 3));
+        editor->arrangement.harmonyRanges = { { { 0.0f, 10.0f } } };
+        editor->voices.resize (3);
+        editor->voices[0].pitch = 4.0f;
+        editor->voices[1].pitch = -5.0f;
+        editor->voices[2].pitch = 7.0f;
+    }
+    for (int block = 0; block < 80; ++block)
+    {
+        renderBlocks (processed, *players[0], 1);
+        renderBlocks (dry, *players[1], 1);
+        for (int j = 0; j < 3; ++j)
+        {
+            const auto& a = *processed.state.engineSets[0]->voiceOutputs[(size_t) j];
+            const auto& b = *dry.state.engineSets[0]->voiceOutputs[(size_t) j];
+            for (int i = 0; i < 256; ++i)
+                ASSERT_EQ (a.getSample (0, i), b.getSample (0, i)) << "block " << block << " voice " << j << " sample " << i;
+        }
+    }
+    EXPECT_GT (processed.state.counts.processedHops, 80);
+    EXPECT_EQ (dry.state.counts.processedHops, 0);
 }
 
 TEST (SegmentRendering, TimingEditStretchesTheBlock)

@@ -11,6 +11,13 @@
 
 namespace harlune
 {
+
+struct SpectralEngineProbe
+{
+    /** The engine whose band tracks the last synthesizeFrame read. */
+    static const SpectralEngine* bandTracksOfLastFrame (const SpectralEngine& engine) { return engine.bandTracks; }
+};
+
 namespace
 {
 
@@ -353,6 +360,68 @@ TEST (SpectralEngineTest, ZeroSpacingGivesSilence)
         engine.synthesizeFrame (block.data(), H, false, false, H, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f, trajectory);
         EXPECT_TRUE (std::all_of (block.begin(), block.end(), [] (float v) { return v == 0.0f; })) << "frame " << f;
     }
+}
+
+/** Engines that analyse the same frames (the harmony voices of a hop) take one engine's spectrum
+    and prepared band tracks and sound exactly as when each computes its own; an engine that
+    missed frames (a voice that was muted for a while) builds its own tracks until its three
+    frames are the source's again. */
+TEST (SpectralEngineTest, EnginesOfTheSameFramesShareTheirBandTracks)
+{
+    const auto input = test::makeVowel ({ .f0 = 165.0, .seconds = 0.5, .vibratoDepthCents = 40.0 });
+    SpectralEngine source (N, H, 200, 10.0f, 60.0f), taker (N, H, 200, 10.0f, 60.0f), alone (N, H, 200, 10.0f, 60.0f);
+    SpectralEngine skipping (N, H, 200, 10.0f, 60.0f), skippingAlone (N, H, 200, 10.0f, 60.0f);
+    std::vector<float> block ((size_t) (4 * N)), reference ((size_t) (4 * N));
+    constexpr int skippedFrom = 10, skippedTo = 13;   // frames skipping does not analyse
+    const float ratio = std::exp2 (4.0f / 12.0f), formantRatio = std::exp2 (2.0f / 12.0f);
+    double loudest = 0.0;
+
+    for (int f = 0; f < 28; ++f)
+    {
+        const float* frame = input.data() + f * H;
+        const float spacing = (float) (165.0 * std::exp2 (0.4 / 12.0 * std::sin (0.7 * f)) / sampleRate * N);
+        const bool skips = f >= skippedFrom && f < skippedTo;
+        std::vector<const float*> trajectories;
+        for (auto* engine : { &source, &taker, &alone, &skipping, &skippingAlone })
+        {
+            int alignment = 0;
+            if (skips && (engine == &skipping || engine == &skippingAlone))
+            {
+                trajectories.push_back (nullptr);
+                continue;
+            }
+            if (engine == &taker || engine == &skipping)
+                engine->takeAnalysisOf (&source);
+            trajectories.push_back (engine->analyseInputFrame (frame, H, f == 2, false, &alignment, spacing, ratio, 1.0f));
+            engine->analyseBands (frame, false, spacing);
+        }
+        source.prepareBandTracks();
+
+        const auto synthesize = [&] (SpectralEngine& engine, const float* trajectory, std::vector<float>& out)
+        {
+            engine.synthesizeFrame (out.data(), H, false, false, H, spacing * ratio, ratio, formantRatio, 1.0f, 1.0f, 0.5f, trajectory);
+        };
+        synthesize (taker, trajectories[1], block);
+        synthesize (alone, trajectories[2], reference);
+        EXPECT_EQ (SpectralEngineProbe::bandTracksOfLastFrame (taker), &source) << "frame " << f;
+        for (int i = 0; i < H; ++i)
+            ASSERT_EQ (block[(size_t) i], reference[(size_t) i]) << "frame " << f << " sample " << i;
+        loudest = std::max (loudest, peakOf (std::vector<float> (block.begin(), block.begin() + H)));
+
+        if (! skips)
+        {
+            synthesize (skipping, trajectories[3], block);
+            synthesize (skippingAlone, trajectories[4], reference);
+            const bool sameFrames = f < skippedFrom || f >= skippedTo + 2;
+            EXPECT_EQ (SpectralEngineProbe::bandTracksOfLastFrame (skipping), sameFrames ? &source : &skipping) << "frame " << f;
+            for (int i = 0; i < H; ++i)
+                ASSERT_EQ (block[(size_t) i], reference[(size_t) i]) << "frame " << f << " sample " << i;
+        }
+
+        synthesize (source, trajectories[0], block);
+        EXPECT_EQ (SpectralEngineProbe::bandTracksOfLastFrame (source), &source);
+    }
+    EXPECT_GT (loudest, 0.05);
 }
 
 } // namespace

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace harlune
@@ -230,6 +233,131 @@ TEST (VectorOps, Log10IsAccurateToTwoUnitsInTheLastPlace)
         else
             EXPECT_EQ (special[i], expected[i]) << i;
     }
+}
+
+// The vectorised tanh against the double-precision one: over every magnitude the networks meet
+// (and the ones where it turns into +-1), around the switch between its two forms, and for the
+// special values.
+TEST (VectorOps, TanhIsAccurateToTwoUnitsInTheLastPlace)
+{
+    std::vector<float> x;
+    std::mt19937 rng (8);
+    std::uniform_real_distribution<float> wide (-12.0f, 12.0f), narrow (-0.7f, 0.7f);
+    for (int i = 0; i < 200000; ++i)
+    {
+        x.push_back (wide (rng));
+        x.push_back (narrow (rng));
+    }
+    for (float v : { 0.625f, std::nextafter (0.625f, 0.0f), 9.0f, 9.01f, 10.0f, 1e-20f, 1e-40f, 3.4028235e38f })
+    {
+        x.push_back (v);
+        x.push_back (-v);
+    }
+
+    std::vector<float> out (x.size());
+    vec::tanh (x.data(), out.data(), (int) x.size());
+    double worst = 0.0;
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        const double exact = std::tanh ((double) x[i]);
+        const float rounded = (float) exact;
+        const double ulp = std::nextafter (std::abs (rounded), inf) - std::abs (rounded);
+        worst = std::max (worst, std::abs (out[i] - exact) / ulp);
+        EXPECT_EQ (std::signbit (out[i]), std::signbit (x[i])) << x[i];
+    }
+    EXPECT_LE (worst, 2.0);
+
+    std::vector<float> special { 0.0f, -0.0f, inf, -inf, nan, 20.0f, -20.0f };
+    vec::tanh (special.data(), special.data(), (int) special.size());
+    EXPECT_EQ (special[0], 0.0f);
+    EXPECT_TRUE (std::signbit (special[1]));
+    EXPECT_EQ (special[2], 1.0f);
+    EXPECT_EQ (special[3], -1.0f);
+    EXPECT_TRUE (std::isnan (special[4]));
+    EXPECT_EQ (special[5], 1.0f);
+    EXPECT_EQ (special[6], -1.0f);
+}
+
+
+// The operations compiled in a baseline and an AVX2 form (one of which the processor picks when
+// the program loads) hash their results to fixed values: so the form this processor runs, and
+// the baseline one of a build configured with HARLUNE_BASELINE_VECTORS, give the same bits as
+// each other and as on a processor without AVX2. Lengths up to 67 take every tail after four
+// and eight lanes. A change that is meant to move these results sets the new hashes, which the
+// failures print.
+TEST (VectorOps, BothVectorFormsGiveTheSameBits)
+{
+    std::uint32_t seed = 12345;
+    const auto uniform = [&seed] (float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * ((float) (seed >> 8) * 0x1p-24f);
+    };
+    const auto positive = [&seed] {   // 2^-30 to 2^30, assembled from its bits
+        seed = seed * 1664525u + 1013904223u;
+        const std::uint32_t exponent = 97 + (seed >> 26) % 60;
+        seed = seed * 1664525u + 1013904223u;
+        return std::bit_cast<float> ((exponent << 23) | (seed >> 9));
+    };
+    std::map<std::string, std::uint64_t> hashes;
+    const auto hash = [&hashes] (const std::string& name, const float* values, int n) {
+        auto& h = hashes.try_emplace (name, 14695981039346656037ull).first->second;
+        const auto* bytes = reinterpret_cast<const unsigned char*> (values);
+        for (size_t i = 0; i < (size_t) n * sizeof (float); ++i)
+            h = (h ^ bytes[i]) * 1099511628211ull;
+    };
+
+    std::vector<int> lengths;
+    for (int n = 1; n <= 67; ++n)
+        lengths.push_back (n);
+    lengths.push_back (1000);
+    for (const int n : lengths)
+    {
+        std::vector<float> a ((size_t) n), b ((size_t) n), c ((size_t) n), p ((size_t) n), wide ((size_t) n),
+            out ((size_t) n);
+        for (int i = 0; i < n; ++i)
+        {
+            a[(size_t) i] = uniform (-3.0f, 3.0f);
+            b[(size_t) i] = uniform (-3.0f, 3.0f);
+            c[(size_t) i] = uniform (-3.0f, 3.0f);
+            p[(size_t) i] = positive();
+            wide[(size_t) i] = uniform (-12.0f, 12.0f);
+        }
+        const auto each = [&] (const std::string& name, auto operation) {
+            operation();
+            hash (name, out.data(), n);
+        };
+        each ("add", [&] { vec::add (a.data(), b.data(), out.data(), n); });
+        each ("subtract", [&] { vec::subtract (a.data(), b.data(), out.data(), n); });
+        each ("multiply", [&] { vec::multiply (a.data(), b.data(), out.data(), n); });
+        each ("addScalar", [&] { vec::addScalar (a.data(), 0.3f, out.data(), n); });
+        each ("multiplyScalar", [&] { vec::multiplyScalar (a.data(), 0.3f, out.data(), n); });
+        each ("multiplyAdd", [&] { vec::multiplyAdd (a.data(), b.data(), c.data(), out.data(), n); });
+        each ("multiplyScalarAdd", [&] { vec::multiplyScalarAdd (a.data(), 0.7f, c.data(), out.data(), n); });
+        each ("log10", [&] { vec::log10 (p.data(), out.data(), n); });
+        each ("tanh", [&] { vec::tanh (wide.data(), out.data(), n); });
+        each ("squaredMagnitude", [&] { vec::squaredMagnitude (a.data(), b.data(), out.data(), n); });
+
+        a[(size_t) (n / 2)] = nan;   // the extremes skip it
+        const float reductions[] = { vec::sumInLanesWithOffset (b.data(), 0.25f, n), vec::minimum (a.data(), n),
+                                     vec::maximum (a.data(), n), vec::maximumMagnitude (a.data(), n) };
+        hash ("reductions", reductions, 4);
+    }
+
+    const std::map<std::string, std::uint64_t> expected {
+        { "add", 0x6dd5b057ae6ba97aull },
+        { "subtract", 0x2d685324f4557df5ull },
+        { "multiply", 0xc9c6e8affd7a07bdull },
+        { "addScalar", 0xd543526796200456ull },
+        { "multiplyScalar", 0x0202ade2247558acull },
+        { "multiplyAdd", 0xa3f317fe093f03e4ull },
+        { "multiplyScalarAdd", 0xa9b255eb22b4c459ull },
+        { "log10", 0x2677e87ec1b49a76ull },
+        { "tanh", 0x6de4cbda973a8b56ull },
+        { "squaredMagnitude", 0x1f06d427095a4fccull },
+        { "reductions", 0xe022ccedf01636deull },
+    };
+    for (const auto& [name, value] : expected)
+        EXPECT_EQ (hashes[name], value) << name << ": 0x" << std::hex << hashes[name];
 }
 
 } // namespace harlune
