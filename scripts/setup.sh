@@ -28,9 +28,9 @@ packages=(
     libxtst-dev
     # a real host for the plug-in's checks (its VST3 scanner and its Lua session tool)
     ardour
-    # the end-to-end run: a user's mouse and keys, a sound server without a sound card, and
-    # the screenshots' pixel checks
-    xdotool jackd2 python3
+    # the end-to-end run: a user's mouse and keys, a sound server without a sound card, the
+    # screenshots' pixel checks, and a window manager for its pass under one
+    xdotool jackd2 python3 openbox
 )
 
 missing=()

@@ -4,6 +4,7 @@
 #include "dsp/ExportFile.h"
 #include "dsp/ExportTask.h"
 #include "dsp/TrackPlayer.h"
+#include "editor/FileDialogs.h"
 #include "ui/widgets/BrightnessManager.h"
 
 #include <algorithm>
@@ -51,10 +52,7 @@ void refillRow (juce::ComboBox& combo, std::vector<int>& values, const juce::Arr
 
 juce::File showSaveChooser (const juce::String& title, const juce::File& initialFile, const juce::String& filePattern)
 {
-    juce::FileChooser chooser (title, initialFile, filePattern);
-    if (! chooser.browseForFileToSave (true))
-        return {};
-    return chooser.getResult();
+    return FileDialogs::run ({ FileDialogs::Kind::saveFile, title, initialFile, filePattern, nullptr }).value_or (juce::File());
 }
 
 ExportDialog::ExportDialog (ExportDialogEditor& editorToUse, juce::PropertiesFile& settingsToUse)

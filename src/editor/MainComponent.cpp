@@ -21,11 +21,7 @@ public:
     {
         panel.arrangementChanged (fitHorizontalZoom, fitAmplitude, keepSelection);
     }
-    // The panel's own order is (withPitch, time).
-    void scrollToTimeAndMeanPitch (float timeSeconds, bool scrollToMeanPitch) override
-    {
-        panel.scrollToTimeAndMeanPitch (scrollToMeanPitch, timeSeconds);
-    }
+    void showNewTake (float timeSeconds) override { panel.showNewTake (timeSeconds); }
     void updateSize() override { panel.updateSize(); }
 
 private:

@@ -545,6 +545,10 @@ public:
     bool isRKeyHeld() const noexcept { return rKeyHeld; }
     bool isMKeyHeld() const noexcept { return mKeyHeld; }
     bool isNotePreviewActive() const noexcept { return notePreviewActive; }
+    /** Whether the registry's timer has something to show for this editor: always in a plug-in
+        (the host may start), in the standalone program while it plays, drains, previews or its
+        meter has not fallen back to 0. */
+    bool needsDisplayTicks() const noexcept;
 
     //==============================================================================================
     // Overlay panels (MainComponentOverlays.cpp)

@@ -145,6 +145,11 @@ void MainComponent::getCommandInfo (juce::CommandID id, juce::ApplicationCommand
     if (const int mode = editModeOfCommand (id); mode >= 0)
         result.setTicked (panel.editMode == mode);
 
+    // Saving and exporting need a document with a track: without one, Save wrote a project that
+    // opens as nothing and Audio Export a dialog that exports nothing.
+    if ((id == cmd::save || id == cmd::saveAs || id == cmd::audioExport || id == cmd::midiExport) && arrangement.clips.empty())
+        result.setActive (false);
+
     // While an overlay panel or an information window is shown, nothing is enabled.
     if (commandsDisabled)
         result.setActive (false);

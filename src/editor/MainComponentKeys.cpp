@@ -1,5 +1,6 @@
 #include "editor/MainComponent.h"
 
+#include "editor/MainComponentManager.h"
 #include "editor/PluginBase.h"
 #include "foundation/GlobalThreadPool.h"
 #include "foundation/ThreadRoles.h"
@@ -268,6 +269,17 @@ void MainComponent::startPlayback()
     GlobalThreadPool::expediteProcessingClient (this);
     if (standaloneProcessor != nullptr)
         setRealtimeRendering (true);
+    // The play head and the meter move again.
+    if (auto* registry = MainComponentManager::getInstance())
+        registry->updateTimer();
+}
+
+bool MainComponent::needsDisplayTicks() const noexcept
+{
+    if (standaloneProcessor == nullptr)
+        return true;
+    return transportState.load() != 0 || isProcessingEnabled() || notePreviewActive || previewRequested || previewPlaying
+        || outputLevel.load (std::memory_order_relaxed) > 0.0f;
 }
 
 } // namespace harlune

@@ -92,7 +92,10 @@ void MainComponentManager::removePluginWindow (PluginWindow* window)
 
 void MainComponentManager::updateTimer()
 {
-    const bool wanted = ! editors.empty() || ! pluginWindows.empty();
+    // A standalone editor needs the ticks only while its displays move; a plug-in's follow a
+    // host that may start at any moment.
+    const bool wanted = ! pluginWindows.empty()
+                     || std::any_of (editors.begin(), editors.end(), [] (const MainComponent* e) { return e->needsDisplayTicks(); });
     if (wanted && ! isTimerRunning())
         startTimer (timerPeriodMs);
     else if (! wanted && isTimerRunning())
@@ -149,6 +152,7 @@ void MainComponentManager::tick()
     }
 
     tickPluginWindows();
+    updateTimer();
 }
 
 void MainComponentManager::tickStandalone (MainComponent& editor)

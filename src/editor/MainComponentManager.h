@@ -28,8 +28,10 @@ class PluginWindow;
     document's archive. It is the tooltip window's registry too.
 
     Registries hold raw pointers and own nothing: an editor registers at the end of its
-    construction and unregisters first thing in its teardown. The timer runs exactly while an
-    editor or a plug-in window is registered.
+    construction and unregisters first thing in its teardown. The timer runs while a plug-in
+    window or a plug-in editor is registered, and while a standalone editor's displays move
+    (MainComponent::needsDisplayTicks): an editor that starts playing or previewing asks for it
+    again (updateTimer), and the tick after the last movement stops it.
 
     Threads: message thread only (asserted). The values the audio thread writes (levels, play
     positions, host data) are read as relaxed atomics; a stale one is put right on the next tick. */
@@ -61,7 +63,7 @@ public:
     void removePluginWindow (PluginWindow* window);
     const std::set<PluginWindow*>& getPluginWindows() const noexcept { return pluginWindows; }
 
-    /** Runs the timer exactly while an editor or a window is registered. */
+    /** Starts the timer when an editor or a window needs it, stops it when none does. */
     void updateTimer();
     bool isTimerRunning() const noexcept { return juce::Timer::isTimerRunning(); }
     static constexpr int timerPeriodMs = 20;

@@ -118,6 +118,8 @@ void MainComponent::startPreviewRendering (int trackId, int firstFrame, int endF
     previewRequested = true;
     previewStopping = false;
     previewTime = -1.0f;
+    if (auto* registry = MainComponentManager::getInstance())
+        registry->updateTimer();   // the preview's marker moves
 
     delayedPreviewStart.stopTimer();
     if (immediate)

@@ -1,22 +1,18 @@
 #include "editor/OpenFileChooser.h"
 
+#include "editor/FileDialogs.h"
+
 namespace harlune
 {
 
 std::optional<juce::File> ModalOpenFileChooser::chooseFileToOpen (const juce::String& title, const juce::String& patterns)
 {
-    juce::FileChooser chooser (title, {}, patterns);
-    if (! chooser.browseForFileToOpen())
-        return std::nullopt;
-    return chooser.getResult();
+    return FileDialogs::run ({ FileDialogs::Kind::openFile, title, {}, patterns, nullptr });
 }
 
 std::optional<juce::File> ModalOpenFileChooser::chooseFolder (const juce::String& title)
 {
-    juce::FileChooser chooser (title, {});
-    if (! chooser.browseForDirectory())
-        return std::nullopt;
-    return chooser.getResult();
+    return FileDialogs::run ({ FileDialogs::Kind::chooseFolder, title, {}, {}, nullptr });
 }
 
 } // namespace harlune

@@ -16,15 +16,15 @@ class OpenFileChooser
 public:
     virtual ~OpenFileChooser() = default;
 
-    /** One existing file, or nothing when the user cancels. The dialog starts nowhere in
-        particular. */
+    /** One existing file, or nothing when the user cancels. The dialog starts where the user
+        last chose a file (FileDialogs). */
     virtual std::optional<juce::File> chooseFileToOpen (const juce::String& title, const juce::String& patterns) = 0;
 
     /** One existing folder, or nothing when the user cancels. */
     virtual std::optional<juce::File> chooseFolder (const juce::String& title) = 0;
 };
 
-/** The framework's dialogs, run modally (the program permits modal loops). */
+/** The program's dialogs (FileDialogs), run modally (the program permits modal loops). */
 class ModalOpenFileChooser : public OpenFileChooser
 {
 public:

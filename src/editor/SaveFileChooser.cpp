@@ -1,15 +1,14 @@
 #include "editor/SaveFileChooser.h"
 
+#include "editor/FileDialogs.h"
+
 namespace harlune
 {
 
 std::optional<juce::File> ModalSaveFileChooser::chooseFileToSave (const juce::String& title, const juce::File& initialFile,
                                                                   const juce::String& pattern)
 {
-    juce::FileChooser chooser (title, initialFile, pattern);
-    if (! chooser.browseForFileToSave (true))
-        return std::nullopt;
-    return chooser.getResult();
+    return FileDialogs::run ({ FileDialogs::Kind::saveFile, title, initialFile, pattern, nullptr });
 }
 
 } // namespace harlune

@@ -22,7 +22,7 @@ public:
                                                         const juce::String& pattern) = 0;
 };
 
-/** The framework's dialog, run modally (the program permits modal loops). */
+/** The program's dialog (FileDialogs), run modally (the program permits modal loops). */
 class ModalSaveFileChooser : public SaveFileChooser
 {
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PopupMenuParent.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace harlune
@@ -27,11 +29,16 @@ namespace FontMapping
 }
 
 /** The default look-and-feel of the process: LookAndFeel_V4 with the font mapping. The program's
-    own look-and-feel classes are owned by their panels; this one only decides how fonts resolve. */
+    own look-and-feel classes are owned by their panels; this one decides how fonts resolve and,
+    for the menus that set no look of their own, where they open (PopupMenuParent). */
 class DefaultLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
     juce::Typeface::Ptr getTypefaceForFont (const juce::Font& font) override;
+    juce::Component* getParentComponentForMenuOptions (const juce::PopupMenu::Options& options) override
+    {
+        return PopupMenuParent::forMenu (options);
+    }
 };
 
 /** Makes one shared DefaultLookAndFeel the framework's default while any instance of this exists

@@ -46,6 +46,19 @@ bool makeAddress (const juce::File& socketFile, sockaddr_un& address)
 
 juce::File socketFileIn (const juce::File& folder) { return folder.getChildFile ("instance.socket"); }
 
+/** Waits for the socket to become readable, or for a byte on the wake-up pipe (-1: none; then
+    up to timeoutMs). True when the socket is readable. */
+bool waitReadableOrWoken (int socket, int wakeUp, int timeoutMs)
+{
+    pollfd entries[2] { { socket, POLLIN, 0 }, { wakeUp, POLLIN, 0 } };
+    for (;;)
+    {
+        const int result = poll (entries, wakeUp >= 0 ? 2 : 1, wakeUp >= 0 ? -1 : timeoutMs);
+        if (result >= 0 || errno != EINTR)
+            return result > 0 && (entries[0].revents & POLLIN) != 0;
+    }
+}
+
 /** Waits up to timeoutMs for the socket to become readable. */
 bool waitReadable (int socket, int timeoutMs)
 {
@@ -95,6 +108,10 @@ public:
           peerUserOf (std::move (peerUser)),
           delivery (std::make_shared<Delivery> (Delivery { std::move (callback) }))
     {
+        // The thread sleeps until a connection comes or the pipe wakes it to end; without a pipe
+        // it looks every 100 ms whether it should end.
+        if (pipe2 (wakeUp, O_CLOEXEC | O_NONBLOCK) != 0)
+            wakeUp[0] = wakeUp[1] = -1;
         startThread();
     }
 
@@ -103,7 +120,15 @@ public:
         // No message posted from here on reaches the callback (both run on the message thread).
         delivery->callback = nullptr;
         signalThreadShouldExit();
+        if (wakeUp[1] >= 0)
+        {
+            const char byte = 0;
+            [[maybe_unused]] const auto written = write (wakeUp[1], &byte, 1);
+        }
         stopThread (-1);
+        for (const int end : wakeUp)
+            if (end >= 0)
+                close (end);
         close (listenHandle);
         unlink (socketFile.getFullPathName().toRawUTF8());
     }
@@ -118,7 +143,7 @@ private:
     {
         while (! threadShouldExit())
         {
-            if (! waitReadable (listenHandle, 100))
+            if (! waitReadableOrWoken (listenHandle, wakeUp[0], 100))
                 continue;
             const int client = accept4 (listenHandle, nullptr, nullptr, SOCK_CLOEXEC);
             if (client < 0)
@@ -168,6 +193,7 @@ private:
     }
 
     const int listenHandle;
+    int wakeUp[2] { -1, -1 };   // read end, write end
     const juce::File socketFile;
     const std::function<uid_t (int)> peerUserOf;
     const std::shared_ptr<Delivery> delivery;

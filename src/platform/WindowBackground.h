@@ -10,8 +10,8 @@ namespace harlune
 
     On X11 this is the window's background pixel, which the server paints into every exposed
     area before the program draws. The framework keeps no handle to that setting, so this helper
-    talks to the X server itself, through the same shared X library the framework loads at run
-    time. Where there is no X display (headless runs) nothing is changed.
+    talks to the X server itself (XLibrary). Where there is no X display (headless runs) nothing
+    is changed.
 
     Message thread only.
 */

@@ -8,8 +8,14 @@
 #   4. a note edited, saved with Save As, the program quit; a new start with the project shows
 #      the notes with the edit;
 #   5. a second start with another file adds a tab to the running program and ends at once;
-#      quitting then asks about the changed document, saves it and ends.
+#      quitting then asks about the changed document, saves it and ends;
+#   6. under a window manager (openbox): a low take's first view shows its notes, every menu of
+#      the bar and the settings' audio engine box open with one click and the area they covered
+#      is painted again once they close, Quick Help (Q) draws its table, the open dialog takes a typed full path with one Return,
+#      and the window comes back where it was, and maximised when it was left maximised.
 # Every screenshot is kept in the folder given (PNG). Fails at the first step that goes wrong.
+# No step waits for a fixed time: each waits for what it needs to see (a window, the focus, a
+# dialog or menu on the screen, a file, a process's end), polled with a bound in seconds.
 #
 #   end-to-end.sh <Harlune program> <screenshot folder> [direct]
 # With "direct" the first step starts the program itself instead of through scripts/run.sh (which
@@ -31,14 +37,25 @@ unset XDG_CONFIG_HOME
 export JACK_DEFAULT_SERVER="harlune-end-to-end-$$"
 export JACK_NO_AUDIO_RESERVATION=1
 
+# Every wait is for a condition, polled with a bound in seconds.
+wait_until() {   # seconds, command...: true once the command succeeds, false after the bound
+    local end=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        [ "$SECONDS" -lt "$end" ] || return 1
+        sleep 0.1
+    done
+}
+ended() { ! kill -0 "$1" 2> /dev/null; }
+wait_for_exit() { wait_until "$2" ended "$1"; }   # pid, seconds
+
 pids=()
 cleanup() {
     for pid in "${pids[@]}"; do
         kill "$pid" 2> /dev/null || true
     done
-    sleep 0.5
     for pid in "${pids[@]}"; do
-        kill -9 "$pid" 2> /dev/null || true
+        wait_for_exit "$pid" 5 || kill -9 "$pid" 2> /dev/null || true
     done
     mkdir -p "$shots/logs"
     cp "$work"/*.log "$shots/logs/" 2> /dev/null || true
@@ -52,10 +69,11 @@ fail() {
 }
 step() { echo "== $*"; }
 
-# A private X server on a free display, without a window manager.
-exec 5< <(Xvfb -displayfd 1 -screen 0 1600x1000x24 -noreset -nolisten tcp 2> "$work/xvfb.log")
+# A private X server on a free display, without a window manager. The process substitution's
+# pid is the server's own.
+exec 5< <(exec Xvfb -displayfd 1 -screen 0 1600x1000x24 -noreset -nolisten tcp 2> "$work/xvfb.log")
+pids+=("$!")
 read -r -t 10 display <&5 || fail "Xvfb did not start"
-pids+=("$(pgrep -n -f "Xvfb -displayfd")")
 export DISPLAY=":$display"
 
 # A take of sung notes (a bright vowel-like tone with vibrato), and a second, shorter take.
@@ -97,19 +115,27 @@ def load(name):
 def blue(p, i):
     r, g, b = p[i], p[i + 1], p[i + 2]
     return b > 180 and r < 110 and g < 60
+def coloured(p, i):
+    r, g, b = p[i], p[i + 1], p[i + 2]
+    return max(r, g, b) - min(r, g, b) > 120 and max(r, g, b) > 150
 def box(args):
     x0, y0, x1, y1 = map(int, args)
     return x0, y0, x1, y1
 if command == "notes":            # name x0 y0 x1 y1: the number of note-blue pixels
     p = load(args[0]); x0, y0, x1, y1 = box(args[1:])
     print(sum(1 for y in range(y0, y1) for x in range(x0, x1) if blue(p, 3 * (y * W + x))))
-elif command == "changed":        # a b x0 y0 x1 y1: the number of pixels that differ
+elif command in ("changed", "differs"):
+    # a b x0 y0 x1 y1: the number of pixels that differ, "changed" by more than 40 in a channel
+    # (drawn things), "differs" by more than 12 (a dialog's flat grey over the editor's)
     a, b = load(args[0]), load(args[1]); x0, y0, x1, y1 = box(args[2:])
+    least = 40 if command == "changed" else 12
     n = 0
     for y in range(y0, y1):
-        for x in range(x0, x1):
-            i = 3 * (y * W + x)
-            if max(abs(a[i] - b[i]), abs(a[i + 1] - b[i + 1]), abs(a[i + 2] - b[i + 2])) > 40:
+        s, e = 3 * (y * W + x0), 3 * (y * W + x1)
+        if a[s:e] == b[s:e]:
+            continue
+        for i in range(s, e, 3):
+            if max(abs(a[i] - b[i]), abs(a[i + 1] - b[i + 1]), abs(a[i + 2] - b[i + 2])) > least:
                 n += 1
     print(n)
 elif command == "first-note":     # name x0 y0 x1 y1: centre and top of the leftmost note blob
@@ -121,10 +147,18 @@ elif command == "first-note":     # name x0 y0 x1 y1: centre and top of the left
         end += 1
     ys = [y for c in cols[start:end] for y in c]
     print(x0 + (start + end) // 2, (min(ys) + max(ys)) // 2)
-elif command == "note-at":        # name x: the middle of the note pixels in that column
+elif command == "note-at":        # name x: the middle of the note pixels in that column (a note
+                                  # drawn off its semitone turns from blue towards red)
     p = load(args[0]); x = int(args[1])
-    ys = [y for y in range(H) if blue(p, 3 * (y * W + x))]
+    ys = [y for y in range(H) if coloured(p, 3 * (y * W + x))]
     print((min(ys) + max(ys)) // 2 if ys else -1)
+elif command == "light":          # name x0 y0 x1 y1: the number of light (text) pixels
+    p = load(args[0]); x0, y0, x1, y1 = box(args[1:])
+    print(sum(1 for y in range(y0, y1) for x in range(x0, x1) if min(p[3 * (y * W + x):3 * (y * W + x) + 3]) > 190))
+elif command == "new-light":      # a b x0 y0 x1 y1: pixels light in b that were not in a (new text)
+    a, b = load(args[0]), load(args[1]); x0, y0, x1, y1 = box(args[2:])
+    light = lambda p, i: min(p[i], p[i + 1], p[i + 2]) > 190
+    print(sum(1 for y in range(y0, y1) for x in range(x0, x1) if light(b, 3 * (y * W + x)) and not light(a, 3 * (y * W + x))))
 EOF
 }
 
@@ -133,23 +167,21 @@ EOF
 find_window() {
     xdotool search --onlyvisible --name '^\*?Harlune$' 2> /dev/null | tail -n 1 || true
 }
+# The id the check found is the one given: a second search could miss a window being replaced.
+window_shown() { shown_window="$(find_window)"; [ -n "$shown_window" ]; }
 window_id() {
-    local id=""
-    for _ in $(seq 1 1200); do
-        id="$(find_window)"
-        [ -n "$id" ] && break
-        sleep 0.05
-    done
-    echo "$id"
+    shown_window=""
+    wait_until 60 window_shown || true
+    echo "$shown_window"
 }
-window_origin() {   # prints "x y" of the window's top-left corner, once it has settled
+window_origin() {   # prints "x y" of the window's top-left corner, once two readings agree
     local where="" last=""
     for _ in $(seq 1 50); do
         where="$(xdotool getwindowgeometry "$(find_window)" 2> /dev/null \
                      | sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p' || true)"
         [ -n "$where" ] && [ "$where" = "$last" ] && break
         last="$where"
-        sleep 0.2
+        sleep 0.1
     done
     echo "$where"
 }
@@ -157,31 +189,65 @@ locate_window() {   # sets ox and oy
     read -r ox oy <<< "$(window_origin)"
     [ -n "${oy:-}" ] || fail "the window's place could not be read"
 }
-# Keys go to the window under a click: the click gives it the keyboard focus.
+# A rectangle in window coordinates as the pixel checks take it (screen coordinates).
+in_window() { echo $((ox + $1)) $((oy + $2)) $((ox + $3)) $((oy + $4)); }
+# The middle of the window, which every dialog and panel of the program covers (they open
+# centred on the editor).
+centre_area() { in_window 380 272 620 372; }
+
+# Waits on the screen: each takes a new screenshot under the given name until its check holds.
+shows_notes() {   # name: the track area holds notes (sets n, their pixels)
+    shot "$1"
+    # shellcheck disable=SC2046
+    n="$(pixels notes "$1" $(in_window $track_x0 $track_y0 $track_x1 $track_y1))"
+    [ "$n" -gt 2000 ]
+}
+shows_change() {   # before, name, check (changed, differs, new-light), least, x0 y0 x1 y1 (screen)
+    shot "$2"
+    [ "$(pixels "$3" "$1" "$2" "${@:5}")" -gt "$4" ]
+}
+shows_no_change() {   # before, name, most, x0 y0 x1 y1 (screen): the area is as it was
+    shot "$2"
+    [ "$(pixels changed "$1" "$2" "${@:4}")" -le "$3" ]
+}
+# A dialog or panel over the middle of the window, different from the screenshot before.
+dialog_over() {   # before, name, seconds, what
+    # shellcheck disable=SC2046
+    wait_until "$3" shows_change "$1" "$2" differs 8000 $(centre_area) || fail "$4"
+}
+# The middle of the window as it was in the screenshot before a dialog opened.
+dialog_gone() {   # before, name, seconds, what
+    # shellcheck disable=SC2046
+    wait_until "$3" shows_no_change "$1" "$2" 300 $(centre_area) || fail "$4"
+}
+
+# Keys go to the window that has the keyboard focus: a click in the window gives it the focus,
+# which the window manager (or, without one, the framework) moves there after the click.
+has_focus() { [ "$(xdotool getwindowfocus 2> /dev/null)" = "$(find_window)" ]; }
 focus_at() {   # window, x, y (window coordinates)
     locate_window
     xdotool mousemove $((ox + $2)) $((oy + $3)) click 1
-    sleep 0.3
+    wait_until 10 has_focus || fail "the window did not take the keyboard focus"
 }
-keys() { xdotool key --delay 80 "$@"; sleep 0.4; }
-type_path() { xdotool type --delay 15 "$1"; sleep 0.3; }
-wait_for_file() {   # file, seconds
-    for _ in $(seq 1 $(($2 * 10))); do
-        [ -s "$1" ] && return 0
-        sleep 0.1
-    done
-    return 1
-}
-wait_for_exit() {   # pid, seconds
-    for _ in $(seq 1 $(($2 * 10))); do
-        kill -0 "$1" 2> /dev/null || return 0
-        sleep 0.1
-    done
-    return 1
-}
+keys() { xdotool key --delay 80 "$@"; }
+type_path() { xdotool type --delay 15 "$1"; }
+file_written() { [ -s "$1" ]; }
+wait_for_file() { wait_until "$2" file_written "$1"; }   # file, seconds
 # The track area in window coordinates: below the menu bar, the control bar and the time ruler,
 # right of the note ruler, left of the side controls.
 track_x0=40; track_y0=110; track_x1=950; track_y1=620
+# The pointer out of the way, so that nothing under it is drawn highlighted.
+away() { xdotool mousemove 1599 999; }
+# A menu of the bar: the area below its title, where its items are drawn.
+menu_area() { in_window $(($1 - 30)) 26 $(($1 + 170)) 140; }   # x of the title
+open_menu() {   # before, name, x of the title: one click opens the menu, and it stays open
+    xdotool mousemove $((ox + $3)) $((oy + 12)) click 1
+    # shellcheck disable=SC2046
+    wait_until 10 shows_change "$1" "$2" new-light 60 $(menu_area "$3") \
+        || fail "the menu at x $3 did not open with one click"
+    # shellcheck disable=SC2046
+    shows_change "$1" "$2" new-light 60 $(menu_area "$3") || fail "the menu at x $3 closed by itself"
+}
 
 #---------------------------------------------------------------------------------------------
 step "1. scripts/run.sh with a take: a tab, \"Detecting Notes...\", then notes"
@@ -197,23 +263,16 @@ win="$(window_id)"
 [ -n "$win" ] || fail "no window appeared (run.log: $(tail -n 5 "$work/run.log"))"
 shot "1-detecting-notes"
 locate_window
-found=0
-for _ in $(seq 1 100); do
-    sleep 0.5
-    shot "1-notes"
-    n="$(pixels notes 1-notes $((ox + track_x0)) $((oy + track_y0)) $((ox + track_x1)) $((oy + track_y1)))"
-    if [ "$n" -gt 2000 ]; then found=1; break; fi
-done
-[ "$found" = 1 ] || fail "no notes appeared after the analysis"
-early="$(pixels notes 1-detecting-notes $((ox + track_x0)) $((oy + track_y0)) $((ox + track_x1)) $((oy + track_y1)))"
+wait_until 60 shows_notes "1-notes" || fail "no notes appeared after the analysis"
+# shellcheck disable=SC2046
+early="$(pixels notes 1-detecting-notes $(in_window $track_x0 $track_y0 $track_x1 $track_y1))"
 [ "$early" -lt "$n" ] || fail "the first screenshot already showed every note ($early of $n)"
 echo "note pixels: $early while detecting, $n after"
 
 # The settings panel (command + comma) over the editor.
 focus_at "$win" 740 45
 keys ctrl+comma
-sleep 0.5
-shot "1-settings-no-device"
+dialog_over 1-notes "1-settings-no-device" 10 "the settings panel did not open"
 keys Escape
 kill "$app"; wait_for_exit "$app" 10 || fail "the program did not end on SIGTERM"
 
@@ -221,35 +280,31 @@ kill "$app"; wait_for_exit "$app" 10 || fail "the program did not end on SIGTERM
 step "2. with JACK's dummy back-end, Play moves the play head"
 jackd --no-realtime -d dummy -r 44100 -p 1024 > "$work/jackd.log" 2>&1 &
 pids+=("$!")
-sleep 1.5
+jack_wait --wait --timeout 20 > /dev/null 2>&1 || fail "the JACK server did not start"
 "$program" "$take" > "$work/app2.log" 2>&1 &
 app=$!
 pids+=("$app")
 win="$(window_id)"
 [ -n "$win" ] || fail "no window with JACK"
 locate_window
-for _ in $(seq 1 100); do
-    sleep 0.5
-    shot "2-before-play"
-    n="$(pixels notes 2-before-play $((ox + track_x0)) $((oy + track_y0)) $((ox + track_x1)) $((oy + track_y1)))"
-    [ "$n" -gt 2000 ] && break
-done
+wait_until 60 shows_notes "2-before-play" || fail "no notes appeared with JACK"
 focus_at "$win" 740 45
 keys ctrl+comma
-sleep 0.5
-shot "2-settings-jack"
+dialog_over 2-before-play "2-settings-jack" 10 "the settings panel did not open"
 keys Escape
+dialog_gone 2-before-play "2-settings-closed" 10 "the settings panel did not close"
 focus_at "$win" 740 45
 keys space
-sleep 1.5
-shot "2-playing-a"
-sleep 1.0
-shot "2-playing-b"
+# Playing, the play head moves: the track area changes, and changes again.
+track_area="$(in_window $track_x0 $track_y0 $track_x1 $track_y1)"
+# shellcheck disable=SC2086
+wait_until 20 shows_change 2-before-play "2-playing-a" changed 50 $track_area || fail "playing showed no play head"
+# shellcheck disable=SC2086
+wait_until 20 shows_change 2-playing-a "2-playing-b" changed 50 $track_area || fail "the play head did not move while playing"
 keys space
-moved="$(pixels changed 2-playing-a 2-playing-b $((ox + track_x0)) $((oy + track_y0)) $((ox + track_x1)) $((oy + track_y1)))"
-ruler="$(pixels changed 2-before-play 2-playing-a $((ox + track_x0)) $((oy + track_y0)) $((ox + track_x1)) $((oy + track_y1)))"
-echo "pixels changed: $ruler from start to 1.5 s, $moved from 1.5 s to 2.5 s"
-[ "$moved" -gt 50 ] || fail "the play head did not move while playing"
+# shellcheck disable=SC2086
+echo "pixels changed while playing: $(pixels changed 2-before-play 2-playing-a $track_area)," \
+    "then $(pixels changed 2-playing-a 2-playing-b $track_area)"
 
 #---------------------------------------------------------------------------------------------
 step "3. Audio Export writes the take's length, not silent"
@@ -258,22 +313,31 @@ step "3. Audio Export writes the take's length, not silent"
 # dialog is centred on the editor), and Return in the framework's save dialog takes the proposed
 # name.
 focus_at "$win" 740 45
-xdotool mousemove $((ox + 101)) $((oy + 12)) click 1
-sleep 0.4
-keys Down Down Down Down Down Down
-shot "3-file-menu"
+away
+shot "3-before-menu"
+open_menu 3-before-menu "3-file-menu" 101
+keys Down Down Down Down Down Down Return
+dialog_over 3-file-menu "3-export-dialog" 10 "the export dialog did not open"
+# shellcheck disable=SC2046
+format_list="$(in_window 489 253 627 330)"
 keys Return
-sleep 0.5
-keys Return
+# shellcheck disable=SC2086
+wait_until 10 shows_change 3-export-dialog "3-format-list" differs 1500 $format_list \
+    || fail "the format box's list did not open"
 keys Down Return
-shot "3-export-dialog"
+# shellcheck disable=SC2086
+wait_until 10 shows_no_change 3-export-dialog "3-format-chosen" 300 $format_list \
+    || fail "the format box's list did not close"
 xdotool mousemove $((ox + 600)) $((oy + 432)) click 1
-sleep 0.8
-shot "3-save-dialog"
+dialog_over 3-format-chosen "3-save-dialog" 10 "the save dialog did not open"
 keys Return
 exported="$work/music/takeExport.wav"
-wait_for_file "$exported" 30 || fail "no exported file"
-sleep 2
+# The writer gives the file its length when it is closed: until then soxi reads none, or less.
+export_complete() {
+    python3 -c "import sys; sys.exit(0 if float(sys.argv[1]) > float(sys.argv[2]) - 0.05 else 1)" \
+        "$(soxi -D "$exported" 2> /dev/null || echo 0)" "$take_seconds"
+}
+wait_until 60 export_complete || fail "no exported file as long as the take"
 shot "3-exported"
 length="$(soxi -D "$exported")"
 rms="$(sox "$exported" -n stat 2>&1 | sed -n 's/^RMS *amplitude: *//p')"
@@ -288,30 +352,27 @@ step "4. a note edited, Save As, quit; the project shows the edit"
 app=$!
 pids+=("$app")
 win="$(window_id)"
+[ -n "$win" ] || fail "no window for the take"
 locate_window
-for _ in $(seq 1 100); do
-    sleep 0.5
-    shot "4-before-edit"
-    n="$(pixels notes 4-before-edit $((ox + track_x0)) $((oy + track_y0)) $((ox + track_x1)) $((oy + track_y1)))"
-    [ "$n" -gt 2000 ] && break
-done
-read -r nx ny < <(pixels first-note 4-before-edit $((ox + track_x0)) $((oy + track_y0)) $((ox + track_x1)) $((oy + track_y1)))
+wait_until 60 shows_notes "4-before-edit" || fail "no notes appeared"
+# shellcheck disable=SC2046
+read -r nx ny < <(pixels first-note 4-before-edit $(in_window $track_x0 $track_y0 $track_x1 $track_y1))
 echo "first note at $nx, $ny"
-# Dragged up by 45 pixels: the note lands a semitone or so higher.
+# Dragged up by 45 pixels, at a hand's pace: the note lands a semitone or so higher.
 xdotool mousemove "$nx" "$ny" sleep 0.2 mousedown 1 sleep 0.2 mousemove "$nx" $((ny - 20)) sleep 0.2 \
     mousemove "$nx" $((ny - 45)) sleep 0.3 mouseup 1
-sleep 1.0
-shot "4-edited"
-edited_y="$(pixels note-at 4-edited "$nx")"
+note_moved_up() {   # sets edited_y
+    shot "4-edited"
+    edited_y="$(pixels note-at 4-edited "$nx")"
+    [ "$edited_y" -ge 0 ] && [ $((ny - edited_y)) -gt 20 ]
+}
+wait_until 10 note_moved_up || fail "the note did not move up (its middle at $edited_y, was $ny)"
 echo "the note's middle moved from $ny to $edited_y"
-[ "$edited_y" -ge 0 ] && [ $((ny - edited_y)) -gt 20 ] || fail "the note did not move up"
 keys ctrl+shift+s
-sleep 0.8
-shot "4-save-as-dialog"
+dialog_over 4-edited "4-save-as-dialog" 10 "the Save As dialog did not open"
 keys Return
 project="$work/music/take.hrp"
 wait_for_file "$project" 10 || fail "Save As wrote no project"
-sleep 0.5
 shot "4-saved"
 keys ctrl+q
 wait_for_exit "$app" 10 || fail "Quit did not end the program"
@@ -320,17 +381,18 @@ wait_for_exit "$app" 10 || fail "Quit did not end the program"
 app=$!
 pids+=("$app")
 win="$(window_id)"
+[ -n "$win" ] || fail "no window for the project"
 locate_window
-reopened_y=-1
-for _ in $(seq 1 60); do
-    sleep 0.5
+note_shown_again() {   # sets reopened_y
     shot "4-reopened"
     reopened_y="$(pixels note-at 4-reopened "$nx")"
-    [ "$reopened_y" -ge 0 ] && break
-done
+    [ "$reopened_y" -ge 0 ]
+}
+wait_until 30 note_shown_again || fail "the project shows no note"
 echo "reopened: the note's middle at $reopened_y"
-[ "$reopened_y" -ge 0 ] && [ $((reopened_y - edited_y)) -le 4 ] && [ $((edited_y - reopened_y)) -le 4 ] \
-    || fail "the project does not show the edited note"
+if [ $((reopened_y - edited_y)) -gt 4 ] || [ $((edited_y - reopened_y)) -gt 4 ]; then
+    fail "the project does not show the edited note"
+fi
 
 #---------------------------------------------------------------------------------------------
 step "5. a second start hands its file to the first and ends"
@@ -342,23 +404,177 @@ second=$?
 set -e
 [ "$second" = 0 ] || fail "the second start ended with $second"
 kill -0 "$app" || fail "the first program ended"
-sleep 1.5
-shot "5-second-tab"
-strip="$(pixels changed 5-before 5-second-tab $((ox + 0)) $((oy + 24)) $((ox + 300)) $((oy + 48)))"
-echo "tab strip pixels changed: $strip"
-[ "$strip" -gt 200 ] || fail "no tab strip appeared for the second file"
+# shellcheck disable=SC2046
+wait_until 20 shows_change 5-before "5-second-tab" changed 200 $(in_window 0 24 300 48) \
+    || fail "no tab strip appeared for the second file"
+wait_until 60 shows_notes "5-second-tab-notes" || fail "the second file's notes did not appear"
 
 # Quit asks about the new, changed document: Yes, and Return in the save dialog; then the
 # program ends.
 focus_at "$win" 740 70
 keys ctrl+q
-sleep 0.5
-shot "5-quit-prompt"
+dialog_over 5-second-tab-notes "5-quit-prompt" 10 "Quit did not ask about the changed document"
 keys Return
-sleep 0.8
-shot "5-quit-save-dialog"
+dialog_over 5-quit-prompt "5-quit-save-dialog" 10 "the prompt's Yes opened no save dialog"
 keys Return
 wait_for_file "$work/music/other take.hrp" 10 || fail "the prompt's Yes saved nothing"
 wait_for_exit "$app" 10 || fail "the program did not end after the save prompt"
+
+#---------------------------------------------------------------------------------------------
+step "6. under openbox: notes in view, every menu at one click, Quick Help, a typed path, the window's place"
+command -v openbox > /dev/null || fail "openbox is not installed (scripts/setup.sh installs it)"
+openbox --sm-disable > "$work/openbox.log" 2>&1 &
+pids+=("$!")
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null | grep -q 'window id'; }
+wait_until 20 wm_running || fail "openbox did not start"
+# Under a window manager the client area (what the checks measure from) sits inside the
+# manager's frame, and xdotool's report of a window's position counts the frame twice: the
+# client area's corner is found by moving the pointer there. The window found may have been
+# replaced meanwhile: it is looked up again on every try.
+pointer_to_client() { xdotool mousemove --sync --window "$(find_window)" 0 0 2> /dev/null; }
+locate_client() {   # sets ox and oy
+    [ -n "$(window_id)" ] || fail "no window"
+    wait_until 10 pointer_to_client || fail "the window's place could not be found"
+    eval "$(xdotool getmouselocation --shell)"
+    ox="$X"; oy="$Y"
+}
+click_bar() {
+    xdotool mousemove $((ox + 740)) $((oy + 45)) click 1
+    wait_until 10 has_focus || fail "the window did not take the keyboard focus"
+}
+
+bass="$work/music/bass take.wav"
+make_take "$bass" 1.6 82.4 92.5 98 110 123.5 110 98 92.5 82.4 73.4 82.4 98
+"$program" "$bass" > "$work/app6.log" 2>&1 &
+app=$!
+pids+=("$app")
+locate_client
+away
+n=0
+wait_until 60 shows_notes "6-bass-take" || fail "the first view of a low take shows no notes ($n note pixels)"
+echo "note pixels of the low take's first view: $n"
+
+# Each menu of the bar, with one click: its items are drawn below its title, and once it closes
+# the area shows again what it showed before.
+click_bar
+away
+shot "6-menus-before"
+for menu in Harlune:38 File:101 Edit:151 Mode:206 View:266 Help:321; do
+    name="${menu%%:*}"; x="${menu##*:}"
+    open_menu 6-menus-before "6-menu-$name" "$x"
+    # shellcheck disable=SC2046
+    open="$(pixels new-light 6-menus-before "6-menu-$name" $(menu_area "$x"))"
+    keys Escape
+    away
+    # shellcheck disable=SC2046
+    wait_until 10 shows_no_change 6-menus-before "6-menu-$name-closed" 150 $(menu_area "$x") \
+        || fail "the area under the $name menu was not painted again"
+    # shellcheck disable=SC2046
+    left="$(pixels changed 6-menus-before "6-menu-$name-closed" $(menu_area "$x"))"
+    echo "menu $name: $open new light pixels (its items) while open; $left changed after it closed"
+done
+
+# A drop-down box with one click: the settings panel's audio engine box lists its engines below
+# itself, and Escape closes the list and then the panel.
+shot "6-before-settings"
+keys ctrl+comma
+dialog_over 6-before-settings "6-settings" 10 "the settings panel did not open"
+engine_list="$(in_window 472 212 650 262)"
+xdotool mousemove $((ox + 560)) $((oy + 200)) click 1
+# shellcheck disable=SC2086
+wait_until 10 shows_change 6-settings "6-settings-engine-list" differs 500 $engine_list \
+    || fail "the audio engine box did not open its list with one click"
+# shellcheck disable=SC2086
+shows_change 6-settings "6-settings-engine-list" differs 500 $engine_list \
+    || fail "the audio engine box's list closed by itself"
+keys Escape
+# shellcheck disable=SC2086
+wait_until 10 shows_no_change 6-settings "6-settings-list-closed" 150 $engine_list \
+    || fail "the area under the audio engine box's list was not painted again"
+keys Escape
+dialog_gone 6-before-settings "6-settings-closed" 10 "the settings panel did not close"
+
+# Quick Help: Q draws the table of shortcuts in the track area's top-left corner, and Q again
+# takes it away.
+help_area="$(in_window $track_x0 $track_y0 $((track_x0 + 320)) $((track_y0 + 360)))"
+click_bar
+away
+shot "6-quick-help-before"
+# shellcheck disable=SC2086
+hidden="$(pixels light 6-quick-help-before $help_area)"
+light_above() {   # name, least: the help area holds more than least light pixels (sets shown)
+    shot "$1"
+    # shellcheck disable=SC2086
+    shown="$(pixels light "$1" $help_area)"
+    [ "$shown" -gt "$2" ]
+}
+keys q
+wait_until 10 light_above "6-quick-help" $((hidden + 400)) || fail "Quick Help drew nothing"
+echo "quick help: $shown light pixels shown, $hidden before"
+keys q
+# shellcheck disable=SC2086
+wait_until 10 shows_no_change 6-quick-help-before "6-quick-help-off" 150 $help_area \
+    || fail "Quick Help stayed on the screen"
+
+# File > Open, a full path typed, one Return: the file opens in a second tab.
+shot "6-one-tab"
+keys ctrl+o
+dialog_over 6-one-tab "6-open-dialog" 10 "the open dialog did not open"
+type_path "$take"
+keys Return
+# shellcheck disable=SC2046
+wait_until 20 shows_change 6-one-tab "6-typed-path-opened" changed 200 $(in_window 0 24 300 48) \
+    || fail "the typed path did not open at once"
+kill "$app"; wait_for_exit "$app" 10 || fail "the program did not end on SIGTERM"
+
+# The window's place: where a start left it, the next start shows it, client area and all; left
+# maximised, it comes back maximised.
+read_placement() {   # sets place to "x y width height" of the client area
+    locate_client
+    local WIDTH="" HEIGHT=""
+    eval "$(xdotool getwindowgeometry --shell "$(find_window)" 2> /dev/null)"
+    place="$ox $oy $WIDTH $HEIGHT"
+}
+placement_settled() {   # the same place read twice in a row
+    local last="${place:-}"
+    read_placement
+    [ "$place" = "$last" ]
+}
+placement_is() { read_placement; [ "$place" = "$1" ]; }
+maximised() {
+    read_placement
+    read -r _ _ width height <<< "$place"
+    [ "$width" -ge 1590 ] && [ "$height" -ge 900 ]
+}
+"$program" > "$work/app6b.log" 2>&1 &
+app=$!
+pids+=("$app")
+place=""
+wait_until 20 placement_settled || fail "the window's place did not settle"
+first="$place"
+click_bar
+keys ctrl+q
+wait_for_exit "$app" 10 || fail "Quit did not end the program"
+"$program" > "$work/app6c.log" 2>&1 &
+app=$!
+pids+=("$app")
+wait_until 20 placement_is "$first" || fail "the window did not come back where it was ($first; now $place)"
+shot "6-second-start"
+echo "client area at the first start and at the second: $place"
+# A double click on the title bar maximises the window.
+xdotool mousemove $((ox + 300)) $((oy - 8)) click --repeat 2 --delay 80 1
+wait_until 20 maximised || fail "a double click on the title bar did not maximise the window ($place)"
+click_bar
+keys ctrl+q
+wait_for_exit "$app" 10 || fail "Quit did not end the maximised program"
+"$program" > "$work/app6d.log" 2>&1 &
+app=$!
+pids+=("$app")
+wait_until 20 maximised || fail "the window did not come back maximised ($place)"
+shot "6-maximised-again"
+echo "client area after a maximised quit: $place"
+click_bar
+keys ctrl+q
+wait_for_exit "$app" 10 || fail "Quit did not end the program"
 
 echo "end to end: all steps passed; screenshots in $shots"

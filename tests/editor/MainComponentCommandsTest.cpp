@@ -222,6 +222,45 @@ TEST_F (EditorCommands, ModesAreTickedAndEveryIdIsDisabledWhileAPanelShows)
     EXPECT_EQ (owner.openDialogs, 1);
 }
 
+TEST_F (EditorCommands, SavingAndExportingWaitForADocumentWithATrack)
+{
+    struct Chooser : SaveFileChooser
+    {
+        std::optional<juce::File> chooseFileToSave (const juce::String&, const juce::File&, const juce::String&) override
+        {
+            ++asked;
+            return std::nullopt;
+        }
+        int asked = 0;
+    } chooser;
+
+    ProducerEditor e (&standalone, *settings);
+    e.setSaveChooser (&chooser);
+    juce::ApplicationCommandManager manager;
+    manager.registerAllCommandsForTarget (&e);
+    manager.setFirstCommandTarget (&e);
+
+    // Nothing open: Save, Save As, Audio Export and Midi Export are off, their keys do nothing;
+    // the rest of the File menu stays.
+    for (int id : { 5, 6, 7, 8 })
+    {
+        EXPECT_NE (infoOf (e, id).flags & juce::ApplicationCommandInfo::isDisabled, 0) << id;
+        EXPECT_FALSE (manager.invokeDirectly (id, false)) << id;
+    }
+    EXPECT_EQ (chooser.asked, 0);
+    for (int id : { 3, 4, 9 })
+        EXPECT_EQ (infoOf (e, id).flags & juce::ApplicationCommandInfo::isDisabled, 0) << id;
+
+    // With a track they are on again.
+    e.addPlayer (0, 44100.0);
+    e.addClipFor (0, 44100.0, 10.0);
+    for (int id : { 5, 6, 7, 8 })
+        EXPECT_EQ (infoOf (e, id).flags & juce::ApplicationCommandInfo::isDisabled, 0) << id;
+    EXPECT_TRUE (manager.invokeDirectly (6, false));
+    EXPECT_EQ (chooser.asked, 1);
+    e.setSaveChooser (nullptr);
+}
+
 TEST_F (EditorCommands, MenusOfTheStandaloneProgramAndThePlugIn)
 {
     MainComponent e (&standalone, nullptr, &owner, &commands, settings.get(), false);

@@ -56,19 +56,43 @@ protected:
     std::unique_ptr<juce::PropertiesFile> settings = makeSettings();
 };
 
-TEST_F (EditorRegistry, TheTimerRunsExactlyWhileAnEditorOrAWindowIsRegistered)
+TEST_F (EditorRegistry, TheTimerRunsWhileAWindowOrAPlugInIsRegisteredOrAStandaloneEditorsDisplaysMove)
 {
     EXPECT_EQ (MainComponentManager::getInstance(), &manager);
     EXPECT_EQ (TooltipEditorRegistry::getInstance(), &manager);
     EXPECT_FALSE (manager.isTimerRunning());
     {
+        // An idle standalone editor has nothing to show: no timer, no wake-ups.
         MainComponent e (&standalone, nullptr, nullptr, nullptr, settings.get(), false);
-        EXPECT_TRUE (manager.isTimerRunning());
         manager.registerEditor (&e);
         EXPECT_EQ (manager.getEditors(), (std::vector<MainComponent*> { &e }));
         EXPECT_TRUE (manager.isRegisteredEditor (&e));
+        EXPECT_FALSE (manager.isTimerRunning());
+
+        // Playing starts it; after the stop, the tick that shows the stopped state ends it.
+        e.startPlayback();
+        EXPECT_TRUE (manager.isTimerRunning());
+        manager.tick();
+        EXPECT_TRUE (manager.isTimerRunning());
+        e.setTransportRunning();   // stop
+        manager.tick();
+        EXPECT_FALSE (manager.isTimerRunning());
+
+        // A meter still falling keeps it until it shows 0.
+        e.setOutputLevel (0.5f);
+        manager.updateTimer();
+        EXPECT_TRUE (manager.isTimerRunning());
+        manager.tick();
+        EXPECT_FALSE (manager.isTimerRunning());
     }
     EXPECT_TRUE (manager.getEditors().empty());
+    EXPECT_FALSE (manager.isTimerRunning());
+    {
+        PluginBase base (nullptr, settings.get());   // a plug-in follows its host all the time
+        EXPECT_TRUE (manager.isTimerRunning());
+        manager.tick();
+        EXPECT_TRUE (manager.isTimerRunning());
+    }
     EXPECT_FALSE (manager.isTimerRunning());
 
     FakeWindow window;
@@ -217,6 +241,7 @@ TEST_F (EditorRegistry, ClosingTheLastEditorResetsTimeMapZeroAndStopsTheTimer)
         map.records.push_back ({});
     }
     auto e = std::make_unique<MainComponent> (&standalone, nullptr, nullptr, nullptr, settings.get(), false);
+    e->startPlayback();
     EXPECT_TRUE (manager.isTimerRunning());
     e.reset();
     EXPECT_TRUE (manager.getEditors().empty());

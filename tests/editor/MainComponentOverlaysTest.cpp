@@ -87,6 +87,13 @@ TEST_F (EditorOverlays, TheSweepClearsTheDisabledFlagEvenWithNothingOpen)
 TEST_F (EditorOverlays, NoExportDialogWhileAPanelIsModal)
 {
     MainComponent e (&standalone, nullptr, nullptr, &commands, settings.get(), false);
+    {
+        // A document with a track: without one there is nothing to export at all.
+        auto& document = e.getArrangement();
+        const juce::ScopedLock sl (e.getDocumentLock());
+        document.insertSource (0, makeSteadyAnalysis (document, 0, 1800, 44100.0));
+        document.addClip (0, std::make_unique<Clip> (document, 0, 0.0, 10.0, 0.0, 1.0, "clip"));
+    }
     e.showSettingsPanel();
     EXPECT_FALSE (commands.invokeDirectly (7, false));
     EXPECT_EQ (e.getExportDialog().getParentComponent(), nullptr);

@@ -573,7 +573,7 @@ TEST_F (EditorProject, OverlappingClipsSavedAndReopenedCoverTheSameFrames)
 TEST_F (EditorProject, OpenInformationWindowsStayCentredWhenTheEditorIsResized)
 {
     auto editor = makeEditor();
-    showDamagedDataMessage (*editor);
+    showInfoWindow (*editor, 1, "Damaged Data...", "Harlune could not load the project because the data is damaged.", false, nullptr);
     ASSERT_EQ (editor->getInformationWindows().size(), 1u);
     auto* window = *editor->getInformationWindows().begin();
     EXPECT_EQ (window->getBounds().getCentre(), juce::Point<int> (500, 300));

@@ -140,10 +140,16 @@ inline bool focusWindow (juce::Component& window)
     });
 }
 
-/** The first component on the desktop, other than the one given, that is showing and is no
-    tooltip: an open menu's window. */
+/** An open menu: a showing child named "menu" of the window given (where the program's menus
+    open, inside the window of their target), else the first component on the desktop, other
+    than that window, that is showing and is no tooltip (a menu in a window of its own). */
 inline juce::Component* findMenuWindow (const juce::Component* besides)
 {
+    if (besides != nullptr)
+        for (auto* c : besides->getChildren())
+            if (c->getName() == "menu" && c->isShowing())
+                return c;
+
     auto& desktop = juce::Desktop::getInstance();
     for (int i = 0; i < desktop.getNumComponents(); ++i)
         if (auto* c = desktop.getComponent (i);

@@ -48,7 +48,7 @@ FileTabsPanel::~FileTabsPanel()
 {
     HARLUNE_ASSERT_MESSAGE_THREAD;
     applicationMenu.setEditor (nullptr);
-    toolTip.editor = nullptr;
+    toolTip.setEditor (nullptr);
     // The window deletes its content before its processor: each editor leaves the mixer (which
     // may still be playing) before it is deleted, in tab order.
     for (auto& editor : editors)
@@ -108,6 +108,7 @@ void FileTabsPanel::resized()
         }
         tabStrip.setBounds (0, 0, tabWidth * n, tabHeight);
         tabViewport.setBounds (0, 0, getWidth(), tabHeight);
+        showSelectedTab();
     }
     for (auto& editor : editors)
         editor->getTrackPanel().verticalAutoZoomIfEnabled (VerticalAutoZoomOption::resizeWindow);
@@ -145,7 +146,25 @@ void FileTabsPanel::selectTab (int index)
             editor.grabKeyboardFocus();
         commandManager.setFirstCommandTarget (&editor);
         applicationMenu.setEditor (&editor);
-        toolTip.editor = &editor;
+        toolTip.setEditor (&editor);
+    }
+    showSelectedTab();
+}
+
+void FileTabsPanel::showSelectedTab()
+{
+    // The strip has no scroll bar: a selected tab beyond the window's edge, where a new tab
+    // lands once the tabs are wider than the window, is scrolled into view.
+    for (auto* tab : tabButtons)
+    {
+        if (! tab->getToggleState())
+            continue;
+        const auto bounds = tab->getBounds();
+        const auto view = tabViewport.getViewArea();
+        if (bounds.getRight() > view.getRight())
+            tabViewport.setViewPosition (bounds.getRight() - view.getWidth(), 0);
+        else if (bounds.getX() < view.getX())
+            tabViewport.setViewPosition (bounds.getX(), 0);
     }
 }
 
@@ -242,7 +261,7 @@ void FileTabsPanel::removeTab (int index)
     if (wasSelected)
     {
         applicationMenu.setEditor (nullptr);
-        toolTip.editor = nullptr;
+        toolTip.setEditor (nullptr);
     }
     processor.removeEditor (*editor);
     removeChildComponent (editor.get());

@@ -6,7 +6,7 @@
 #include "editor/OpenFileChooser.h"
 #include "editor/StandaloneAudio.h"
 #include "ui/widgets/FileTabButton.h"
-#include "ui/widgets/ToolTip.h"
+#include "ui/widgets/HoverToolTip.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
@@ -73,7 +73,7 @@ public:
     juce::Viewport& getTabViewport() noexcept { return tabViewport; }
     /** The window's menu bar model: the "Harlune" menu, then the selected editor's menus. */
     ApplicationMenu& getApplicationMenu() noexcept { return applicationMenu; }
-    ToolTip& getToolTip() noexcept { return toolTip; }
+    HoverToolTip& getToolTip() noexcept { return toolTip; }
     /** The title a window shows for the documents: "*Harlune" while one is changed. */
     static juce::String windowTitle (bool documentEdited);
 
@@ -103,6 +103,7 @@ public:
     void fileDragExit (const juce::StringArray& files) override;
 
 private:
+    void showSelectedTab();
     void buttonClicked (juce::Button* button) override;
     void selectTab (int index);
     int indexOf (const MainComponent* editor) const;
@@ -121,7 +122,7 @@ private:
     juce::Component tabStrip;
     juce::OwnedArray<FileTabButton> tabButtons;
     std::vector<std::unique_ptr<MainComponent>> editors;
-    ToolTip toolTip { this };
+    HoverToolTip toolTip { *this };
     ApplicationMenu applicationMenu;
     juce::Point<int> dragPosition { -1, -1 };
     bool dragAccepted = false;

@@ -2,6 +2,7 @@
 
 #include "app/standalone/WindowPlacement.h"
 #include "foundation/ThreadRoles.h"
+#include "platform/WindowManagerState.h"
 #include "ui/widgets/BrightnessManager.h"
 
 namespace harlune
@@ -67,10 +68,13 @@ MainWindow::~MainWindow()
 
 void MainWindow::placeWindow()
 {
+    const bool managed = WindowManagerState::isManaged();
     const auto stored = WindowPlacement::read (settings);
     if (! stored.has_value())
     {
         centreWithSize (getWidth(), getHeight());
+        if (managed)
+            pendingPlacement = PendingPlacement { getBounds(), false };
         return;
     }
 
@@ -82,6 +86,15 @@ void MainWindow::placeWindow()
     if (const auto* main = displays.getPrimaryDisplay())
         mainArea = main->userArea;
     const auto bounds = WindowPlacement::restore (stored->bounds, userAreas, mainArea);
+
+    // A window manager maximises the window once it manages it (confirmPlacement); the bounds
+    // are where it returns to when it is no longer maximised.
+    if (managed)
+    {
+        setBoundsConstrained (bounds);
+        pendingPlacement = PendingPlacement { getBounds(), stored->fullScreen };
+        return;
+    }
 
     if (stored->fullScreen)
     {
@@ -96,24 +109,61 @@ void MainWindow::placeWindow()
     }
 }
 
+void MainWindow::confirmPlacement()
+{
+    // Until the framework has learnt the size of the manager's frame, it asks for the client
+    // area's place as the frame's: the manager then shows the client area one title bar lower.
+    // Once the window shows (and the frame is known), the client area is put where it was asked
+    // for; the framework's own idea of the bounds may still be the asked-for ones, so it is
+    // moved off them and back to send the request again.
+    auto* peer = getPeer();
+    if (! pendingPlacement.has_value() || peer == nullptr)
+        return;
+    const auto shown = WindowManagerState::shownPosition (*peer);
+    const auto frame = peer->getFrameSizeIfPresent();
+    if (! shown.has_value() || ! frame)
+        return;
+    const auto pending = *pendingPlacement;
+    pendingPlacement.reset();
+
+    if (*shown != pending.bounds.getPosition())
+    {
+        if (getBounds() == pending.bounds)
+            setBounds (pending.bounds.translated (0, 1));
+        setBounds (pending.bounds);
+    }
+    if (pending.maximised)
+        WindowManagerState::requestMaximised (*peer, true);
+}
+
 void MainWindow::resized()
 {
     juce::DocumentWindow::resized();
+    confirmPlacement();
     saveWindowState();
 }
 
 void MainWindow::moved()
 {
     juce::DocumentWindow::moved();
+    confirmPlacement();
     saveWindowState();
+}
+
+bool MainWindow::isMaximised() const
+{
+    if (auto* peer = getPeer(); peer != nullptr && WindowManagerState::isManaged())
+        return WindowManagerState::isMaximised (*peer);
+    return isFullScreen();
 }
 
 void MainWindow::saveWindowState()
 {
-    // The layouts and moves of start-up are never saved.
-    if (! startUpComplete)
+    // The layouts and moves of start-up are never saved, nor the place before the window
+    // manager has framed the window.
+    if (! startUpComplete || pendingPlacement.has_value())
         return;
-    WindowPlacement::write (settings, getBounds(), isFullScreen());
+    WindowPlacement::write (settings, getBounds(), isMaximised());
 }
 
 void MainWindow::closeButtonPressed()
@@ -122,6 +172,8 @@ void MainWindow::closeButtonPressed()
     while (panel != nullptr && panel->getNumTabs() > 0)
         if (panel->closeTabAsking (*panel->getEditor (0), false) == FileTabsPanel::CloseResult::cancelled)
             return;
+    // The last state, in case the window manager's last change came without a move or resize.
+    saveWindowState();
     if (quitApplication != nullptr)
         quitApplication();
 }

@@ -7,13 +7,16 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <optional>
 
 namespace harlune
 {
 
 /** The program's one window: the file tabs under an in-window menu bar, the audio device and the
     command manager that every editor of the window shares. It comes up where the last run left
-    it (WindowPlacement) and writes its placement whenever the user moves or resizes it. Closing
+    it (WindowPlacement) and writes its placement whenever the user moves or resizes it: the client
+    area (what the framework's bounds are on this desktop, without the window manager's frame)
+    and, as "Fullscreen", whether the window manager keeps it maximised. Closing
     it closes the tabs from the left, each asking about unsaved changes; a Cancel stops there and
     the program keeps running, otherwise the application quits.
 
@@ -39,8 +42,22 @@ public:
 
     static constexpr int minimumWidth = 900, minimumHeight = 400, maximumSize = 20000;
 
+    /** Maximised by the window manager (or, without one, in the framework's full-screen mode). */
+    bool isMaximised() const;
+
 private:
     void placeWindow();
+    void confirmPlacement();
+
+    /** What placeWindow asked for under a window manager, until the manager has framed the
+        window: its first placement is asked before the frame exists, so the manager puts the
+        frame where the client area should be. */
+    struct PendingPlacement
+    {
+        juce::Rectangle<int> bounds;
+        bool maximised = false;
+    };
+    std::optional<PendingPlacement> pendingPlacement;
 
     WindowLookAndFeel& lookAndFeel;
     juce::PropertiesFile& settings;

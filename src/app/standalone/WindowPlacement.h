@@ -8,8 +8,9 @@
 namespace harlune
 {
 
-/** Where the main window goes at start and what it writes when it moves: its bounds (with the
-    title bar) under "WindowX", "WindowY", "WindowWidth" and "WindowHeight", and "Fullscreen".
+/** Where the main window goes at start and what it writes when it moves: its client area (the
+    framework's bounds of the window, without the window manager's frame) under "WindowX",
+    "WindowY", "WindowWidth" and "WindowHeight", and "Fullscreen" (maximised).
     Pure functions over the settings and the displays' user areas; message thread for the
     settings. */
 namespace WindowPlacement

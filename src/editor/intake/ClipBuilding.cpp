@@ -216,7 +216,7 @@ std::set<uint64_t> buildTrackClips (Arrangement& arrangement, ClipBuildingState&
             state.currentClipId = arrangement.clips.begin()->first;
 
         if (scrollTime >= 0.0f)
-            trackPanel.scrollToTimeAndMeanPitch (scrollTime, /* scrollToMeanPitch */ true);
+            trackPanel.showNewTake (scrollTime);
     }
 
     if (added)

@@ -19,9 +19,9 @@ public:
         keepSelection. */
     virtual void arrangementChanged (bool fitHorizontalZoom, bool fitAmplitude, bool keepSelection) = 0;
 
-    /** Scrolls horizontally to the time (seconds) and, when asked, vertically to the mean pitch
-        of all notes. */
-    virtual void scrollToTimeAndMeanPitch (float timeSeconds, bool scrollToMeanPitch) = 0;
+    /** The first view of a newly analysed take: scrolled to the time (seconds) and vertically to
+        the notes there. */
+    virtual void showNewTake (float timeSeconds) = 0;
 
     /** Recomputes the zoom-derived sizes and sets the panel's bounds. */
     virtual void updateSize() = 0;

@@ -42,7 +42,10 @@ namespace
     bool loadProject (ProjectEditor& editor, const juce::File& file)
     {
         auto result = readProjectFile (file, editor.getDocumentId());
-        if (result.status == ProjectReadStatus::damaged)
+        // A project without a track (what saving an editor with nothing open once wrote) holds
+        // nothing to open: it is a file that cannot be used, said as for damaged data.
+        const bool trackless = result.status == ProjectReadStatus::loaded && result.record->trackSection.tracks.empty();
+        if (result.status == ProjectReadStatus::damaged || trackless)
         {
             showDamagedDataMessage (editor);
             return false;
@@ -129,10 +132,14 @@ bool readProject (ProjectEditor& editor, juce::InputStream& stream, HostSourceTa
     return applyReadResult (editor, result, sources);
 }
 
+// In the standalone program these two windows are modal, as the unreadable-audio one is: a file
+// that fails to open into a new tab closes that tab again, and a window left open on it went
+// with it unseen. The plug-ins show them later, from their flags, without waiting.
+
 void showDamagedDataMessage (ProjectEditor& editor)
 {
     showInfoWindow (editor, damagedData, "Damaged Data...", "Harlune could not load the project because the data is damaged.",
-                    false, nullptr);
+                    editor.isStandalone(), nullptr);
     editor.setDamagedDataFlag (false);
 }
 
@@ -141,7 +148,7 @@ void showNewerVersionMessage (ProjectEditor& editor)
     showInfoWindow (editor, newerVersion, "Version too old...",
                     juce::String ("Harlune could not load the project ") + "because it was saved with a newer version of Harlune, "
                         + "please download the latest version of Harlune.",
-                    false, nullptr);
+                    editor.isStandalone(), nullptr);
     editor.setNewerVersionFlag (false);
 }
 

@@ -82,7 +82,8 @@ void saveProjectAs (ProjectEditor& editor, SaveFileChooser& chooser);
 /** The file the "Save As" dialog starts at. */
 juce::File initialProjectFile (const juce::String& projectPath, const juce::String& sourceAudioPath);
 
-/** Opens a project (".hrp", compared exactly) or a sound file; true when the file was taken. */
+/** Opens a project (".hrp", compared exactly) or a sound file; true when the file was taken. A
+    project that holds no track is refused with the damaged-data window. */
 bool openFile (ProjectEditor& editor, const juce::File& file, bool fromRecording);
 
 /** Reads a project from a stream (a plug-in's stored state) with the host's sources and applies

@@ -198,6 +198,7 @@ void SideBar::buildTimeSection()
     addAndMakeVisible (gridLabel);
 
     gridComboBox.setLookAndFeel (&comboBoxLookAndFeel);
+    gridComboBox.setWantsKeyboardFocus (false);
     int id = 1;
     for (const char* text : { "1/4", "1/8", "1/16", "1/32", "1/64" })
         gridComboBox.addItem (text, id++);
@@ -231,12 +232,14 @@ void SideBar::buildPitchSection()
     addAndMakeVisible (refFreqMenuButton);
 
     scaleNoteComboBox.setLookAndFeel (&comboBoxLookAndFeel);
+    scaleNoteComboBox.setWantsKeyboardFocus (false);
     noteNameItems (scaleNoteComboBox, *this);
     // Nothing listens yet: the boxes apply a choice through their change handler only.
     scaleNoteComboBox.setSelectedId (1, juce::dontSendNotification);
     addAndMakeVisible (scaleNoteComboBox);
 
     scaleComboBox.setLookAndFeel (&comboBoxLookAndFeel);
+    scaleComboBox.setWantsKeyboardFocus (false);
     scaleNameItems (scaleComboBox, *this);
     scaleComboBox.setSelectedId (1, juce::dontSendNotification);
     addAndMakeVisible (scaleComboBox);
@@ -253,6 +256,7 @@ void SideBar::buildPitchSection()
     styleCaption (doubleClickSnapLabel, "Double Click Snap", captionFont, true);
     addAndMakeVisible (doubleClickSnapLabel);
     doubleClickSnapComboBox.setLookAndFeel (&comboBoxLookAndFeel);
+    doubleClickSnapComboBox.setWantsKeyboardFocus (false);
     updateDoubleClickSnapChoices();
     addAndMakeVisible (doubleClickSnapComboBox);
 }
@@ -365,6 +369,7 @@ void SideBar::buildFileSections()
     midiTrackLabel.setEnabled (false);
     addAndMakeVisible (midiTrackLabel);
     midiTrackComboBox.setLookAndFeel (&comboBoxLookAndFeel);
+    midiTrackComboBox.setWantsKeyboardFocus (false);
     midiTrackComboBox.setEnabled (false);
     addAndMakeVisible (midiTrackComboBox);
     styleToggle (showMidiReferenceButton, "Show Midi Reference", false, buttonLookAndFeel);

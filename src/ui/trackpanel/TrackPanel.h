@@ -194,6 +194,9 @@ public:
     void updateTimelineLength();
     void scrollToShowRange (ScrollRange range);
     void scrollToTimeAndMeanPitch (bool withPitch, float time);
+    /** The first view of a newly analysed take: scrolled to the time and the mean pitch, then the
+        pitch range of the notes in view fitted to it (as the Z key fits it). */
+    void showNewTake (float time);
     void zoomToTimeRange (float start, float end);
     void setPlayheadPosition (float time);
     void setNotePreviewPosition (float time);
@@ -493,6 +496,9 @@ public:
     // Keyboard quick help: the lines of the overlay (text, key text; two empty strings are a
     // blank line), which the shortcut help replaces
     std::vector<std::pair<juce::String, juce::String>> quickHelpLines;
+    /** Where the quick help is drawn, in panel coordinates (the top-left corner of the visible
+        part); empty without lines. */
+    juce::Rectangle<float> getQuickHelpBounds() const;
 
     /** Rendered notes of the reference tracks: per editor, by clip id x 100000 + note index. */
     std::map<const TrackPanelEditor*, std::map<int, ReferenceNoteImage>> referenceNoteImages;
@@ -549,6 +555,8 @@ private:
     void paintBackgroundTrack (juce::Graphics& g, const VisibleFrameRange& visible, float b);
     void paintNotePreviewMarker (juce::Graphics& g);
     void paintTrackNameBadge (juce::Graphics& g, float b);
+    /** The keyboard quick help (quickHelpLines) in the top-left corner of the visible part. */
+    void paintQuickHelp (juce::Graphics& g, float b);
     void paintTimingOverlay (juce::Graphics& g);
     void paintPitchDrawingOverlay (juce::Graphics& g);
     void paintTemporaryNoteOverlay (juce::Graphics& g);

@@ -1,6 +1,7 @@
 // The panel's paint pass: the pitch rows, the time grid and the clip areas, the layers of the edit
 // mode, and the overlays every mode shares (the edge of the view, the harmony hover line or the
-// highlight shading, the background track, the note-preview marker, the playhead, the name badge).
+// highlight shading, the background track, the note-preview marker, the playhead, the name badge,
+// the keyboard quick help).
 
 #include "ui/trackpanel/TrackPanel.h"
 
@@ -59,6 +60,8 @@ void TrackPanel::paint (juce::Graphics& g)
 
     if (mainComponent.isPlugin() && mainComponent.showsTrackName())
         paintTrackNameBadge (g, b);
+
+    paintQuickHelp (g, b);
 }
 
 //==================================================================================================

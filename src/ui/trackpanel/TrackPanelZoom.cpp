@@ -176,6 +176,15 @@ void TrackPanel::scrollToTimeAndMeanPitch (bool withPitch, float time)
     setTopLeftPosition (-(int) (pixelsPerSecond * time), y);
 }
 
+void TrackPanel::showNewTake (float time)
+{
+    scrollToTimeAndMeanPitch (true, time);
+    // The mean of every note can lie far from the notes at the start (a take that begins low
+    // and climbs, or a low voice at the default zoom): what is in view is fitted as well.
+    if (viewport.getViewHeight() > 0)
+        verticalAutoZoom();
+}
+
 void TrackPanel::zoomToTimeRange (float start, float end)
 {
     const float e = std::min (timelineLength, end);

@@ -21,8 +21,23 @@ ProgressPanel::ProgressPanel (double& progress, const juce::String& captionText,
     bar->setLookAndFeel (&barLookAndFeel);
 
     addAndMakeVisible (caption);
-    addAndMakeVisible (*bar);
+    addChildComponent (*bar);
     setSize (400, 100);
+}
+
+void ProgressPanel::updateBarVisibility()
+{
+    bar->setVisible (isVisible() && getParentComponent() != nullptr);
+}
+
+void ProgressPanel::visibilityChanged()
+{
+    updateBarVisibility();
+}
+
+void ProgressPanel::parentHierarchyChanged()
+{
+    updateBarVisibility();
 }
 
 ProgressPanel::~ProgressPanel()

@@ -13,7 +13,9 @@ namespace harlune
     owner keeps and updates (0..1; below 0 the bar is indeterminate and shows the second text).
     The owner adds it
     to a parent, shows it while the work runs and hides or destroys it afterwards; the value must
-    outlive the panel. Message thread only.
+    outlive the panel. The bar is shown only while the panel is visible in a parent: a shown bar
+    runs the framework's animation timer, which a panel kept for later would run for nothing.
+    Message thread only.
 */
 class ProgressPanel : public juce::Component
 {
@@ -23,12 +25,16 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
 
     const juce::String& getSecondText() const noexcept  { return secondText; }
     juce::Label& getCaption() noexcept                   { return caption; }
     juce::ProgressBar& getBar() noexcept                 { return *bar; }
 
 private:
+    void updateBarVisibility();
+
     ProgressBarLookAndFeel barLookAndFeel;   // shows the second text while the bar is indeterminate
     juce::String secondText;
     juce::DropShadower shadower;

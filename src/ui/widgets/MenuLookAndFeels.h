@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/PopupMenuParent.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace harlune
@@ -21,6 +23,10 @@ public:
                             const juce::Colour* textColour) override;
     juce::Font getPopupMenuFont() override;
     int getMenuWindowFlags() override { return 0; }
+    juce::Component* getParentComponentForMenuOptions (const juce::PopupMenu::Options& options) override
+    {
+        return PopupMenuParent::forMenu (options);
+    }
     int getPopupMenuBorderSize() override { return 1; }
     void drawLabel (juce::Graphics&, juce::Label&) override;
     void drawResizableFrame (juce::Graphics&, int w, int h, const juce::BorderSize<int>&) override;
@@ -35,6 +41,10 @@ public:
     void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
     juce::Font getPopupMenuFont() override { return font; }
     int getMenuWindowFlags() override { return 0; }
+    juce::Component* getParentComponentForMenuOptions (const juce::PopupMenu::Options& options) override
+    {
+        return PopupMenuParent::forMenu (options);
+    }
     int getPopupMenuBorderSize() override { return 1; }
     void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY,
                        int buttonW, int buttonH, juce::ComboBox&) override;
@@ -56,6 +66,10 @@ public:
     void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
     juce::Font getPopupMenuFont() override { return font; }
     int getMenuWindowFlags() override { return 0; }
+    juce::Component* getParentComponentForMenuOptions (const juce::PopupMenu::Options& options) override
+    {
+        return PopupMenuParent::forMenu (options);
+    }
     void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY,
                        int buttonW, int buttonH, juce::ComboBox&) override;
     juce::Font getComboBoxFont (juce::ComboBox&) override { return font; }

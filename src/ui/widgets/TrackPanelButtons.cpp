@@ -18,6 +18,7 @@ VerticalZoomButton::VerticalZoomButton (VerticalZoomMenuOwner& menuOwner)
     : PressAndHoldButton<juce::Button> ("Vertical Zoom"), owner (menuOwner)
 {
     setTooltip ("Vertical zoom depending on visible notes (Shortcut: Z)");
+    setWantsKeyboardFocus (false);
 }
 
 void VerticalZoomButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
@@ -40,6 +41,7 @@ void VerticalZoomButton::paintButton (juce::Graphics& g, bool highlighted, bool 
 AutoPitchCorrectButton::AutoPitchCorrectButton() : juce::Button ("Auto Pitch Correction")
 {
     setTooltip ("Auto Pitch Correction");
+    setWantsKeyboardFocus (false);
 }
 
 void AutoPitchCorrectButton::paintButton (juce::Graphics& g, bool, bool down)
@@ -58,6 +60,7 @@ void AutoPitchCorrectButton::paintButton (juce::Graphics& g, bool, bool down)
 TrackChooserButton::TrackChooserButton() : juce::Button ("Track Switcher")
 {
     setTooltip ("Track Switcher (Shortcut: T)");
+    setWantsKeyboardFocus (false);
 }
 
 void TrackChooserButton::paintButton (juce::Graphics& g, bool, bool down)
@@ -73,6 +76,7 @@ void TrackChooserButton::paintButton (juce::Graphics& g, bool, bool down)
 
 MagSwitchButton::MagSwitchButton() : juce::ToggleButton ("Magnitude Bands"), samples (makeHannWindow (20, false))
 {
+    setWantsKeyboardFocus (false);
 }
 
 void MagSwitchButton::resized()
@@ -107,6 +111,7 @@ void MagSwitchButton::paintButton (juce::Graphics& g, bool, bool)
 OverviewButton::OverviewButton() : DefaultToggleButton ("Show Overview")
 {
     setTooltip ("Show Overview (Shortcut: O)");
+    setWantsKeyboardFocus (false);
 }
 
 void OverviewButton::paintButton (juce::Graphics& g, bool, bool down)
@@ -124,6 +129,7 @@ void OverviewButton::paintButton (juce::Graphics& g, bool, bool down)
 ViewOrderButton::ViewOrderButton() : juce::Button ("Change Clip Order")
 {
     setTooltip ("Change Clip Order (Seeing this button means that you have overlapping clips on this track)");
+    setWantsKeyboardFocus (false);
 }
 
 void ViewOrderButton::paintButton (juce::Graphics& g, bool, bool down)
@@ -142,7 +148,11 @@ void ViewOrderButton::paintButton (juce::Graphics& g, bool, bool down)
     g.drawRect (juce::Rectangle<float> (b, h - 10, 13, 7), 1.0f);
 }
 
-EditOkButton::EditOkButton() : DefaultEditButton ("OK") { setTooltip ("Make changes permanent"); }
+EditOkButton::EditOkButton() : DefaultEditButton ("OK")
+{
+    setTooltip ("Make changes permanent");
+    setWantsKeyboardFocus (false);
+}
 
 void EditOkButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {
@@ -154,7 +164,11 @@ void EditOkButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
     line (g, w - 5, 5, w / 2 - 0.5f, h - 5, 1.5f);
 }
 
-EditClearButton::EditClearButton() : DefaultEditButton ("Clear") { setTooltip ("Discard changes"); }
+EditClearButton::EditClearButton() : DefaultEditButton ("Clear")
+{
+    setTooltip ("Discard changes");
+    setWantsKeyboardFocus (false);
+}
 
 void EditClearButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {

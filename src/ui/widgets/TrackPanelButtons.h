@@ -8,7 +8,9 @@
 namespace harlune
 {
 
-// The buttons that float over the track panel and those of its edit control bar.
+// The buttons that float over the track panel and those of its edit control bar. None of them
+// takes the keyboard focus: a focused button would take Return (the framework clicks it), which
+// confirms a pending edit in the editor.
 
 /** A click zooms vertically to the visible notes; a right press, or a left press held 800 ms,
     opens the track panel's auto-zoom options. */

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/PopupMenuParent.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace harlune
@@ -23,6 +25,10 @@ public:
                             const juce::Colour* textColour) override;
     juce::Font getPopupMenuFont() override;
     int getMenuWindowFlags() override { return 0; }
+    juce::Component* getParentComponentForMenuOptions (const juce::PopupMenu::Options& options) override
+    {
+        return PopupMenuParent::forMenu (options);
+    }
     void drawMenuBarBackground (juce::Graphics&, int width, int height, bool isMouseOverBar, juce::MenuBarComponent&) override;
     void drawMenuBarItem (juce::Graphics&, int width, int height, int itemIndex, const juce::String& itemText,
                           bool isMouseOverItem, bool isMenuOpen, bool isMouseOverBar, juce::MenuBarComponent&) override;

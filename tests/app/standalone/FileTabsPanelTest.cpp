@@ -116,7 +116,7 @@ TEST_F (FileTabs, ALoneEditorFillsThePanelAndMoreShowTabsOf140Pixels)
     // The selected editor is the first command target, the menu's and the tooltips' editor.
     EXPECT_EQ (commands.getFirstCommandTarget (0), panel->getEditor (1));
     EXPECT_EQ (panel->getApplicationMenu().getEditor(), panel->getEditor (1));
-    EXPECT_EQ (panel->getToolTip().editor, panel->getEditor (1));
+    EXPECT_EQ (panel->getToolTip().getEditor(), panel->getEditor (1));
 
     // Clicking the first tab selects it.
     panel->getTabButton (0)->setToggleState (true, juce::sendNotificationSync);
@@ -129,6 +129,27 @@ TEST_F (FileTabs, ALoneEditorFillsThePanelAndMoreShowTabsOf140Pixels)
     panel->addTab();
     panel->openFile (soundFile ("three.wav"));
     EXPECT_EQ (panel->getNumTabs(), 4);
+}
+
+TEST_F (FileTabs, ASelectedTabBeyondTheEdgeOfTheStripIsScrolledIntoView)
+{
+    // Eight tabs of 140 pixels are wider than the window's 1000: the newest lies beyond it.
+    auto panel = makePanel();
+    for (int i = 1; i < 9; ++i)
+        panel->addTab();
+    panel->resized();
+    auto& strip = panel->getTabViewport();
+    const auto inView = [&] (int index) {
+        return strip.getViewArea().contains (panel->getTabButton (index)->getBounds());
+    };
+    EXPECT_EQ (panel->getSelectedEditor(), panel->getEditor (8));
+    EXPECT_TRUE (inView (8));
+    EXPECT_FALSE (inView (0));
+
+    panel->getTabButton (0)->setToggleState (true, juce::sendNotificationSync);
+    EXPECT_TRUE (inView (0));
+    panel->getTabButton (5)->setToggleState (true, juce::sendNotificationSync);
+    EXPECT_TRUE (inView (5));
 }
 
 TEST_F (FileTabs, AFailedOpenLeavesTheTabsAndTheRecentFilesAsTheyWere)

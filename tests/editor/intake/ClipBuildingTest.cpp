@@ -88,8 +88,8 @@ TEST_F (ClipBuildingTest, FirstClipIsClipOneAndEntriesAreTakenLastFirst)
     EXPECT_DOUBLE_EQ (arrangement.getClip (1)->position, 3.0);
     EXPECT_EQ (state.currentClipId, 0);
     EXPECT_TRUE (state.clipsShown);
-    ASSERT_EQ (panel.scrolls.size(), 1u);
-    EXPECT_FLOAT_EQ (panel.scrolls[0].time, 1.0f);
+    ASSERT_EQ (panel.newTakeViews.size(), 1u);
+    EXPECT_FLOAT_EQ (panel.newTakeViews[0], 1.0f);
     EXPECT_EQ (editor.players, (std::vector<int32_t> { 0, 1 }));
     EXPECT_EQ (editor.renderPreparations, 1);
     EXPECT_EQ (editor.refreshes, 1);

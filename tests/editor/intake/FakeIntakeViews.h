@@ -47,13 +47,12 @@ public:
         if (onArrangementChanged)
             onArrangementChanged();
     }
-    void scrollToTimeAndMeanPitch (float time, bool vertical) override { scrolls.push_back ({ time, vertical }); }
+    void showNewTake (float time) override { newTakeViews.push_back (time); }
     void updateSize() override { ++sizeUpdates; }
 
     struct Change { bool fitHorizontalZoom, fitAmplitude, keepSelection; };
-    struct Scroll { float time; bool vertical; };
     std::vector<Change> changes;
-    std::vector<Scroll> scrolls;
+    std::vector<float> newTakeViews;
     int sizeUpdates = 0;
     std::function<void()> onArrangementChanged;
 };

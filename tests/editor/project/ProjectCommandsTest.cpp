@@ -178,12 +178,32 @@ TEST_F (ProjectCommands, ProjectsLoadOrSayWhyNot)
     ASSERT_TRUE (damaged.replaceWithData (bytes.getData(), bytes.getSize()));
     editor.calls.clear();
     editor.projectPath = "/kept.hrp";
+    editor.standalone = false;   // shown without waiting: the plug-ins' registry shows it so
     EXPECT_FALSE (openFile (editor, damaged, false));
     EXPECT_EQ (shownTitle(), "Damaged Data...");
     EXPECT_EQ (editor.windows.shownWindow()->getMode(), 1);
     EXPECT_EQ (editor.calls, juce::StringArray ({ "stop", "damaged 0" }));
     EXPECT_EQ (editor.projectPath, "/kept.hrp");
     editor.windows.shownWindow()->handleChoice();
+}
+
+TEST_F (ProjectCommands, AProjectWithoutATrackIsRefusedAsUnusableAndTheStandaloneWaitsForTheAnswer)
+{
+    // What saving an editor with nothing open wrote: a document without a track.
+    auto record = goldenRecord();
+    record->trackSection.tracks.clear();
+    const auto project = folder.getChildFile ("nothing.hrp");
+    ASSERT_TRUE (writeProjectFile (project, *record).wasOk());
+    editor.projectPath = "/kept.hrp";
+
+    // The standalone program shows it modally, so that a tab closed after the failed open does
+    // not take the message with it.
+    answerNextModalWindow (editor.windows, modalTitles);
+    EXPECT_FALSE (openFile (editor, project, false));
+    EXPECT_EQ (modalTitles, std::vector<juce::String> { "Damaged Data..." });
+    EXPECT_EQ (editor.windows.shownWindow(), nullptr);
+    EXPECT_EQ (editor.calls, juce::StringArray ({ "stop", "damaged 0" }));   // nothing applied
+    EXPECT_EQ (editor.projectPath, "/kept.hrp");
 }
 
 TEST_F (ProjectCommands, NewerVersionsAreRefusedBeforeAnythingIsRead)
@@ -200,9 +220,9 @@ TEST_F (ProjectCommands, NewerVersionsAreRefusedBeforeAnythingIsRead)
     const auto project = folder.getChildFile ("newer.hrp");
     ASSERT_TRUE (project.replaceWithData (file.getData(), file.getDataSize()));
 
+    answerNextModalWindow (editor.windows, modalTitles);
     EXPECT_FALSE (openFile (editor, project, false));
-    EXPECT_EQ (shownTitle(), "Version too old...");
-    editor.windows.shownWindow()->handleChoice();
+    EXPECT_EQ (modalTitles, std::vector<juce::String> { "Version too old..." });
 
     editor.standalone = false;   // a plug-in only sets the flag; the registry shows it later
     editor.calls.clear();

@@ -134,6 +134,15 @@ protected:
             editor.getExportDialog().close();
     }
 
+    /** A document with a track: saving and exporting are offered only with one. */
+    void addTrack()
+    {
+        auto& document = editor.getArrangement();
+        const juce::ScopedLock sl (editor.getDocumentLock());
+        document.insertSource (0, makeSteadyAnalysis (document, 0, 1800, 44100.0));
+        document.addClip (0, std::make_unique<Clip> (document, 0, 0.0, 10.0, 0.0, 1.0, "clip"));
+    }
+
     PanelFactory factory;
     ScopedPanelFactory installed { factory };
     FakeStandalone standalone;
@@ -152,7 +161,8 @@ TEST_F (EditorMenuWindow, EveryMenuItemRunsItsCommand)
     ASSERT_TRUE (dispatchPendingMessages());
     saveSnapshot (window, "editor-menu-bar.png");
 
-    // One undo step, so that Undo is enabled.
+    // A track, and one undo step so that Undo is enabled.
+    addTrack();
     EditRecord record;
     record.kind = editNotePitch;
     editor.getArrangement().pushUndoStep ({ record }, -1);
@@ -204,7 +214,7 @@ TEST_F (EditorMenuWindow, EveryMenuItemRunsItsCommand)
     EXPECT_EQ (offered, (std::vector<int> { 1, 2, 9, 3, 4, 5, 6, 7, 8, 10, 12, 14, 15, 16, 17, 18, 19, 20, 21, 22,
                                             23, 24, 25, 27, 28, 29, 53, 52, 11 }));
 
-    // The Edit menu open under the bar, for the record.
+    // The Edit menu open under the bar (inside the window), for the record.
     window.menuBar.showMenu (2);
     juce::Component* menuWindow = nullptr;
     ASSERT_TRUE (dispatchUntil ([&] { return (menuWindow = findMenuWindow (&window)) != nullptr; }));
@@ -223,6 +233,7 @@ TEST_F (EditorMenuWindow, EveryDefaultKeyReachesItsCommandThroughTheWindow)
     auto* peer = editor.getPeer();
     ASSERT_NE (peer, nullptr);
 
+    addTrack();
     EditRecord record;
     record.kind = editNotePitch;
     editor.getArrangement().pushUndoStep ({ record }, -1);

@@ -1,3 +1,4 @@
+#include "platform/WindowManagerState.h"
 #include "support/Waiting.h"
 
 #include <gtest/gtest.h>
@@ -40,3 +41,29 @@ TEST (DesktopWindow, ComponentOnTheDesktopIsShownAndPainted)
 }
 
 } // namespace
+
+// The window manager's state, read from the X server: a bare server has no manager, so nothing is
+// maximised, a request changes nothing, and a shown window's client area is where it was put.
+TEST (DesktopWindow, WithoutAWindowManagerTheWindowIsWhereItWasPutAndNeverMaximised)
+{
+    TextComponent component;
+    component.setBounds (120, 140, 320, 120);
+    component.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    component.setVisible (true);
+    auto* peer = component.getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    std::optional<juce::Point<int>> shown;
+    harlune::test::dispatchUntil ([&] { return (shown = harlune::WindowManagerState::shownPosition (*peer)).has_value(); });
+
+    EXPECT_FALSE (harlune::WindowManagerState::isManaged());
+    ASSERT_TRUE (shown.has_value());
+    EXPECT_EQ (*shown, juce::Point<int> (120, 140));
+    EXPECT_FALSE (harlune::WindowManagerState::isMaximised (*peer));
+    // Without a manager the request is not even sent: nothing to wait for.
+    harlune::WindowManagerState::requestMaximised (*peer, true);
+    EXPECT_FALSE (harlune::WindowManagerState::isMaximised (*peer));
+    EXPECT_EQ (component.getBounds(), juce::Rectangle<int> (120, 140, 320, 120));
+
+    component.removeFromDesktop();
+}

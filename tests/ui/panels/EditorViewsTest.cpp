@@ -80,5 +80,24 @@ TEST_F (EditorViews, AnEditorWithoutStandaloneHostOrHostDocumentShowsTheTimeRang
     EXPECT_EQ (ruler->takeMarkerRequest(), -1.0f);
 }
 
+
+TEST_F (EditorViews, NoButtonOrBoxOfTheEditorTakesTheKeyboardFocusAwayFromItsKeys)
+{
+    // A focused button takes Return for itself (the framework clicks it): the editor's keys, the
+    // confirmation of a pending edit first, must reach the editor whatever the user clicked last.
+    MainComponent editor (&standalone, nullptr, nullptr, nullptr, settings.get(), false);
+    editor.setSize (1200, 800);
+    std::vector<juce::String> focusable;
+    std::function<void (juce::Component&)> walk = [&] (juce::Component& c) {
+        if ((dynamic_cast<juce::Button*> (&c) != nullptr || dynamic_cast<juce::ComboBox*> (&c) != nullptr)
+            && c.getWantsKeyboardFocus())
+            focusable.push_back (juce::String (typeid (c).name()) + " \"" + c.getName() + "\"");
+        for (auto* child : c.getChildren())
+            walk (*child);
+    };
+    walk (editor);
+    EXPECT_TRUE (focusable.empty()) << juce::StringArray (focusable.data(), (int) focusable.size()).joinIntoString ("\n");
+}
+
 } // namespace
 } // namespace harlune

@@ -116,6 +116,45 @@ TEST (PaintModes, HarmonyStripAtTheVisibleTopWithTheVoiceTimeline)
     EXPECT_FALSE (isNear (pixelAt (image, area, 100, top + 25), outside, 3));             // below the strip
 }
 
+TEST (PaintModes, QuickHelpTableInTheCornerOfTheViewWhileItHasLines)
+{
+    TwoNotes f;
+    auto& p = *f.panel;
+    p.setTopLeftPosition (-150, -300);   // scrolled: the table follows the visible corner
+    const juce::Rectangle<int> view (150, 300, 500, 300);
+    const auto bare = f.paintOf (view);
+
+    p.quickHelpLines = { { "Vertical Auto Zoom ", "Z" }, { "Cycle on/off ", "C" }, { "", "" }, { "Timing Mode", "2" } };
+    const auto box = p.getQuickHelpBounds().getSmallestIntegerContainer();
+    EXPECT_EQ (box.getPosition(), juce::Point<int> (160, 310));
+    EXPECT_GT (box.getWidth(), 100);
+    EXPECT_GT (box.getHeight(), 3 * 17);
+    const auto shown = f.paintOf (view);
+
+    // The box darkens its corner of the view, and its labels and keys are drawn in it.
+    const auto inside = pixelAt (shown, view, box.getX() + 3, box.getBottom() - 4);
+    EXPECT_LT (inside.getBrightness(), pixelAt (bare, view, box.getX() + 3, box.getBottom() - 4).getBrightness());
+    int light = 0, changedOutside = 0;
+    for (int y = view.getY(); y < view.getBottom(); ++y)
+        for (int x = view.getX(); x < view.getRight(); ++x)
+        {
+            const auto c = pixelAt (shown, view, x, y);
+            if (box.contains (x, y))
+                light += c.getBrightness() > 0.7f ? 1 : 0;
+            else
+                changedOutside += isNear (c, pixelAt (bare, view, x, y), 2) ? 0 : 1;
+        }
+    EXPECT_GT (light, 60);
+    EXPECT_EQ (changedOutside, 0);
+
+    // Without lines nothing is drawn.
+    p.quickHelpLines.clear();
+    EXPECT_TRUE (p.getQuickHelpBounds().isEmpty());
+    const auto cleared = f.paintOf (view);
+    EXPECT_TRUE (isNear (pixelAt (cleared, view, box.getX() + 3, box.getBottom() - 4),
+                         pixelAt (bare, view, box.getX() + 3, box.getBottom() - 4), 1));
+}
+
 TEST (PaintModes, PitchDrawingPointsAndPenCircle)
 {
     TwoNotes f;

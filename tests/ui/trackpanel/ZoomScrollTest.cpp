@@ -201,6 +201,54 @@ TEST (ZoomScroll, ScrollToTimeAndMeanPitch)
     EXPECT_EQ (p.getY(), -50);
 }
 
+TEST (ZoomScroll, ANewTakeShowsTheNotesAtItsStartWhereverTheMeanPitchLies)
+{
+    // A take that begins with a bass part (around D2 to G2) and climbs to a high part later: the
+    // mean of all notes lies between the two, where no note is.
+    struct Case { const char* name; std::vector<NoteRange> notes; };
+    const Case cases[] {
+        { "bass then high", { { 20, 400, 38.0f }, { 420, 800, 43.0f }, { 900, 1300, 40.0f },
+                              { 3000, 3400, 76.0f }, { 3500, 3900, 79.0f }, { 4000, 4400, 74.0f } } },
+        { "a low voice alone", { { 20, 400, 33.0f }, { 420, 800, 35.0f }, { 900, 1300, 31.5f } } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        test::PanelFixture f;
+        auto& p = *f.panel;
+        f.settle();
+        auto source = test::makeSource (5000, c.notes);
+        for (size_t i = 0; i < source->pitch.size(); ++i)
+            source->voiced[i] = false;
+        for (const auto& note : c.notes)
+            for (int i = note.start; i < note.end; ++i)
+            {
+                source->pitch[(size_t) i] = note.pitch;
+                source->voiced[(size_t) i] = true;
+            }
+        f.addSource (0, std::move (source));
+        f.addClip (1, 0, 0.0, 0.0, 5000 * test::hopSeconds (44100.0));
+        p.arrangementChanged (true, true, false);
+
+        p.showNewTake (0.0f);
+
+        // Every note that starts in view lies inside the visible pitch band.
+        const float t1 = (float) f.viewport.getViewWidth() / p.pixelsPerSecond;
+        const float top = (float) p.highestPitch + (float) p.getY() / p.pixelsPerSemitone;
+        const float bottom = top - (float) f.viewport.getViewHeight() / p.pixelsPerSemitone;
+        EXPECT_EQ (p.getX(), 0);
+        int inView = 0;
+        for (const auto& note : c.notes)
+            if ((float) note.start * test::hopSeconds (44100.0) < t1)
+            {
+                ++inView;
+                EXPECT_LT (note.pitch, top);
+                EXPECT_GT (note.pitch, bottom);
+            }
+        EXPECT_GT (inView, 0);
+    }
+}
+
 TEST (ZoomScroll, ScrollToShowRange)
 {
     test::PanelFixture f;

@@ -22,8 +22,27 @@ TEST (ProgressPanel, BuildsA400By100PanelWithCaptionAndBoundBar)
     EXPECT_EQ (panel.getSecondText(), "Waiting...");
     EXPECT_EQ (panel.getCaption().getBounds(), juce::Rectangle<int> (30, 20, 340, 20));
     EXPECT_EQ (panel.getBar().getBounds(), juce::Rectangle<int> (30, 54, 340, 20));
-    EXPECT_TRUE (panel.getCaption().isVisible() && panel.getBar().isVisible());
+    EXPECT_TRUE (panel.getCaption().isVisible());
     EXPECT_EQ (panel.getCaption().getFont().getTypefaceName(), "Helvetica");
+}
+
+TEST (ProgressPanel, TheBarAndItsAnimationTimerRunOnlyWhileThePanelIsShownInAParent)
+{
+    double progress = -1.0;
+    ProgressPanel panel (progress, "Export...", {});
+    juce::Component editor;
+
+    // Kept for later by its owner: the bar's animation timer must not run.
+    EXPECT_FALSE (panel.getBar().isVisible());
+    editor.addChildComponent (panel);
+    EXPECT_FALSE (panel.getBar().isVisible());
+    panel.setVisible (true);
+    EXPECT_TRUE (panel.getBar().isVisible());
+    panel.setVisible (false);
+    EXPECT_FALSE (panel.getBar().isVisible());
+    panel.setVisible (true);
+    editor.removeChildComponent (&panel);
+    EXPECT_FALSE (panel.getBar().isVisible());
 }
 
 TEST (ProgressPanel, LaysCaptionAndBarOutAcrossTheWidth)

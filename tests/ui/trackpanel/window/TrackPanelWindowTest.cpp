@@ -13,6 +13,7 @@ namespace
 
 using test::dispatchPendingMessages;
 using test::dispatchUntil;
+using test::findMenuWindow;
 
 using Probe = TrackPanelProbe;
 
@@ -43,15 +44,6 @@ struct ShownPanel : test::PanelFixture
 
     Window window;
 };
-
-juce::Component* findMenuWindow (juce::Component* besides)
-{
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* c = desktop.getComponent (i); c != besides && c->isShowing() && dynamic_cast<juce::TooltipWindow*> (c) == nullptr)
-            return c;
-    return nullptr;
-}
 
 TEST (TrackPanelWindow, StandaloneOptionsPopupListsSixOptions)
 {

@@ -1,6 +1,7 @@
 // Widgets that need the desktop: the native window background, popup menus and the tooltip.
 
 #include "ui/widgets/BrightnessManager.h"
+#include "ui/widgets/HoverToolTip.h"
 #include "ui/widgets/MenuLookAndFeels.h"
 #include "ui/widgets/ToolTip.h"
 #include "ui/widgets/WindowLookAndFeel.h"
@@ -70,6 +71,54 @@ TEST (WidgetWindows, PopupMenusHaveTheirBorderAndNoShadow)
 
     juce::PopupMenu::dismissAllActiveMenus();
     dispatchUntil ([&] { return findMenuWindow (&window) == nullptr; });
+}
+
+TEST (WidgetWindows, AComboBoxListOpensInsideItsWindowWithItsItemsPainted)
+{
+    Window window;
+    juce::Component content;
+    content.setSize (400, 300);
+    ComboBoxLookAndFeel look;
+    juce::ComboBox box;
+    box.setLookAndFeel (&look);
+    box.addItem ("Wav", 1);
+    box.addItem ("Aiff", 2);
+    box.setSelectedId (1, juce::dontSendNotification);
+    box.setBounds (40, 40, 120, 24);
+    content.addAndMakeVisible (box);
+    window.setContentNonOwned (&content, true);
+    window.setVisible (true);
+    ASSERT_TRUE (dispatchUntil ([&] { return window.getPeer() != nullptr && window.isShowing(); }));
+    const int desktopWindows = juce::Desktop::getInstance().getNumComponents();
+
+    box.showPopup();
+    juce::Component* list = nullptr;
+    ASSERT_TRUE (dispatchUntil ([&] {
+        for (auto* child : window.getChildren())
+            if (child->getName() == "menu" && child->isVisible())
+                list = child;
+        return list != nullptr;
+    }));
+    // No window of its own: one more component of this one, below the box.
+    EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), desktopWindows);
+    EXPECT_FALSE (list->isOnDesktop());
+    EXPECT_GE (list->getY(), window.getLocalArea (&content, box.getBounds()).getBottom() - 1);
+    const auto snapshot = window.createComponentSnapshot (list->getBounds());
+    int light = 0;
+    for (int y = 0; y < snapshot.getHeight(); ++y)
+        for (int x = 0; x < snapshot.getWidth(); ++x)
+            if (snapshot.getPixelAt (x, y).getBrightness() > 0.5f)
+                ++light;
+    EXPECT_GT (light, 20);   // the items' text
+
+    box.hidePopup();
+    EXPECT_TRUE (dispatchUntil ([&] {
+        for (auto* child : window.getChildren())
+            if (child->getName() == "menu")
+                return false;
+        return true;
+    }));
+    box.setLookAndFeel (nullptr);
 }
 
 struct Editor : TooltipEditor
@@ -148,6 +197,52 @@ TEST (WidgetWindows, TooltipAppearsAfterItsDelayInsideItsOwnerAndWrapsLongTexts)
     EXPECT_EQ (tip.getTipFor (button), juce::String());
     ASSERT_TRUE (dispatchPendingMessages());
     EXPECT_FALSE (tip.isVisible());
+}
+
+
+TEST (WidgetWindows, TheTooltipWindowExistsOnlyWhileTheMouseIsOverItsOwner)
+{
+    // The framework's tooltip window polls the mouse for as long as it exists.
+    Window window;
+    juce::Component content;
+    content.setSize (400, 300);
+    juce::TextButton button ("Cycle");
+    button.setBounds (20, 20, 80, 30);
+    content.addAndMakeVisible (button);
+    window.setContentNonOwned (&content, true);
+    window.setVisible (true);
+    ASSERT_TRUE (dispatchUntil ([&] { return window.getPeer() != nullptr && window.isShowing(); }));
+
+    Editor editor;
+    HoverToolTip tip (content);
+    tip.setEditor (&editor);
+    EXPECT_EQ (tip.getWindow(), nullptr);
+
+    const auto moveMouseTo = [&] (juce::Point<int> screen) {
+        auto* peer = window.getPeer();
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, peer->globalToLocal (screen.toFloat()), {},
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                juce::Time::currentTimeMillis());
+        // An entry is handled at once, an exit by a posted update.
+        ASSERT_TRUE (dispatchPendingMessages());
+    };
+    moveMouseTo (content.localPointToGlobal (juce::Point<int> (200, 200)));
+    ASSERT_NE (tip.getWindow(), nullptr);
+    EXPECT_EQ (tip.getWindow()->editor, &editor);
+    EXPECT_EQ (tip.getWindow()->getParentComponent(), &content);
+
+    // From the content onto its button and back: the same window.
+    auto* first = tip.getWindow();
+    moveMouseTo (button.getScreenBounds().getCentre());
+    moveMouseTo (content.localPointToGlobal (juce::Point<int> (300, 250)));
+    EXPECT_EQ (tip.getWindow(), first);
+
+    // Out of the window: gone; back in: made again, for the same editor.
+    moveMouseTo (window.getScreenBounds().getBottomRight() + juce::Point<int> (200, 200));
+    EXPECT_TRUE (dispatchUntil ([&] { return tip.getWindow() == nullptr; }));
+    moveMouseTo (content.localPointToGlobal (juce::Point<int> (100, 100)));
+    ASSERT_NE (tip.getWindow(), nullptr);
+    EXPECT_EQ (tip.getWindow()->editor, &editor);
 }
 
 } // namespace
