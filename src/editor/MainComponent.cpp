@@ -562,7 +562,7 @@ void MainComponent::runIntake (const std::function<void (TrackSourceIntakeContex
 {
     clipState.sourceKeyMap = &sourceMaps.sourceKeyMap;
     SourceBuildingContext sources { arrangement, sourceMaps, detectedScales, *sideBar, *intakePanel, this };
-    TrackSourceIntakeContext context { sources, clipState, *this, *this, pendingSources, recordingStartPosition };
+    TrackSourceIntakeContext context { sources, clipState, *this, *this, pendingSources };
     step (context);
 }
 

@@ -37,6 +37,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -647,14 +648,21 @@ public:
         channel of the instance; a recording that cannot start is told in an information window.
         Disarmed: a running recording ends. */
     void setRecordingArmed (bool armed);
-    /** A finished take waits here for the registry's timer, which merges its tempo changes into
-        the shared time map and then opens it (takeRecordedFile). */
-    bool isRecordedFileWaiting() const noexcept { return recordedFileWaiting; }
-    /** The tempo changes of the waiting take. */
-    const std::vector<TempoRecord>& getWaitingTakeTempos() const noexcept { return waitingTakeTempos; }
-    /** The waiting take's file, once: the flag is cleared, the pending path emptied, and the
-        take's start position kept for the intake to place its clip. */
-    juce::File takeRecordedFile();
+    /** A take the recorder has finished: its file, the tempo changes seen while it was recorded,
+        and where it began on the host's timeline (samples at its rate). */
+    struct FinishedTake
+    {
+        juce::File file;
+        std::vector<TempoRecord> tempos;
+        int32_t startPosition = 0;
+    };
+    /** Finished takes wait, in the order they finished, for the registry's timer, which merges
+        each one's tempo changes into the shared time map and then opens it (takeFinishedTake).
+        Takes that finish between two ticks all wait. */
+    bool isRecordedFileWaiting() const noexcept { return ! finishedTakes.empty(); }
+    /** The oldest waiting take, once; its start position is kept for the analysis request that
+        opening its file makes, which places its clip by it. Nothing when no take waits. */
+    std::optional<FinishedTake> takeFinishedTake();
     /** The transfer recording's level curve as the overview and the track panel draw it (values
         empty when there is none): one value per level step of the recording's rate, the first at
         the take's start position. It is the editor's copy, taken while the take is recorded and
@@ -905,7 +913,7 @@ private:
     std::atomic<float> backgroundPan { 0.0f };
     BackgroundLevels backgroundLevels;     // message thread
     int backgroundLevelsRequest = 0;       // the measurement whose result is wanted
-    juce::String transferFolder, pendingFilePath, documentId;
+    juce::String transferFolder, documentId;
     HostKind hostKind = HostKind::other;
     bool hostIsLogicOrGarageBand = false;
     std::atomic<bool> transportIsHosts { false };   // read by the render step
@@ -926,18 +934,18 @@ private:
     mutable juce::SpinLock cycleLock;
     CycleRange cycle;
     PlaybackCounters counters;
+    // The finished takes waiting to be opened (message thread). Declared before the recorder,
+    // whose destruction finishes a running take and so still calls its onFinished.
+    std::deque<FinishedTake> finishedTakes;
     TransferRecorder transferRecorder;
-    // A finished take (message thread): waiting to be opened, and where it began on the host's
-    // timeline (samples at its rate), for the clip the intake builds from it.
-    bool recordedFileWaiting = false;
+    // Where the take being opened began (samples at its rate), for its analysis request.
+    int32_t recordingStartPosition = 0;
     // The recording's level curve (values in clipState.liveRecordingLevels) and whether the
     // timer still follows the recorder.
     int recordingLevelStep = 0;
     double recordingLevelRate = 0.0;
     int32_t recordingLevelStart = 0;
     bool followingRecordingLevels = false;
-    std::vector<TempoRecord> waitingTakeTempos;
-    int32_t waitingTakeStart = 0, recordingStartPosition = 0;
 
     int clipUpdates = 0;    // updateClip calls that found their clip (for tests)
 

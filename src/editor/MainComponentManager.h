@@ -93,9 +93,10 @@ private:
     void tickPlugin (MainComponent& editor);
     void tickPluginWindows();
     // A plug-in track's transfer recording (MainComponentManagerRecording.cpp): the timeline
-    // grows with the take; a finished take's tempo changes join the shared time map and the take
-    // is opened.
+    // grows with the take; each finished take's tempo changes join the shared time map and the
+    // take is opened, every take that finished since the last tick in the order they finished.
     void tickRecording (MainComponent& editor);
+    /** The oldest waiting take of the editor: its tempo changes merged, its file opened. */
     void openFinishedRecording (MainComponent& editor);
 
     const Clock& clock;

@@ -40,13 +40,18 @@ void MainComponentManager::tickRecording (MainComponent& editor)
         editor.getControlBar().setRecordButton (false);
     }
 
-    if (editor.isRecordedFileWaiting())
+    // Every take that finished since the last tick, oldest first.
+    while (editor.isRecordedFileWaiting())
         openFinishedRecording (editor);
 }
 
 void MainComponentManager::openFinishedRecording (MainComponent& editor)
 {
-    const auto recorded = editor.getWaitingTakeTempos();
+    // Taken before anything can run the message loop, so that a nested tick opens only later takes.
+    const auto take = editor.takeFinishedTake();
+    if (! take.has_value())
+        return;
+    const auto& recorded = take->tempos;
     const uint64_t key = editor.getTimeMapKey();
     {
         auto& registry = TimeMapRegistry::getInstance();
@@ -68,8 +73,7 @@ void MainComponentManager::openFinishedRecording (MainComponent& editor)
         }
     }
 
-    const auto file = editor.takeRecordedFile();
-    openFile (editor, file, true);
+    openFile (editor, take->file, true);
 }
 
 } // namespace harlune

@@ -116,7 +116,9 @@ void MainComponent::queueAnalysis (std::unique_ptr<juce::AudioFormatReader> read
     HARLUNE_ASSERT_MESSAGE_THREAD;
     if (reader == nullptr || PitchTrackTask::getInstance() == nullptr)
         return;
-    pendingSources.push_back ({ 0, {}, path });
+    // A transfer recording is placed where it was recorded, however many takes are opened
+    // before its analysis is done.
+    pendingSources.push_back ({ 0, {}, path, fromRecording ? recordingStartPosition : 0 });
     readerPaths[reader.get()] = path;
     PitchTrackResult request;
     request.reader = reader.release();   // the finished analysis hands it back through keepReader

@@ -29,13 +29,10 @@ void MainComponent::setRecordingArmed (bool armed)
 
     // The recorder calls back on the message thread, while this editor owns it.
     // What the registry needs of a finished take is kept with it: the recorder forgets it when
-    // it is armed again.
+    // it is armed again, which may happen before the registry's next tick.
     transferRecorder.onFinished = [this] (const juce::File& file)
     {
-        pendingFilePath = file.getFullPathName();
-        waitingTakeTempos = transferRecorder.getTempoChanges();
-        waitingTakeStart = transferRecorder.getStartPosition();
-        recordedFileWaiting = true;
+        finishedTakes.push_back ({ file, transferRecorder.getTempoChanges(), transferRecorder.getStartPosition() });
     };
     transferRecorder.onProblem = [this] (const juce::String& title, const juce::String& text)
     {
@@ -48,15 +45,15 @@ void MainComponent::setRecordingArmed (bool armed)
         showInformation ("Recording Failed", "Harlune could not use the transfer folder\n" + transferFolder);
 }
 
-juce::File MainComponent::takeRecordedFile()
+std::optional<MainComponent::FinishedTake> MainComponent::takeFinishedTake()
 {
     HARLUNE_ASSERT_MESSAGE_THREAD;
-    const juce::File file (pendingFilePath);
-    pendingFilePath = {};
-    recordedFileWaiting = false;
-    recordingStartPosition = waitingTakeStart;
-    waitingTakeTempos.clear();
-    return file;
+    if (finishedTakes.empty())
+        return std::nullopt;
+    auto take = std::move (finishedTakes.front());
+    finishedTakes.pop_front();
+    recordingStartPosition = take.startPosition;
+    return take;
 }
 
 BackgroundLevelCurve MainComponent::getRecordingLevelCurve() const

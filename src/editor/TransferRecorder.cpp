@@ -71,6 +71,7 @@ bool TransferRecorder::arm (const juce::File& transferFolder, int numChannels, i
     if (! transferFolder.isDirectory() && ! transferFolder.createDirectory().wasOk())
         return false;
 
+    ++arming;
     folder = transferFolder;
     channels = numChannels;
     sampleFifo.setSize (channels, fifoSamples);
@@ -490,9 +491,11 @@ void TransferRecorder::report (const juce::String& title, const juce::String& te
 
 void TransferRecorder::postFinished()
 {
-    juce::MessageManager::callAsync ([self = juce::WeakReference<TransferRecorder> (this)]
+    // The message may come before this thread has left run(): finish() waits for it. A message
+    // of an earlier arming (its take finished otherwise, and the recorder armed again) does nothing.
+    juce::MessageManager::callAsync ([self = juce::WeakReference<TransferRecorder> (this), arming = arming]
     {
-        if (self != nullptr && ! self->isThreadRunning() && self->sampleIndex != nullptr)
+        if (self != nullptr && self->arming == arming && self->sampleIndex != nullptr)
             self->finish();
     });
 }

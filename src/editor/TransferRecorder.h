@@ -141,6 +141,9 @@ private:
     std::atomic<int32_t> startPosition { 0 };
     std::atomic<int64_t> recordedSamples { 0 };   // written by the writer thread
 
+    // Counts the armings (message thread; the writer reads it, set before it started).
+    uint32_t arming = 0;
+
     // Writer thread's.
     juce::File folder;
     std::unique_ptr<juce::AudioFormatWriter> writer;

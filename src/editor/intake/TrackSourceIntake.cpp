@@ -36,7 +36,7 @@ namespace
             double position = 0.0, end = duration;
             if (result.overwriteClips && reader != nullptr && reader->sampleRate > 0.0)
             {
-                position = (double) context.recordingStartPosition / reader->sampleRate;
+                position = (double) pending[i].recordingStartPosition / reader->sampleRate;
                 end = position + (double) (int32_t) reader->lengthInSamples / reader->sampleRate;
             }
 

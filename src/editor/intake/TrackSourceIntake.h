@@ -17,6 +17,8 @@ struct PendingTrackSource
     uint64_t hostKey = 0;       // the host's audio modification (hostObjectKey); 0 for a file
     juce::String name;          // display name in a host document; empty for a file
     juce::String sourceKey;     // the analysis cache key: the file path or the host's persistent id
+    int32_t recordingStartPosition = 0;     // a transfer recording's place on the host timeline:
+                                            // samples at the source rate
 };
 
 /** What the intake needs of its editor besides the document, the panel and the clip builder
@@ -59,7 +61,6 @@ struct TrackSourceIntakeContext
     ClipBuildingEditor& clipEditor;
     TrackSourceIntakeEditor& editor;
     std::vector<PendingTrackSource>& pending;
-    int32_t recordingStartPosition = 0;     // samples at the source rate
 };
 
 /** The editor's intake of finished analyses. Takes in every pending source whose analysis is

@@ -46,7 +46,7 @@ public:
     }
     void processTrackSource() override
     {
-        TrackSourceIntakeContext context { sources, clipState, *this, *this, pending, 0 };
+        TrackSourceIntakeContext context { sources, clipState, *this, *this, pending };
         harlune::processTrackSource (context);
         ++intakes;
     }

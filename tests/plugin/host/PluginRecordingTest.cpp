@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace harlune::test
 {
 
@@ -218,6 +220,79 @@ TEST_F (PluginRecording, ArmingWhileTheLastTakeIsStillBeingClosedFinishesThatTak
         EXPECT_FALSE (map->records[0].placeholder);
     }
     editor.setRecordingArmed (false);
+}
+
+TEST_F (PluginRecording, TakesFinishedBeforeTheRegistrysTickAreAllOpenedInTheOrderTheyWereRecorded)
+{
+    // Take 1 from 1.0 s at 120 bpm, take 2 from 2.0 s at 100 bpm, laid over take 1's second half.
+    const auto first = sungLine ({ { 220.0, 0.2, 1.4 } }, rate, 2.0);
+    const auto second = sungLine ({ { 330.0, 0.2, 1.4 } }, rate, 2.0, 11);
+
+    Instance instance;
+    auto& editor = instance.editor();
+
+    // No message loop runs from the first arming to the end of the second take, so the registry's
+    // timer does not tick in between: arming finishes the take before it, which then waits.
+    const auto record = [&] (const std::vector<float>& take, double start, double tempo)
+    {
+        editor.setRecordingArmed (true);
+        ASSERT_TRUE (editor.getTransferRecorder().isArmed());
+        instance.head.playing = true;
+        instance.head.tempo = tempo;
+        instance.head.samples = (int64_t) (start * rate);
+        for (size_t at = 0; at < take.size(); at += blockSize)
+            instance.play (take, at, blockSize);
+        instance.head.playing = false;
+        instance.play (take, 0, blockSize);   // the host stops: the writer closes the take
+    };
+    record (first, 1.0, 120.0);
+    record (second, 2.0, 100.0);
+    editor.setRecordingArmed (false);
+    ASSERT_TRUE (editor.isRecordedFileWaiting());
+    ASSERT_EQ (transferFolder().findChildFiles (juce::File::findFiles, false, "*.wav").size(), 2);
+
+    ASSERT_TRUE (waitFor ([&]
+    {
+        PitchTrackTask::getInstance()->timerCallback();
+        return ! editor.isRecordedFileWaiting() && editor.pendingSources.empty()
+               && ! editor.getArrangement().clips.empty();
+    }, std::chrono::minutes (2)));
+
+    // Both takes are in the document, each where it was recorded with its own notes, and the
+    // later one lies over the earlier one: take 1 ends where take 2 begins.
+    auto& arrangement = editor.getArrangement();
+    ASSERT_EQ (arrangement.clips.size(), 2u);
+    ASSERT_EQ (editor.getTrackPlayers().size(), 2u);
+    std::vector<const Clip*> clips;
+    for (const auto& [id, clip] : arrangement.clips)
+        clips.push_back (clip.get());
+    std::sort (clips.begin(), clips.end(), [] (auto* a, auto* b) { return a->position < b->position; });
+    const double takeLength = (double) ((first.size() + blockSize - 1) / blockSize * blockSize) / rate;
+    const struct { double position, end, pitch; } expected[] = { { 1.0, 2.0, 57.0 }, { 2.0, 2.0 + takeLength, 64.0 } };
+    for (size_t k = 0; k < 2; ++k)
+    {
+        EXPECT_DOUBLE_EQ (clips[k]->position, expected[k].position) << k;
+        EXPECT_NEAR (clips[k]->endTime, expected[k].end, 0.02) << k;   // a take's clip ends on its last frame
+        const auto* source = arrangement.getSource (clips[k]->sourceId);
+        ASSERT_NE (source, nullptr);
+        ASSERT_FALSE (source->notes.empty()) << k;
+        const auto& longest = *std::max_element (source->notes.begin(), source->notes.end(), [] (auto& a, auto& b)
+        {
+            return a.end - a.start < b.end - b.start;
+        });
+        EXPECT_NEAR (longest.pitch, expected[k].pitch, 0.25) << k;
+    }
+
+    // Each take's tempo went into the shared time map, take 1's first.
+    auto& registry = TimeMapRegistry::getInstance();
+    const juce::ScopedReadLock rl (registry.getLock());
+    const auto* map = registry.findTimeMap (editor.getTimeMapKey());
+    ASSERT_NE (map, nullptr);
+    ASSERT_EQ (map->records.size(), 2u);
+    EXPECT_DOUBLE_EQ (map->records[0].time, 1.0);
+    EXPECT_DOUBLE_EQ (map->records[0].tempo, 120.0);
+    EXPECT_DOUBLE_EQ (map->records[1].time, 2.0);
+    EXPECT_DOUBLE_EQ (map->records[1].tempo, 100.0);
 }
 
 TEST_F (PluginRecording, TheTakesLevelCurveIsDrawnInTheOverviewAndBehindTheNotesUntilItsClipIsBuilt)
