@@ -5,6 +5,7 @@
 #include "dsp/ExportTask.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -53,6 +54,8 @@ public:
     std::unique_ptr<ExportProgressView> createExportProgressView (double& progress) override
     {
         watchedProgress = &progress;
+        if (onProgressViewMade)
+            onProgressViewMade();
         return std::make_unique<View> (*this);
     }
     void showInformation (const juce::String& title, const juce::String& reason) override
@@ -65,6 +68,9 @@ public:
     std::vector<float> vowel;
     std::unique_ptr<juce::AudioFormatReader> background;
     double* watchedProgress = nullptr;
+    /** Called when the task asks for its progress view, on the message thread before its
+        thread starts. */
+    std::function<void()> onProgressViewMade;
     bool viewModal = false;
     int viewShown = 0, viewClosed = 0;
     std::vector<std::pair<juce::String, juce::String>> messages;

@@ -242,12 +242,15 @@ TEST_F (ExportDialogTest, NoEngineIsResetWhileARenderStepStillRuns)
         while (! inStep)
             std::this_thread::yield();
     };
+    // Read before the export's thread starts, which renders with the same engine.
+    int slotAtExportStart = -1;
+    editor.exportEditor.onProgressViewMade = [&] { slotAtExportStart = engine.getCurrentSlot(); };
     ExportDialog dialog (editor, *settings);
     dialog.startExport();
     step.join();
     EXPECT_GT (slotInStep.load(), 0);
     EXPECT_EQ (slotAtReturn.load(), slotInStep.load());   // untouched while the step ran
-    EXPECT_EQ (engine.getCurrentSlot(), 0);      // reset before the export started
+    EXPECT_EQ (slotAtExportStart, 0);                     // reset before the export started
     editor.finishExport();
 }
 
