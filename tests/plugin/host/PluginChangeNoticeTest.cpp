@@ -47,13 +47,7 @@ namespace
 
         void play (const std::vector<float>& samples, size_t from, int n)
         {
-            juce::AudioBuffer<float> buffer (2, n);
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < n; ++i)
-                    buffer.setSample (c, i, from + (size_t) i < samples.size() ? samples[from + (size_t) i] : 0.0f);
-            juce::MidiBuffer midi;
-            processor.processBlock (buffer, midi);
-            head.samples += n;
+            playHostBlock (processor, head, samples, from, n);
         }
 
         FakePlayHead head;

@@ -128,4 +128,18 @@ struct FakePlayHead : juce::AudioPlayHead
     bool clampsPreRoll = false;
 };
 
+/** Plays the samples from `from` on (silence past their end), in both channels, as one host block
+    of n samples through the processor, then moves the play head on by the block. */
+inline void playHostBlock (juce::AudioProcessor& processor, FakePlayHead& head, const std::vector<float>& samples,
+                           size_t from, int n)
+{
+    juce::AudioBuffer<float> buffer (2, n);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < n; ++i)
+            buffer.setSample (c, i, from + (size_t) i < samples.size() ? samples[from + (size_t) i] : 0.0f);
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+    head.samples += n;
+}
+
 } // namespace harlune::test
