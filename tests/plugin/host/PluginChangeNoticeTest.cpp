@@ -62,21 +62,8 @@ namespace
     }
 }
 
-class PluginChangeNotices : public ::testing::Test, public PluginFixture
+class PluginChangeNotices : public ::testing::Test, public PluginHomeFixture
 {
-protected:
-    PluginChangeNotices()
-    {
-        if (const char* old = std::getenv ("HOME"))
-            previousHome = old;
-        home.createDirectory();
-        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~PluginChangeNotices() override { setenv ("HOME", previousHome.c_str(), 1); }
-
-    const juce::File home = folder.getChildFile ("home");
-    std::string previousHome;
 };
 
 TEST_F (PluginChangeNotices, EveryKindOfChangeTellsTheHostAndRestoringOrPlayingDoesNot)

@@ -66,28 +66,8 @@ namespace
     }
 }
 
-/** The settings in the fixture's folder, and a home of its own, whose music folder holds the
-    transfer files. */
-class PluginRecording : public ::testing::Test, public PluginFixture
+class PluginRecording : public ::testing::Test, public PluginHomeFixture
 {
-protected:
-    PluginRecording()
-    {
-        if (const char* old = std::getenv ("HOME"))
-            previousHome = old;
-        home.createDirectory();
-        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~PluginRecording() override
-    {
-        setenv ("HOME", previousHome.c_str(), 1);
-    }
-
-    juce::File transferFolder() const { return home.getChildFile ("Music/Harlune/Transfer"); }
-
-    const juce::File home = folder.getChildFile ("home");
-    std::string previousHome;
 };
 
 TEST_F (PluginRecording, ATakeArmedFromTheRecordButtonIsOpenedWhereItWasRecordedWithTheVocalsNotes)

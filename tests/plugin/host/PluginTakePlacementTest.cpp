@@ -189,27 +189,14 @@ namespace
     }
 }
 
-class PluginTakePlacement : public ::testing::Test, public PluginFixture
+class PluginTakePlacement : public ::testing::Test, public PluginHomeFixture
 {
 protected:
-    PluginTakePlacement()
-    {
-        if (const char* old = std::getenv ("HOME"))
-            previousHome = old;
-        home.createDirectory();
-        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~PluginTakePlacement() override { setenv ("HOME", previousHome.c_str(), 1); }
-
     juce::File takeFile() const
     {
-        const auto takes = home.getChildFile ("Music/Harlune/Transfer").findChildFiles (juce::File::findFiles, false, "*.wav");
+        const auto takes = transferFolder().findChildFiles (juce::File::findFiles, false, "*.wav");
         return takes.size() == 1 ? takes[0] : juce::File();
     }
-
-    const juce::File home = folder.getChildFile ("home");
-    std::string previousHome;
 };
 
 TEST_F (PluginTakePlacement, ATakeFromALocateToZeroStartsAtHostZeroAndPlaysThere)

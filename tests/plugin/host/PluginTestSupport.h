@@ -103,6 +103,27 @@ public:
     std::optional<std::string> previous;
 };
 
+/** A PluginFixture whose HOME is a folder of its own inside the scratch folder, so that the
+    transfer files (under its music folder) are the test's alone. */
+class PluginHomeFixture : public PluginFixture
+{
+public:
+    PluginHomeFixture()
+    {
+        if (const char* old = std::getenv ("HOME"))
+            previousHome = old;
+        home.createDirectory();
+        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~PluginHomeFixture() { setenv ("HOME", previousHome.c_str(), 1); }
+
+    juce::File transferFolder() const { return home.getChildFile ("Music/Harlune/Transfer"); }
+
+    const juce::File home = folder.getChildFile ("home");
+    std::string previousHome;
+};
+
 /** A host's play head with settable values. With clampsPreRoll it reports a position before 0 as
     the framework's VST3 wrapper does: the sample position and the time clamped to 0, the musical
     position as the host gave it. */
