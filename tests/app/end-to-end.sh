@@ -196,7 +196,18 @@ in_window() { echo $((ox + $1)) $((oy + $2)) $((ox + $3)) $((oy + $4)); }
 centre_area() { in_window 380 272 620 372; }
 
 # Waits on the screen: each takes a new screenshot under the given name until its check holds.
+# Without a window manager the program may still move its window to its stored place after the
+# first reading, so the checks that measure in window coordinates read the place again on every
+# try; under a window manager (step 6) the place found once holds.
+reread_place() {
+    local where
+    where="$(window_origin)"
+    [ -z "$where" ] || read -r ox oy <<< "$where"
+}
+reread=reread_place
+
 shows_notes() {   # name: the track area holds notes (sets n, their pixels)
+    "$reread"
     shot "$1"
     # shellcheck disable=SC2046
     n="$(pixels notes "$1" $(in_window $track_x0 $track_y0 $track_x1 $track_y1))"
@@ -211,19 +222,31 @@ shows_no_change() {   # before, name, most, x0 y0 x1 y1 (screen): the area is as
     [ "$(pixels changed "$1" "$2" "${@:4}")" -le "$3" ]
 }
 # A dialog or panel over the middle of the window, different from the screenshot before.
-dialog_over() {   # before, name, seconds, what
+shows_dialog() {   # before, name
+    "$reread"
     # shellcheck disable=SC2046
-    wait_until "$3" shows_change "$1" "$2" differs 8000 $(centre_area) || fail "$4"
+    shows_change "$1" "$2" differs 8000 $(centre_area)
+}
+shows_no_dialog() {   # before, name
+    "$reread"
+    # shellcheck disable=SC2046
+    shows_no_change "$1" "$2" 300 $(centre_area)
+}
+dialog_over() {   # before, name, seconds, what
+    wait_until "$3" shows_dialog "$1" "$2" || fail "$4"
 }
 # The middle of the window as it was in the screenshot before a dialog opened.
 dialog_gone() {   # before, name, seconds, what
-    # shellcheck disable=SC2046
-    wait_until "$3" shows_no_change "$1" "$2" 300 $(centre_area) || fail "$4"
+    wait_until "$3" shows_no_dialog "$1" "$2" || fail "$4"
 }
 
 # Keys go to the window that has the keyboard focus: a click in the window gives it the focus,
 # which the window manager (or, without one, the framework) moves there after the click.
-has_focus() { [ "$(xdotool getwindowfocus 2> /dev/null)" = "$(find_window)" ]; }
+has_focus() {   # the focus is on one of the program's windows (it may have more than one)
+    local focused
+    focused="$(xdotool getwindowfocus 2> /dev/null)" || return 1
+    xdotool search --onlyvisible --name '^\*?Harlune$' 2> /dev/null | grep -qx "$focused"
+}
 focus_at() {   # window, x, y (window coordinates)
     locate_window
     xdotool mousemove $((ox + $2)) $((oy + $3)) click 1
@@ -431,6 +454,7 @@ wait_until 20 wm_running || fail "openbox did not start"
 # manager's frame, and xdotool's report of a window's position counts the frame twice: the
 # client area's corner is found by moving the pointer there. The window found may have been
 # replaced meanwhile: it is looked up again on every try.
+reread=true
 pointer_to_client() { xdotool mousemove --sync --window "$(find_window)" 0 0 2> /dev/null; }
 locate_client() {   # sets ox and oy
     [ -n "$(window_id)" ] || fail "no window"
