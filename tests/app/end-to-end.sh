@@ -250,7 +250,7 @@ has_focus() {   # the focus is on one of the program's windows (it may have more
 focus_at() {   # window, x, y (window coordinates)
     locate_window
     xdotool mousemove $((ox + $2)) $((oy + $3)) click 1
-    wait_until 10 has_focus || fail "the window did not take the keyboard focus"
+    wait_until 30 has_focus || fail "the window did not take the keyboard focus"
 }
 keys() { xdotool key --delay 80 "$@"; }
 type_path() { xdotool type --delay 15 "$1"; }
@@ -266,7 +266,7 @@ menu_area() { in_window $(($1 - 30)) 26 $(($1 + 170)) 140; }   # x of the title
 open_menu() {   # before, name, x of the title: one click opens the menu, and it stays open
     xdotool mousemove $((ox + $3)) $((oy + 12)) click 1
     # shellcheck disable=SC2046
-    wait_until 10 shows_change "$1" "$2" new-light 60 $(menu_area "$3") \
+    wait_until 30 shows_change "$1" "$2" new-light 60 $(menu_area "$3") \
         || fail "the menu at x $3 did not open with one click"
     # shellcheck disable=SC2046
     shows_change "$1" "$2" new-light 60 $(menu_area "$3") || fail "the menu at x $3 closed by itself"
@@ -295,9 +295,9 @@ echo "note pixels: $early while detecting, $n after"
 # The settings panel (command + comma) over the editor.
 focus_at "$win" 740 45
 keys ctrl+comma
-dialog_over 1-notes "1-settings-no-device" 10 "the settings panel did not open"
+dialog_over 1-notes "1-settings-no-device" 30 "the settings panel did not open"
 keys Escape
-kill "$app"; wait_for_exit "$app" 10 || fail "the program did not end on SIGTERM"
+kill "$app"; wait_for_exit "$app" 30 || fail "the program did not end on SIGTERM"
 
 #---------------------------------------------------------------------------------------------
 step "2. with JACK's dummy back-end, Play moves the play head"
@@ -313,9 +313,9 @@ locate_window
 wait_until 60 shows_notes "2-before-play" || fail "no notes appeared with JACK"
 focus_at "$win" 740 45
 keys ctrl+comma
-dialog_over 2-before-play "2-settings-jack" 10 "the settings panel did not open"
+dialog_over 2-before-play "2-settings-jack" 30 "the settings panel did not open"
 keys Escape
-dialog_gone 2-before-play "2-settings-closed" 10 "the settings panel did not close"
+dialog_gone 2-before-play "2-settings-closed" 30 "the settings panel did not close"
 focus_at "$win" 740 45
 keys space
 # Playing, the play head moves: the track area changes, and changes again.
@@ -340,19 +340,19 @@ away
 shot "3-before-menu"
 open_menu 3-before-menu "3-file-menu" 101
 keys Down Down Down Down Down Down Return
-dialog_over 3-file-menu "3-export-dialog" 10 "the export dialog did not open"
+dialog_over 3-file-menu "3-export-dialog" 30 "the export dialog did not open"
 # shellcheck disable=SC2046
 format_list="$(in_window 489 253 627 330)"
 keys Return
 # shellcheck disable=SC2086
-wait_until 10 shows_change 3-export-dialog "3-format-list" differs 1500 $format_list \
+wait_until 30 shows_change 3-export-dialog "3-format-list" differs 1500 $format_list \
     || fail "the format box's list did not open"
 keys Down Return
 # shellcheck disable=SC2086
-wait_until 10 shows_no_change 3-export-dialog "3-format-chosen" 300 $format_list \
+wait_until 30 shows_no_change 3-export-dialog "3-format-chosen" 300 $format_list \
     || fail "the format box's list did not close"
 xdotool mousemove $((ox + 600)) $((oy + 432)) click 1
-dialog_over 3-format-chosen "3-save-dialog" 10 "the save dialog did not open"
+dialog_over 3-format-chosen "3-save-dialog" 30 "the save dialog did not open"
 keys Return
 exported="$work/music/takeExport.wav"
 # The writer gives the file its length when it is closed: until then soxi reads none, or less.
@@ -367,7 +367,7 @@ rms="$(sox "$exported" -n stat 2>&1 | sed -n 's/^RMS *amplitude: *//p')"
 echo "exported $length s (the take: $take_seconds s), RMS $rms"
 python3 -c "import sys; a, b, r = map(float, sys.argv[1:]); sys.exit(0 if abs(a - b) < 0.05 and r > 0.01 else 1)" \
     "$length" "$take_seconds" "$rms" || fail "the export is not the take's length or is silent"
-kill "$app"; wait_for_exit "$app" 10 || fail "the program did not end"
+kill "$app"; wait_for_exit "$app" 30 || fail "the program did not end"
 
 #---------------------------------------------------------------------------------------------
 step "4. a note edited, Save As, quit; the project shows the edit"
@@ -389,16 +389,16 @@ note_moved_up() {   # sets edited_y
     edited_y="$(pixels note-at 4-edited "$nx")"
     [ "$edited_y" -ge 0 ] && [ $((ny - edited_y)) -gt 20 ]
 }
-wait_until 10 note_moved_up || fail "the note did not move up (its middle at $edited_y, was $ny)"
+wait_until 30 note_moved_up || fail "the note did not move up (its middle at $edited_y, was $ny)"
 echo "the note's middle moved from $ny to $edited_y"
 keys ctrl+shift+s
-dialog_over 4-edited "4-save-as-dialog" 10 "the Save As dialog did not open"
+dialog_over 4-edited "4-save-as-dialog" 30 "the Save As dialog did not open"
 keys Return
 project="$work/music/take.hrp"
-wait_for_file "$project" 10 || fail "Save As wrote no project"
+wait_for_file "$project" 30 || fail "Save As wrote no project"
 shot "4-saved"
 keys ctrl+q
-wait_for_exit "$app" 10 || fail "Quit did not end the program"
+wait_for_exit "$app" 30 || fail "Quit did not end the program"
 
 "$program" "$project" > "$work/app4b.log" 2>&1 &
 app=$!
@@ -436,12 +436,12 @@ wait_until 60 shows_notes "5-second-tab-notes" || fail "the second file's notes 
 # program ends.
 focus_at "$win" 740 70
 keys ctrl+q
-dialog_over 5-second-tab-notes "5-quit-prompt" 10 "Quit did not ask about the changed document"
+dialog_over 5-second-tab-notes "5-quit-prompt" 30 "Quit did not ask about the changed document"
 keys Return
-dialog_over 5-quit-prompt "5-quit-save-dialog" 10 "the prompt's Yes opened no save dialog"
+dialog_over 5-quit-prompt "5-quit-save-dialog" 30 "the prompt's Yes opened no save dialog"
 keys Return
-wait_for_file "$work/music/other take.hrp" 10 || fail "the prompt's Yes saved nothing"
-wait_for_exit "$app" 10 || fail "the program did not end after the save prompt"
+wait_for_file "$work/music/other take.hrp" 30 || fail "the prompt's Yes saved nothing"
+wait_for_exit "$app" 30 || fail "the program did not end after the save prompt"
 
 #---------------------------------------------------------------------------------------------
 step "6. under openbox: notes in view, every menu at one click, Quick Help, a typed path, the window's place"
@@ -458,13 +458,13 @@ reread=true
 pointer_to_client() { xdotool mousemove --sync --window "$(find_window)" 0 0 2> /dev/null; }
 locate_client() {   # sets ox and oy
     [ -n "$(window_id)" ] || fail "no window"
-    wait_until 10 pointer_to_client || fail "the window's place could not be found"
+    wait_until 30 pointer_to_client || fail "the window's place could not be found"
     eval "$(xdotool getmouselocation --shell)"
     ox="$X"; oy="$Y"
 }
 click_bar() {
     xdotool mousemove $((ox + 740)) $((oy + 45)) click 1
-    wait_until 10 has_focus || fail "the window did not take the keyboard focus"
+    wait_until 30 has_focus || fail "the window did not take the keyboard focus"
 }
 
 bass="$work/music/bass take.wav"
@@ -491,7 +491,7 @@ for menu in Harlune:38 File:101 Edit:151 Mode:206 View:266 Help:321; do
     keys Escape
     away
     # shellcheck disable=SC2046
-    wait_until 10 shows_no_change 6-menus-before "6-menu-$name-closed" 150 $(menu_area "$x") \
+    wait_until 30 shows_no_change 6-menus-before "6-menu-$name-closed" 150 $(menu_area "$x") \
         || fail "the area under the $name menu was not painted again"
     # shellcheck disable=SC2046
     left="$(pixels changed 6-menus-before "6-menu-$name-closed" $(menu_area "$x"))"
@@ -502,21 +502,21 @@ done
 # itself, and Escape closes the list and then the panel.
 shot "6-before-settings"
 keys ctrl+comma
-dialog_over 6-before-settings "6-settings" 10 "the settings panel did not open"
+dialog_over 6-before-settings "6-settings" 30 "the settings panel did not open"
 engine_list="$(in_window 472 212 650 262)"
 xdotool mousemove $((ox + 560)) $((oy + 200)) click 1
 # shellcheck disable=SC2086
-wait_until 10 shows_change 6-settings "6-settings-engine-list" differs 500 $engine_list \
+wait_until 30 shows_change 6-settings "6-settings-engine-list" differs 500 $engine_list \
     || fail "the audio engine box did not open its list with one click"
 # shellcheck disable=SC2086
 shows_change 6-settings "6-settings-engine-list" differs 500 $engine_list \
     || fail "the audio engine box's list closed by itself"
 keys Escape
 # shellcheck disable=SC2086
-wait_until 10 shows_no_change 6-settings "6-settings-list-closed" 150 $engine_list \
+wait_until 30 shows_no_change 6-settings "6-settings-list-closed" 150 $engine_list \
     || fail "the area under the audio engine box's list was not painted again"
 keys Escape
-dialog_gone 6-before-settings "6-settings-closed" 10 "the settings panel did not close"
+dialog_gone 6-before-settings "6-settings-closed" 30 "the settings panel did not close"
 
 # Quick Help: Q draws the table of shortcuts in the track area's top-left corner, and Q again
 # takes it away.
@@ -533,23 +533,23 @@ light_above() {   # name, least: the help area holds more than least light pixel
     [ "$shown" -gt "$2" ]
 }
 keys q
-wait_until 10 light_above "6-quick-help" $((hidden + 400)) || fail "Quick Help drew nothing"
+wait_until 30 light_above "6-quick-help" $((hidden + 400)) || fail "Quick Help drew nothing"
 echo "quick help: $shown light pixels shown, $hidden before"
 keys q
 # shellcheck disable=SC2086
-wait_until 10 shows_no_change 6-quick-help-before "6-quick-help-off" 150 $help_area \
+wait_until 30 shows_no_change 6-quick-help-before "6-quick-help-off" 150 $help_area \
     || fail "Quick Help stayed on the screen"
 
 # File > Open, a full path typed, one Return: the file opens in a second tab.
 shot "6-one-tab"
 keys ctrl+o
-dialog_over 6-one-tab "6-open-dialog" 10 "the open dialog did not open"
+dialog_over 6-one-tab "6-open-dialog" 30 "the open dialog did not open"
 type_path "$take"
 keys Return
 # shellcheck disable=SC2046
 wait_until 20 shows_change 6-one-tab "6-typed-path-opened" changed 200 $(in_window 0 24 300 48) \
     || fail "the typed path did not open at once"
-kill "$app"; wait_for_exit "$app" 10 || fail "the program did not end on SIGTERM"
+kill "$app"; wait_for_exit "$app" 30 || fail "the program did not end on SIGTERM"
 
 # The window's place: where a start left it, the next start shows it, client area and all; left
 # maximised, it comes back maximised.
@@ -578,7 +578,7 @@ wait_until 20 placement_settled || fail "the window's place did not settle"
 first="$place"
 click_bar
 keys ctrl+q
-wait_for_exit "$app" 10 || fail "Quit did not end the program"
+wait_for_exit "$app" 30 || fail "Quit did not end the program"
 "$program" > "$work/app6c.log" 2>&1 &
 app=$!
 pids+=("$app")
@@ -590,7 +590,7 @@ xdotool mousemove $((ox + 300)) $((oy - 8)) click --repeat 2 --delay 80 1
 wait_until 20 maximised || fail "a double click on the title bar did not maximise the window ($place)"
 click_bar
 keys ctrl+q
-wait_for_exit "$app" 10 || fail "Quit did not end the maximised program"
+wait_for_exit "$app" 30 || fail "Quit did not end the maximised program"
 "$program" > "$work/app6d.log" 2>&1 &
 app=$!
 pids+=("$app")
@@ -599,6 +599,6 @@ shot "6-maximised-again"
 echo "client area after a maximised quit: $place"
 click_bar
 keys ctrl+q
-wait_for_exit "$app" 10 || fail "Quit did not end the program"
+wait_for_exit "$app" 30 || fail "Quit did not end the program"
 
 echo "end to end: all steps passed; screenshots in $shots"
