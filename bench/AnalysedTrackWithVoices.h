@@ -6,7 +6,7 @@
 
 #include "analysis/PitchTrackPipeline.h"
 #include "editor/MainComponent.h"
-#include "editor/intake/SourceRecordBuilding.h"
+#include "session/intake/SourceRecordBuilding.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

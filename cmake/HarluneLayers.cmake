@@ -52,7 +52,7 @@ function(harlune_add_layer name folder)
         file(CREATE_LINK "${source_dir}" "${stage_dir}/${folder}" SYMBOLIC)
     endif()
 
-    # A layer may keep closely knit parts in subfolders (editor/intake/); a subfolder that is a
+    # A layer may keep closely knit parts in subfolders (session/intake/); a subfolder that is a
     # layer of its own (ui/ holds several) is not under any layer's folder.
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${source_dir}/*.cpp")
     file(GLOB_RECURSE headers CONFIGURE_DEPENDS "${source_dir}/*.h")

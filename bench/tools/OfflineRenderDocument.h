@@ -12,10 +12,10 @@
 #include "dsp/RenderEditor.h"
 #include "dsp/RenderScheduling.h"
 #include "dsp/TrackPlayer.h"
-#include "editor/intake/SourceRecordBuilding.h"
 #include "foundation/Rounding.h"
 #include "model/Arrangement.h"
 #include "model/DocumentEditor.h"
+#include "session/intake/SourceRecordBuilding.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "editor/intake/HostTrackBinding.h"
 #include "model/BeatGrid.h"
 #include "platform/HostPlaybackControl.h"
+#include "session/intake/HostTrackBinding.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_data_structures/juce_data_structures.h>

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "dsp/ExportTask.h"
-#include "editor/ViewState.h"
-#include "editor/intake/IntakeSideBar.h"
 #include "editor/project/ProjectRecord.h"
+#include "editor/ViewState.h"
 #include "model/VoiceSettings.h"
+#include "session/intake/IntakeSideBar.h"
 #include "ui/trackpanel/TrackPanelEditor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -2,7 +2,7 @@
 
 #include "editor/MainComponent.h"
 
-#include "editor/intake/HostTrackBinding.h"
+#include "session/intake/HostTrackBinding.h"
 
 namespace harlune
 {

@@ -4,10 +4,10 @@
 #include "editor/MainComponent.h"
 
 #include "editor/PluginBase.h"
-#include "editor/RenderSlots.h"
 #include "foundation/Rounding.h"
 #include "foundation/ThreadRoles.h"
 #include "model/EditRecord.h"
+#include "session/RenderSlots.h"
 
 #include <algorithm>
 

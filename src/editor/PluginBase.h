@@ -1,8 +1,8 @@
 #pragma once
 
-#include "editor/DocumentChanges.h"
 #include "editor/MainComponent.h"
 #include "platform/HostKind.h"
+#include "session/DocumentChanges.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_extra/juce_gui_extra.h>

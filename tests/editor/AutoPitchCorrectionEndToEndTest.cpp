@@ -3,7 +3,7 @@
 // it onto the scale, previews half the way, and commits one undo step. A soprano's top notes with
 // a wide vibrato go onto their scale notes too, at every analysis rate.
 
-#include "intake/IntakeTestEditor.h"
+#include "session/intake/IntakeTestEditor.h"
 #include "ui/trackpanel/TrackPanelTestSupport.h"
 
 #include "analysis/PitchTrackThreadJob.h"

@@ -3,7 +3,7 @@
 #include "EditorTestSupport.h"
 
 #include "editor/EditorCommands.h"
-#include "editor/intake/FakeHostTrack.h"
+#include "session/intake/FakeHostTrack.h"
 #include "support/TestFolders.h"
 #include "support/Waiting.h"
 

@@ -2,8 +2,8 @@
 
 #include "EditorTestSupport.h"
 
-#include "editor/intake/FakeHostTrack.h"
 #include "platform/HostKind.h"
+#include "session/intake/FakeHostTrack.h"
 #include "support/TestImages.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "EditorTestSupport.h"
 
-#include "editor/HostPlaybackRequests.h"
 #include "model/TimeMapRegistry.h"
+#include "session/HostPlaybackRequests.h"
 #include "support/SimulatedHost.h"
 
 #include <gtest/gtest.h>

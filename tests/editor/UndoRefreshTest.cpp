@@ -1,8 +1,8 @@
 #include "EditorTestSupport.h"
 
 #include "editor/EditorCommands.h"
-#include "editor/RenderSlots.h"
 #include "model/EditRecord.h"
+#include "session/RenderSlots.h"
 #include "support/Waiting.h"
 
 #include <gtest/gtest.h>

@@ -13,8 +13,8 @@
 #include "../model/GoldenTrackAnalysis.h"
 
 #include "analysis/PitchTrackPipeline.h"
-#include "editor/intake/SourceRecordBuilding.h"
 #include "foundation/SerializationStreams.h"
+#include "session/intake/SourceRecordBuilding.h"
 
 #include <juce_core/juce_core.h>
 

@@ -9,10 +9,10 @@
 
 #include "plugin/host/PluginProcessor.h"
 
-#include "editor/intake/HostTrackBinding.h"
 #include "plugin/host/document/ARADocumentController.h"
 #include "plugin/host/document/ARARoles.h"
 #include "plugin/host/document/ARATrack.h"
+#include "session/intake/HostTrackBinding.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -5,7 +5,7 @@
 #include "ui/panels/PanelFactory.h"
 
 #include "editor/EditorTestSupport.h"
-#include "editor/intake/FakeHostTrack.h"
+#include "session/intake/FakeHostTrack.h"
 
 #include <gtest/gtest.h>
 

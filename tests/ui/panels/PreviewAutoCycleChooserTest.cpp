@@ -1,12 +1,12 @@
 // The preview and auto-cycle chooser over a stand-in side bar in real editors: its items and
 // layout, availability per host, the handlers and what they write, refresh, opening and closing.
 
-#include "ui/panels/FakeChooserOwners.h"
 #include "ui/panels/EditorSideBar.h"
+#include "ui/panels/FakeChooserOwners.h"
 #include "ui/panels/PanelFactory.h"
 
 #include "editor/EditorTestSupport.h"
-#include "editor/intake/FakeHostTrack.h"
+#include "session/intake/FakeHostTrack.h"
 #include "support/TestImages.h"
 #include "support/Waiting.h"
 #include "ui/widgets/BrightnessManager.h"

@@ -1,8 +1,8 @@
 #include "SideBarTestSupport.h"
 
-#include "support/TestFolders.h"
-#include "editor/intake/DetectedScales.h"
 #include "model/Scales.h"
+#include "session/intake/DetectedScales.h"
+#include "support/TestFolders.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 // pool, then the intake and clip building) and filed into a document: what the panel shows of a
 // real recording.
 
-#include "editor/intake/IntakeTestEditor.h"
 #include "analysis/SyntheticVoice.h"
+#include "session/intake/IntakeTestEditor.h"
 
 #include "analysis/PitchTrackThreadJob.h"
 #include "foundation/GlobalThreadPool.h"

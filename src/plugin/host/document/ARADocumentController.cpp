@@ -5,7 +5,6 @@
 #include "app/shared/SharedObjects.h"
 #include "editor/MainComponentManager.h"
 #include "editor/TrackSwitcher.h"
-#include "editor/intake/HostTrackBinding.h"
 #include "foundation/GlobalPropertiesFile.h"
 #include "foundation/ThreadRoles.h"
 #include "model/ProjectProperties.h"
@@ -14,6 +13,7 @@
 #include "plugin/host/document/ARARoles.h"
 #include "plugin/host/document/ARATrack.h"
 #include "plugin/host/document/ARATrackChooserInfo.h"
+#include "session/intake/HostTrackBinding.h"
 
 namespace harlune
 {

@@ -3,12 +3,12 @@
 #include "analysis/AnalysisResultRegistry.h"
 #include "analysis/PitchTrackTask.h"
 #include "editor/MainComponentManager.h"
-#include "editor/intake/HostTrackBinding.h"
 #include "plugin/host/document/ARAArchiveStreams.h"
 #include "plugin/host/document/ARATrack.h"
 #include "plugin/host/document/ARATrackRecord.h"
 #include "plugin/host/document/ArchiveSourceRecord.h"
 #include "plugin/host/document/DocumentArchive.h"
+#include "session/intake/HostTrackBinding.h"
 
 #include <algorithm>
 

@@ -6,10 +6,10 @@
 #include "analysis/AnalysisResultRegistry.h"
 #include "editor/MainComponentManager.h"
 #include "editor/TrackSwitcher.h"
-#include "editor/intake/TrackSourceIntake.h"
 #include "platform/HostText.h"
 #include "plugin/host/document/ARATrack.h"
 #include "plugin/host/document/ARATrackRecord.h"
+#include "session/intake/TrackSourceIntake.h"
 
 namespace harlune
 {

@@ -2,9 +2,9 @@
 
 #include "analysis/PitchTrackTask.h"
 #include "editor/PluginBase.h"
-#include "editor/intake/HostTrackBinding.h"
 #include "foundation/Rounding.h"
 #include "model/VoicedPitchStats.h"
+#include "session/intake/HostTrackBinding.h"
 
 #include <cmath>
 #include <limits>

@@ -1,16 +1,16 @@
 #include "plugin/host/document/ARATrack.h"
 
 #include "analysis/AnalysisResultRegistry.h"
-#include "editor/HostPlaybackRequests.h"
 #include "editor/MainComponentManager.h"
 #include "editor/TrackSwitcher.h"
-#include "editor/intake/TrackSourceIntake.h"
 #include "foundation/GlobalPropertiesFile.h"
 #include "foundation/ThreadRoles.h"
 #include "platform/HostText.h"
 #include "plugin/host/document/ARAAudioModification.h"
 #include "plugin/host/document/ARADocumentController.h"
 #include "plugin/host/document/ARATrackRecord.h"
+#include "session/HostPlaybackRequests.h"
+#include "session/intake/TrackSourceIntake.h"
 
 #include <algorithm>
 

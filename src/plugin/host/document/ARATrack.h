@@ -1,9 +1,9 @@
 #pragma once
 
-#include "editor/DocumentChanges.h"
 #include "editor/EditorHosts.h"
 #include "editor/PluginBase.h"
-#include "editor/intake/HostTrackBinding.h"
+#include "session/DocumentChanges.h"
+#include "session/intake/HostTrackBinding.h"
 
 #include <juce_core/juce_core.h>
 

@@ -3,8 +3,8 @@
 
 #include "analysis/AnalysisResultRegistry.h"
 #include "analysis/PitchTrackTask.h"
-#include "editor/intake/HostTrackBinding.h"
 #include "plugin/host/PluginTestSupport.h"
+#include "session/intake/HostTrackBinding.h"
 #include "support/SimulatedHostDocument.h"
 
 #include <gtest/gtest.h>

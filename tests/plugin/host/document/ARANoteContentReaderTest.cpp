@@ -2,9 +2,9 @@
 
 #include "analysis/PitchTrackTask.h"
 #include "editor/PluginBase.h"
-#include "editor/intake/HostTrackBinding.h"
 #include "model/Clip.h"
 #include "plugin/host/PluginTestSupport.h"
+#include "session/intake/HostTrackBinding.h"
 #include "support/SimulatedHostDocument.h"
 
 #include <gtest/gtest.h>

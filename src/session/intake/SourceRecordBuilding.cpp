@@ -1,4 +1,4 @@
-#include "editor/intake/SourceRecordBuilding.h"
+#include "session/intake/SourceRecordBuilding.h"
 
 #include "foundation/Rounding.h"
 #include "foundation/SignalHelpers.h"

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "analysis/AnalysisEditor.h"
-#include "editor/intake/ClipBuilding.h"
-#include "editor/intake/HostTrackBinding.h"
-#include "editor/intake/SourceRecordBuilding.h"
+#include "session/intake/ClipBuilding.h"
+#include "session/intake/HostTrackBinding.h"
+#include "session/intake/SourceRecordBuilding.h"
 
 #include <memory>
 #include <vector>

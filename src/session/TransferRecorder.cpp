@@ -1,4 +1,4 @@
-#include "editor/TransferRecorder.h"
+#include "session/TransferRecorder.h"
 
 #include "foundation/ThreadRoles.h"
 

@@ -1,7 +1,7 @@
 // The intake of a host-bound editor: analyses restored from the host's archive, cached analyses
 // of host sources, the host's content-change notices and the placement of playback regions.
 
-#include "editor/intake/TrackSourceIntake.h"
+#include "session/intake/TrackSourceIntake.h"
 
 #include "FakeHostTrack.h"
 #include "IntakeTestEditor.h"

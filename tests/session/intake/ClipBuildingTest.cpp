@@ -1,4 +1,4 @@
-#include "editor/intake/ClipBuilding.h"
+#include "session/intake/ClipBuilding.h"
 
 #include "FakeIntakeViews.h"
 #include "model/FakeDocumentEditor.h"

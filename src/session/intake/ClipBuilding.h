@@ -1,7 +1,7 @@
 #pragma once
 
-#include "editor/intake/IntakeTrackPanel.h"
 #include "model/Arrangement.h"
+#include "session/intake/IntakeTrackPanel.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

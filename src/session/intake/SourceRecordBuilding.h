@@ -2,11 +2,11 @@
 
 #include "analysis/AnalysisResultRegistry.h"
 #include "analysis/PitchTrackResult.h"
-#include "editor/intake/DetectedScales.h"
-#include "editor/intake/EditorSourceMaps.h"
-#include "editor/intake/IntakeSideBar.h"
-#include "editor/intake/IntakeTrackPanel.h"
 #include "model/Arrangement.h"
+#include "session/intake/DetectedScales.h"
+#include "session/intake/EditorSourceMaps.h"
+#include "session/intake/IntakeSideBar.h"
+#include "session/intake/IntakeTrackPanel.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "editor/TransferRecorder.h"
+#include "session/TransferRecorder.h"
 
 #include "support/TestFolders.h"
 #include "support/Waiting.h"

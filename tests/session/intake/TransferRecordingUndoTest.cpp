@@ -2,7 +2,7 @@
 // record that building the clip writes is the record that undo and redo read, so the document
 // comes back exactly as it was before and after.
 
-#include "editor/intake/ClipBuilding.h"
+#include "session/intake/ClipBuilding.h"
 
 #include "FakeIntakeViews.h"
 #include "model/DocumentEditor.h"

@@ -1,7 +1,7 @@
 // From an opened file to analysed notes in the document: the real task and analysis job on the
 // pool, then the intake, source building, key detection and clip building.
 
-#include "editor/intake/TrackSourceIntake.h"
+#include "session/intake/TrackSourceIntake.h"
 
 #include "analysis/PitchTrackThreadJob.h"
 #include "IntakeTestEditor.h"

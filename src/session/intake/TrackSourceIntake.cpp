@@ -1,4 +1,4 @@
-#include "editor/intake/TrackSourceIntake.h"
+#include "session/intake/TrackSourceIntake.h"
 
 #include "analysis/PitchTrackTask.h"
 #include "platform/HostModelUpdates.h"

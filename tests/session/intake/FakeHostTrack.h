@@ -1,7 +1,7 @@
 #pragma once
 
-#include "editor/intake/HostTrackBinding.h"
 #include "platform/HostNotificationQueue.h"
+#include "session/intake/HostTrackBinding.h"
 #include "support/SimulatedHost.h"
 
 #include <vector>

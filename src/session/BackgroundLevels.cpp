@@ -1,4 +1,4 @@
-#include "editor/BackgroundLevels.h"
+#include "session/BackgroundLevels.h"
 
 #include <algorithm>
 #include <cmath>

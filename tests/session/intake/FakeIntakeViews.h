@@ -1,7 +1,7 @@
 #pragma once
 
-#include "editor/intake/IntakeSideBar.h"
-#include "editor/intake/IntakeTrackPanel.h"
+#include "session/intake/IntakeSideBar.h"
+#include "session/intake/IntakeTrackPanel.h"
 
 #include <functional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "editor/intake/DetectedScales.h"
+#include "session/intake/DetectedScales.h"
 
 namespace harlune
 {

@@ -1,4 +1,4 @@
-#include "editor/DocumentChanges.h"
+#include "session/DocumentChanges.h"
 
 #include <gtest/gtest.h>
 

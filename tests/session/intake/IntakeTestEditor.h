@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/intake/TrackSourceIntake.h"
+#include "session/intake/TrackSourceIntake.h"
 
 #include "FakeIntakeViews.h"
 #include "analysis/MemoryAudioReader.h"

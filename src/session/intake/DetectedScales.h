@@ -1,7 +1,7 @@
 #pragma once
 
 #include "analysis/ScaleDetection.h"
-#include "editor/intake/IntakeSideBar.h"
+#include "session/intake/IntakeSideBar.h"
 
 #include <cstdint>
 #include <vector>

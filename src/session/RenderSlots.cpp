@@ -1,4 +1,4 @@
-#include "editor/RenderSlots.h"
+#include "session/RenderSlots.h"
 
 #include <algorithm>
 #include <utility>
