@@ -100,7 +100,7 @@ void playback (benchmark::State& state, double rate)
             for (int k = 0; k < blocks; ++k)
             {
                 const auto t0 = std::chrono::steady_clock::now();
-                editor.getNextAudioBlock (juce::AudioSourceChannelInfo (&out, 0, block));
+                editor.getSession().getNextAudioBlock (juce::AudioSourceChannelInfo (&out, 0, block));
                 times.push_back (std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - t0).count());
                 audible += editor.getOutputLevel() > 0.0f ? 1 : 0;
                 next += std::chrono::duration_cast<std::chrono::steady_clock::duration> (period);

@@ -49,9 +49,12 @@ namespace
 }
 
 MainComponent::MainComponent (StandaloneProcessor* standalone, PluginBase* base, FileManagementPanel* panel,
-                              juce::ApplicationCommandManager* commands, juce::PropertiesFile* settingsFile, bool host)
-    // 1. The arguments.
-    : standaloneProcessor (standalone),
+                              juce::ApplicationCommandManager* commands, juce::PropertiesFile* settingsFile, bool host,
+                              std::unique_ptr<Session> givenSession)
+    // 1. The session (the document with one harmony-voice slot), then the arguments.
+    : ownedSession (givenSession != nullptr ? std::move (givenSession) : std::make_unique<Session>()),
+      session (*ownedSession),
+      standaloneProcessor (standalone),
       pluginBase (base),
       ownerPanel (panel),
       commandManager (commands),
@@ -59,25 +62,19 @@ MainComponent::MainComponent (StandaloneProcessor* standalone, PluginBase* base,
       hostFlag (host)
 {
     HARLUNE_ASSERT_MESSAGE_THREAD;
-    // The editors' clock, before any part reads it: the editor registry's when there is one.
+    // The kind of hosting the session serves, and the editors' clock, before any part reads it:
+    // the editor registry's when there is one.
+    session.setHosting (standaloneProcessor != nullptr ? SessionHosting::standalone : SessionHosting::ownTrack);
     if (auto* manager = MainComponentManager::getInstance())
-        clock = &manager->getClock();
+        session.setClock (manager->getClock());
+    session.setEditor (this);
 
-    // 2. The export task; 3. the document with one harmony-voice slot.
+    // 2. The export task.
     exportTask = std::make_unique<ExportTask> (*this);
     openFileChooser = std::make_unique<ModalOpenFileChooser>();
-    arrangement.initialise();
-    arrangement.harmonyRanges.emplace_back();
-    arrangement.workingHarmonyRanges.emplace_back();
-    arrangement.clearHarmonyVoiceTimeline (0, false);
 
     // 4 .. 16. The panels.
     buildChildren();
-
-    // 17. Buffers (members), background transport, host kind and the preview machinery.
-    fftWork.assign (6, std::vector<float> ((size_t) fftSize, 0.0f));
-    playbackBlock.clear();
-    previewBuffer.clear();
 
     // 18. Nesting and viewports.
     nestChildren();
@@ -101,8 +98,8 @@ MainComponent::MainComponent (StandaloneProcessor* standalone, PluginBase* base,
     // 26. Plug-in: the host drives the transport; its buttons wait for a host document.
     if (pluginBase != nullptr)
     {
-        transportIsHosts = true;
-        transportState = 0;
+        session.setTransportHostDriven (true);
+        session.setTransportStateValue (0);
         controlBar->setTransportButtonsEnabled (hostBinding != nullptr);
         timeRuler->getComponent().repaint();
     }
@@ -112,10 +109,9 @@ MainComponent::MainComponent (StandaloneProcessor* standalone, PluginBase* base,
     documentId = juce::Uuid().toString().toLowerCase();
 
     // 29. The output rate to every player (none yet) and the background track.
-    setSampleRate (outputSampleRate.load());
+    setSampleRate (session.getOutputSampleRate());
 
-    // 30. The FFT; 31. the shortcut table.
-    fft = std::make_unique<VdspFft> (VdspFft::forLength (fftSize));
+    // 31. The shortcut table.
     shortcutsPanel->buildShortcutEntries();
 
     // 32. Focus and mouse listening.
@@ -125,7 +121,7 @@ MainComponent::MainComponent (StandaloneProcessor* standalone, PluginBase* base,
     // 33. Host kind and construction time.
     hostKind = detectHostKind();
     hostIsLogicOrGarageBand = isLogicOrGarageBand (hostKind);
-    constructionTime = clock->nowMs();
+    constructionTime = getClock().nowMs();
 
     // 34. Side bar and overview as last saved.
     readViewSettings();
@@ -158,7 +154,7 @@ MainComponent::~MainComponent()
     leaveEditorRegistry();
 
     // 5. Only the processing thread serving this editor, if any, is stopped and restarted.
-    GlobalThreadPool::removeProcessingClient (this);
+    GlobalThreadPool::removeProcessingClient (&session);
     GlobalThreadPool::setNumProcessingThreads();
 
     // 6. A plug-in editor leaves the window that still holds it.
@@ -179,17 +175,17 @@ MainComponent::~MainComponent()
 
     // 15 first: the preview thread reads the players that step 9 deletes.
     delayedPreviewStart.stopTimer();
-    previewRendering.reset();
+    session.previewRendering.reset();
 
     // 8. The background track.
     setBackgroundReader (nullptr);
-    backgroundTransport.setSource (nullptr);
+    session.backgroundTransport.setSource (nullptr);
 
     // 9, 10. Players, render state and readers (no thread reads them any more).
     {
         const PlaybackAndDocumentLock locks (*this);
         clearTrackData();
-        readers.clear();
+        session.readers.clear();
     }
 
     // 12. Open information windows: the editor owns those still shown.
@@ -202,6 +198,11 @@ MainComponent::~MainComponent()
     // 14. The overlay panels stop listening to the editor.
     for (auto* panel : std::vector<juce::Component*> (listeningOverlays.begin(), listeningOverlays.end()))
         closeOverlayPanel (*panel);
+
+    // A running take ends while the editor can still tell a problem with it; then the session,
+    // destroyed after every panel, no longer asks this editor anything.
+    session.transferRecorder.finish();
+    session.setEditor (nullptr);
 }
 
 void MainComponent::leaveEditorRegistry()
@@ -246,23 +247,13 @@ void MainComponent::leaveEditorRegistry()
     manager->updateTimer();
 }
 
-void MainComponent::clearTrackData()
-{
-    renderState.engineSets.clear();
-    builtEngineSets = -1;
-    builtLayout = { -1, false, false };
-    tracks.clear();
-    parkedTracks.clear();
-    playerReaders.clear();
-}
-
 void MainComponent::buildChildren()
 {
     auto& factory = EditorPanelFactory::current();
     panelFactory = &factory;
     auto& settingsFile = settings != nullptr ? *settings : fallbackSettings();
 
-    trackPanel = std::make_unique<TrackPanel> (*this, arrangement, trackViewport, settingsFile);
+    trackPanel = std::make_unique<TrackPanel> (*this, session.arrangement, trackViewport, settingsFile);
     intakePanel = std::make_unique<IntakePanel> (*trackPanel);
     controlBar = factory.createControlBar (*this, *trackPanel, pluginBase != nullptr, hostFlag);
     sideBar = factory.createSideBar (*this, *trackPanel, settingsFile);
@@ -271,7 +262,7 @@ void MainComponent::buildChildren()
     timeRuler = factory.createTimeRuler (*this, *trackPanel, trackViewport);
     overtonePane = factory.createOvertonePane (*trackPanel);
     frequencyRuler = factory.createFrequencyRuler (*overtonePane);
-    harmonyPane = factory.createHarmonyPane (*trackPanel, *this, harmonyViewport, documentLock);
+    harmonyPane = factory.createHarmonyPane (*trackPanel, *this, harmonyViewport, session.getDocumentLock());
     overview = factory.createOverview (*this, *trackPanel, trackViewport);
     aboutPanel = factory.createAboutPanel (*this);
     shortcutsPanel = factory.createShortcutsPanel (*this);
@@ -345,7 +336,7 @@ void MainComponent::registerCommands()
 void MainComponent::registerWithServices()
 {
     PitchTrackTask::registerEditor (this);
-    GlobalThreadPool::addProcessingClient (this);
+    GlobalThreadPool::addProcessingClient (&session);
     GlobalThreadPool::setNumProcessingThreads();
 }
 
@@ -386,74 +377,37 @@ void MainComponent::markDocumentChanged (int32_t sourceId, bool notify)
     harlune::markDocumentChanged (*this, sourceId, notify);
 }
 
-void MainComponent::setHostDocumentBinding (HostDocumentBinding* binding)
-{
-    HARLUNE_ASSERT_MESSAGE_THREAD;
-    hostBinding = binding;
-    if (binding != nullptr)
-    {
-        transportIsHosts = true;
-        transportState = 0;
-        controlBar->setTransportButtonsEnabled (true);
-        controlBar->updateTransportControls (true);
-        controlBar->setRecordButtonVisible (false);
-        sideBar->hostDocumentBound();
-        resized();
-    }
-}
-
-void MainComponent::setMainControlValue (int32_t editKind, float value)
-{
-    switch (editKind)
-    {
-        case editMainPitchShift:   mainPitch = value; break;
-        case editMainFormantShift: formantShift = value; break;
-        case editMainVolume:       volumePercent = value; break;
-        case editMainPan:          mainPan = value; break;
-        default: break;
-    }
-}
-
 void MainComponent::getVoiceSettings (std::vector<VoiceSettings>& voices) const
 {
-    // The render step holds the document lock while it asks; the harmony pane changes its strip
-    // list only under that lock, and each strip hands out a consistent copy of its own.
     const int n = harmonyPane->getNumVoices();
     voices.resize ((size_t) n);
     for (int i = 0; i < n; ++i)
         voices[(size_t) i] = harmonyPane->getVoiceSettings (i);
 }
 
-CycleRange MainComponent::getCycleRange() const
+void MainComponent::showPlayPosition (float seconds)
 {
-    const juce::SpinLock::ScopedLockType sl (cycleLock);
-    return cycle;
+    trackPanel->setPlayheadPosition (seconds);
+    timeRuler->setPlayTime (seconds);
 }
 
-void MainComponent::setCycleRange (CycleRange range)
-{
-    const juce::SpinLock::ScopedLockType sl (cycleLock);
-    cycle = range;
-}
-
-BackgroundMix MainComponent::getBackgroundTrack()
-{
-    // The render step's call: the transport guards the exchange of its source with its own lock.
-    const int channels = backgroundChannels.load();
-    if (channels == 0)
-        return {};
-    BackgroundMix mix;
-    mix.source = &backgroundTransport;
-    mix.numChannels = channels;
-    mix.pan = backgroundPan.load();
-    return mix;
-}
-
-void MainComponent::setBackgroundReader (juce::AudioFormatReader* reader)
+void MainComponent::setHostDocumentBinding (HostDocumentBinding* binding)
 {
     HARLUNE_ASSERT_MESSAGE_THREAD;
-    backgroundReader = reader;
-    backgroundChannels.store (reader != nullptr ? (int) reader->numChannels : 0);
+    hostBinding = binding;
+    session.setHosting (binding != nullptr              ? SessionHosting::hostDocumentTrack
+                        : standaloneProcessor != nullptr ? SessionHosting::standalone
+                                                         : SessionHosting::ownTrack);
+    if (binding != nullptr)
+    {
+        session.setTransportHostDriven (true);
+        session.setTransportStateValue (0);
+        controlBar->setTransportButtonsEnabled (true);
+        controlBar->updateTransportControls (true);
+        controlBar->setRecordButtonVisible (false);
+        sideBar->hostDocumentBound();
+        resized();
+    }
 }
 
 void MainComponent::measureBackgroundLevels (std::unique_ptr<juce::AudioFormatReader> reader)
@@ -489,11 +443,6 @@ BackgroundLevelCurve MainComponent::getBackgroundLevelCurve() const
     if (backgroundLevels.values.empty() || backgroundLevels.sampleRate <= 0.0)
         return {};
     return { &backgroundLevels.values, BackgroundLevels::hopSamples, backgroundLevels.sampleRate, 0.0 };
-}
-
-bool MainComponent::hasBackgroundTrack() const
-{
-    return backgroundTransport.getTotalLength() > 0;
 }
 
 bool MainComponent::isMouseButtonDownOnEditor() const
@@ -547,7 +496,7 @@ int64_t MainComponent::getScale() const
 
 bool MainComponent::isWaitingForSource (const juce::String& sourceKey) const
 {
-    for (const auto& p : pendingSources)
+    for (const auto& p : session.pendingSources)
         if (p.sourceKey == sourceKey)
             return true;
     return false;
@@ -560,9 +509,9 @@ void MainComponent::processTrackSource()
 
 void MainComponent::runIntake (const std::function<void (TrackSourceIntakeContext&)>& step)
 {
-    clipState.sourceKeyMap = &sourceMaps.sourceKeyMap;
-    SourceBuildingContext sources { arrangement, sourceMaps, detectedScales, *sideBar, *intakePanel, this };
-    TrackSourceIntakeContext context { sources, clipState, *this, *this, pendingSources };
+    session.clipState.sourceKeyMap = &session.sourceMaps.sourceKeyMap;
+    SourceBuildingContext sources { session.arrangement, session.sourceMaps, session.detectedScales, *sideBar, *intakePanel, this };
+    TrackSourceIntakeContext context { sources, session.clipState, *this, *this, session.pendingSources };
     step (context);
 }
 
@@ -578,46 +527,28 @@ void MainComponent::commandStatusChanged()
     menuItemsChanged();
 }
 
-void MainComponent::keepReader (std::unique_ptr<juce::AudioFormatReader> reader)
-{
-    readers.push_back (std::move (reader));
-}
-
 void MainComponent::grabFocusIfShowing()
 {
     if (isShowing())
         grabKeyboardFocus();
 }
 
-void MainComponent::lockTrackPlayers()
-{
-    for (auto& [id, player] : tracks)
-        player->lock.enter();
-}
-
-void MainComponent::unlockTrackPlayers()
-{
-    for (auto it = tracks.rbegin(); it != tracks.rend(); ++it)
-        it->second->lock.exit();
-}
-
 void MainComponent::coverRange (float start, float end)
 {
-    if (standaloneProcessor != nullptr || hostBinding != nullptr)
+    if (! session.coverRange (start, end))
         return;
-    {
-        const juce::ScopedLock tl (timingLock);
-        workingRegions = processingRegions;
-        workingRegions.emplace_back (start, end);
-    }
-    mergeProcessingRegions();
-    {
-        const juce::ScopedLock tl (timingLock);
-        processingRegions = workingRegions;
-        regionsCopy = processingRegions;
-    }
     trackPanel->repaint();
     timeRuler->getComponent().repaint();
+}
+
+void MainComponent::startPlaybackIfStopped()
+{
+    HARLUNE_ASSERT_MESSAGE_THREAD;
+    if (! session.isHostDriven() && session.getTransportState() == 0 && session.builtEngineSets >= 0)
+        setTransportState (true);
+    else if (hostBinding != nullptr && session.getTransportState() == 0)
+        if (auto* control = hostBinding->getPlaybackControl())
+            control->requestStartPlayback();
 }
 
 void MainComponent::notifyOtherEditors()
@@ -652,13 +583,13 @@ void MainComponent::setCommandsDisabled (bool disabled)
 
 std::optional<ExportTrack> MainComponent::getExportTrack()
 {
-    auto it = tracks.find (0);
-    const auto* clip = arrangement.getClip (0);
-    if (it == tracks.end() || it->second == nullptr || clip == nullptr)
+    auto it = session.tracks.find (0);
+    const auto* clip = session.arrangement.getClip (0);
+    if (it == session.tracks.end() || it->second == nullptr || clip == nullptr)
         return std::nullopt;
     auto& player = *it->second;
     const auto* reader = player.sourceReader.getSourceReader();
-    return ExportTrack { 0, clip, &player, arrangement.getSource (clip->sourceId),
+    return ExportTrack { 0, clip, &player, session.arrangement.getSource (clip->sourceId),
                          reader != nullptr ? (int) reader->numChannels : 0 };
 }
 

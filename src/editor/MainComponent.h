@@ -2,32 +2,22 @@
 
 #include "analysis/AnalysisEditor.h"
 #include "analysis/AudioFileOpener.h"
-#include "dsp/EditorRenderState.h"
 #include "dsp/ExportTask.h"
-#include "dsp/PreviewRendering.h"
-#include "dsp/RenderEditor.h"
-#include "dsp/TrackPlayer.h"
 #include "editor/EditorHosts.h"
 #include "editor/EditorPanels.h"
 #include "editor/ExportDialog.h"
 #include "editor/InfoWindow.h"
 #include "editor/project/MissingFiles.h"
 #include "editor/project/ProjectCommands.h"
-#include "foundation/PreviewFifo.h"
-#include "foundation/VdspFft.h"
-#include "model/Arrangement.h"
-#include "model/DocumentEditor.h"
 #include "platform/Clock.h"
 #include "platform/HostKind.h"
 #include "session/BackgroundLevels.h"
 #include "session/DocumentChanges.h"
-#include "session/intake/ClipBuilding.h"
-#include "session/intake/DetectedScales.h"
-#include "session/intake/EditorSourceMaps.h"
-#include "session/intake/TrackSourceIntake.h"
 #include "session/PlaybackAndDocumentLock.h"
-#include "session/PlaybackCounters.h"
-#include "session/TransferRecorder.h"
+#include "session/Session.h"
+#include "session/SessionEditor.h"
+#include "session/intake/ClipBuilding.h"
+#include "session/intake/TrackSourceIntake.h"
 #include "ui/trackpanel/TrackPanel.h"
 #include "ui/trackpanel/TrackPanelEditor.h"
 #include "ui/widgets/SmallLookAndFeels.h"
@@ -37,7 +27,6 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -54,14 +43,13 @@ class ProjectEditor;
 class SaveFileChooser;
 
 /** The editor and controller of one document: the top-level component of the document's window
-    area with every panel of it, the audio source that plays the document from its tracks' FIFOs,
-    the menu-bar model and first command target, and the owner of the document model, the track
-    players and the document's three locks.
+    area with every panel of it, the menu-bar model and first command target. The document
+    itself, its three locks, the track players and the audio callback are its session's
+    (session/Session.h), which the editor owns and shows; the editor's functions of the same
+    names forward to it.
 
     Split by concern: MainComponent.cpp (construction, teardown, background track, the small
-    interfaces), MainComponentPlayback.cpp (the audio callback and play positioning),
-    MainComponentTracks.cpp (track players of new clips, sample rate), MainComponentUndo.cpp
-    (undo, redo, clip refresh, render resources), MainComponentRegions.cpp (the covered-range
+    interfaces), MainComponentUndo.cpp (undo, redo, clip refresh), MainComponentRegions.cpp (the covered-range
     edits), MainComponentCommands.cpp and MainComponentMenus.cpp (the command table, its actions
     and the menu bar), MainComponentLayout.cpp (layout, painting, the focus notice),
     MainComponentKeys.cpp (keys, hold keys, transport), MainComponentOverlays.cpp (the modal
@@ -76,25 +64,19 @@ class SaveFileChooser;
       track building, sample-rate changes, setPlayPosition from keys and loading, the registry's
       timer. timingInformationChanged, trackNameOrColorChanged and updateRefTracks may be called
       on any thread: off the message thread they post their work, which finds the editor through
-      a SafePointer and does nothing once it is gone. It holds the playback lock only
+      a SafePointer and does nothing once it is gone. It holds the session's playback lock only
       to insert, move or remove players (take it with PlaybackAndDocumentLock).
-    - audio thread: getNextAudioBlock, renderTracks, renderTrack and requestPlayPosition. They are
-      real-time safe: they allocate nothing, do no I/O, only try the playback lock (a busy lock
-      gives a silent block, counted), hold a track lock for one FIFO read at a time, and wait for
-      the render step at most until the block's deadline in the standalone program; a plug-in's
-      real-time callback does not wait at all. A block that runs short is left silent and counted
-      as an underrun.
-    - processing threads: scheduleRendering (the render step, holding the document lock) and the
-      RenderEditor getters, which read atomics.
+    - audio thread: renderTracks, renderTrack, renderPreview and requestPlayPosition forward to
+      the session's (real-time safe, see Session).
+    - processing threads: getVoiceSettings (the session's render step asks it, holding the
+      document lock).
     Lock order: playback, document, track, timing. */
 class MainComponent : public juce::Component,
-                      public juce::AudioSource,
                       public juce::ChangeListener,
                       public juce::MenuBarModel,
                       public juce::ApplicationCommandTarget,
                       public juce::FocusChangeListener,
-                      public DocumentEditor,
-                      public RenderEditor,
+                      public SessionEditor,
                       public TrackPanelEditor,
                       public AnalysisEditor,
                       public TrackSourceIntakeEditor,
@@ -107,21 +89,26 @@ class MainComponent : public juce::Component,
                       public DocumentChangeEditor,
                       public TooltipEditor
 {
+    // The session, made first and destroyed last: every panel may read its document until it
+    // is gone.
+    std::unique_ptr<Session> ownedSession;
+    Session& session;
+
 public:
+    /** A session of the caller's (a test's) may be handed over; else the editor makes its own. */
     MainComponent (StandaloneProcessor* standaloneProcessor, PluginBase* pluginBase, FileManagementPanel* ownerPanel,
-                   juce::ApplicationCommandManager* commandManager, juce::PropertiesFile* settings, bool hostFlag);
+                   juce::ApplicationCommandManager* commandManager, juce::PropertiesFile* settings, bool hostFlag,
+                   std::unique_ptr<Session> session = {});
     ~MainComponent() override;
+
+    /** The open document without its window. */
+    Session& getSession() noexcept { return session; }
+    const Session& getSession() const noexcept { return session; }
 
     //==============================================================================================
     // juce::Component
     void paint (juce::Graphics& g) override;
     void resized() override;
-
-    // juce::AudioSource
-    void prepareToPlay (int, double) override {}
-    void releaseResources() override {}
-    /** Audio thread. Standalone: clears the block's region, then renderTracks. */
-    void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
 
     // juce::ChangeListener, juce::FocusChangeListener
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
@@ -139,58 +126,62 @@ public:
     bool perform (const InvocationInfo& info) override;
 
     //==============================================================================================
-    // Playback (audio thread)
+    // Playback (audio thread): the session's
 
-    /** Every track (empty key list) or the tracks of the given region keys, in order, under the
-        playback lock if it can be had at once; hostPosition -1 outside a plug-in host. */
     void renderTracks (const juce::AudioSourceChannelInfo& info, const uint64_t* regionKeys, int numKeys,
-                       int64_t hostPosition = -1);
-    /** One track's queued audio into the block (standalone or plug-in form). The caller holds
-        the playback lock. */
-    void renderTrack (const juce::AudioSourceChannelInfo& info, int32_t trackId, int64_t hostPosition = -1);
-    /** The edit preview into the block while the transport is stopped (standalone form, step 3). */
-    void renderPreview (const juce::AudioSourceChannelInfo& info);
-    /** Plug-in builds: a play-position change asked for on the audio thread. */
-    void requestPlayPosition (uint64_t regionKey, int32_t trackId, int32_t position);
+                       int64_t hostPosition = -1)
+    {
+        session.renderTracks (info, regionKeys, numKeys, hostPosition);
+    }
+    void renderTrack (const juce::AudioSourceChannelInfo& info, int32_t trackId, int64_t hostPosition = -1)
+    {
+        session.renderTrack (info, trackId, hostPosition);
+    }
+    void renderPreview (const juce::AudioSourceChannelInfo& info) { session.renderPreview (info); }
+    void requestPlayPosition (uint64_t regionKey, int32_t trackId, int32_t position)
+    {
+        session.requestPlayPosition (regionKey, trackId, position);
+    }
 
-    const PlaybackCounters& getPlaybackCounters() const noexcept { return counters; }
+    const PlaybackCounters& getPlaybackCounters() const noexcept { return session.getPlaybackCounters(); }
 
-    /** The edit preview's output, written by the edit-preview thread under the preview lock; it
-        signals previewReady after each append and sets the preview-active flag. */
-    PreviewFifo& getPreviewFifo() noexcept { return previewFifo; }
-    juce::CriticalSection& getPreviewLock() noexcept { return previewLock; }
-    juce::WaitableEvent& getPreviewReady() noexcept { return previewReady; }
+    PreviewFifo& getPreviewFifo() noexcept { return session.getPreviewFifo(); }
+    juce::CriticalSection& getPreviewLock() noexcept { return session.getPreviewLock(); }
+    juce::WaitableEvent& getPreviewReady() noexcept { return session.getPreviewReady(); }
 
     //==============================================================================================
     // Transport and positions (message thread unless stated)
 
-    void setOutputVolume (float gain) noexcept { outputVolume.store (gain, std::memory_order_relaxed); }
-    float getOutputVolume() const noexcept { return outputVolume.load (std::memory_order_relaxed); }
-    float getOutputLevel() const noexcept { return outputLevel.load (std::memory_order_relaxed); }
-    float getPlayTime() const noexcept { return playTime.load (std::memory_order_relaxed); }
-    float getPreviewTime() const noexcept { return previewTime.load (std::memory_order_relaxed); }
-    bool isPreviewActive() const noexcept { return previewActive.load (std::memory_order_relaxed); }
+    void setOutputVolume (float gain) noexcept { session.setOutputVolume (gain); }
+    float getOutputVolume() const noexcept { return session.getOutputVolume(); }
+    float getOutputLevel() const noexcept { return session.getOutputLevel(); }
+    float getPlayTime() const noexcept { return session.getPlayTime(); }
+    float getPreviewTime() const noexcept { return session.getPreviewTime(); }
+    bool isPreviewActive() const noexcept { return session.isPreviewActive(); }
     /** The edit-preview thread's ready flag. */
-    void setPreviewActive (bool active) noexcept { previewActive.store (active, std::memory_order_relaxed); }
+    void setPreviewActive (bool active) noexcept { session.setPreviewActive (active); }
     /** Starts or stops the editor's own transport (standalone): state, rendering flag. */
-    void setTransportState (bool playing);
-    void setRealtimeRendering (bool realtime) noexcept { realtimeRendering.store (realtime, std::memory_order_relaxed); }
-    void setCycleRange (CycleRange range);
+    void setTransportState (bool playing) { session.setTransportState (playing); }
+    void setRealtimeRendering (bool realtime) noexcept { session.setRealtimeRendering (realtime); }
+    void setCycleRange (CycleRange range) { session.setCycleRange (range); }
     /** Plug-in builds: the host's block length and output width, then as setSampleRate. */
-    void preparePlayback (int hostBlockSize, bool stereo, double sampleRate);
+    void preparePlayback (int hostBlockSize, bool stereo, double sampleRate)
+    {
+        session.preparePlayback (hostBlockSize, stereo, sampleRate);
+    }
 
-    void setSampleRate (double rate);
-    void copyTrackPlayer (int32_t fromId, int32_t toId) override;
-    float getMainTrackTime() const;
+    void setSampleRate (double rate) { session.setSampleRate (rate); }
+    void copyTrackPlayer (int32_t fromId, int32_t toId) override { session.copyTrackPlayer (fromId, toId); }
+    float getMainTrackTime() const { return session.getMainTrackTime(); }
     void startPlaybackIfStopped();
-    void syncBackgroundTrack();
+    void syncBackgroundTrack() { session.syncBackgroundTrack(); }
     /** The background track's transport; its source is set by the side bar's file loader. */
-    juce::AudioTransportSource& getBackgroundTransport() noexcept { return backgroundTransport; }
+    juce::AudioTransportSource& getBackgroundTransport() noexcept { return session.getBackgroundTransport(); }
     /** The side bar's file loader tells what it put in the transport: the reader (null once
         removed), which the export reads again, and its channel count for the render step. */
-    void setBackgroundReader (juce::AudioFormatReader* reader);
+    void setBackgroundReader (juce::AudioFormatReader* reader) { session.setBackgroundReader (reader); }
     /** The side bar's background pan, -100 to 100, for the render step. */
-    void setBackgroundPan (float pan) { backgroundPan.store (pan); }
+    void setBackgroundPan (float pan) { session.setBackgroundPan (pan); }
     /** The background file's level curve is measured from this reader of it on the global pool
         (null, or no pool: none); a later call or clearBackgroundLevels drops what an earlier one
         would still bring. */
@@ -204,19 +195,18 @@ public:
     void redoSteps (int n);
     void updateAllClips() override;
     void updateClip (int32_t trackId);
-    void syncTrackPlayer (int32_t trackId) override;
-    void prepareTrackRendering() override;
-    /** Deletes every track player (live and parked) and the render engines.
-        Takes no lock: teardown calls it with every thread stopped, the loader under both locks. */
-    void clearTrackData();
+    void syncTrackPlayer (int32_t trackId) override { session.syncTrackPlayer (trackId); }
+    void prepareTrackRendering() override { session.prepareTrackRendering(); }
+    /** Deletes every track player (live and parked) and the render engines (the session's). */
+    void clearTrackData() { session.clearTrackData(); }
     void moveProcessingRegionBound (int regionIndex, bool moveStart, bool commit, float seconds);
     void cutProcessingRegion (bool commit, float start, float end);
-    void mergeProcessingRegions();
+    void mergeProcessingRegions() { session.mergeProcessingRegions(); }
     void closeChildWindow (juce::Component* child, int result);
-    void setRangeList (const std::vector<std::pair<float, float>>& ranges) override;
+    void setRangeList (const std::vector<std::pair<float, float>>& ranges) { session.setRangeList (ranges); }
     /** Copies of the region lists, taken under the timing lock. */
-    std::vector<std::pair<float, float>> getProcessingRegions() const;
-    std::vector<std::pair<float, float>> getWorkingRegions() const;
+    std::vector<std::pair<float, float>> getProcessingRegions() const { return session.getProcessingRegions(); }
+    std::vector<std::pair<float, float>> getWorkingRegions() const { return session.getWorkingRegions(); }
 
     //==============================================================================================
     // Audio export (message thread)
@@ -241,7 +231,7 @@ public:
     void setSourceAudioPath (const juce::String& path) override { sourceAudioPath = path; }
     void clearDocumentChanged() override;
     void addToRecentFiles (const juce::String& path) override;
-    bool isStandalone() const override { return standaloneProcessor != nullptr; }
+    bool isStandalone() const override { return session.isStandaloneSession(); }
     bool isPluginEditor() const override { return pluginBase != nullptr; }
     juce::String getDocumentId() const override { return documentId; }
     /** Stops the transport and the render step; in the standalone program also takes the
@@ -267,13 +257,13 @@ public:
     // InfoWindowHost
     juce::Component& getInfoWindowParent() override { return *this; }
     void clearTrackPanelMarks() override;
-    bool isStandaloneEditor() const override { return standaloneProcessor != nullptr; }
+    bool isStandaloneEditor() const override { return session.isStandaloneSession(); }
     OpenFileChooser& getOpenFileChooser() override { return *openFileChooser; }
     std::set<InfoWindow*>& getInformationWindows() override { return infoWindows; }
 
     // TransferFilesEditor
     std::vector<TrackPath> getPendingTransferTracks() const override;
-    bool hasWaitingTrack (int32_t trackId) const override { return parkedTracks.count (trackId) != 0; }
+    bool hasWaitingTrack (int32_t trackId) const override { return session.parkedTracks.count (trackId) != 0; }
     bool attachAudioToWaitingTrack (int32_t trackId, const juce::File& file) override;
     void restoreWaitingClip (int32_t trackId) override;
     void deleteWaitingTracks() override;
@@ -309,13 +299,13 @@ public:
     //==============================================================================================
     // Locks and state
 
-    juce::CriticalSection& getPlaybackLock() override { return playbackLock; }
-    juce::CriticalSection& getDocumentLock() override { return documentLock; }
-    juce::CriticalSection& getTimingLock() noexcept { return timingLock; }
-    Arrangement& getArrangement() override { return arrangement; }
-    std::map<int32_t, std::unique_ptr<TrackPlayer>>& getTrackPlayers() override { return tracks; }
-    std::map<int32_t, std::unique_ptr<TrackPlayer>>& getParkedTrackPlayers() { return parkedTracks; }
-    EditorRenderState& getRenderState() override { return renderState; }
+    juce::CriticalSection& getPlaybackLock() override { return session.getPlaybackLock(); }
+    juce::CriticalSection& getDocumentLock() override { return session.getDocumentLock(); }
+    juce::CriticalSection& getTimingLock() noexcept { return session.getTimingLock(); }
+    Arrangement& getArrangement() override { return session.getArrangement(); }
+    std::map<int32_t, std::unique_ptr<TrackPlayer>>& getTrackPlayers() { return session.getTrackPlayers(); }
+    std::map<int32_t, std::unique_ptr<TrackPlayer>>& getParkedTrackPlayers() { return session.getParkedTrackPlayers(); }
+    EditorRenderState& getRenderState() override { return session.getRenderState(); }
     TrackPanel& getTrackPanel() noexcept { return *trackPanel; }
     ControlBarPanel& getControlBar() noexcept { return *controlBar; }
     SideBarPanel& getSideBar() noexcept { return *sideBar; }
@@ -339,11 +329,11 @@ public:
     PluginBase* getPluginBase() const noexcept { return pluginBase; }
     void setHostDocumentBinding (HostDocumentBinding* binding);
     HostDocumentBinding* getHostDocumentBinding() const noexcept { return hostBinding; }
-    bool isTransportHostDriven() const noexcept { return transportIsHosts; }
-    int getHarmonyVoiceCount() const noexcept { return harmonyVoiceCount; }
-    void setHarmonyVoiceCount (int count) { harmonyVoiceCount = count; }
+    bool isTransportHostDriven() const noexcept { return session.isHostDriven(); }
+    int getHarmonyVoiceCount() const noexcept { return session.getHarmonyVoiceCount(); }
+    void setHarmonyVoiceCount (int count) { session.setHarmonyVoiceCount (count); }
     /** The main voice's controls as the render step reads them (the side bar writes them). */
-    void setMainControlValue (int32_t editKind, float value);
+    void setMainControlValue (int32_t editKind, float value) { session.setMainControlValue (editKind, value); }
 
     //==============================================================================================
     // Track switcher (MainComponentTrackSwitcher.cpp)
@@ -369,37 +359,42 @@ public:
     void rebuildShortcutEntries() { shortcutsPanel->buildShortcutEntries(); }
 
     //==============================================================================================
-    // DocumentEditor
-    bool isHostBound() const override { return hostBinding != nullptr; }
+    // SessionEditor (and TrackPanelEditor's isHostBound)
+    bool isHostBound() const override { return session.isHostBound(); }
     void markDocumentChanged (int32_t sourceId, bool notify) override;
     void refreshMenuBar() override { menuItemsChanged(); }
-
-    // ProcessingClient / RenderEditor
-    int64_t scheduleRendering() override;
-    double getOutputSampleRate() const override { return outputSampleRate.load (std::memory_order_relaxed); }
-    int getHostBlockLength() const override { return blockSize.load (std::memory_order_relaxed); }
-    bool isRealtimeRendering() const override { return realtimeRendering.load (std::memory_order_relaxed); }
-    bool isHostDriven() const override { return transportIsHosts; }
-    bool hasStandaloneHost() const override { return standaloneProcessor != nullptr; }
-    bool isStereoOutput() const override { return stereoOutput.load (std::memory_order_relaxed); }
-    bool isTransportPlaying() const override { return transportState.load (std::memory_order_relaxed) == 1; }
-    CycleRange getCycleRange() const override;
-    float getMainVoicePitch() const override { return mainPitch.load (std::memory_order_relaxed); }
-    float getFormantShift() const override { return formantShift.load (std::memory_order_relaxed); }
-    float getVolumePercent() const override { return volumePercent.load (std::memory_order_relaxed); }
-    float getMainVoicePan() const override { return mainPan.load (std::memory_order_relaxed); }
+    /** The render step's question, with the document lock held: the harmony pane changes its
+        strip list only under that lock, and each strip hands out a consistent copy of its own. */
     void getVoiceSettings (std::vector<VoiceSettings>& voices) const override;
-    BackgroundMix getBackgroundTrack() override;
-    // No command switches the diagnostic sounds on: they stay off.
-    ReferenceSoundSwitches getReferenceSounds() const override { return {}; }
+    void showPlayPosition (float seconds) override;
+
+    // The session's render values and positioning, as the editor's callers still ask them
+    int64_t scheduleRendering() { return session.scheduleRendering(); }
+    bool isPlaying() const noexcept { return session.isPlaying(); }
+    void setPlaying (bool playing) noexcept { session.setPlaying (playing); }
+    double getOutputSampleRate() const { return session.getOutputSampleRate(); }
+    int getHostBlockLength() const { return session.getHostBlockLength(); }
+    bool isRealtimeRendering() const { return session.isRealtimeRendering(); }
+    bool isHostDriven() const { return session.isHostDriven(); }
+    bool hasStandaloneHost() const { return session.hasStandaloneHost(); }
+    bool isStereoOutput() const { return session.isStereoOutput(); }
+    bool isTransportPlaying() const { return session.isTransportPlaying(); }
+    CycleRange getCycleRange() const override { return session.getCycleRange(); }
+    float getMainVoicePitch() const { return session.getMainVoicePitch(); }
+    float getFormantShift() const { return session.getFormantShift(); }
+    float getVolumePercent() const { return session.getVolumePercent(); }
+    float getMainVoicePan() const { return session.getMainVoicePan(); }
     void setPlayPosition (uint64_t regionKey, int32_t trackId, int32_t position, bool reset, bool fade,
-                          bool updateDisplay) override;
-    void moveRenderPositions (float seconds) override;
+                          bool updateDisplay)
+    {
+        session.setPlayPosition (regionKey, trackId, position, reset, fade, updateDisplay);
+    }
+    void moveRenderPositions (float seconds) { session.moveRenderPositions (seconds); }
 
     // TrackPanelEditor
     bool isPlugin() const override { return pluginBase != nullptr; }
     int getEditorHeight() const override { return getHeight(); }
-    bool hasBackgroundTrack() const override;
+    bool hasBackgroundTrack() const override { return session.hasBackgroundTrack(); }
     void setShowOverview (bool show) override;
     std::vector<TrackPanelEditor*> getReferenceTracks (int& colourMode) override;
     /** The plug-in window that shows this editor takes the other editor's track instead. */
@@ -421,7 +416,7 @@ public:
     juce::String getTrackName() const override;
     juce::Colour getTrackColour() const override;
     HostKind getHostKind() const override { return hostKind; }
-    bool isRecording() const override { return transferRecorder.isRecording(); }
+    bool isRecording() const override { return session.transferRecorder.isRecording(); }
     /** The edit preview plays (its start has found its clip), until it is stopped. */
     bool isNotePreviewPlaying() const override { return previewPlaying; }
     /** A transfer recording's level curve while the editor holds one (plug-ins), else the
@@ -452,16 +447,22 @@ public:
     HostTrackBinding* getHostTrackBinding() override;
     void hideUndoHistory() override { controlBar->hideUndoRedoHistory(); }
     void commandStatusChanged() override;
-    void keepReader (std::unique_ptr<juce::AudioFormatReader> reader) override;
+    void keepReader (std::unique_ptr<juce::AudioFormatReader> reader) override { session.keepReader (std::move (reader)); }
     void grabFocusIfShowing() override;
-    void lockTrackPlayers() override;
-    void unlockTrackPlayers() override;
+    void lockTrackPlayers() override { session.lockTrackPlayers(); }
+    void unlockTrackPlayers() override { session.unlockTrackPlayers(); }
 
     // ClipBuildingEditor
-    const std::vector<std::pair<float, float>>& getCoveredRangesCopy() const override { return regionsCopy; }
+    const std::vector<std::pair<float, float>>& getCoveredRangesCopy() const override
+    {
+        return session.getCoveredRangesCopy();
+    }
     void coverRange (float start, float end) override;
-    void createTrackPlayer (int32_t clipId, const AudioSourceEntry& entry, const TrackAnalysis& source) override;
-    void resetStandalonePlayback() override;
+    void createTrackPlayer (int32_t clipId, const AudioSourceEntry& entry, const TrackAnalysis& source) override
+    {
+        session.createTrackPlayer (clipId, entry, source);
+    }
+    void resetStandalonePlayback() override { session.resetStandalonePlayback(); }
     void refreshOtherEditors() override;
 
     // ExportDialogEditor (the cycle range, the document lock, the render state and the preview
@@ -470,7 +471,7 @@ public:
     void setCommandsDisabled (bool disabled) override;
     std::optional<ExportTrack> getExportTrack() override;
     /** No background file is loaded yet: the side bar's loader keeps its reader when it exists. */
-    juce::AudioFormatReader* getBackgroundReader() override { return backgroundReader; }
+    juce::AudioFormatReader* getBackgroundReader() override { return session.getBackgroundReader(); }
     void stopPlaybackForExport() override;
     ExportTask& getExportTask() override { return *exportTask; }
     juce::String getStoredExportName() const override { return storedExportName; }
@@ -483,7 +484,7 @@ public:
     void showInformation (const juce::String& title, const juce::String& reason) override;
 
     // ExportEditor
-    RenderEditor& getRenderEditor() override { return *this; }
+    RenderEditor& getRenderEditor() override { return session; }
     /** The progress panel from the editor's panel factory (none from the placeholders). */
     std::unique_ptr<ExportProgressView> createExportProgressView (double& progress) override
     {
@@ -597,14 +598,14 @@ public:
     /** Transport and display state the registry's timer reads and writes. */
     bool isProcessingEnabled() const noexcept { return isPlaying(); }
     void setProcessingEnabled (bool enabled) noexcept { setPlaying (enabled); }
-    int getTransportState() const noexcept { return transportState.load (std::memory_order_relaxed); }
-    void setTransportStateValue (int state) noexcept { transportState.store (state, std::memory_order_relaxed); }
-    void setOutputLevel (float level) noexcept { outputLevel.store (level, std::memory_order_relaxed); }
+    int getTransportState() const noexcept { return session.getTransportState(); }
+    void setTransportStateValue (int state) noexcept { session.setTransportStateValue (state); }
+    void setOutputLevel (float level) noexcept { session.setOutputLevel (level); }
     /** Milliseconds of the last key-state change and whether the watchdog has run since. */
     int64_t getLastKeyStateTime() const noexcept { return lastKeyStateTime; }
     /** The editor's clock (its key, focus notice and audio callback times): the editor registry's
         (MainComponentManager) when one existed at the editor's construction, else the system's. */
-    const Clock& getClock() const noexcept override { return *clock; }
+    const Clock& getClock() const noexcept override { return session.getClock(); }
     bool isHoldKeyWatchdogDone() const noexcept { return holdKeyWatchdogDone; }
     /** The host position last shown and when it last changed (plug-ins, seconds on the editors'
         clock). */
@@ -637,29 +638,26 @@ public:
     //==============================================================================================
     // Transfer recording and host time ranges (plug-in own tracks; MainComponentTransfer.cpp)
 
-    TransferRecorder& getTransferRecorder() noexcept { return transferRecorder; }
+    TransferRecorder& getTransferRecorder() noexcept { return session.getTransferRecorder(); }
     /** Ends a running transfer recording (message thread); nothing when none runs. */
     void finishRecording();
     /** Audio thread: whether a committed processing region (start, end) has start <= to and
         from <= end. The timing lock is only tried: busy counts as no region (busy is set). */
-    bool hasProcessingRegionIn (float from, float to, bool& busy) const noexcept;
+    bool hasProcessingRegionIn (float from, float to, bool& busy) const noexcept
+    {
+        return session.hasProcessingRegionIn (from, to, busy);
+    }
     /** The control bar's record button. Armed: the recorder takes the host's audio into a new
         transfer file in the transfer folder from the next played block, one channel per output
         channel of the instance; a recording that cannot start is told in an information window.
         Disarmed: a running recording ends. */
     void setRecordingArmed (bool armed);
-    /** A take the recorder has finished: its file, the tempo changes seen while it was recorded,
-        and where it began on the host's timeline (samples at its rate). */
-    struct FinishedTake
-    {
-        juce::File file;
-        std::vector<TempoRecord> tempos;
-        int32_t startPosition = 0;
-    };
+    /** A take the recorder has finished (the session keeps them). */
+    using FinishedTake = Session::FinishedTake;
     /** Finished takes wait, in the order they finished, for the registry's timer, which merges
         each one's tempo changes into the shared time map and then opens it (takeFinishedTake).
         Takes that finish between two ticks all wait. */
-    bool isRecordedFileWaiting() const noexcept { return ! finishedTakes.empty(); }
+    bool isRecordedFileWaiting() const noexcept { return ! session.finishedTakes.empty(); }
     /** The oldest waiting take, once; its start position is kept for the analysis request that
         opening its file makes, which places its clip by it. Nothing when no take waits. */
     std::optional<FinishedTake> takeFinishedTake();
@@ -703,14 +701,8 @@ public:
     /** Exchanges the deferred-refresh flag (set when a source of a host-bound document went) for
         false. */
     bool takeDeferredRefresh() noexcept { return std::exchange (deferredRefresh, false); }
-    bool hasSourceForHostKey (uint64_t hostKey) const { return sourceMaps.sourceKeyMap.count (hostKey) != 0; }
-    bool hasClipForRegionKey (uint64_t regionKey) const { return clipState.regionKeyMap.count (regionKey) != 0; }
-
-    /** The intake's state (the document loader and the plug-in side queue sources here). */
-    std::vector<PendingTrackSource> pendingSources;
-    EditorSourceMaps sourceMaps;
-    DetectedScales detectedScales;
-    ClipBuildingState clipState;
+    bool hasSourceForHostKey (uint64_t hostKey) const { return session.sourceMaps.sourceKeyMap.count (hostKey) != 0; }
+    bool hasClipForRegionKey (uint64_t regionKey) const { return session.clipState.regionKeyMap.count (regionKey) != 0; }
 
 private:
     class IntakePanel;
@@ -723,21 +715,6 @@ private:
     void readViewSettings();
     void layOutPanes (int sideBarRoom);
 
-    // The standalone and the plug-in form of renderTrack.
-    void renderStandaloneTrack (const juce::AudioSourceChannelInfo& info, TrackPlayer& player);
-    void renderHostTrack (const juce::AudioSourceChannelInfo& info, TrackPlayer& player, int64_t hostPosition);
-    /** Reads what the player's FIFO holds (up to the remaining count) into the block at the
-        cursor; returns the count read and adds to the tag sum. Takes the track lock. */
-    int readQueued (TrackPlayer& player, juce::AudioBuffer<float>& out, int cursor, int remaining, double& tagSum,
-                    int& reads, int64_t dropBefore, bool& pastClip);
-    void applyVolumeAndMeter (const juce::AudioSourceChannelInfo& info);
-    /** Milliseconds left until the current block's deadline (audio thread). */
-    double millisecondsLeft() const noexcept;
-
-    void setTrackPositionAndDisplay (TrackPlayer& player, const Clip& clip, int32_t position, bool reset, bool fade,
-                                     bool updateDisplay);
-    void applyOutputRate (TrackPlayer& player, double rate);
-    void setPlayerTimesFromClip (TrackPlayer& player, const Clip& clip);
     void refreshAfterUndo (bool timingChanged);
     void undoOrRedoStep (bool isRedo, bool last, bool& timingChanged);
     void stepNoteEdit (bool isRedo, bool last);
@@ -745,10 +722,10 @@ private:
     void showUndoneRange (const UndoResult& result, bool last);
     /** Undo's notice to the editors linked with this one: in a host document its other tracks'
         editors, in a plug-in without one every other registered editor, update their reference
-        tracks (the standalone program has none). */
+        session.tracks (the standalone program has none). */
     void notifyLinkedEditors();
     /** Every editor that may draw this editor's track as a reference drops its drawing of it and
-        repaints: in a host document the editors of its other tracks, in a plug-in without one
+        repaints: in a host document the editors of its other session.tracks, in a plug-in without one
         every registered editor, this one included; the standalone program has none. */
     void refreshReferenceTracks();
 
@@ -797,13 +774,8 @@ private:
     bool commandsDisabled = false;
     bool constructed = false;
 
-    // Locks: see the class comment.
-    juce::CriticalSection documentLock, playbackLock;
-    mutable juce::CriticalSection timingLock;
-
     std::unique_ptr<ExportTask> exportTask;
     EditorPanelFactory* panelFactory = nullptr;   // the one the panels came from
-    Arrangement arrangement { *this };
     std::unique_ptr<TrackPanel> trackPanel;
     std::unique_ptr<IntakePanel> intakePanel;
     std::unique_ptr<ControlBarPanel> controlBar;
@@ -843,27 +815,12 @@ private:
     SaveFileChooser* saveChooser = nullptr;
     juce::Value showTooltips;
 
-    // Playback and preview buffers, allocated here so that nothing on the way of the audio
-    // allocates.
-    const int fftSize = 8192, fftHopSize = 512;
-    std::unique_ptr<VdspFft> fft;
-    std::vector<std::vector<float>> fftWork;
-    juce::AudioBuffer<float> playbackBlock { 2, 512 };
-    juce::AudioBuffer<float> previewBuffer { 1, 32768 };
-    std::vector<float> zeroes = std::vector<float> (32768, 0.0f);
-    PreviewFifo previewFifo { 2, 32768 };
-    juce::CriticalSection previewLock;
-    juce::WaitableEvent previewReady { false };
-    InterpolatingRingBuffer previewRingBuffer;
-    std::unique_ptr<PreviewRendering> previewRendering;
-
     juce::String sourceAudioPath, projectPath;
 
     // Project files (MainComponentProject.cpp, MainComponentProjectRecord.cpp)
     class MidiExportSeam;
     AudioFileOpener audioFileOpener;
     std::unique_ptr<OpenFileChooser> openFileChooser;
-    std::map<const juce::AudioFormatReader*, juce::String> readerPaths;   // a queued reader's file
     // A host document's bindings as a project keeps them: track id to {host source key, source
     // key}, and source key to track id. Empty in the standalone program.
     std::map<int32_t, std::pair<uint64_t, juce::String>> trackSourceBindings;
@@ -871,73 +828,18 @@ private:
     bool initialVerticalZoomDone = false;
     bool documentLoaded = false, documentChanged = false;
 
-    /** Moves every player and reader out under the playback and then the document lock; the
-        caller destroys what it gets after the locks are gone. */
-    struct TrackData
-    {
-        TrackData() = default;
-        TrackData (TrackData&&) = default;
-        ~TrackData() { clear(); }
-        /** The players go before the readers they read. */
-        void clear()
-        {
-            tracks.clear();
-            parkedTracks.clear();
-            readers.clear();
-        }
-
-        std::map<int32_t, std::unique_ptr<TrackPlayer>> tracks, parkedTracks;
-        std::vector<std::unique_ptr<juce::AudioFormatReader>> readers;
-    };
-    TrackData takeTrackData();
+    using TrackData = Session::TrackData;
+    TrackData takeTrackData() { return session.takeTrackData(); }
     void applyPanelState (const ProjectRecord& record);
     void gatherPanelState (ProjectRecord& record);
 
-    // Tracks: the map itself changes only under the playback lock and then the document lock.
-    std::map<int32_t, std::unique_ptr<TrackPlayer>> tracks;
-    std::map<int32_t, std::unique_ptr<TrackPlayer>> parkedTracks;
-    std::vector<std::unique_ptr<juce::AudioFormatReader>> readers;
-    std::map<int32_t, juce::AudioFormatReader*> playerReaders;   // clip id -> the reader its player plays
-    EditorRenderState renderState;
-    EngineSetLayout builtLayout { -1, false, false };
-    int builtEngineSets = -1;
-    int harmonyVoiceCount = 0;
-
-    // Processing regions (seconds), under the timing lock; the copy is the message thread's.
-    std::vector<std::pair<float, float>> processingRegions, workingRegions, regionsCopy;
-
-    juce::TimeSliceThread backgroundThread { {} };
-    juce::AudioTransportSource backgroundTransport;
-    juce::AudioFormatReader* backgroundReader = nullptr;   // owned by the side bar's reader source
-    std::atomic<int> backgroundChannels { 0 };             // read by the render step
-    std::atomic<float> backgroundPan { 0.0f };
     BackgroundLevels backgroundLevels;     // message thread
     int backgroundLevelsRequest = 0;       // the measurement whose result is wanted
     juce::String transferFolder, documentId;
     HostKind hostKind = HostKind::other;
     bool hostIsLogicOrGarageBand = false;
-    std::atomic<bool> transportIsHosts { false };   // read by the render step
     int64_t constructionTime = 0;
-    const Clock* clock = &Clock::system();   // read by the audio thread; set before it plays
 
-    // Shared with the audio thread and the render threads: relaxed atomics.
-    std::atomic<double> outputSampleRate { 44100.0 };
-    std::atomic<int> blockSize { 0 };
-    std::atomic<bool> stereoOutput { true };
-    std::atomic<int> transportState { 0 };
-    std::atomic<bool> realtimeRendering { true };
-    std::atomic<float> playTime { 0.0f }, previewTime { 0.0f }, outputLevel { 0.0f };
-    std::atomic<bool> previewActive { false };
-    std::atomic<float> outputVolume { 1.0f };
-    std::atomic<float> mainPitch { 0.0f }, formantShift { 0.0f }, volumePercent { 100.0f }, mainPan { 0.0f };
-    // The time bar's cycle, read by the render step as one whole.
-    mutable juce::SpinLock cycleLock;
-    CycleRange cycle;
-    PlaybackCounters counters;
-    // The finished takes waiting to be opened (message thread). Declared before the recorder,
-    // whose destruction finishes a running take and so still calls its onFinished.
-    std::deque<FinishedTake> finishedTakes;
-    TransferRecorder transferRecorder;
     // Where the take being opened began (samples at its rate), for its analysis request.
     int32_t recordingStartPosition = 0;
     // The recording's level curve (values in clipState.liveRecordingLevels) and whether the
@@ -948,9 +850,6 @@ private:
     bool followingRecordingLevels = false;
 
     int clipUpdates = 0;    // updateClip calls that found their clip (for tests)
-
-    // The current block's deadline (audio thread only).
-    double blockStartMs = 0.0, blockBudgetMs = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

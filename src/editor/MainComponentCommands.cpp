@@ -147,7 +147,7 @@ void MainComponent::getCommandInfo (juce::CommandID id, juce::ApplicationCommand
 
     // Saving and exporting need a document with a track: without one, Save wrote a project that
     // opens as nothing and Audio Export a dialog that exports nothing.
-    if ((id == cmd::save || id == cmd::saveAs || id == cmd::audioExport || id == cmd::midiExport) && arrangement.clips.empty())
+    if ((id == cmd::save || id == cmd::saveAs || id == cmd::audioExport || id == cmd::midiExport) && session.arrangement.clips.empty())
         result.setActive (false);
 
     // While an overlay panel or an information window is shown, nothing is enabled.
@@ -160,18 +160,18 @@ std::pair<juce::String, bool> MainComponent::undoRedoName (bool isRedo) const
     // The pitch-drawing and overtone modes keep their own list of strokes: the step that the
     // command takes is named, whichever history it comes from.
     if (const int32_t pending = trackPanel->getPendingEditStepKind (isRedo); pending >= 0)
-        return { arrangement.getEditName (pending, false), true };
+        return { session.arrangement.getEditName (pending, false), true };
 
-    const int steps = arrangement.getNumUndoSteps();
-    const int position = arrangement.getUndoIndex();
+    const int steps = session.arrangement.getNumUndoSteps();
+    const int position = session.arrangement.getUndoIndex();
     const int index = isRedo ? position + 1 : position;
     const bool available = isRedo ? position < steps - 1 : steps > 0 && position >= 0;
     if (! available || index < 0 || index >= steps)
         return { {}, false };
-    const auto& records = arrangement.getUndoStep (index).records;
+    const auto& records = session.arrangement.getUndoStep (index).records;
     if (records.empty())
         return { {}, true };
-    return { arrangement.getEditName (records.front().kind, records.front().temporary), true };
+    return { session.arrangement.getEditName (records.front().kind, records.front().temporary), true };
 }
 
 bool MainComponent::perform (const InvocationInfo& info)
@@ -304,7 +304,7 @@ void MainComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
     const float requested = timeRuler->takeMarkerRequest();
     if (requested >= 0.0f)
     {
-        if (transportIsHosts)
+        if (session.transportIsHosts)
         {
             if (hostBinding != nullptr)
             {
@@ -331,7 +331,7 @@ void MainComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
     controlBar->setCycleButton (cycleOn);
 
     // The host's cycle follows the ruler's: a changed range, then a changed switch.
-    if (transportIsHosts && hostBinding != nullptr && pluginBase != nullptr)
+    if (session.transportIsHosts && hostBinding != nullptr && pluginBase != nullptr)
         if (auto* control = hostBinding->getPlaybackControl())
         {
             const auto hostCycle = pluginBase->getCycle();

@@ -9,10 +9,10 @@ namespace harlune
 
 void MainComponent::showPlaybackRegion (const HostPlaybackRegion& region)
 {
-    const auto found = clipState.regionKeyMap.find (hostObjectKey (&region));
-    if (found == clipState.regionKeyMap.end())
+    const auto found = session.clipState.regionKeyMap.find (hostObjectKey (&region));
+    if (found == session.clipState.regionKeyMap.end())
         return;
-    const auto* clip = arrangement.getClip (found->second);
+    const auto* clip = session.arrangement.getClip (found->second);
     if (clip == nullptr)
         return;
 

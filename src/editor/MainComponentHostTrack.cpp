@@ -20,10 +20,10 @@ void MainComponent::queueModificationAnalyses (const std::vector<HostAudioModifi
     for (size_t i = 0; i < modifications.size(); ++i)
     {
         const auto key = hostObjectKey (modifications[i]);
-        const bool queued = std::any_of (pendingSources.begin(), pendingSources.end(),
+        const bool queued = std::any_of (session.pendingSources.begin(), session.pendingSources.end(),
                                          [key] (const PendingTrackSource& p) { return p.hostKey == key; });
         if (! queued)
-            pendingSources.push_back ({ key, persistentIds[(int) i], sourceIds[(int) i] });
+            session.pendingSources.push_back ({ key, persistentIds[(int) i], sourceIds[(int) i] });
     }
 }
 
@@ -35,7 +35,7 @@ void MainComponent::processPendingAnalyses()
     // What is not in yet has its analysis running or waiting for the host's samples: the track
     // stops waiting for it either way, the intake takes it in when it finishes.
     if (auto* track = getHostTrackBinding())
-        for (const auto& entry : std::vector<PendingTrackSource> (pendingSources))
+        for (const auto& entry : std::vector<PendingTrackSource> (session.pendingSources))
             if (entry.hostKey != 0)
                 track->forgetSource (entry.hostKey, entry.name);
 }
@@ -50,7 +50,7 @@ int32_t MainComponent::adoptHostAnalysis (const HostAudioModification& modificat
         return -1;
 
     auto record = std::make_unique<TrackAnalysis> (analysis);
-    record->owner = &arrangement;
+    record->owner = &session.arrangement;
     const PendingTrackSource entry { hostObjectKey (&modification), persistentId,
                                      modification.audioSource != nullptr ? modification.audioSource->persistentId
                                                                          : juce::String() };
@@ -64,7 +64,7 @@ bool MainComponent::restoreModificationAnalysis (const HostAudioModification& mo
                                                  const juce::String& persistentId, juce::InputStream& in)
 {
     HARLUNE_ASSERT_MESSAGE_THREAD;
-    auto record = TrackAnalysis::read (&arrangement, in);
+    auto record = TrackAnalysis::read (&session.arrangement, in);
     if (record == nullptr)
         return false;
     return adoptHostAnalysis (modification, persistentId, *record) >= 0;
@@ -92,32 +92,32 @@ void MainComponent::removeModificationSource (const HostAudioModification& modif
     stopPreviewRendering();
     const auto key = hostObjectKey (&modification);
 
-    if (const auto known = sourceMaps.sourceKeyMap.find (key); known != sourceMaps.sourceKeyMap.end())
+    if (const auto known = session.sourceMaps.sourceKeyMap.find (key); known != session.sourceMaps.sourceKeyMap.end())
     {
         const int32_t id = known->second;
         std::unique_ptr<TrackAnalysis> dropped;
         {
             const PlaybackAndDocumentLock locks (*this);
-            if (const auto slot = arrangement.sources.find (id); slot != arrangement.sources.end())
+            if (const auto slot = session.arrangement.sources.find (id); slot != session.arrangement.sources.end())
             {
                 dropped = std::move (slot->second);
-                arrangement.sources.erase (slot);
+                session.arrangement.sources.erase (slot);
             }
-            arrangement.updateMaxSourceAmplitude();
+            session.arrangement.updateMaxSourceAmplitude();
         }
         // A host-bound document's records belong to the registry, which frees them once no list
         // and no editor holds them.
         if (auto* registry = AnalysisResultRegistry::getInstance(); registry != nullptr && dropped != nullptr)
             registry->releaseRecord (this, dropped.release());
-        sourceMaps.sourceIdMap.erase (id);
-        sourceMaps.sourceKeyMap.erase (known);
+        session.sourceMaps.sourceIdMap.erase (id);
+        session.sourceMaps.sourceKeyMap.erase (known);
         deferredRefresh = true;
     }
-    sourceMaps.keyTextMap.erase (key);
+    session.sourceMaps.keyTextMap.erase (key);
 
-    for (auto i = pendingSources.size(); i-- > 0;)
-        if (pendingSources[i].hostKey == key)
-            pendingSources.erase (pendingSources.begin() + (std::ptrdiff_t) i);
+    for (auto i = session.pendingSources.size(); i-- > 0;)
+        if (session.pendingSources[i].hostKey == key)
+            session.pendingSources.erase (session.pendingSources.begin() + (std::ptrdiff_t) i);
 
     commandStatusChanged();
     trackPanel->updateSize();
@@ -129,32 +129,32 @@ void MainComponent::removeRegionClip (const HostPlaybackRegion& region)
     const auto key = hostObjectKey (&region);
 
     // Entries not built yet: their readers go with them.
-    for (auto i = clipState.entries.size(); i-- > 0;)
+    for (auto i = session.clipState.entries.size(); i-- > 0;)
     {
-        if (clipState.entries[i].regionKey != key)
+        if (session.clipState.entries[i].regionKey != key)
             continue;
-        const auto* reader = clipState.entries[i].reader;
-        clipState.entries.erase (clipState.entries.begin() + (std::ptrdiff_t) i);
-        readers.erase (std::remove_if (readers.begin(), readers.end(), [reader] (const auto& r) { return r.get() == reader; }),
-                       readers.end());
+        const auto* reader = session.clipState.entries[i].reader;
+        session.clipState.entries.erase (session.clipState.entries.begin() + (std::ptrdiff_t) i);
+        session.readers.erase (std::remove_if (session.readers.begin(), session.readers.end(), [reader] (const auto& r) { return r.get() == reader; }),
+                       session.readers.end());
     }
 
-    const auto clip = clipState.regionKeyMap.find (key);
-    if (clip == clipState.regionKeyMap.end())
+    const auto clip = session.clipState.regionKeyMap.find (key);
+    if (clip == session.clipState.regionKeyMap.end())
         return;
     const int32_t clipId = clip->second;
-    clipState.regionKeyMap.erase (clip);
+    session.clipState.regionKeyMap.erase (clip);
 
     stopPreviewRendering();
     std::unique_ptr<TrackPlayer> player;
     {
         const PlaybackAndDocumentLock locks (*this);
-        if (arrangement.getClip (clipId) != nullptr)
-            arrangement.removeClipAndRebuild (clipId);
-        if (const auto p = tracks.find (clipId); p != tracks.end())
+        if (session.arrangement.getClip (clipId) != nullptr)
+            session.arrangement.removeClipAndRebuild (clipId);
+        if (const auto p = session.tracks.find (clipId); p != session.tracks.end())
         {
             player = std::move (p->second);
-            tracks.erase (p);
+            session.tracks.erase (p);
         }
     }
     player.reset();   // after the locks: no callback waits on its teardown
@@ -173,11 +173,11 @@ void MainComponent::updateRegionClip (const HostPlaybackRegion& region, const Ho
     const auto sourceEnd = sourceStart + newProperties.durationInModificationTime;
     const auto name = newProperties.name.value_or (juce::String());
 
-    if (const auto clipEntry = clipState.regionKeyMap.find (key); clipEntry != clipState.regionKeyMap.end())
+    if (const auto clipEntry = session.clipState.regionKeyMap.find (key); clipEntry != session.clipState.regionKeyMap.end())
     {
         controlBar->hideUndoRedoHistory();
         const PlaybackAndDocumentLock locks (*this);
-        auto* clip = arrangement.getClip (clipEntry->second);
+        auto* clip = session.arrangement.getClip (clipEntry->second);
         if (clip == nullptr)
             return;
         clip->position = playbackStart;
@@ -189,11 +189,11 @@ void MainComponent::updateRegionClip (const HostPlaybackRegion& region, const Ho
         clip->updateFirstFrame();
         clip->updateLastFrame();
         clip->updateEndTime();
-        arrangement.updateClips();
-        arrangement.updateHiddenRanges();
-        if (const auto p = tracks.find (clipEntry->second); p != tracks.end())
+        session.arrangement.updateClips();
+        session.arrangement.updateHiddenRanges();
+        if (const auto p = session.tracks.find (clipEntry->second); p != session.tracks.end())
         {
-            setPlayerTimesFromClip (*p->second, *clip);
+            session.setPlayerTimesFromClip (*p->second, *clip);
             p->second->fadeInAtStart = newProperties.contentBasedFadeAtHead;
             p->second->fadeOutAtEnd = newProperties.contentBasedFadeAtTail;
         }
@@ -202,7 +202,7 @@ void MainComponent::updateRegionClip (const HostPlaybackRegion& region, const Ho
         return;
     }
 
-    for (auto& entry : clipState.entries)
+    for (auto& entry : session.clipState.entries)
     {
         if (entry.regionKey != key)
             continue;

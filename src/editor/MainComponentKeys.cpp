@@ -60,9 +60,9 @@ bool MainComponent::keyPressed (const juce::KeyPress& key)
     }
     if (code == juce::KeyPress::backspaceKey)
     {
-        if (! transportIsHosts)
+        if (! session.transportIsHosts)
         {
-            transportState = 0;
+            session.transportState = 0;
             setPlaying (false);
             if (standaloneProcessor != nullptr)
                 setRealtimeRendering (true);
@@ -75,7 +75,7 @@ bool MainComponent::keyPressed (const juce::KeyPress& key)
             control->requestStopPlayback();
         if (pluginBase != nullptr)
             pluginBase->hostTime.store (0.0f, std::memory_order_relaxed);
-        hostBinding->requestHostPlaybackPosition (transportState.load() == 1, 0.0f);
+        hostBinding->requestHostPlaybackPosition (session.transportState.load() == 1, 0.0f);
         return true;
     }
 
@@ -233,14 +233,14 @@ void MainComponent::runHoldKeyWatchdog (int64_t nowMs, const std::function<bool 
 bool MainComponent::setTransportRunning()
 {
     HARLUNE_ASSERT_MESSAGE_THREAD;
-    if (transportIsHosts)
+    if (session.transportIsHosts)
     {
         if (hostBinding == nullptr)
             return false;
         if (auto* control = hostBinding->getPlaybackControl())
         {
             // These two hosts report their transport late: the play button's state decides.
-            const bool playing = hostIsLogicOrGarageBand ? controlBar->isPlayButtonOn() : transportState.load() == 1;
+            const bool playing = hostIsLogicOrGarageBand ? controlBar->isPlayButtonOn() : session.transportState.load() == 1;
             if (playing)
                 control->requestStopPlayback();
             else
@@ -249,12 +249,12 @@ bool MainComponent::setTransportRunning()
         return true;
     }
 
-    if (transportState.load() == 0 && builtEngineSets >= 0 && ! tracks.empty())
+    if (session.transportState.load() == 0 && session.builtEngineSets >= 0 && ! session.tracks.empty())
     {
         startPlayback();
         return true;
     }
-    transportState = 0;
+    session.transportState = 0;
     setPlaying (false);
     if (standaloneProcessor != nullptr)
         setRealtimeRendering (true);
@@ -263,10 +263,10 @@ bool MainComponent::setTransportRunning()
 
 void MainComponent::startPlayback()
 {
-    transportState = 1;
+    session.transportState = 1;
     endNotePreview();
     setPlaying (true);
-    GlobalThreadPool::expediteProcessingClient (this);
+    GlobalThreadPool::expediteProcessingClient (&session);
     if (standaloneProcessor != nullptr)
         setRealtimeRendering (true);
     // The play head and the meter move again.
@@ -278,8 +278,8 @@ bool MainComponent::needsDisplayTicks() const noexcept
 {
     if (standaloneProcessor == nullptr)
         return true;
-    return transportState.load() != 0 || isProcessingEnabled() || notePreviewActive || previewRequested || previewPlaying
-        || outputLevel.load (std::memory_order_relaxed) > 0.0f;
+    return session.transportState.load() != 0 || isProcessingEnabled() || notePreviewActive || previewRequested || previewPlaying
+        || session.outputLevel.load (std::memory_order_relaxed) > 0.0f;
 }
 
 } // namespace harlune

@@ -117,7 +117,7 @@ void MainComponent::startPreviewRendering (int trackId, int firstFrame, int endF
         return;
     previewRequested = true;
     previewStopping = false;
-    previewTime = -1.0f;
+    session.previewTime = -1.0f;
     if (auto* registry = MainComponentManager::getInstance())
         registry->updateTimer();   // the preview's marker moves
 
@@ -140,35 +140,35 @@ void MainComponent::startPreviewRendering (int trackId, int firstFrame, int endF
 
 void MainComponent::startPreviewStep (int trackId, int firstFrame, int endFrame)
 {
-    if (previewStopping || transportState.load() != 0)
+    if (previewStopping || session.transportState.load() != 0)
         return;
-    const auto player = tracks.find (trackId);
-    const auto* clip = arrangement.getClip (trackId);
-    if (player == tracks.end() || player->second == nullptr || clip == nullptr)
+    const auto player = session.tracks.find (trackId);
+    const auto* clip = session.arrangement.getClip (trackId);
+    if (player == session.tracks.end() || player->second == nullptr || clip == nullptr)
         return;
     previewPlaying = true;
     previewTrack = trackId;
-    const auto* source = arrangement.getSource (player->second->sourceId);
+    const auto* source = session.arrangement.getSource (player->second->sourceId);
     if (source == nullptr)
         return;
 
-    if (previewRendering == nullptr)
+    if (session.previewRendering == nullptr)
     {
         auto* manager = MainComponentManager::getInstance();
-        previewRendering = std::make_unique<PreviewRendering> (previewFifo, previewLock, previewReady, documentLock,
+        session.previewRendering = std::make_unique<PreviewRendering> (session.previewFifo, session.previewLock, session.previewReady, session.documentLock,
                                                                manager != nullptr ? &manager->getPreviewEngines()
                                                                                   : nullptr);
     }
     const float gain = getVolumePercent() / 100.0f * controlBar->getVolume();
-    if (previewRendering->start (player->second.get(), clip, source, firstFrame, endFrame, gain, getMainVoicePitch(),
+    if (session.previewRendering->start (player->second.get(), clip, source, firstFrame, endFrame, gain, getMainVoicePitch(),
                                  getFormantShift(), getMainVoicePan() / 100.0f, getOutputSampleRate()))
-        previewActive = true;
+        session.previewActive = true;
 }
 
 void MainComponent::setPreviewFrameRange (int firstFrame, int endFrame)
 {
-    if (previewRendering != nullptr && previewPlaying)
-        previewRendering->setFrameRange (firstFrame, endFrame);
+    if (session.previewRendering != nullptr && previewPlaying)
+        session.previewRendering->setFrameRange (firstFrame, endFrame);
 }
 
 void MainComponent::stopPreviewRendering()
@@ -178,15 +178,15 @@ void MainComponent::stopPreviewRendering()
     previewPlaying = false;
     previewRequested = false;
     trackPanel->notePreviewMarker = { -1, -1 };
-    previewActive = false;
+    session.previewActive = false;
     // Joins the preview thread, clears the preview region and frees the shared engines.
-    if (previewRendering != nullptr)
-        previewRendering->stop();
+    if (session.previewRendering != nullptr)
+        session.previewRendering->stop();
     {
-        const juce::ScopedLock sl (previewLock);
-        previewFifo.reset();
+        const juce::ScopedLock sl (session.previewLock);
+        session.previewFifo.reset();
     }
-    previewTime = -1.0f;
+    session.previewTime = -1.0f;
     previewTrack = -1;
 }
 

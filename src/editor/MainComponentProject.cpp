@@ -22,7 +22,7 @@ public:
         if (! editor.isTransportHostDriven())
             editor.setTransportState (false);
     }
-    const Arrangement& getArrangement() const override { return editor.arrangement; }
+    const Arrangement& getArrangement() const override { return editor.session.arrangement; }
     int getTimeSignatureNumerator() const override { return editor.trackPanel->beatsPerBar; }
     int getTimeSignatureDenominator() const override { return editor.trackPanel->beatUnit; }
     juce::String getSourceAudioPath() const override { return editor.sourceAudioPath; }
@@ -46,21 +46,10 @@ private:
 //==================================================================================================
 // Loading
 
-MainComponent::TrackData MainComponent::takeTrackData()
-{
-    TrackData data;
-    const PlaybackAndDocumentLock locks (*this);
-    data.tracks.swap (tracks);
-    data.parkedTracks.swap (parkedTracks);
-    data.readers.swap (readers);
-    playerReaders.clear();
-    return data;
-}
-
 void MainComponent::stopForLoading()
 {
     HARLUNE_ASSERT_MESSAGE_THREAD;
-    transportState = 0;
+    session.transportState = 0;
     setPlaying (false);
     if (standaloneProcessor == nullptr)
         return;
@@ -76,22 +65,22 @@ void MainComponent::replaceDocumentTracks()
     TrackData old;
     {
         const PlaybackAndDocumentLock locks (*this);
-        for (const auto& [id, player] : tracks)
-            arrangement.removeClipAndRebuild (id);
-        old.tracks.swap (tracks);
+        for (const auto& [id, player] : session.tracks)
+            session.arrangement.removeClipAndRebuild (id);
+        old.tracks.swap (session.tracks);
     }
     old.clear();
     commandStatusChanged();
     trackPanel->arrangementChanged (false, false, false);
-    if (arrangement.getClip (trackPanel->currentClipId) == nullptr && ! arrangement.clips.empty())
-        trackPanel->currentClipId = arrangement.clips.begin()->first;
+    if (session.arrangement.getClip (trackPanel->currentClipId) == nullptr && ! session.arrangement.clips.empty())
+        trackPanel->currentClipId = session.arrangement.clips.begin()->first;
     prepareTrackRendering();
     if (hostBinding == nullptr)
     {
-        arrangement.sources.clear();
+        session.arrangement.sources.clear();
         trackSourceBindings.clear();
         keyTracks.clear();
-        clipState.regionKeyMap.clear();
+        session.clipState.regionKeyMap.clear();
     }
 }
 
@@ -118,8 +107,8 @@ void MainComponent::queueAnalysis (std::unique_ptr<juce::AudioFormatReader> read
         return;
     // A transfer recording is placed where it was recorded, however many takes are opened
     // before its analysis is done.
-    pendingSources.push_back ({ 0, {}, path, fromRecording ? recordingStartPosition : 0 });
-    readerPaths[reader.get()] = path;
+    session.pendingSources.push_back ({ 0, {}, path, fromRecording ? recordingStartPosition : 0 });
+    session.setReaderPath (reader.get(), path);
     PitchTrackResult request;
     request.reader = reader.release();   // the finished analysis hands it back through keepReader
     request.sourceKey = path;
@@ -138,19 +127,19 @@ void MainComponent::clearDocument()
     auto old = takeTrackData();
     {
         const PlaybackAndDocumentLock locks (*this);
-        arrangement.initialise();
-        arrangement.sources.clear();
-        arrangement.clips.clear();
-        arrangement.removedClips.clear();
-        arrangement.clipOrder.clear();
-        arrangement.updateClips();
+        session.arrangement.initialise();
+        session.arrangement.sources.clear();
+        session.arrangement.clips.clear();
+        session.arrangement.removedClips.clear();
+        session.arrangement.clipOrder.clear();
+        session.arrangement.updateClips();
     }
     old.clear();
     sourceAudioPath = {};
     documentLoaded = false;
     trackSourceBindings.clear();
     keyTracks.clear();
-    clipState.regionKeyMap.clear();
+    session.clipState.regionKeyMap.clear();
     setRangeList ({});
     trackPanel->arrangementChanged (false, false, false);
 }
@@ -159,9 +148,9 @@ void MainComponent::resynchroniseTracks()
 {
     HARLUNE_ASSERT_MESSAGE_THREAD;
     const double rate = getOutputSampleRate();
-    for (auto& [id, player] : tracks)
+    for (auto& [id, player] : session.tracks)
     {
-        applyOutputRate (*player, rate);
+        session.applyOutputRate (*player, rate);
         const juce::ScopedLock sl (player->lock);
         player->ringBuffer.reset();
         player->fifo.reset();
@@ -195,7 +184,7 @@ void MainComponent::clearTrackPanelMarks()
 std::vector<TrackPath> MainComponent::getPendingTransferTracks() const
 {
     std::vector<TrackPath> pending;
-    for (const auto& [id, player] : parkedTracks)
+    for (const auto& [id, player] : session.parkedTracks)
         if (! player->sourceReader.hasSource())
             pending.push_back ({ id, player->audioPath });
     return pending;
@@ -203,8 +192,8 @@ std::vector<TrackPath> MainComponent::getPendingTransferTracks() const
 
 bool MainComponent::attachAudioToWaitingTrack (int32_t trackId, const juce::File& file)
 {
-    auto it = parkedTracks.find (trackId);
-    if (it == parkedTracks.end())
+    auto it = session.parkedTracks.find (trackId);
+    if (it == session.parkedTracks.end())
         return false;
     auto reader = openAudioFile (file);
     if (reader == nullptr)
@@ -215,15 +204,15 @@ bool MainComponent::attachAudioToWaitingTrack (int32_t trackId, const juce::File
         player.sourceReader.openSource (reader.get(), false);
         player.secondReader.openSource (reader.get(), false);
     }
-    playerReaders[trackId] = reader.get();
-    readers.push_back (std::move (reader));
+    session.playerReaders[trackId] = reader.get();
+    session.readers.push_back (std::move (reader));
     return true;
 }
 
 void MainComponent::restoreWaitingClip (int32_t trackId)
 {
     const PlaybackAndDocumentLock locks (*this);
-    arrangement.restoreClip (trackId);
+    session.arrangement.restoreClip (trackId);
 }
 
 void MainComponent::deleteWaitingTracks()
@@ -231,13 +220,13 @@ void MainComponent::deleteWaitingTracks()
     std::map<int32_t, std::unique_ptr<TrackPlayer>> old;
     {
         const PlaybackAndDocumentLock locks (*this);
-        old.swap (parkedTracks);
+        old.swap (session.parkedTracks);
     }
 }
 
 void MainComponent::attachSourceToTracks (const juce::File& file)
 {
-    for (auto& [id, player] : tracks)
+    for (auto& [id, player] : session.tracks)
     {
         if (player->sourceReader.hasSource())
             continue;
@@ -249,8 +238,8 @@ void MainComponent::attachSourceToTracks (const juce::File& file)
             player->sourceReader.openSource (reader.get(), false);
             player->secondReader.openSource (reader.get(), false);
         }
-        playerReaders[id] = reader.get();
-        readers.push_back (std::move (reader));
+        session.playerReaders[id] = reader.get();
+        session.readers.push_back (std::move (reader));
     }
 }
 

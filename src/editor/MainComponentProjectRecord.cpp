@@ -74,7 +74,7 @@ std::unique_ptr<ProjectRecord> MainComponent::gatherProjectRecord()
     // empty: the host keeps them.
     if (hostBinding == nullptr)
     {
-        for (const auto& [id, player] : tracks)
+        for (const auto& [id, player] : session.tracks)
         {
             const juce::ScopedLock sl (player->lock);
             r.trackSection.tracks.push_back ({ id, player->audioPath, recordOf (*player) });
@@ -83,7 +83,7 @@ std::unique_ptr<ProjectRecord> MainComponent::gatherProjectRecord()
             r.trackSection.sourceBindings.emplace_back (id, binding.second);
         for (const auto& [key, id] : keyTracks)
             r.trackSection.keyTracks.emplace_back (key, id);
-        for (const auto& [key, id] : clipState.regionKeyMap)
+        for (const auto& [key, id] : session.clipState.regionKeyMap)
             r.trackSection.regionTrackIds.push_back (id);
     }
 
@@ -94,7 +94,7 @@ std::unique_ptr<ProjectRecord> MainComponent::gatherProjectRecord()
     }
 
     const bool drawingPending = trackPanel->editMode == TrackPanel::pitchDrawingMode && ! trackPanel->pitchDrawPoints.empty();
-    gatherArrangement (arrangement, r, drawingPending);
+    gatherArrangement (session.arrangement, r, drawingPending);
     if (hostBinding != nullptr)
     {
         r.analyses.clear();
@@ -102,9 +102,9 @@ std::unique_ptr<ProjectRecord> MainComponent::gatherProjectRecord()
     }
 
     gatherPanelState (r);
-    r.lastAnalysisValue = sourceMaps.hopPhase;
+    r.lastAnalysisValue = session.sourceMaps.hopPhase;
     r.voiceCount = (int32_t) r.voices.size();
-    r.trackBuilderRan = clipState.clipsShown;
+    r.trackBuilderRan = session.clipState.clipsShown;
     return record;
 }
 
@@ -138,9 +138,9 @@ void MainComponent::gatherPanelState (ProjectRecord& r)
     r.showMidiReference = side.showMidiReference;
     r.midiTranspose = side.midiTranspose;
 
-    r.detectedRoot = detectedScales.root;
-    r.detectedScaleIndex = detectedScales.scaleIndex;
-    r.detectedScales = detectedScales.candidates;
+    r.detectedRoot = session.detectedScales.root;
+    r.detectedScaleIndex = session.detectedScales.scaleIndex;
+    r.detectedScales = session.detectedScales.candidates;
     // The values the render step reads are the side bar's current ones.
     r.mainVoicePitch = getMainVoicePitch();
     r.mainVoiceFormant = getFormantShift();
@@ -206,22 +206,22 @@ bool MainComponent::applyProjectRecord (ProjectRecord& record, HostSourceTable& 
 
     {
         const PlaybackAndDocumentLock locks (*this);
-        loaded.tracks.swap (tracks);
-        loaded.parkedTracks.swap (parkedTracks);
-        loaded.readers.swap (readers);
-        playerReaders = std::move (loadedReaders);
-        applyToArrangement (record, arrangement, missing);
+        loaded.tracks.swap (session.tracks);
+        loaded.parkedTracks.swap (session.parkedTracks);
+        loaded.readers.swap (session.readers);
+        session.playerReaders = std::move (loadedReaders);
+        applyToArrangement (record, session.arrangement, missing);
     }
-    loaded.clear();   // the players and readers this load replaced, after the locks
+    loaded.clear();   // the players and session.readers this load replaced, after the locks
 
     trackSourceBindings = std::move (bindings);
     keyTracks.clear();
     for (const auto& [key, id] : record.trackSection.keyTracks)
         keyTracks[key] = id;
     // The region keys are not stored: every track goes under key 0, and the first one stays.
-    clipState.regionKeyMap.clear();
+    session.clipState.regionKeyMap.clear();
     for (const auto id : record.trackSection.regionTrackIds)
-        clipState.regionKeyMap.emplace (0, id);
+        session.clipState.regionKeyMap.emplace (0, id);
 
     std::vector<std::pair<float, float>> regions;
     for (size_t i = 0; i + 1 < record.processingRegions.size(); i += 2)
@@ -231,8 +231,8 @@ bool MainComponent::applyProjectRecord (ProjectRecord& record, HostSourceTable& 
     documentId = record.documentId;
     documentLoaded = true;
     applyPanelState (record);
-    sourceMaps.hopPhase = record.lastAnalysisValue;
-    clipState.clipsShown = record.trackBuilderRan;
+    session.sourceMaps.hopPhase = record.lastAnalysisValue;
+    session.clipState.clipsShown = record.trackBuilderRan;
 
     prepareTrackRendering();
     setPlayPosition (0, -1, 0, true, false, true);
@@ -244,10 +244,10 @@ bool MainComponent::applyProjectRecord (ProjectRecord& record, HostSourceTable& 
 
 void MainComponent::applyPanelState (const ProjectRecord& r)
 {
-    arrangement.colourRelativeToNote = r.colourRelativeToNote;
+    session.arrangement.colourRelativeToNote = r.colourRelativeToNote;
     initialVerticalZoomDone = r.initialVerticalZoomDone;
 
-    detectedScales = { r.detectedRoot, r.detectedScaleIndex, r.detectedScales };
+    session.detectedScales = { r.detectedRoot, r.detectedScaleIndex, r.detectedScales };
     if (! r.detectedScales.empty())
         sideBar->enableDetectedScalesButton();
     sideBar->setProjectState ({ r.beatsOn, r.useHostTempo, r.beatText, r.bpmText, r.gridId, r.chromaticOn, r.refFreqText,
@@ -271,7 +271,7 @@ void MainComponent::applyPanelState (const ProjectRecord& r)
     }
     // Field 40 is written as the number of voices; the strips are what the count describes (the
     // render step reads the strips themselves).
-    harmonyVoiceCount = harmonyPane->getNumVoices();
+    session.harmonyVoiceCount = harmonyPane->getNumVoices();
 }
 
 } // namespace harlune

@@ -28,56 +28,19 @@ namespace
     }
 }
 
-std::vector<std::pair<float, float>> MainComponent::getProcessingRegions() const
-{
-    const juce::ScopedLock tl (timingLock);
-    return processingRegions;
-}
-
-std::vector<std::pair<float, float>> MainComponent::getWorkingRegions() const
-{
-    const juce::ScopedLock tl (timingLock);
-    return workingRegions;
-}
-
-void MainComponent::setRangeList (const std::vector<std::pair<float, float>>& ranges)
-{
-    const juce::ScopedLock tl (timingLock);
-    processingRegions = ranges;
-    workingRegions = ranges;
-    regionsCopy = ranges;
-}
-
-void MainComponent::mergeProcessingRegions()
-{
-    // Sorted first: a merge only looks at neighbours, so an unsorted list could keep an overlap.
-    const juce::ScopedLock tl (timingLock);
-    sortByStart (workingRegions);
-    std::vector<std::pair<float, float>> merged;
-    merged.reserve (workingRegions.size());
-    for (const auto& r : workingRegions)
-    {
-        if (! merged.empty() && r.first <= merged.back().second)
-            merged.back().second = std::max (merged.back().second, r.second);
-        else
-            merged.push_back (r);
-    }
-    workingRegions = std::move (merged);
-}
-
 void MainComponent::moveProcessingRegionBound (int index, bool moveStart, bool commit, float t)
 {
     HARLUNE_ASSERT_MESSAGE_THREAD;
     t = juce::jlimit (0.0f, std::max (0.0f, trackPanel->timelineLength), t);
     EditRecord record;
     {
-        const juce::ScopedLock tl (timingLock);
+        const juce::ScopedLock tl (session.timingLock);
         if (commit)
-            record = regionRecord (processingRegions, t, t);
-        workingRegions = processingRegions;
-        if (index >= 0 && index < (int) workingRegions.size())
+            record = regionRecord (session.processingRegions, t, t);
+        session.workingRegions = session.processingRegions;
+        if (index >= 0 && index < (int) session.workingRegions.size())
         {
-            auto& r = workingRegions[(size_t) index];
+            auto& r = session.workingRegions[(size_t) index];
             if (moveStart)
                 r.first = r.second - t > 0.1f ? t : r.second - 0.1f;
             else
@@ -88,12 +51,12 @@ void MainComponent::moveProcessingRegionBound (int index, bool moveStart, bool c
     if (commit)
     {
         {
-            const juce::ScopedLock tl (timingLock);
-            processingRegions = workingRegions;
-            regionsCopy = processingRegions;
-            record.after = flattenRanges (processingRegions);
+            const juce::ScopedLock tl (session.timingLock);
+            session.processingRegions = session.workingRegions;
+            session.regionsCopy = session.processingRegions;
+            record.after = flattenRanges (session.processingRegions);
         }
-        arrangement.pushUndoStep ({ record }, -1);
+        session.arrangement.pushUndoStep ({ record }, -1);
     }
     trackPanel->repaint();
 }
@@ -103,38 +66,38 @@ void MainComponent::cutProcessingRegion (bool commit, float start, float end)
     HARLUNE_ASSERT_MESSAGE_THREAD;
     EditRecord record;
     {
-        const juce::ScopedLock tl (timingLock);
+        const juce::ScopedLock tl (session.timingLock);
         if (commit)
-            record = regionRecord (processingRegions, start, end);
-        for (int i = (int) workingRegions.size() - 1; i >= 0; --i)
+            record = regionRecord (session.processingRegions, start, end);
+        for (int i = (int) session.workingRegions.size() - 1; i >= 0; --i)
         {
-            auto r = workingRegions[(size_t) i];
+            auto r = session.workingRegions[(size_t) i];
             if (r.second < start || r.first > end)
                 continue;
             if (r.first >= start && r.second <= end)
-                workingRegions.erase (workingRegions.begin() + i);
+                session.workingRegions.erase (session.workingRegions.begin() + i);
             else if (r.first < start && r.second > end)
             {
-                workingRegions[(size_t) i] = { r.first, start };
-                workingRegions.insert (workingRegions.begin() + i + 1, { end, r.second });
+                session.workingRegions[(size_t) i] = { r.first, start };
+                session.workingRegions.insert (session.workingRegions.begin() + i + 1, { end, r.second });
             }
             else if (r.first < start)
-                workingRegions[(size_t) i].second = start;
+                session.workingRegions[(size_t) i].second = start;
             else
-                workingRegions[(size_t) i].first = end;
+                session.workingRegions[(size_t) i].first = end;
         }
-        workingRegions.erase (std::remove_if (workingRegions.begin(), workingRegions.end(),
+        session.workingRegions.erase (std::remove_if (session.workingRegions.begin(), session.workingRegions.end(),
                                               [] (const auto& r) { return r.second - r.first < 0.05f; }),
-                              workingRegions.end());
-        sortByStart (workingRegions);
-        processingRegions = workingRegions;
-        regionsCopy = processingRegions;
+                              session.workingRegions.end());
+        sortByStart (session.workingRegions);
+        session.processingRegions = session.workingRegions;
+        session.regionsCopy = session.processingRegions;
         if (commit)
-            record.after = flattenRanges (processingRegions);
+            record.after = flattenRanges (session.processingRegions);
     }
     if (commit)
     {
-        arrangement.pushUndoStep ({ record }, -1);
+        session.arrangement.pushUndoStep ({ record }, -1);
         trackPanel->repaint();
         timeRuler->getComponent().repaint();
     }

@@ -7,7 +7,6 @@
 #include "foundation/Rounding.h"
 #include "foundation/ThreadRoles.h"
 #include "model/EditRecord.h"
-#include "session/RenderSlots.h"
 
 #include <algorithm>
 
@@ -67,7 +66,7 @@ void MainComponent::stepNoteEdit (bool isRedo, bool last)
     // The track panel's step, under the document lock: a pending drawing's (or overtone edit's)
     // own history first when undoing and last when redoing, else the document's step, which the
     // panel then shows.
-    const juce::ScopedLock dl (documentLock);
+    const juce::ScopedLock dl (session.documentLock);
     if (isRedo)
         trackPanel->redoEditStep (last);
     else
@@ -82,11 +81,11 @@ void MainComponent::showUndoneRange (const UndoResult& result, bool last)
 
 void MainComponent::undoOrRedoStep (bool isRedo, bool last, bool& timingChanged)
 {
-    const int index = isRedo ? arrangement.getUndoIndex() + 1 : arrangement.getUndoIndex();
-    const bool hasStep = index >= 0 && index < arrangement.getNumUndoSteps();
+    const int index = isRedo ? session.arrangement.getUndoIndex() + 1 : session.arrangement.getUndoIndex();
+    const bool hasStep = index >= 0 && index < session.arrangement.getNumUndoSteps();
     const EditRecord* first = nullptr;
-    if (hasStep && ! arrangement.getUndoStep (index).records.empty())
-        first = &arrangement.getUndoStep (index).records.front();
+    if (hasStep && ! session.arrangement.getUndoStep (index).records.empty())
+        first = &session.arrangement.getUndoStep (index).records.front();
 
     // A step of the pending edit's own history is a note edit of the track panel's.
     const int32_t pendingKind = trackPanel->getPendingEditStepKind (isRedo);
@@ -100,7 +99,7 @@ void MainComponent::undoOrRedoStep (bool isRedo, bool last, bool& timingChanged)
             // Each step acts on the voice it was made on: an added or deleted voice comes and
             // goes at its own index, so the index of every later step names the same voice.
             const EditRecord record = *first;
-            showUndoneRange (isRedo ? arrangement.redo (last) : arrangement.undo (last), last);
+            showUndoneRange (isRedo ? session.arrangement.redo (last) : session.arrangement.undo (last), last);
             const bool adds = isRedo ? kind == editNewHarmonyVoice : kind == editDeleteHarmonyVoice;
             const bool removes = isRedo ? kind == editDeleteHarmonyVoice : kind == editNewHarmonyVoice;
             if (adds)
@@ -127,14 +126,14 @@ void MainComponent::undoOrRedoStep (bool isRedo, bool last, bool& timingChanged)
                 setSetting (s, kind, isRedo ? record.valueAfter : record.valueBefore);
                 harmonyPane->setVoiceSettings (record.index, s);
             }
-            harmonyVoiceCount = harmonyPane->getNumVoices();
+            session.harmonyVoiceCount = harmonyPane->getNumVoices();
             break;
         }
 
         case 2: // main voice controls
         {
             const EditRecord record = *first;
-            isRedo ? arrangement.redo (last) : arrangement.undo (last);
+            isRedo ? session.arrangement.redo (last) : session.arrangement.undo (last);
             const float value = isRedo ? record.valueAfter : record.valueBefore;
             sideBar->setMainControl (kind, value);
             setMainControlValue (kind, value);
@@ -148,8 +147,8 @@ void MainComponent::undoOrRedoStep (bool isRedo, bool last, bool& timingChanged)
             // playback lock first (never the document lock before the playback lock).
             stepNoteEdit (isRedo, last);
             updateAllClips();
-            if (arrangement.getClip (trackPanel->currentClipId) == nullptr && ! arrangement.clips.empty())
-                trackPanel->currentClipId = arrangement.clips.begin()->first;
+            if (session.arrangement.getClip (trackPanel->currentClipId) == nullptr && ! session.arrangement.clips.empty())
+                trackPanel->currentClipId = session.arrangement.clips.begin()->first;
             if (category == 3 && ! isRedo)
             {
                 // The notes of the take are gone or changed under the selection.
@@ -167,7 +166,7 @@ void MainComponent::undoOrRedoStep (bool isRedo, bool last, bool& timingChanged)
         case 4: // covered ranges
         {
             const EditRecord record = *first;
-            showUndoneRange (isRedo ? arrangement.redo (last) : arrangement.undo (last), last);
+            showUndoneRange (isRedo ? session.arrangement.redo (last) : session.arrangement.undo (last), last);
             setRangeList (unflattenRanges (isRedo ? record.after : record.before));
             trackPanel->updateTimelineLength();
             trackPanel->updateSize();
@@ -193,7 +192,7 @@ void MainComponent::refreshAfterUndo (bool timingChanged)
         else if (pluginBase != nullptr && hostBinding == nullptr)
         {
             std::vector<int32_t> ids;
-            for (const auto& entry : tracks)
+            for (const auto& entry : session.tracks)
                 ids.push_back (entry.first);
             for (const auto id : ids)
                 updateClip (id);
@@ -217,20 +216,20 @@ void MainComponent::updateAllClips()
         // Only moving players between the maps happens under the playback lock; node handles
         // move without allocating.
         const PlaybackAndDocumentLock locks (*this);
-        for (auto it = tracks.begin(); it != tracks.end();)
+        for (auto it = session.tracks.begin(); it != session.tracks.end();)
         {
             const auto next = std::next (it);
-            if (arrangement.removedClips.count (it->first) != 0)
-                parkedTracks.insert (tracks.extract (it));
+            if (session.arrangement.removedClips.count (it->first) != 0)
+                session.parkedTracks.insert (session.tracks.extract (it));
             it = next;
         }
-        for (auto it = parkedTracks.begin(); it != parkedTracks.end();)
+        for (auto it = session.parkedTracks.begin(); it != session.parkedTracks.end();)
         {
             const auto next = std::next (it);
-            if (arrangement.clips.count (it->first) != 0)
+            if (session.arrangement.clips.count (it->first) != 0)
             {
                 restored.push_back (it->first);
-                tracks.insert (parkedTracks.extract (it));
+                session.tracks.insert (session.parkedTracks.extract (it));
             }
             it = next;
         }
@@ -242,15 +241,15 @@ void MainComponent::updateAllClips()
 void MainComponent::updateClip (int32_t trackId)
 {
     HARLUNE_ASSERT_MESSAGE_THREAD;
-    const auto* clip = arrangement.getClip (trackId);
+    const auto* clip = session.arrangement.getClip (trackId);
     if (clip == nullptr)
         return;
     ++clipUpdates;
     {
         // The render step pauses while the player and the engines change; the audio thread
         // goes on playing what is queued.
-        const juce::ScopedLock dl (documentLock);
-        if (auto it = tracks.find (trackId); it != tracks.end())
+        const juce::ScopedLock dl (session.documentLock);
+        if (auto it = session.tracks.find (trackId); it != session.tracks.end())
         {
             auto& player = *it->second;
             const juce::ScopedLock sl (player.lock);
@@ -262,41 +261,6 @@ void MainComponent::updateClip (int32_t trackId)
         prepareTrackRendering();
     }
     trackPanel->arrangementChanged (true, false, true);
-}
-
-void MainComponent::syncTrackPlayer (int32_t trackId)
-{
-    auto it = tracks.find (trackId);
-    const auto* clip = arrangement.getClip (trackId);
-    if (it == tracks.end() || clip == nullptr)
-        return;
-    setPlayerTimesFromClip (*it->second, *clip);
-}
-
-void MainComponent::prepareTrackRendering()
-{
-    const juce::ScopedLock dl (documentLock);
-    std::vector<RenderSpan> spans;
-    EngineSetLayout layout;
-    layout.voiceCount = harmonyVoiceCount;
-    for (const auto& [id, player] : tracks)
-    {
-        const double rate = player->sampleRate;
-        spans.push_back ({ player->clipStart / rate,
-                           (player->clipEnd + player->tailLength + player->primingLength) / rate + 0.18 });
-        layout.highRate |= rate > 60000.0;
-        if (const auto* source = arrangement.getSource (player->sourceId))
-            layout.secondChannel |= source->channelsDiffer;
-    }
-    const int count = countRenderSlots (spans);
-    const auto range = harmonicRangeOf (arrangement);
-    if (count != builtEngineSets || ! (layout == builtLayout))
-    {
-        renderState.buildEngineSets (count, layout, range);
-        builtEngineSets = count;
-        builtLayout = layout;
-    }
-    renderState.setHarmonicRange (range);   // the engines cover every source's spacings
 }
 
 } // namespace harlune

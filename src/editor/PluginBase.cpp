@@ -38,6 +38,8 @@ PluginBase::PluginBase (juce::AudioProcessor* owningProcessor, juce::PropertiesF
       hostKind (detectHostKind())
 {
     HARLUNE_ASSERT_MESSAGE_THREAD;
+    // The editor is made before the processor is known.
+    editor.getSession().setStandaloneWrapper (isStandaloneWrapper());
     recentFiles.setMaxNumberOfItems (25);
     LiveEditors::add (&editor);
 }

@@ -83,7 +83,7 @@ void StandaloneAudio::addEditor (MainComponent& editor)
     if (editors.count (&editor) != 0)
         return;
     editor.setSampleRate (getCurrentSampleRate());
-    mixer.addInputSource (&editor, false);
+    mixer.addInputSource (&editor.getSession(), false);
     editors.insert (&editor);
 }
 
@@ -91,7 +91,7 @@ void StandaloneAudio::removeEditor (MainComponent& editor)
 {
     HARLUNE_ASSERT_MESSAGE_THREAD;
     if (editors.erase (&editor) != 0)
-        mixer.removeInputSource (&editor);
+        mixer.removeInputSource (&editor.getSession());
 }
 
 double StandaloneAudio::getCurrentSampleRate() const

@@ -5,6 +5,7 @@
 #include "editor/EditorPanels.h"
 #include "editor/MainComponent.h"
 #include "editor/PluginBase.h"
+#include "session/SessionTestSupport.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
@@ -21,7 +22,7 @@ struct MainComponentProbe
 {
     static int clipUpdates (const MainComponent& e) { return e.clipUpdates; }
     /** The clock the editor's audio callback measures its budget on; set before it plays. */
-    static void useClock (MainComponent& e, const Clock& clock) { e.clock = &clock; }
+    static void useClock (MainComponent& e, const Clock& clock) { e.getSession().setClock (clock); }
     /** The edit preview's delayed start: the test checks and fires it instead of waiting. */
     static juce::Timer& delayedPreviewStart (MainComponent& e) { return e.delayedPreviewStart; }
 };
@@ -243,61 +244,24 @@ inline std::unique_ptr<juce::PropertiesFile> makeSettings()
     return std::make_unique<juce::PropertiesFile> (juce::File(), juce::PropertiesFile::Options());
 }
 
-/** A standalone editor whose render step is the test's: the tests fill the FIFOs themselves
-    (or let a producer thread do it) and the real render step never runs. */
+/** A standalone editor over a producer session: the tests fill the FIFOs themselves (or let a
+    producer thread do it) and the real render step never runs. */
 class ProducerEditor : public MainComponent
 {
 public:
     ProducerEditor (StandaloneProcessor* standalone, juce::PropertiesFile& settingsFile)
-        : MainComponent (standalone, nullptr, nullptr, nullptr, &settingsFile, false)
+        : MainComponent (standalone, nullptr, nullptr, nullptr, &settingsFile, false, std::make_unique<ProducerSession>())
     {
     }
 
-    int64_t scheduleRendering() override { return 1000; }
+    ProducerSession& producer() noexcept { return static_cast<ProducerSession&> (getSession()); }
 
-    /** A player over a silent source with a clip over [0, seconds) at the rate; its render
-        position set inside the clip. The editor owns the reader. */
     TrackPlayer& addPlayer (int32_t id, double rate, double seconds = 60.0)
     {
-        const int length = (int) (rate * seconds);
-        auto reader = std::make_unique<MemoryAudioReader> (std::vector<std::vector<float>> (1, std::vector<float> (16, 0.0f)),
-                                                           rate);
-        auto player = std::make_unique<TrackPlayer> (4096, 256, reader.get(), false, rate);
-        keepReader (std::move (reader));
-        player->clipStart = 0;
-        player->clipEnd = length;
-        player->renderPosition = 0;
-        player->setOutputRate (getOutputSampleRate());
-        auto& result = *player;
-        const PlaybackAndDocumentLock locks (*this);
-        getTrackPlayers()[id] = std::move (player);
-        return result;
+        return producer().addPlayer (id, rate, seconds);
     }
-
-    /** Adds a document source and a clip for an existing player, so that positioning finds it. */
-    void addClipFor (int32_t id, double rate, double seconds)
-    {
-        const juce::ScopedLock sl (getDocumentLock());
-        getArrangement().insertSource (id, makeSteadyAnalysis (getArrangement(), id, (int) (rate * seconds / 256) + 1, rate));
-        getArrangement().addClip (id, std::make_unique<Clip> (getArrangement(), id, 0.0, seconds, 0.0, 1.0, "clip"));
-    }
+    void addClipFor (int32_t id, double rate, double seconds) { producer().addClipFor (id, rate, seconds); }
 };
-
-/** Appends n samples of a ramp to the player's FIFO: the sample for tag t is rampValue (t) on
-    both channels, tags consecutive from next. */
-inline float rampValue (int tag) { return (float) ((tag % 100000) + 1) * 1.0e-5f; }
-
-inline void appendRamp (TrackPlayer& player, int& next, int n)
-{
-    juce::AudioBuffer<float> block (2, n);
-    for (int i = 0; i < n; ++i)
-        block.setSample (0, i, rampValue (next + i)), block.setSample (1, i, rampValue (next + i));
-    const juce::ScopedLock sl (player.lock);
-    player.fifo.write (block, 0, n, next);
-    player.outputPosition = next + n;
-    next += n;
-    player.dataReady.signal();
-}
 
 } // namespace test
 } // namespace harlune

@@ -33,7 +33,7 @@ TEST (LockOrder, EveryPathTakesTheEditorsLocksInOneOrder)
         juce::AudioBuffer<float> out (2, 128);
         while (! stop.load())
         {
-            editor.getNextAudioBlock (juce::AudioSourceChannelInfo (&out, 0, 128));
+            editor.getSession().getNextAudioBlock (juce::AudioSourceChannelInfo (&out, 0, 128));
             std::this_thread::sleep_for (std::chrono::microseconds (500));
         }
     });

@@ -161,7 +161,7 @@ TEST_F (UndoRefresh, ClipRefreshWaitsForARunningRenderStepWithoutBlockingTheAudi
     ASSERT_TRUE (waitUntil ([&] { return refreshing != 0 && isBlocked (refreshing); }));
     // The refresh waits for the step without holding the playback lock: the callback plays.
     juce::AudioBuffer<float> out (2, 256);
-    std::thread audio ([&] { editor.getNextAudioBlock (juce::AudioSourceChannelInfo (&out, 0, 256)); });
+    std::thread audio ([&] { editor.getSession().getNextAudioBlock (juce::AudioSourceChannelInfo (&out, 0, 256)); });
     audio.join();
     EXPECT_EQ (editor.getPlaybackCounters().busyBlocks.load(), 0);
     EXPECT_EQ (out.getSample (0, 10), rampValue (10));

@@ -62,7 +62,7 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 void PluginProcessor::releaseResources()
 {
     if (ownTrack != nullptr)
-        ownTrack->editor.releaseResources();
+        ownTrack->editor.getSession().releaseResources();
 }
 
 bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

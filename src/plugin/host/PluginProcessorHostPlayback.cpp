@@ -189,12 +189,12 @@ void PluginProcessor::followHostOnTrack (ARATrack& track, juce::AudioBuffer<floa
         const juce::GenericScopedTryLock<juce::CriticalSection> sl (editor.getPlaybackLock());
         if (! sl.isLocked())
             return;
-        const auto& clips = editor.clipState.regionKeyMap;
+        const auto& clips = editor.getSession().clipState.regionKeyMap;
         for (auto* region : extension.editorRenderer->getPlaybackRegions())
         {
             const auto found = clips.find (hostObjectKey (region));
             const int32_t clipId = found != clips.end() ? found->second : 0;
-            current = current || clipId == editor.clipState.currentClipId;
+            current = current || clipId == editor.getSession().clipState.currentClipId;
         }
     }
     if (current)
@@ -264,7 +264,7 @@ void PluginProcessor::renderHostRegions (int numSamples, const HostPosition& pos
             const juce::GenericScopedTryLock<juce::CriticalSection> dl (editor.getDocumentLock());
             if (! dl.isLocked())
                 continue;
-            const auto& clips = editor.clipState.regionKeyMap;
+            const auto& clips = editor.getSession().clipState.regionKeyMap;
             if (const auto clip = clips.find (keys[k]); clip != clips.end())
                 if (const auto player = editor.getTrackPlayers().find (clip->second);
                     player != editor.getTrackPlayers().end() && player->second != nullptr)

@@ -82,7 +82,7 @@ namespace
         entry.regionKey = regionKey;
         e.createTrackPlayer (0, entry, *doc.getSource (0));
         if (regionKey != 0)
-            e.clipState.regionKeyMap[regionKey] = 0;
+            e.getSession().clipState.regionKeyMap[regionKey] = 0;
         e.prepareTrackRendering();
     }
 

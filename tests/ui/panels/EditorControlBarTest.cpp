@@ -142,7 +142,7 @@ TEST_F (RealPanels, TheVolumeSliderScalesWhatTheAudioCallbackOutputs)
 
         juce::AudioBuffer<float> out (2, 256);
         out.clear();
-        editor.getNextAudioBlock (juce::AudioSourceChannelInfo (&out, 0, 256));
+        editor.getSession().getNextAudioBlock (juce::AudioSourceChannelInfo (&out, 0, 256));
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < 256; i += 37)
                 ASSERT_FLOAT_EQ (out.getSample (ch, i), rampValue (first + i) * c.gain) << "slider " << c.slider;

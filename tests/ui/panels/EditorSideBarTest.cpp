@@ -93,7 +93,7 @@ TEST_F (RealSideBar, TheBackgroundTrackPlaysInTheEditorsTransport)
 
         // What the render step mixes and the export reads again.
         s.backgroundPanSlider.setValue (-30.0, juce::sendNotificationSync);
-        auto mix = editor.getBackgroundTrack();
+        auto mix = editor.getSession().getBackgroundTrack();
         ASSERT_EQ (mix.source, &editor.getBackgroundTransport());
         EXPECT_EQ (mix.numChannels, 1);
         EXPECT_EQ (mix.pan, -30.0f);
@@ -115,7 +115,7 @@ TEST_F (RealSideBar, TheBackgroundTrackPlaysInTheEditorsTransport)
 
         asEditor.removeBackgroundTrack();
         EXPECT_FALSE (editor.hasBackgroundTrack());
-        EXPECT_EQ (editor.getBackgroundTrack().source, nullptr);
+        EXPECT_EQ (editor.getSession().getBackgroundTrack().source, nullptr);
         EXPECT_EQ (editor.getBackgroundReader(), nullptr);
         EXPECT_FALSE (editor.isTransportPlaying());
         juce::ignoreUnused (s);

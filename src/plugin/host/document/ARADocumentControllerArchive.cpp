@@ -53,7 +53,7 @@ bool ARADocumentController::doStoreObjectsToArchive (HostArchiveWriter& writer, 
             if (! track->knowsModification (modification))
                 continue;
             knownToATrack = true;
-            const auto& keys = track->editor.sourceMaps.sourceKeyMap;
+            const auto& keys = track->editor.getSession().sourceMaps.sourceKeyMap;
             const auto id = keys.find (hostObjectKey (modification));
             const auto* record = id != keys.end() ? track->editor.getArrangement().getSource (id->second) : nullptr;
             if (record == nullptr)

@@ -44,7 +44,7 @@ ARANoteContentReader::ARANoteContentReader (PluginBase* track, const HostAudioMo
     if (track == nullptr || modification == nullptr)
         return;
     auto& editor = track->editor;
-    const auto& sourceIds = editor.sourceMaps.sourceKeyMap;
+    const auto& sourceIds = editor.getSession().sourceMaps.sourceKeyMap;
     const auto found = sourceIds.find (hostObjectKey (modification));
     if (found == sourceIds.end())
         return;
@@ -58,7 +58,7 @@ ARANoteContentReader::ARANoteContentReader (PluginBase* track, const HostPlaybac
     if (track == nullptr || region == nullptr)
         return;
     auto& editor = track->editor;
-    const auto& clipIds = editor.clipState.regionKeyMap;
+    const auto& clipIds = editor.getSession().clipState.regionKeyMap;
     const auto found = clipIds.find (hostObjectKey (region));
     if (found == clipIds.end())
         return;

@@ -193,8 +193,8 @@ struct TrackContent : NoteContent
         clip->lastFrame = 255;
         arrangement.clips[clipId] = std::move (clip);
 
-        track.editor.sourceMaps.sourceKeyMap[hostObjectKey (&modification)] = sourceId;
-        track.editor.clipState.regionKeyMap[hostObjectKey (&region)] = clipId;
+        track.editor.getSession().sourceMaps.sourceKeyMap[hostObjectKey (&modification)] = sourceId;
+        track.editor.getSession().clipState.regionKeyMap[hostObjectKey (&region)] = clipId;
     }
 
     std::unique_ptr<juce::PropertiesFile> settings = std::make_unique<juce::PropertiesFile> (

@@ -79,7 +79,7 @@ struct HostDocument : ::testing::Test
         auto& arrangement = editor.getArrangement();
         arrangement.clips[clipId] = std::make_unique<Clip> (arrangement, 0, regions[(size_t) i]->startInPlaybackTime,
                                                             regions[(size_t) i]->startInPlaybackTime + 10.0, 0.0, 1.0, "clip");
-        editor.clipState.regionKeyMap[hostObjectKey (regions[(size_t) i])] = clipId;
+        editor.getSession().clipState.regionKeyMap[hostObjectKey (regions[(size_t) i])] = clipId;
     }
 
     void select (HostViewSelection selection)
@@ -395,7 +395,7 @@ TEST_F (HostDocument, ARangeOnOneSequenceShowsTheRegionThatCoversIt)
     regions.push_back (&second);
     giveClip (0, 1);
     auto& editor = trackOf (0).editor;
-    editor.clipState.regionKeyMap[hostObjectKey (&second)] = 2;
+    editor.getSession().clipState.regionKeyMap[hostObjectKey (&second)] = 2;
     auto& arrangement = editor.getArrangement();
     arrangement.clips[2] = std::make_unique<Clip> (arrangement, 0, 10.0, 20.0, 0.0, 1.0, "second");
 

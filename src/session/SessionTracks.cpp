@@ -1,10 +1,13 @@
-// Track players: the player of a new clip, copies for split-off clips, the output rate and the
-// background track.
+// Track players: the player of a new clip, copies for split-off clips, the output rate, the
+// background track and the render engines.
 
-#include "editor/MainComponent.h"
+#include "session/Session.h"
 
 #include "foundation/Rounding.h"
 #include "foundation/ThreadRoles.h"
+#include "session/PlaybackAndDocumentLock.h"
+#include "dsp/HarmonicRange.h"
+#include "session/RenderSlots.h"
 
 namespace harlune
 {
@@ -21,13 +24,13 @@ namespace
     }
 }
 
-void MainComponent::applyOutputRate (TrackPlayer& player, double rate)
+void Session::applyOutputRate (TrackPlayer& player, double rate)
 {
     // Rebuilds the kernel only when the ratio changed (a NaN ratio always counts as changed).
     player.setOutputRate (rate);
 }
 
-void MainComponent::setPlayerTimesFromClip (TrackPlayer& player, const Clip& clip)
+void Session::setPlayerTimesFromClip (TrackPlayer& player, const Clip& clip)
 {
     const double rate = player.sampleRate;
     const juce::ScopedLock sl (player.lock);
@@ -38,7 +41,7 @@ void MainComponent::setPlayerTimesFromClip (TrackPlayer& player, const Clip& cli
     player.tailLength = tailLengthOf (player);
 }
 
-void MainComponent::createTrackPlayer (int32_t clipId, const AudioSourceEntry& entry, const TrackAnalysis& source)
+void Session::createTrackPlayer (int32_t clipId, const AudioSourceEntry& entry, const TrackAnalysis& source)
 {
     HARLUNE_ASSERT_MESSAGE_THREAD;
     const auto* clip = arrangement.getClip (clipId);
@@ -64,10 +67,10 @@ void MainComponent::createTrackPlayer (int32_t clipId, const AudioSourceEntry& e
     tracks[clipId] = std::move (player);
 }
 
-void MainComponent::resetStandalonePlayback()
+void Session::resetStandalonePlayback()
 {
     HARLUNE_ASSERT_MESSAGE_THREAD;
-    if (standaloneProcessor == nullptr)
+    if (! isStandaloneSession())
         return;
     const double rate = getOutputSampleRate();
     for (auto& [id, player] : tracks)
@@ -81,7 +84,7 @@ void MainComponent::resetStandalonePlayback()
     setPlayPosition (0, -1, 0, true, false, true);
 }
 
-void MainComponent::copyTrackPlayer (int32_t fromId, int32_t toId)
+void Session::copyTrackPlayer (int32_t fromId, int32_t toId)
 {
     HARLUNE_ASSERT_MESSAGE_THREAD;
     auto from = tracks.find (fromId);
@@ -108,7 +111,7 @@ void MainComponent::copyTrackPlayer (int32_t fromId, int32_t toId)
     tracks[toId] = std::move (player);
 }
 
-void MainComponent::setSampleRate (double rate)
+void Session::setSampleRate (double rate)
 {
     HARLUNE_ASSERT_MESSAGE_THREAD;
     if (! (rate > 0.0))
@@ -118,7 +121,7 @@ void MainComponent::setSampleRate (double rate)
         for (auto& [id, player] : *map)
         {
             applyOutputRate (*player, rate);
-            if (standaloneProcessor != nullptr)
+            if (isStandaloneSession())
             {
                 const juce::ScopedLock sl (player->lock);
                 player->ringBuffer.reset();
@@ -128,7 +131,7 @@ void MainComponent::setSampleRate (double rate)
     syncBackgroundTrack();
 }
 
-void MainComponent::preparePlayback (int hostBlockSize, bool stereo, double sampleRate)
+void Session::preparePlayback (int hostBlockSize, bool stereo, double sampleRate)
 {
     blockSize.store (hostBlockSize);
     stereoOutput.store (stereo);
@@ -136,7 +139,7 @@ void MainComponent::preparePlayback (int hostBlockSize, bool stereo, double samp
         setSampleRate (sampleRate);
 }
 
-void MainComponent::syncBackgroundTrack()
+void Session::syncBackgroundTrack()
 {
     auto it = tracks.find (0);
     if (it == tracks.end() || it->second == nullptr || backgroundTransport.getTotalLength() <= 0)
@@ -155,6 +158,79 @@ void MainComponent::syncBackgroundTrack()
         }
         backgroundTransport.setNextReadPosition (position);
     }
+}
+
+void Session::syncTrackPlayer (int32_t trackId)
+{
+    auto it = tracks.find (trackId);
+    const auto* clip = arrangement.getClip (trackId);
+    if (it == tracks.end() || clip == nullptr)
+        return;
+    setPlayerTimesFromClip (*it->second, *clip);
+}
+
+void Session::keepReader (std::unique_ptr<juce::AudioFormatReader> reader)
+{
+    readers.push_back (std::move (reader));
+}
+
+void Session::lockTrackPlayers()
+{
+    for (auto& [id, player] : tracks)
+        player->lock.enter();
+}
+
+void Session::unlockTrackPlayers()
+{
+    for (auto it = tracks.rbegin(); it != tracks.rend(); ++it)
+        it->second->lock.exit();
+}
+
+void Session::clearTrackData()
+{
+    renderState.engineSets.clear();
+    builtEngineSets = -1;
+    builtLayout = { -1, false, false };
+    tracks.clear();
+    parkedTracks.clear();
+    playerReaders.clear();
+}
+
+Session::TrackData Session::takeTrackData()
+{
+    TrackData data;
+    const PlaybackAndDocumentLock locks (*this);
+    data.tracks.swap (tracks);
+    data.parkedTracks.swap (parkedTracks);
+    data.readers.swap (readers);
+    playerReaders.clear();
+    return data;
+}
+
+void Session::prepareTrackRendering()
+{
+    const juce::ScopedLock dl (documentLock);
+    std::vector<RenderSpan> spans;
+    EngineSetLayout layout;
+    layout.voiceCount = harmonyVoiceCount;
+    for (const auto& [id, player] : tracks)
+    {
+        const double rate = player->sampleRate;
+        spans.push_back ({ player->clipStart / rate,
+                           (player->clipEnd + player->tailLength + player->primingLength) / rate + 0.18 });
+        layout.highRate |= rate > 60000.0;
+        if (const auto* source = arrangement.getSource (player->sourceId))
+            layout.secondChannel |= source->channelsDiffer;
+    }
+    const int count = countRenderSlots (spans);
+    const auto range = harmonicRangeOf (arrangement);
+    if (count != builtEngineSets || ! (layout == builtLayout))
+    {
+        renderState.buildEngineSets (count, layout, range);
+        builtEngineSets = count;
+        builtLayout = layout;
+    }
+    renderState.setHarmonicRange (range);   // the engines cover every source's spacings
 }
 
 } // namespace harlune

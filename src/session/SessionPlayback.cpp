@@ -1,10 +1,9 @@
-// The editor as an audio source: the audio callback drains the tracks' FIFOs, which the render
+// The session as an audio source: the audio callback drains the tracks' FIFOs, which the render
 // step fills; play positioning.
 
-#include "editor/MainComponent.h"
+#include "session/Session.h"
 
 #include "dsp/RenderScheduling.h"
-#include "editor/PluginBase.h"
 #include "foundation/GlobalThreadPool.h"
 #include "foundation/Rounding.h"
 #include "foundation/ThreadRoles.h"
@@ -18,14 +17,14 @@ namespace harlune
 //==================================================================================================
 // Audio thread
 
-void MainComponent::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
+void Session::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 {
-    if (standaloneProcessor != nullptr)
+    if (isStandaloneSession())
         info.clearActiveBufferRegion();
     renderTracks (info, nullptr, 0, -1);
 }
 
-void MainComponent::renderTracks (const juce::AudioSourceChannelInfo& info, const uint64_t* regionKeys, int numKeys,
+void Session::renderTracks (const juce::AudioSourceChannelInfo& info, const uint64_t* regionKeys, int numKeys,
                                   int64_t hostPosition)
 {
     counters.blocks.fetch_add (1, std::memory_order_relaxed);
@@ -53,30 +52,30 @@ void MainComponent::renderTracks (const juce::AudioSourceChannelInfo& info, cons
         }
     }
 
-    if (standaloneProcessor != nullptr)
+    if (isStandaloneSession())
     {
         renderPreview (info);
         applyVolumeAndMeter (info);
     }
 }
 
-void MainComponent::renderTrack (const juce::AudioSourceChannelInfo& info, int32_t trackId, int64_t hostPosition)
+void Session::renderTrack (const juce::AudioSourceChannelInfo& info, int32_t trackId, int64_t hostPosition)
 {
     auto it = tracks.find (trackId);
     if (it == tracks.end() || it->second == nullptr)
         return;
-    if (standaloneProcessor != nullptr)
+    if (isStandaloneSession())
         renderStandaloneTrack (info, *it->second);
     else
         renderHostTrack (info, *it->second, hostPosition);
 }
 
-double MainComponent::millisecondsLeft() const noexcept
+double Session::millisecondsLeft() const noexcept
 {
     return blockBudgetMs - (clock->preciseMs() - blockStartMs);
 }
 
-int MainComponent::readQueued (TrackPlayer& player, juce::AudioBuffer<float>& out, int cursor, int remaining,
+int Session::readQueued (TrackPlayer& player, juce::AudioBuffer<float>& out, int cursor, int remaining,
                                double& tagSum, int& reads, int64_t dropBefore, bool& pastClip)
 {
     const double outputRate = getOutputSampleRate();
@@ -104,7 +103,7 @@ int MainComponent::readQueued (TrackPlayer& player, juce::AudioBuffer<float>& ou
     return n;
 }
 
-void MainComponent::renderStandaloneTrack (const juce::AudioSourceChannelInfo& info, TrackPlayer& player)
+void Session::renderStandaloneTrack (const juce::AudioSourceChannelInfo& info, TrackPlayer& player)
 {
     int remaining = info.numSamples;
     int cursor = info.startSample;
@@ -135,7 +134,7 @@ void MainComponent::renderStandaloneTrack (const juce::AudioSourceChannelInfo& i
         playTime.store ((float) (tagSum / reads), std::memory_order_relaxed);
 }
 
-void MainComponent::renderHostTrack (const juce::AudioSourceChannelInfo& info, TrackPlayer& player, int64_t h)
+void Session::renderHostTrack (const juce::AudioSourceChannelInfo& info, TrackPlayer& player, int64_t h)
 {
     const double outputRate = getOutputSampleRate();
     const int hostBlock = getHostBlockLength();
@@ -199,7 +198,7 @@ void MainComponent::renderHostTrack (const juce::AudioSourceChannelInfo& info, T
         playTime.store ((float) (tagSum / reads), std::memory_order_relaxed);
 }
 
-void MainComponent::renderPreview (const juce::AudioSourceChannelInfo& info)
+void Session::renderPreview (const juce::AudioSourceChannelInfo& info)
 {
     if (! previewActive.load (std::memory_order_relaxed) || info.numSamples <= 0
         || transportState.load (std::memory_order_relaxed) == 1)
@@ -236,7 +235,7 @@ void MainComponent::renderPreview (const juce::AudioSourceChannelInfo& info)
         if (remaining <= 0)
             break;
         // A host's real-time callback plays what is queued (see renderHostTrack).
-        const int waitMs = standaloneProcessor == nullptr && isRealtimeRendering() ? 0
+        const int waitMs = ! isStandaloneSession() && isRealtimeRendering() ? 0
                                                                                  : (int) std::min (2.0, millisecondsLeft());
         if (waitMs <= 0)
         {
@@ -249,7 +248,7 @@ void MainComponent::renderPreview (const juce::AudioSourceChannelInfo& info)
         previewTime.store ((float) (tagSum / reads), std::memory_order_relaxed);
 }
 
-void MainComponent::applyVolumeAndMeter (const juce::AudioSourceChannelInfo& info)
+void Session::applyVolumeAndMeter (const juce::AudioSourceChannelInfo& info)
 {
     auto& buffer = *info.buffer;
     const float gain = outputVolume.load (std::memory_order_relaxed);
@@ -268,7 +267,7 @@ void MainComponent::applyVolumeAndMeter (const juce::AudioSourceChannelInfo& inf
     outputLevel.store (level, std::memory_order_relaxed);
 }
 
-void MainComponent::requestPlayPosition (uint64_t regionKey, int32_t trackId, int32_t position)
+void Session::requestPlayPosition (uint64_t regionKey, int32_t trackId, int32_t position)
 {
     auto record = [&] (TrackPlayer& player, uint64_t key, int32_t id) {
         const juce::ScopedLock sl (player.lock);
@@ -317,12 +316,12 @@ void MainComponent::requestPlayPosition (uint64_t regionKey, int32_t trackId, in
 //==================================================================================================
 // Positions (message thread or the render step)
 
-int64_t MainComponent::scheduleRendering()
+int64_t Session::scheduleRendering()
 {
     return harlune::scheduleRendering (*this);
 }
 
-void MainComponent::setTrackPositionAndDisplay (TrackPlayer& player, const Clip& clip, int32_t position, bool reset,
+void Session::setTrackPositionAndDisplay (TrackPlayer& player, const Clip& clip, int32_t position, bool reset,
                                                 bool fade, bool updateDisplay)
 {
     const double rate = getOutputSampleRate();
@@ -334,12 +333,9 @@ void MainComponent::setTrackPositionAndDisplay (TrackPlayer& player, const Clip&
 
     const float seconds = (float) ((double) position / rate);
     playTime.store (seconds, std::memory_order_relaxed);
-    auto show = [safe = juce::Component::SafePointer<MainComponent> (this), seconds] {
-        if (auto* editor = safe.getComponent())
-        {
-            editor->trackPanel->setPlayheadPosition (seconds);
-            editor->timeRuler->setPlayTime (seconds);
-        }
+    auto show = [self = juce::WeakReference<Session> (this), seconds] {
+        if (auto* session = self.get(); session != nullptr && session->shownBy != nullptr)
+            session->shownBy->showPlayPosition (seconds);
     };
     if (juce::MessageManager::getInstanceWithoutCreating() != nullptr && ! juce::MessageManager::existsAndIsCurrentThread())
         juce::MessageManager::callAsync (std::move (show));
@@ -347,7 +343,7 @@ void MainComponent::setTrackPositionAndDisplay (TrackPlayer& player, const Clip&
         show();
 }
 
-void MainComponent::setPlayPosition (uint64_t regionKey, int32_t trackId, int32_t position, bool reset, bool fade,
+void Session::setPlayPosition (uint64_t regionKey, int32_t trackId, int32_t position, bool reset, bool fade,
                                      bool updateDisplay)
 {
     const juce::ScopedLock dl (documentLock);
@@ -366,9 +362,7 @@ void MainComponent::setPlayPosition (uint64_t regionKey, int32_t trackId, int32_
         auto t = tracks.find (k->second);
         if (t == tracks.end())
             return;
-        const bool standaloneWrapperOffline = pluginBase != nullptr && hostBinding == nullptr
-                                            && pluginBase->processor != nullptr
-                                            && pluginBase->processor->wrapperType == juce::AudioProcessor::wrapperType_Standalone
+        const bool standaloneWrapperOffline = getHosting() == SessionHosting::ownTrack && standaloneWrapper
                                             && ! isRealtimeRendering();
         if (! standaloneWrapperOffline)
         {
@@ -404,13 +398,13 @@ void MainComponent::setPlayPosition (uint64_t regionKey, int32_t trackId, int32_
         backgroundTransport.setNextReadPosition (position);
 }
 
-void MainComponent::moveRenderPositions (float seconds)
+void Session::moveRenderPositions (float seconds)
 {
     const int32_t position = std::max (0, roundHalfAwayFromZero ((double) seconds * getOutputSampleRate()));
     setPlayPosition (0, -1, position, false, isTransportPlaying(), false);
 }
 
-void MainComponent::setTransportState (bool playing)
+void Session::setTransportState (bool playing)
 {
     transportState.store (playing ? 1 : 0, std::memory_order_relaxed);
     setPlaying (playing);
@@ -418,23 +412,13 @@ void MainComponent::setTransportState (bool playing)
         GlobalThreadPool::expediteProcessingClient (this);
 }
 
-float MainComponent::getMainTrackTime() const
+float Session::getMainTrackTime() const
 {
     auto it = tracks.find (0);
     if (it == tracks.end() || it->second == nullptr)
         return -1.0f;
     const juce::ScopedLock sl (it->second->lock);
     return (float) ((double) it->second->outputPosition / getOutputSampleRate());
-}
-
-void MainComponent::startPlaybackIfStopped()
-{
-    HARLUNE_ASSERT_MESSAGE_THREAD;
-    if (! transportIsHosts && transportState.load() == 0 && builtEngineSets >= 0)
-        setTransportState (true);
-    else if (hostBinding != nullptr && transportState.load() == 0)
-        if (auto* control = hostBinding->getPlaybackControl())
-            control->requestStartPlayback();
 }
 
 } // namespace harlune

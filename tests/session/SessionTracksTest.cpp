@@ -1,4 +1,4 @@
-#include "EditorTestSupport.h"
+#include "session/SessionTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -8,28 +8,26 @@ namespace harlune::test
 class TrackPlayers : public ::testing::Test
 {
 protected:
-    FakeStandalone standalone;
-    std::unique_ptr<juce::PropertiesFile> settings = makeSettings();
-    ProducerEditor editor { &standalone, *settings };
+    ProducerSession session;
 };
 
 TEST_F (TrackPlayers, PositionsConvertBetweenRatesRoundingHalfAwayFromZero)
 {
-    editor.setSampleRate (48000.0);
-    auto& player = editor.addPlayer (0, 44100.0);
-    editor.addClipFor (0, 44100.0, 60.0);
-    editor.setPlayPosition (0, -1, 44100, true, false, true);
+    session.setSampleRate (48000.0);
+    auto& player = session.addPlayer (0, 44100.0);
+    session.addClipFor (0, 44100.0, 60.0);
+    session.setPlayPosition (0, -1, 44100, true, false, true);
     EXPECT_EQ (player.renderPosition, 40517);   // round (44100 / 48000 x 44100 = 40516.875)
     EXPECT_EQ (player.outputPosition, 44100);
     EXPECT_TRUE (player.positioned);
-    EXPECT_FLOAT_EQ (editor.getPlayTime(), 44100.0f / 48000.0f);
-    EXPECT_NEAR (editor.getMainTrackTime(), 44100.0 / 48000.0, 1e-6);
+    EXPECT_FLOAT_EQ (session.getPlayTime(), 44100.0f / 48000.0f);
+    EXPECT_NEAR (session.getMainTrackTime(), 44100.0 / 48000.0, 1e-6);
 }
 
 TEST_F (TrackPlayers, AFadedRepositionKeepsAtMostOneHopOfTheQueuedAudio)
 {
-    auto& player = editor.addPlayer (0, 44100.0);
-    editor.addClipFor (0, 44100.0, 60.0);
+    auto& player = session.addPlayer (0, 44100.0);
+    session.addClipFor (0, 44100.0, 60.0);
     for (const int queued : { 100, 1000 })
     {
         SCOPED_TRACE (queued);
@@ -39,7 +37,7 @@ TEST_F (TrackPlayers, AFadedRepositionKeepsAtMostOneHopOfTheQueuedAudio)
             juce::FloatVectorOperations::fill (ones.getWritePointer (c), 1.0f, queued);
         player.fifo.write (ones, 0, queued, 0);
 
-        editor.setPlayPosition (0, -1, 0, true, true, false);
+        session.setPlayPosition (0, -1, 0, true, true, false);
         const int kept = std::min (queued, 256);
         ASSERT_EQ (player.fifo.fill, kept);
         juce::AudioBuffer<float> out (2, kept);
@@ -47,34 +45,34 @@ TEST_F (TrackPlayers, AFadedRepositionKeepsAtMostOneHopOfTheQueuedAudio)
         EXPECT_FLOAT_EQ (out.getSample (0, 0), 1.0f);
         EXPECT_NEAR (out.getSample (1, 1), 1.0f - 1.0f / (float) kept, 1e-6);
         EXPECT_NEAR (out.getSample (0, kept - 1), 1.0f / (float) kept, 1e-6);
-        EXPECT_TRUE (editor.getRenderState().fadeInPending.load());
+        EXPECT_TRUE (session.getRenderState().fadeInPending.load());
     }
 }
 
 TEST_F (TrackPlayers, AnUnchangedRatioBuildsNoKernelButTheStandaloneProgramEmptiesEveryFifo)
 {
-    auto& player = editor.addPlayer (0, 44100.0);
+    auto& player = session.addPlayer (0, 44100.0);
     int produced = 0;
     appendRamp (player, produced, 300);
     const auto* kernelBefore = player.ringBuffer.kernel.data();
     const float rateBefore = player.ringBuffer.rate;
 
-    editor.setSampleRate (44100.0);
+    session.setSampleRate (44100.0);
     EXPECT_EQ (player.ringBuffer.kernel.data(), kernelBefore);
     EXPECT_EQ (player.ringBuffer.rate, rateBefore);
     EXPECT_EQ (player.fifo.fill, 0);
 
     appendRamp (player, produced, 300);
-    editor.setSampleRate (96000.0);
+    session.setSampleRate (96000.0);
     EXPECT_FLOAT_EQ (player.ringBuffer.rate, (float) (44100.0 / 96000.0));
     EXPECT_EQ (player.fifo.fill, 0);
 }
 
 TEST_F (TrackPlayers, ThereIsNoMainTrackTimeWithoutTrackZero)
 {
-    EXPECT_EQ (editor.getMainTrackTime(), -1.0f);
-    editor.addPlayer (3, 44100.0);
-    EXPECT_EQ (editor.getMainTrackTime(), -1.0f);
+    EXPECT_EQ (session.getMainTrackTime(), -1.0f);
+    session.addPlayer (3, 44100.0);
+    EXPECT_EQ (session.getMainTrackTime(), -1.0f);
 }
 
 TEST_F (TrackPlayers, ANewClipsPlayerTakesTheClipTimesAtTheSourceRate)
@@ -86,18 +84,18 @@ TEST_F (TrackPlayers, ANewClipsPlayerTakesTheClipTimesAtTheSourceRate)
     AudioSourceEntry entry;
     entry.reader = reader.get();
     entry.fadeAtHead = true;
-    editor.keepReader (std::move (reader));
+    session.keepReader (std::move (reader));
     {
-        const juce::ScopedLock sl (editor.getDocumentLock());
-        auto& a = editor.getArrangement();
+        const juce::ScopedLock sl (session.getDocumentLock());
+        auto& a = session.getArrangement();
         a.insertSource (0, makeSteadyAnalysis (a, 0, 563, rate));
         a.addClip (0, std::make_unique<Clip> (a, 0, 0.5, 2.5, 0.25, 1.0, "Clip 1"));
     }
-    editor.setSampleRate (44100.0);
-    editor.createTrackPlayer (0, entry, *editor.getArrangement().getSource (0));
+    session.setSampleRate (44100.0);
+    session.createTrackPlayer (0, entry, *session.getArrangement().getSource (0));
 
-    auto& player = *editor.getTrackPlayers().at (0);
-    const auto& clip = *editor.getArrangement().getClip (0);
+    auto& player = *session.getTrackPlayers().at (0);
+    const auto& clip = *session.getArrangement().getClip (0);
     EXPECT_EQ (player.sampleRate, rate);
     EXPECT_EQ (player.frameSize, 4096);
     EXPECT_EQ (player.hopSize, 256);
@@ -111,7 +109,7 @@ TEST_F (TrackPlayers, ANewClipsPlayerTakesTheClipTimesAtTheSourceRate)
     // The standalone reset after an entry: ring buffers and FIFOs emptied, playback at 0.
     int produced = 0;
     appendRamp (player, produced, 100);
-    editor.resetStandalonePlayback();
+    session.resetStandalonePlayback();
     EXPECT_EQ (player.fifo.fill, 0);
     EXPECT_EQ (player.renderPosition, 0);
     EXPECT_TRUE (player.positioned);
@@ -124,23 +122,23 @@ TEST_F (TrackPlayers, ACopiedPlayerReadsTheSameSourceForItsOwnClip)
     auto reader = std::make_unique<MemoryAudioReader> (std::move (audio), rate);
     AudioSourceEntry entry;
     entry.reader = reader.get();
-    editor.keepReader (std::move (reader));
+    session.keepReader (std::move (reader));
     {
-        const juce::ScopedLock sl (editor.getDocumentLock());
-        auto& a = editor.getArrangement();
+        const juce::ScopedLock sl (session.getDocumentLock());
+        auto& a = session.getArrangement();
         a.insertSource (0, makeSteadyAnalysis (a, 0, 690, rate));
         a.addClip (0, std::make_unique<Clip> (a, 0, 0.0, 2.0, 0.0, 1.0, "Clip 1"));
         a.addClip (1, std::make_unique<Clip> (a, 0, 3.0, 4.0, 3.0, 1.0, "Clip 2"));
     }
-    editor.createTrackPlayer (0, entry, *editor.getArrangement().getSource (0));
-    editor.copyTrackPlayer (0, 1);
-    ASSERT_EQ (editor.getTrackPlayers().count (1), 1u);
-    const auto& copy = *editor.getTrackPlayers().at (1);
+    session.createTrackPlayer (0, entry, *session.getArrangement().getSource (0));
+    session.copyTrackPlayer (0, 1);
+    ASSERT_EQ (session.getTrackPlayers().count (1), 1u);
+    const auto& copy = *session.getTrackPlayers().at (1);
     EXPECT_EQ (copy.clipStart, 3 * 44100);
     EXPECT_EQ (copy.sourceOffset, 3 * 44100);
     EXPECT_TRUE (copy.sourceReader.hasSource());
-    editor.copyTrackPlayer (7, 1);   // unknown source track: nothing happens
-    EXPECT_EQ (editor.getTrackPlayers().size(), 2u);
+    session.copyTrackPlayer (7, 1);   // unknown source track: nothing happens
+    EXPECT_EQ (session.getTrackPlayers().size(), 2u);
 }
 
 } // namespace harlune::test

@@ -1,0 +1,372 @@
+#pragma once
+
+#include "dsp/EditorRenderState.h"
+#include "dsp/InterpolatingRingBuffer.h"
+#include "dsp/PreviewRendering.h"
+#include "dsp/RenderEditor.h"
+#include "dsp/TrackPlayer.h"
+#include "foundation/PreviewFifo.h"
+#include "foundation/VdspFft.h"
+#include "model/Arrangement.h"
+#include "model/DocumentEditor.h"
+#include "model/TempoRecord.h"
+#include "platform/Clock.h"
+#include "session/PlaybackCounters.h"
+#include "session/SessionEditor.h"
+#include "session/SessionHosting.h"
+#include "session/TransferRecorder.h"
+#include "session/intake/ClipBuilding.h"
+#include "session/intake/DetectedScales.h"
+#include "session/intake/EditorSourceMaps.h"
+#include "session/intake/TrackSourceIntake.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <atomic>
+#include <deque>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace harlune
+{
+
+/** One open document without any window: the document model and its three locks, the track
+    players and the readers they play, the render state, the transport values the render step
+    and the audio callback read, the covered ranges, the intake's state, the transfer recorder,
+    the edit preview's output, and the audio callback that plays the document from its tracks'
+    FIFOs. An editor shows a session and answers what the session asks of a window
+    (SessionEditor); a session without an editor renders and plays all the same.
+
+    Split by concern: Session.cpp (construction, the render editor's values, the background
+    mix), SessionPlayback.cpp (the audio callback and play positioning), SessionTracks.cpp (track
+    players, output rate, render engines) and SessionRanges.cpp (the covered ranges).
+
+    Threads (docs/threads.md):
+    - message thread: construction, setEditor, setHosting, track players inserted, moved and
+      removed (under the playback lock and then the document lock: PlaybackAndDocumentLock),
+      sample-rate changes, the range list, the recorder's arming and its finished takes.
+    - audio thread: getNextAudioBlock, renderTracks, renderTrack, renderPreview,
+      requestPlayPosition and hasProcessingRegionIn. They are real-time safe: they allocate
+      nothing, do no I/O, only try the playback lock (a busy lock gives a silent block, counted)
+      and the timing lock, hold a track lock for one FIFO read at a time, and wait for the render
+      step at most until the block's deadline in the standalone program; a plug-in's real-time
+      callback does not wait at all. A block that runs short is left silent and counted as an
+      underrun. The transport values are relaxed atomics any thread may read.
+    - processing threads: scheduleRendering (the render step, holding the document lock) and the
+      RenderEditor getters, which read atomics; setPlayPosition from the render step.
+    Lock order: playback, document, track, timing.
+
+    While the editor's code moves here, MainComponent reaches the members below directly (it is a
+    friend); what other callers need goes through the functions. */
+class Session : public juce::AudioSource,
+                public DocumentEditor,
+                public RenderEditor
+{
+public:
+    explicit Session (SessionHosting hosting = SessionHosting::standalone);
+    ~Session() override;
+
+    //==============================================================================================
+    // Hosting and the editor (message thread)
+
+    /** The editor that shows the session; null for none (then nothing is shown). */
+    void setEditor (SessionEditor* editor) noexcept { shownBy = editor; }
+    SessionHosting getHosting() const noexcept { return hosting.load (std::memory_order_relaxed); }
+    /** Set before the audio starts, and again when a host document binds the track. */
+    void setHosting (SessionHosting kind) noexcept { hosting.store (kind, std::memory_order_relaxed); }
+    bool isStandaloneSession() const noexcept { return getHosting() == SessionHosting::standalone; }
+    /** The plug-in runs inside the framework's standalone wrapper (not a host). */
+    void setStandaloneWrapper (bool wrapper) noexcept { standaloneWrapper = wrapper; }
+    /** The clock the audio callback measures its budget on; set before it plays. */
+    void setClock (const Clock& c) noexcept { clock = &c; }
+    const Clock& getClock() const noexcept { return *clock; }
+
+    //==============================================================================================
+    // juce::AudioSource and the audio callback (audio thread)
+
+    void prepareToPlay (int, double) override {}
+    void releaseResources() override {}
+    /** Standalone: clears the block's region, then renderTracks. */
+    void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
+    /** Every track (empty key list) or the tracks of the given region keys, in order, under the
+        playback lock if it can be had at once; hostPosition -1 outside a plug-in host. */
+    void renderTracks (const juce::AudioSourceChannelInfo& info, const uint64_t* regionKeys, int numKeys,
+                       int64_t hostPosition = -1);
+    /** One track's queued audio into the block (standalone or plug-in form). The caller holds
+        the playback lock. */
+    void renderTrack (const juce::AudioSourceChannelInfo& info, int32_t trackId, int64_t hostPosition = -1);
+    /** The edit preview into the block while the transport is stopped. */
+    void renderPreview (const juce::AudioSourceChannelInfo& info);
+    /** Plug-in builds: a play-position change asked for on the audio thread. */
+    void requestPlayPosition (uint64_t regionKey, int32_t trackId, int32_t position);
+    /** Audio thread: whether a committed processing region (start, end) has start <= to and
+        from <= end. The timing lock is only tried: busy counts as no region (busy is set). */
+    bool hasProcessingRegionIn (float from, float to, bool& busy) const noexcept;
+
+    const PlaybackCounters& getPlaybackCounters() const noexcept { return counters; }
+
+    /** The edit preview's output, written by the edit-preview thread under the preview lock; it
+        signals previewReady after each append and sets the preview-active flag. */
+    PreviewFifo& getPreviewFifo() noexcept { return previewFifo; }
+    juce::CriticalSection& getPreviewLock() noexcept { return previewLock; }
+    juce::WaitableEvent& getPreviewReady() noexcept { return previewReady; }
+
+    //==============================================================================================
+    // Transport (any thread reads; message thread writes unless stated)
+
+    void setOutputVolume (float gain) noexcept { outputVolume.store (gain, std::memory_order_relaxed); }
+    float getOutputVolume() const noexcept { return outputVolume.load (std::memory_order_relaxed); }
+    float getOutputLevel() const noexcept { return outputLevel.load (std::memory_order_relaxed); }
+    void setOutputLevel (float level) noexcept { outputLevel.store (level, std::memory_order_relaxed); }
+    float getPlayTime() const noexcept { return playTime.load (std::memory_order_relaxed); }
+    float getPreviewTime() const noexcept { return previewTime.load (std::memory_order_relaxed); }
+    bool isPreviewActive() const noexcept { return previewActive.load (std::memory_order_relaxed); }
+    /** The edit-preview thread's ready flag. */
+    void setPreviewActive (bool active) noexcept { previewActive.store (active, std::memory_order_relaxed); }
+    /** Starts or stops the session's own transport: state, rendering flag (any thread). */
+    void setTransportState (bool playing);
+    int getTransportState() const noexcept { return transportState.load (std::memory_order_relaxed); }
+    void setTransportStateValue (int state) noexcept { transportState.store (state, std::memory_order_relaxed); }
+    void setRealtimeRendering (bool realtime) noexcept { realtimeRendering.store (realtime, std::memory_order_relaxed); }
+    /** The host moves the play position (plug-ins). */
+    void setTransportHostDriven (bool driven) noexcept { transportIsHosts = driven; }
+    void setCycleRange (CycleRange range);
+    /** The main voice's controls as the render step reads them (the side bar writes them). */
+    void setMainControlValue (int32_t editKind, float value);
+    /** Plug-in builds: the host's block length and output width, then as setSampleRate. */
+    void preparePlayback (int hostBlockSize, bool stereo, double sampleRate);
+    /** The output rate to every player (live and parked), then the background track. */
+    void setSampleRate (double rate);
+    /** The main track's output position in seconds; -1 without a main track. */
+    float getMainTrackTime() const;
+
+    //==============================================================================================
+    // The background track (message thread unless stated)
+
+    juce::AudioTransportSource& getBackgroundTransport() noexcept { return backgroundTransport; }
+    /** The reader in the transport (null once removed) and its channel count for the render step. */
+    void setBackgroundReader (juce::AudioFormatReader* reader);
+    juce::AudioFormatReader* getBackgroundReader() const noexcept { return backgroundReader; }
+    /** The background pan, -100 to 100, for the render step. */
+    void setBackgroundPan (float pan) { backgroundPan.store (pan); }
+    bool hasBackgroundTrack() const { return backgroundTransport.getTotalLength() > 0; }
+    void syncBackgroundTrack();
+
+    //==============================================================================================
+    // Track players and the render engines (message thread)
+
+    /** The player of a new clip over the entry's reader (kept by keepReader). */
+    void createTrackPlayer (int32_t clipId, const AudioSourceEntry& entry, const TrackAnalysis& source);
+    /** A player for a split-off clip, over the same reader as the clip it came from. */
+    void copyTrackPlayer (int32_t fromId, int32_t toId);
+    /** Takes ownership of a reader that a clip's player plays from. */
+    void keepReader (std::unique_ptr<juce::AudioFormatReader> reader);
+    /** The file a queued reader reads, for the player made from it. */
+    void setReaderPath (const juce::AudioFormatReader* reader, const juce::String& path) { readerPaths[reader] = path; }
+    /** Every track player's own lock, in player-map order; unlockTrackPlayers in reverse. */
+    void lockTrackPlayers();
+    void unlockTrackPlayers();
+    /** Standalone: every player's output rate applied again and its queued audio dropped, the
+        background track in step, and every track back at 0. */
+    void resetStandalonePlayback();
+    /** Deletes every track player (live and parked) and the render engines. Takes no lock:
+        teardown calls it with every thread stopped, the loader under both locks. */
+    void clearTrackData();
+    /** Moves every player and reader out under the playback and then the document lock; the
+        caller destroys what it gets after the locks are gone. */
+    struct TrackData
+    {
+        TrackData() = default;
+        TrackData (TrackData&&) = default;
+        ~TrackData() { clear(); }
+        /** The players go before the readers they read. */
+        void clear()
+        {
+            tracks.clear();
+            parkedTracks.clear();
+            readers.clear();
+        }
+
+        std::map<int32_t, std::unique_ptr<TrackPlayer>> tracks, parkedTracks;
+        std::vector<std::unique_ptr<juce::AudioFormatReader>> readers;
+    };
+    TrackData takeTrackData();
+
+    int getHarmonyVoiceCount() const noexcept { return harmonyVoiceCount; }
+    void setHarmonyVoiceCount (int count) { harmonyVoiceCount = count; }
+
+    //==============================================================================================
+    // The covered ranges (seconds; every write under the timing lock)
+
+    void setRangeList (const std::vector<std::pair<float, float>>& ranges) override;
+    /** Copies of the region lists, taken under the timing lock. */
+    std::vector<std::pair<float, float>> getProcessingRegions() const;
+    std::vector<std::pair<float, float>> getWorkingRegions() const;
+    /** The message thread's copy of the committed list. */
+    const std::vector<std::pair<float, float>>& getCoveredRangesCopy() const noexcept { return regionsCopy; }
+    /** The working list, sorted, with overlapping neighbours merged. */
+    void mergeProcessingRegions();
+    /** Adds a committed range (plug-in own tracks only); false when the hosting has none. */
+    bool coverRange (float start, float end);
+
+    //==============================================================================================
+    // Locks and state
+
+    juce::CriticalSection& getPlaybackLock() noexcept { return playbackLock; }
+    juce::CriticalSection& getDocumentLock() override { return documentLock; }
+    juce::CriticalSection& getTimingLock() noexcept { return timingLock; }
+    Arrangement& getArrangement() override { return arrangement; }
+    std::map<int32_t, std::unique_ptr<TrackPlayer>>& getTrackPlayers() override { return tracks; }
+    std::map<int32_t, std::unique_ptr<TrackPlayer>>& getParkedTrackPlayers() noexcept { return parkedTracks; }
+    EditorRenderState& getRenderState() override { return renderState; }
+
+    //==============================================================================================
+    // Transfer recording (plug-in own tracks; message thread)
+
+    TransferRecorder& getTransferRecorder() noexcept { return transferRecorder; }
+    /** A take the recorder has finished: its file, the tempo changes seen while it was recorded,
+        and where it began on the host's timeline (samples at its rate). */
+    struct FinishedTake
+    {
+        juce::File file;
+        std::vector<TempoRecord> tempos;
+        int32_t startPosition = 0;
+    };
+    /** The finished takes in the order they finished. */
+    std::deque<FinishedTake>& getFinishedTakes() noexcept { return finishedTakes; }
+
+    //==============================================================================================
+    // DocumentEditor
+    bool isHostBound() const override { return getHosting() == SessionHosting::hostDocumentTrack; }
+    void markDocumentChanged (int32_t sourceId, bool notify) override;
+    void syncTrackPlayer (int32_t clipId) override;
+    void refreshMenuBar() override;
+
+    // ProcessingClient / RenderEditor
+    int64_t scheduleRendering() override;
+    double getOutputSampleRate() const override { return outputSampleRate.load (std::memory_order_relaxed); }
+    int getHostBlockLength() const override { return blockSize.load (std::memory_order_relaxed); }
+    bool isRealtimeRendering() const override { return realtimeRendering.load (std::memory_order_relaxed); }
+    bool isHostDriven() const override { return transportIsHosts; }
+    bool hasStandaloneHost() const override { return isStandaloneSession(); }
+    bool isStereoOutput() const override { return stereoOutput.load (std::memory_order_relaxed); }
+    bool isTransportPlaying() const override { return transportState.load (std::memory_order_relaxed) == 1; }
+    CycleRange getCycleRange() const override;
+    float getMainVoicePitch() const override { return mainPitch.load (std::memory_order_relaxed); }
+    float getFormantShift() const override { return formantShift.load (std::memory_order_relaxed); }
+    float getVolumePercent() const override { return volumePercent.load (std::memory_order_relaxed); }
+    float getMainVoicePan() const override { return mainPan.load (std::memory_order_relaxed); }
+    void getVoiceSettings (std::vector<VoiceSettings>& voices) const override;
+    BackgroundMix getBackgroundTrack() override;
+    // No command switches the diagnostic sounds on: they stay off.
+    ReferenceSoundSwitches getReferenceSounds() const override { return {}; }
+    void setPlayPosition (uint64_t regionKey, int32_t trackId, int32_t position, bool reset, bool fade,
+                          bool updateDisplay) override;
+    void moveRenderPositions (float seconds) override;
+    /** Brings the render engines in line with the players (slot count, layout, harmonic range). */
+    void prepareTrackRendering();
+
+    //==============================================================================================
+    // The intake's state (the document loader and the plug-in side queue sources here)
+    std::vector<PendingTrackSource> pendingSources;
+    EditorSourceMaps sourceMaps;
+    DetectedScales detectedScales;
+    ClipBuildingState clipState;
+
+private:
+    friend class MainComponent;
+    friend struct SessionProbe;
+
+    // The standalone and the plug-in form of renderTrack.
+    void renderStandaloneTrack (const juce::AudioSourceChannelInfo& info, TrackPlayer& player);
+    void renderHostTrack (const juce::AudioSourceChannelInfo& info, TrackPlayer& player, int64_t hostPosition);
+    /** Reads what the player's FIFO holds (up to the remaining count) into the block at the
+        cursor; returns the count read and adds to the tag sum. Takes the track lock. */
+    int readQueued (TrackPlayer& player, juce::AudioBuffer<float>& out, int cursor, int remaining, double& tagSum,
+                    int& reads, int64_t dropBefore, bool& pastClip);
+    void applyVolumeAndMeter (const juce::AudioSourceChannelInfo& info);
+    /** Milliseconds left until the current block's deadline (audio thread). */
+    double millisecondsLeft() const noexcept;
+
+    void setTrackPositionAndDisplay (TrackPlayer& player, const Clip& clip, int32_t position, bool reset, bool fade,
+                                     bool updateDisplay);
+    void applyOutputRate (TrackPlayer& player, double rate);
+    void setPlayerTimesFromClip (TrackPlayer& player, const Clip& clip);
+
+    std::atomic<SessionHosting> hosting;
+    bool standaloneWrapper = false;
+    SessionEditor* shownBy = nullptr;
+    const Clock* clock = &Clock::system();   // read by the audio thread; set before it plays
+
+    // Locks: see the class comment.
+    juce::CriticalSection documentLock, playbackLock;
+    mutable juce::CriticalSection timingLock;
+
+    Arrangement arrangement { *this };
+
+    // Playback and preview buffers, allocated here so that nothing on the way of the audio
+    // allocates.
+    const int fftSize = 8192, fftHopSize = 512;
+    std::unique_ptr<VdspFft> fft;
+    std::vector<std::vector<float>> fftWork;
+    juce::AudioBuffer<float> playbackBlock { 2, 512 };
+    juce::AudioBuffer<float> previewBuffer { 1, 32768 };
+    std::vector<float> zeroes = std::vector<float> (32768, 0.0f);
+    PreviewFifo previewFifo { 2, 32768 };
+    juce::CriticalSection previewLock;
+    juce::WaitableEvent previewReady { false };
+    InterpolatingRingBuffer previewRingBuffer;
+    std::unique_ptr<PreviewRendering> previewRendering;
+
+    std::map<const juce::AudioFormatReader*, juce::String> readerPaths;   // a queued reader's file
+
+    // Tracks: the map itself changes only under the playback lock and then the document lock.
+    std::map<int32_t, std::unique_ptr<TrackPlayer>> tracks;
+    std::map<int32_t, std::unique_ptr<TrackPlayer>> parkedTracks;
+    std::vector<std::unique_ptr<juce::AudioFormatReader>> readers;
+    std::map<int32_t, juce::AudioFormatReader*> playerReaders;   // clip id -> the reader its player plays
+    EditorRenderState renderState;
+    EngineSetLayout builtLayout { -1, false, false };
+    int builtEngineSets = -1;
+    int harmonyVoiceCount = 0;
+
+    // Processing regions (seconds), under the timing lock; the copy is the message thread's.
+    std::vector<std::pair<float, float>> processingRegions, workingRegions, regionsCopy;
+
+    juce::TimeSliceThread backgroundThread { {} };
+    juce::AudioTransportSource backgroundTransport;
+    juce::AudioFormatReader* backgroundReader = nullptr;   // owned by the side bar's reader source
+    std::atomic<int> backgroundChannels { 0 };             // read by the render step
+    std::atomic<float> backgroundPan { 0.0f };
+    std::atomic<bool> transportIsHosts { false };   // read by the render step
+
+    // Shared with the audio thread and the render threads: relaxed atomics.
+    std::atomic<double> outputSampleRate { 44100.0 };
+    std::atomic<int> blockSize { 0 };
+    std::atomic<bool> stereoOutput { true };
+    std::atomic<int> transportState { 0 };
+    std::atomic<bool> realtimeRendering { true };
+    std::atomic<float> playTime { 0.0f }, previewTime { 0.0f }, outputLevel { 0.0f };
+    std::atomic<bool> previewActive { false };
+    std::atomic<float> outputVolume { 1.0f };
+    std::atomic<float> mainPitch { 0.0f }, formantShift { 0.0f }, volumePercent { 100.0f }, mainPan { 0.0f };
+    // The time bar's cycle, read by the render step as one whole.
+    mutable juce::SpinLock cycleLock;
+    CycleRange cycle;
+    PlaybackCounters counters;
+    // The finished takes waiting to be opened (message thread). Declared before the recorder,
+    // whose destruction finishes a running take and so still calls its onFinished.
+    std::deque<FinishedTake> finishedTakes;
+    TransferRecorder transferRecorder;
+
+    // The current block's deadline (audio thread only).
+    double blockStartMs = 0.0, blockBudgetMs = 0.0;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (Session)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Session)
+};
+
+} // namespace harlune
