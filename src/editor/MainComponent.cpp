@@ -100,7 +100,7 @@ MainComponent::MainComponent (StandaloneProcessor* standalone, PluginBase* base,
     {
         session.setTransportHostDriven (true);
         session.setTransportStateValue (0);
-        controlBar->setTransportButtonsEnabled (hostBinding != nullptr);
+        controlBar->setTransportButtonsEnabled (session.isHostBound());
         timeRuler->getComponent().repaint();
     }
 
@@ -158,7 +158,7 @@ MainComponent::~MainComponent()
     GlobalThreadPool::setNumProcessingThreads();
 
     // 6. A plug-in editor leaves the window that still holds it.
-    if (standaloneProcessor == nullptr)
+    if (! session.isStandaloneSession())
         if (auto* parent = getParentComponent())
             parent->removeChildComponent (this);
 
@@ -546,7 +546,7 @@ void MainComponent::startPlaybackIfStopped()
     HARLUNE_ASSERT_MESSAGE_THREAD;
     if (! session.isHostDriven() && session.getTransportState() == 0 && session.builtEngineSets >= 0)
         setTransportState (true);
-    else if (hostBinding != nullptr && session.getTransportState() == 0)
+    else if (session.isHostBound() && session.getTransportState() == 0)
         if (auto* control = hostBinding->getPlaybackControl())
             control->requestStartPlayback();
 }
@@ -596,7 +596,7 @@ std::optional<ExportTrack> MainComponent::getExportTrack()
 void MainComponent::stopPlaybackForExport()
 {
     setTransportState (false);
-    if (standaloneProcessor != nullptr)
+    if (session.isStandaloneSession())
         setRealtimeRendering (true);
 }
 

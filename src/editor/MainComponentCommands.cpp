@@ -79,8 +79,8 @@ namespace
 void MainComponent::getAllCommands (juce::Array<juce::CommandID>& commands)
 {
     namespace cmd = EditorCommand;
-    const bool standalone = standaloneProcessor != nullptr;
-    const bool hostDocument = hostBinding != nullptr;
+    const bool standalone = session.isStandaloneSession();
+    const bool hostDocument = session.isHostBound();
 
     append (commands, { cmd::settings, cmd::about });
     if (! hostDocument)
@@ -306,7 +306,7 @@ void MainComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
     {
         if (session.transportIsHosts)
         {
-            if (hostBinding != nullptr)
+            if (session.isHostBound())
             {
                 if (pluginBase != nullptr)
                     pluginBase->hostTime.store (requested, std::memory_order_relaxed);
@@ -331,7 +331,7 @@ void MainComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
     controlBar->setCycleButton (cycleOn);
 
     // The host's cycle follows the ruler's: a changed range, then a changed switch.
-    if (session.transportIsHosts && hostBinding != nullptr && pluginBase != nullptr)
+    if (session.transportIsHosts && session.isHostBound() && pluginBase != nullptr)
         if (auto* control = hostBinding->getPlaybackControl())
         {
             const auto hostCycle = pluginBase->getCycle();

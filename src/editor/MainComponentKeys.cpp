@@ -56,7 +56,7 @@ bool MainComponent::keyPressed (const juce::KeyPress& key)
             endNotePreview();
             return true;
         }
-        return standaloneProcessor != nullptr ? setTransportRunning() : false;
+        return session.isStandaloneSession() ? setTransportRunning() : false;
     }
     if (code == juce::KeyPress::backspaceKey)
     {
@@ -64,12 +64,12 @@ bool MainComponent::keyPressed (const juce::KeyPress& key)
         {
             session.transportState = 0;
             setPlaying (false);
-            if (standaloneProcessor != nullptr)
+            if (session.isStandaloneSession())
                 setRealtimeRendering (true);
             setPlayPosition (0, -1, 0, true, false, true);
             return true;
         }
-        if (hostBinding == nullptr)
+        if (! session.isHostBound())
             return false;
         if (auto* control = hostBinding->getPlaybackControl())
             control->requestStopPlayback();
@@ -235,7 +235,7 @@ bool MainComponent::setTransportRunning()
     HARLUNE_ASSERT_MESSAGE_THREAD;
     if (session.transportIsHosts)
     {
-        if (hostBinding == nullptr)
+        if (! session.isHostBound())
             return false;
         if (auto* control = hostBinding->getPlaybackControl())
         {
@@ -256,7 +256,7 @@ bool MainComponent::setTransportRunning()
     }
     session.transportState = 0;
     setPlaying (false);
-    if (standaloneProcessor != nullptr)
+    if (session.isStandaloneSession())
         setRealtimeRendering (true);
     return true;
 }
@@ -267,7 +267,7 @@ void MainComponent::startPlayback()
     endNotePreview();
     setPlaying (true);
     GlobalThreadPool::expediteProcessingClient (&session);
-    if (standaloneProcessor != nullptr)
+    if (session.isStandaloneSession())
         setRealtimeRendering (true);
     // The play head and the meter move again.
     if (auto* registry = MainComponentManager::getInstance())
@@ -276,7 +276,7 @@ void MainComponent::startPlayback()
 
 bool MainComponent::needsDisplayTicks() const noexcept
 {
-    if (standaloneProcessor == nullptr)
+    if (! session.isStandaloneSession())
         return true;
     return session.transportState.load() != 0 || isProcessingEnabled() || notePreviewActive || previewRequested || previewPlaying
         || session.outputLevel.load (std::memory_order_relaxed) > 0.0f;

@@ -31,8 +31,8 @@ int MainComponent::overviewHeightFor (int editorHeight, bool shown)
 
 int MainComponent::sideBarContentHeight() const
 {
-    int base = standaloneProcessor != nullptr ? 1188 : 1150;
-    if (hostBinding != nullptr)
+    int base = session.isStandaloneSession() ? 1188 : 1150;
+    if (session.isHostBound())
         base += hostKind == HostKind::luna ? 52 : 26;
     return std::max (getHeight() - rulerTop, base);
 }
@@ -163,7 +163,7 @@ void MainComponent::stepFocusNotice()
 
 void MainComponent::mouseEnter (const juce::MouseEvent&)
 {
-    if (standaloneProcessor != nullptr || ! sideBar->isMouseEnterKeyboardFocusOn())
+    if (session.isStandaloneSession() || ! sideBar->isMouseEnterKeyboardFocusOn())
         return;
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
     if (focused == this || isParentOf (focused))

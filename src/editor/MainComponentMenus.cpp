@@ -48,7 +48,7 @@ juce::StringArray MainComponent::getMenuBarNames()
 juce::PopupMenu MainComponent::getMenuForIndex (int index, const juce::String&)
 {
     namespace cmd = EditorCommand;
-    const bool standalone = standaloneProcessor != nullptr;
+    const bool standalone = session.isStandaloneSession();
     MenuBuilder m (commandManager);
 
     switch (index)
@@ -80,7 +80,7 @@ juce::PopupMenu MainComponent::getMenuForIndex (int index, const juce::String&)
             m.command (cmd::redo);
             m.separator();
             m.command (cmd::selectAllNotes);
-            if (! standalone && hostBinding == nullptr)
+            if (! standalone && ! session.isHostBound())
                 m.command (cmd::deleteNotes);
             break;
         case 2:

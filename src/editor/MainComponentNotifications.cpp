@@ -55,7 +55,7 @@ void MainComponent::refreshReferenceTrack (MainComponent* changed)
 void MainComponent::refreshReferenceTracks()
 {
     HARLUNE_ASSERT_MESSAGE_THREAD;
-    if (hostBinding != nullptr)
+    if (session.isHostBound())
     {
         for (auto* other : hostBinding->getDocumentEditors())
             if (other != this)
@@ -78,7 +78,7 @@ void MainComponent::refreshOtherEditors()
 
 void MainComponent::notifyLinkedEditors()
 {
-    if (hostBinding != nullptr)
+    if (session.isHostBound())
         hostBinding->notifyOtherEditors();
     else if (pluginBase != nullptr)
         PluginBase::notifyOtherInstances (*this);

@@ -51,7 +51,7 @@ void MainComponent::stopForLoading()
     HARLUNE_ASSERT_MESSAGE_THREAD;
     session.transportState = 0;
     setPlaying (false);
-    if (standaloneProcessor == nullptr)
+    if (! session.isStandaloneSession())
         return;
     setRealtimeRendering (true);
     // The players go while the audio callback and the render step cannot reach them; they are
@@ -75,7 +75,7 @@ void MainComponent::replaceDocumentTracks()
     if (session.arrangement.getClip (trackPanel->currentClipId) == nullptr && ! session.arrangement.clips.empty())
         trackPanel->currentClipId = session.arrangement.clips.begin()->first;
     prepareTrackRendering();
-    if (hostBinding == nullptr)
+    if (! session.isHostBound())
     {
         session.arrangement.sources.clear();
         trackSourceBindings.clear();
@@ -260,7 +260,7 @@ HostDocumentChanges* MainComponent::getHostDocument()
 
 PluginDocumentChanges* MainComponent::getPluginInstance()
 {
-    return hostBinding == nullptr ? dynamic_cast<PluginDocumentChanges*> (pluginBase) : nullptr;
+    return ! session.isHostBound() ? dynamic_cast<PluginDocumentChanges*> (pluginBase) : nullptr;
 }
 
 void MainComponent::showDeferredLoadMessages()

@@ -72,7 +72,7 @@ std::unique_ptr<ProjectRecord> MainComponent::gatherProjectRecord()
 
     // A document bound to a host document writes the track section, the analyses and the clips
     // empty: the host keeps them.
-    if (hostBinding == nullptr)
+    if (! session.isHostBound())
     {
         for (const auto& [id, player] : session.tracks)
         {
@@ -95,7 +95,7 @@ std::unique_ptr<ProjectRecord> MainComponent::gatherProjectRecord()
 
     const bool drawingPending = trackPanel->editMode == TrackPanel::pitchDrawingMode && ! trackPanel->pitchDrawPoints.empty();
     gatherArrangement (session.arrangement, r, drawingPending);
-    if (hostBinding != nullptr)
+    if (session.isHostBound())
     {
         r.analyses.clear();
         r.clips.clear();

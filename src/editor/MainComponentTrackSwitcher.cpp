@@ -45,7 +45,7 @@ bool MainComponent::isMouseButtonDownOnAnyTrackSwitcher() const
 std::vector<TrackPanelEditor*> MainComponent::getReferenceTracks (int& colourMode)
 {
     // The standalone program has no track switcher: the caller's colour mode stands.
-    if (pluginBase == nullptr && hostBinding == nullptr)
+    if (pluginBase == nullptr && ! session.isHostBound())
         return {};
 
     auto& switcher = TrackSwitcher::get();
@@ -74,7 +74,7 @@ void MainComponent::moveToReferenceTrack (TrackPanelEditor& other)
 std::vector<const Arrangement*> MainComponent::getTimelineCompanions()
 {
     std::vector<const Arrangement*> companions;
-    if (hostBinding != nullptr)
+    if (session.isHostBound())
     {
         for (auto* editor : hostBinding->getDocumentEditors())
             if (editor != this)

@@ -187,9 +187,9 @@ void MainComponent::refreshAfterUndo (bool timingChanged)
 {
     if (timingChanged)
     {
-        if (standaloneProcessor != nullptr)
+        if (session.isStandaloneSession())
             updateClip (0);
-        else if (pluginBase != nullptr && hostBinding == nullptr)
+        else if (pluginBase != nullptr && ! session.isHostBound())
         {
             std::vector<int32_t> ids;
             for (const auto& entry : session.tracks)

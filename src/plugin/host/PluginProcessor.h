@@ -39,7 +39,8 @@ namespace harlune
       updateTrackProperties, prepareToPlay (construction, destruction and createEditor called on
       another thread run under the message manager's lock: MessageThreadScope.h);
     - the host's audio thread: processBlock (no allocation, no I/O, no waiting: the range and
-      document locks are only tried, the time map's first fill is posted to the registry);
+      document locks are only tried, the time map's first fill is posted to the registry). It
+      plays each track's session; its editor serves only as the key of the track's records;
     - the state calls run on whichever thread the host uses; the editor's document is read and
       written only as the message thread. getStateInformation runs under the message manager's
       lock; state given off the message thread (or before the own track exists) is kept and
@@ -126,7 +127,7 @@ public:
     /** Whether the host's position jumped since the track use's last block: it lies more than the
         tolerance from where that block ended, and the host moved or plays. A jump past 0 ends a
         take the editor is recording (in Logic only a jump backwards). Audio thread. */
-    bool hostPositionJumped (const TrackUseRecord& use, const HostPosition& position, MainComponent& editor) const;
+    bool hostPositionJumped (const TrackUseRecord& use, const HostPosition& position, Session& session) const;
 
     /** Whether a player asks for the host's position: while it is not placed, unless a request
         is already pending. A placed player that follows the host is left alone: it is moved only
@@ -178,7 +179,7 @@ private:
     /** Step 4 of the own-track block: players that are not placed ask for the host's position,
         and while the host plays, players that wait before their clip are placed ahead of it as
         it nears them (a stopped editor would take the request on the audio thread itself). */
-    void resynchronisePlayers (MainComponent& editor, const HostPosition& position);
+    void resynchronisePlayers (Session& session, const HostPosition& position);
     void applyStoredProperties (PluginBase& track);
     /** The largest order index among the tracks of the registered editors; -1 when none has one. */
     static int32_t largestRegisteredOrderIndex();

@@ -78,6 +78,7 @@ void PluginProcessor::processOwnTrack (juce::AudioBuffer<float>& buffer, const H
         return;
     auto& track = *own;
     auto& editor = track.editor;
+    auto& session = editor.getSession();
     const int numSamples = buffer.getNumSamples();
 
     // 1. The time map's first fill: posted, applied by the message thread. A busy registry is
@@ -116,18 +117,18 @@ void PluginProcessor::processOwnTrack (juce::AudioBuffer<float>& buffer, const H
     // 3. Play state, then the position bookkeeping.
     if (auto* use = findTrackUseRecord (editor))
     {
-        if (editor.isTransportPlaying() != position.playing)
-            editor.setTransportState (position.playing);
+        if (session.isTransportPlaying() != position.playing)
+            session.setTransportState (position.playing);
         use->lastPlaying = position.playing;
     }
     renderTrackRegion (numSamples, position, editor);
-    resynchronisePlayers (editor, position);
+    resynchronisePlayers (session, position);
 
     // 5. Block size and output width (the rate itself changes in prepareToPlay).
-    if (editor.getOutputSampleRate() == preparedRate)
-        editor.preparePlayback (preparedBlockSize, getTotalNumOutputChannels() > 1, preparedRate);
+    if (session.getOutputSampleRate() == preparedRate)
+        session.preparePlayback (preparedBlockSize, getTotalNumOutputChannels() > 1, preparedRate);
 
-    auto& recorder = editor.getTransferRecorder();
+    auto& recorder = session.getTransferRecorder();
     if (recorder.isArmed())
     {
         // 6. Recording: the host's signal passes through unchanged.
@@ -137,7 +138,7 @@ void PluginProcessor::processOwnTrack (juce::AudioBuffer<float>& buffer, const H
             block.rawPosition = position.rawSamplePosition;
             block.numSamples = numSamples;
             block.sampleRate = preparedRate;
-            block.editorRate = editor.getOutputSampleRate();
+            block.editorRate = session.getOutputSampleRate();
             block.fillsGaps = block.skipsOneMore = isLogicHost();
             block.timing.time = position.time;
             block.timing.position = position.quarters;
@@ -165,7 +166,7 @@ void PluginProcessor::processOwnTrack (juce::AudioBuffer<float>& buffer, const H
                    : position.rawSamplePosition < 0 ? (int) std::min<int64_t> (-position.rawSamplePosition, numSamples)
                                                     : 0;
     bool busy = false;
-    const bool inside = editor.hasProcessingRegionIn (std::max (0.0f, (float) position.time),
+    const bool inside = session.hasProcessingRegionIn (std::max (0.0f, (float) position.time),
                                                       (float) (position.time + blockSeconds), busy);
     if (inside)
     {
@@ -173,7 +174,7 @@ void PluginProcessor::processOwnTrack (juce::AudioBuffer<float>& buffer, const H
         {
             buffer.clear();
             const juce::AudioSourceChannelInfo window (&buffer, skip, numSamples - skip);
-            editor.renderTracks (window, nullptr, 0, position.samplePosition);
+            session.renderTracks (window, nullptr, 0, position.samplePosition);
         }
     }
     else
@@ -182,14 +183,14 @@ void PluginProcessor::processOwnTrack (juce::AudioBuffer<float>& buffer, const H
         if (n > 0)
         {
             const juce::AudioSourceChannelInfo window (&scratch, 0, n);
-            editor.renderTracks (window, nullptr, 0, position.samplePosition);
+            session.renderTracks (window, nullptr, 0, position.samplePosition);
         }
     }
 
     if (! position.playing)
     {
         buffer.clear();
-        editor.renderPreview (juce::AudioSourceChannelInfo (&buffer, 0, numSamples));
+        session.renderPreview (juce::AudioSourceChannelInfo (&buffer, 0, numSamples));
     }
 }
 
@@ -219,7 +220,7 @@ int32_t PluginProcessor::placeBeforeClip (const TrackPlayer& player, int64_t hos
     return (int32_t) std::max (hostPosition, marginStart);
 }
 
-void PluginProcessor::resynchronisePlayers (MainComponent& editor, const HostPosition& position)
+void PluginProcessor::resynchronisePlayers (Session& session, const HostPosition& position)
 {
     // The tracks are looked at under the playback lock, which is only tried, and each player under
     // its own, also only tried: a busy one is looked at again with the next block.
@@ -227,10 +228,10 @@ void PluginProcessor::resynchronisePlayers (MainComponent& editor, const HostPos
     size_t count = 0;
     const auto clamped = (int32_t) std::max<int64_t> (0, position.samplePosition);
     {
-        const juce::GenericScopedTryLock<juce::CriticalSection> sl (editor.getPlaybackLock());
+        const juce::GenericScopedTryLock<juce::CriticalSection> sl (session.getPlaybackLock());
         if (! sl.isLocked())
             return;
-        for (auto& [id, player] : editor.getTrackPlayers())
+        for (auto& [id, player] : session.getTrackPlayers())
         {
             if (count == requests.size())
                 break;
@@ -239,8 +240,8 @@ void PluginProcessor::resynchronisePlayers (MainComponent& editor, const HostPos
                 continue;
             if (needsHostPosition (*player))
                 requests[count++] = { id, clamped };
-            else if (const auto at = position.playing ? placeBeforeClip (*player, clamped, editor.getOutputSampleRate(),
-                                                                         editor.getHostBlockLength())
+            else if (const auto at = position.playing ? placeBeforeClip (*player, clamped, session.getOutputSampleRate(),
+                                                                         session.getHostBlockLength())
                                                       : -1;
                      at >= 0)
                 requests[count++] = { id, at };
@@ -248,11 +249,11 @@ void PluginProcessor::resynchronisePlayers (MainComponent& editor, const HostPos
     }
 
     for (size_t i = 0; i < count; ++i)
-        editor.requestPlayPosition (0, requests[i].first, requests[i].second);
+        session.requestPlayPosition (0, requests[i].first, requests[i].second);
 }
 
 bool PluginProcessor::hostPositionJumped (const TrackUseRecord& use, const HostPosition& position,
-                                          MainComponent& editor) const
+                                          Session& session) const
 {
     const auto p = (int32_t) position.rawSamplePosition;
     const int64_t distance = std::llabs ((int64_t) p - (int64_t) use.expectedPosition);
@@ -263,7 +264,7 @@ bool PluginProcessor::hostPositionJumped (const TrackUseRecord& use, const HostP
     if (use.lastStartedBeforeZero && p >= 0 && (int64_t) p <= (int64_t) use.expectedPosition + jumpTolerance)
         return false;
     if (p >= 0 && use.lastPosition != 0 && (! isLogicHost() || p < use.expectedPosition))
-        editor.getTransferRecorder().requestFinish();
+        session.getTransferRecorder().requestFinish();
     return true;
 }
 
@@ -272,12 +273,13 @@ void PluginProcessor::renderTrackRegion (int numSamples, const HostPosition& pos
     auto* use = findTrackUseRecord (editor);
     if (use == nullptr)
         return;
+    auto& session = editor.getSession();
 
-    editor.setRealtimeRendering (! isNonRealtime());
+    session.setRealtimeRendering (! isNonRealtime());
 
     const auto p = (int32_t) position.rawSamplePosition;
-    if (hostPositionJumped (*use, position, editor))
-        editor.requestPlayPosition (0, -1, (int32_t) std::max<int64_t> (0, position.samplePosition));
+    if (hostPositionJumped (*use, position, session))
+        session.requestPlayPosition (0, -1, (int32_t) std::max<int64_t> (0, position.samplePosition));
 
     use->lastRegions.clear();   // no host regions in own-track mode
     use->lastPosition = p;

@@ -94,16 +94,17 @@ void PluginProcessor::renderPlaybackRegions (juce::AudioBuffer<float>& buffer, c
                 groups.groupKeys.push_back (hostObjectKey (overlapping[k]));
 
         auto& editor = track->editor;
-        if (editor.getOutputSampleRate() == preparedRate)
-            editor.preparePlayback (preparedBlockSize, getTotalNumOutputChannels() > 1, preparedRate);
+        auto& session = editor.getSession();
+        if (session.getOutputSampleRate() == preparedRate)
+            session.preparePlayback (preparedBlockSize, getTotalNumOutputChannels() > 1, preparedRate);
 
         if (! LiveEditors::beginUse (&editor))
             continue;
 
         if (! stoppedInStoppingHost)
         {
-            if (editor.isTransportPlaying() != position.playing)
-                editor.setTransportState (position.playing);
+            if (session.isTransportPlaying() != position.playing)
+                session.setTransportState (position.playing);
             if (auto* use = findHostTrackUse (editor))
                 use->lastPlaying = position.playing;
         }
@@ -114,7 +115,7 @@ void PluginProcessor::renderPlaybackRegions (juce::AudioBuffer<float>& buffer, c
 
         const auto window = outputWindow (buffer, position.rawSamplePosition);
         if (window.numSamples > 0 && ! stoppedInStoppingHost)
-            editor.renderTracks (window, keys, numKeys, position.samplePosition);
+            session.renderTracks (window, keys, numKeys, position.samplePosition);
 
         LiveEditors::endUse (&editor);
     }
@@ -156,6 +157,7 @@ void PluginProcessor::followHostOnTrack (ARATrack& track, juce::AudioBuffer<floa
                                          const HostPosition& position, bool rendererHasSequences)
 {
     auto& editor = track.editor;
+    auto& session = editor.getSession();
 
     track.hostTime.store ((float) position.time, std::memory_order_relaxed);
     track.setHostCycle (position.looping, position.loopStart, position.loopEnd);
@@ -170,15 +172,15 @@ void PluginProcessor::followHostOnTrack (ARATrack& track, juce::AudioBuffer<floa
     if (position.playing || LiveEditors::getUseCount (&editor) < 1)
         if (auto* use = findHostTrackUse (editor))
         {
-            if (editor.isTransportPlaying() != position.playing && use->lastPlaying != position.playing)
-                editor.setTransportState (position.playing);
+            if (session.isTransportPlaying() != position.playing && use->lastPlaying != position.playing)
+                session.setTransportState (position.playing);
             use->lastPlaying = position.playing;
         }
 
     const juce::AudioSourceChannelInfo whole (&buffer, 0, buffer.getNumSamples());
     if (rendererHasSequences)
     {
-        editor.renderPreview (whole);
+        session.renderPreview (whole);
         return;
     }
 
@@ -186,19 +188,19 @@ void PluginProcessor::followHostOnTrack (ARATrack& track, juce::AudioBuffer<floa
     // without a clip counts as clip 0).
     bool current = false;
     {
-        const juce::GenericScopedTryLock<juce::CriticalSection> sl (editor.getPlaybackLock());
+        const juce::GenericScopedTryLock<juce::CriticalSection> sl (session.getPlaybackLock());
         if (! sl.isLocked())
             return;
-        const auto& clips = editor.getSession().clipState.regionKeyMap;
+        const auto& clips = session.clipState.regionKeyMap;
         for (auto* region : extension.editorRenderer->getPlaybackRegions())
         {
             const auto found = clips.find (hostObjectKey (region));
             const int32_t clipId = found != clips.end() ? found->second : 0;
-            current = current || clipId == editor.getSession().clipState.currentClipId;
+            current = current || clipId == session.clipState.currentClipId;
         }
     }
     if (current)
-        editor.renderPreview (whole);
+        session.renderPreview (whole);
 }
 
 //==================================================================================================
@@ -236,15 +238,16 @@ void PluginProcessor::renderHostRegions (int numSamples, const HostPosition& pos
     auto* use = findHostTrackUse (editor);
     if (use == nullptr)
         return;
+    auto& session = editor.getSession();
 
-    editor.setRealtimeRendering (! isNonRealtime());
+    session.setRealtimeRendering (! isNonRealtime());
 
     const auto p = (int32_t) position.rawSamplePosition;
     const auto clamped = (int32_t) std::max<int64_t> (0, position.samplePosition);
-    if (hostPositionJumped (*use, position, editor))
+    if (hostPositionJumped (*use, position, session))
     {
         for (int k = 0; k < numKeys; ++k)
-            editor.requestPlayPosition (keys[k], -1, clamped);
+            session.requestPlayPosition (keys[k], -1, clamped);
         use->lastRegions.clear();
         for (int k = 0; k < numKeys; ++k)
             use->lastRegions.insert (keys[k]);
@@ -254,27 +257,27 @@ void PluginProcessor::renderHostRegions (int numSamples, const HostPosition& pos
     {
         if (! use->lastRegions.contains (keys[k]))
         {
-            editor.requestPlayPosition (keys[k], -1, clamped);
+            session.requestPlayPosition (keys[k], -1, clamped);
             continue;
         }
 
         // A region that played before asks again only when its player lost its place.
         bool unplaced = false;
         {
-            const juce::GenericScopedTryLock<juce::CriticalSection> dl (editor.getDocumentLock());
+            const juce::GenericScopedTryLock<juce::CriticalSection> dl (session.getDocumentLock());
             if (! dl.isLocked())
                 continue;
-            const auto& clips = editor.getSession().clipState.regionKeyMap;
+            const auto& clips = session.clipState.regionKeyMap;
             if (const auto clip = clips.find (keys[k]); clip != clips.end())
-                if (const auto player = editor.getTrackPlayers().find (clip->second);
-                    player != editor.getTrackPlayers().end() && player->second != nullptr)
+                if (const auto player = session.getTrackPlayers().find (clip->second);
+                    player != session.getTrackPlayers().end() && player->second != nullptr)
                 {
                     const juce::GenericScopedTryLock<juce::CriticalSection> pl (player->second->lock);
                     unplaced = pl.isLocked() && ! player->second->positioned;
                 }
         }
         if (unplaced)
-            editor.requestPlayPosition (keys[k], -1, clamped);
+            session.requestPlayPosition (keys[k], -1, clamped);
     }
 
     use->lastRegions.clear();
