@@ -9,7 +9,7 @@
 // pool's threads cost to wake and hand over, which one core hides.
 
 #include "tools/GeneratedVocal.h"
-#include "tools/OfflineRenderDocument.h"
+#include "tools/OfflineRender.h"
 #include "foundation/GlobalThreadPool.h"
 
 #include <benchmark/benchmark.h>
@@ -20,7 +20,7 @@
 namespace
 {
 
-using harlune::tools::OfflineRenderDocument;
+using harlune::tools::OfflineRender;
 
 /** Pins the process's threads (and every thread it starts afterwards) to one core. */
 void pinToOneCore()
@@ -51,7 +51,7 @@ void renderStep (benchmark::State& state, float semitones, int voices, bool whol
     const double rate = 44100.0;
     const auto phrase = harlune::tools::makePhrase (rate);
     harlune::tools::MemoryReader reader (phrase.samples, rate);
-    OfflineRenderDocument document;
+    OfflineRender document;
     juce::String why;
     if (! document.load (reader, why))
     {

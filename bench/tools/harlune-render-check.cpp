@@ -17,7 +17,7 @@
 //     -40 dB of the signal are counted.
 
 #include "GeneratedVocal.h"
-#include "OfflineRenderDocument.h"
+#include "OfflineRender.h"
 #include "foundation/GlobalThreadPool.h"
 
 #include <cstdio>
@@ -113,7 +113,7 @@ struct Rendering
 Rendering render (const Phrase& phrase, double rate, float semitones, int onlyNote = -1, int voices = 0)
 {
     MemoryReader reader (phrase.samples, rate);
-    harlune::tools::OfflineRenderDocument document;
+    harlune::tools::OfflineRender document;
     juce::String why;
     Rendering r;
     if (! document.load (reader, why))

@@ -12,7 +12,7 @@
 // The real-time factor is audio seconds over the process CPU seconds of the rendering (all
 // threads: the render step and the pool's jobs); the analysis is not counted.
 
-#include "OfflineRenderDocument.h"
+#include "OfflineRender.h"
 #include "foundation/GlobalThreadPool.h"
 
 #include <cstdio>
@@ -77,7 +77,7 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    harlune::tools::OfflineRenderDocument document;
+    harlune::tools::OfflineRender document;
     juce::String why;
     if (! document.load (*reader, why))
     {

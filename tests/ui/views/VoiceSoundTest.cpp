@@ -4,7 +4,7 @@
 
 #include "HarmonyTestSupport.h"
 
-#include "../../../bench/tools/OfflineRenderDocument.h"
+#include "../../../bench/tools/OfflineRender.h"
 #include "analysis/MemoryAudioReader.h"
 #include "dsp/HarmonicSignals.h"
 #include "foundation/GlobalThreadPool.h"
@@ -25,7 +25,7 @@ constexpr size_t from = 22050, to = 66150;   // 0.5 s .. 1.5 s: steady, inside t
 std::vector<std::vector<float>> render (const std::vector<float>& vowel, const std::vector<VoiceSettings>& voices)
 {
     MemoryAudioReader reader ({ vowel }, sampleRate);
-    tools::OfflineRenderDocument doc;
+    tools::OfflineRender doc;
     juce::String why;
     EXPECT_TRUE (doc.load (reader, why)) << why;
     doc.setVoices (voices);
