@@ -278,7 +278,6 @@ public:
 
 private:
     friend class MainComponent;
-    friend struct SessionProbe;
 
     // The standalone and the plug-in form of renderTrack.
     void renderStandaloneTrack (const juce::AudioSourceChannelInfo& info, TrackPlayer& player);
