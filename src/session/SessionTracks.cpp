@@ -3,10 +3,10 @@
 
 #include "session/Session.h"
 
+#include "dsp/HarmonicRange.h"
 #include "foundation/Rounding.h"
 #include "foundation/ThreadRoles.h"
 #include "session/PlaybackAndDocumentLock.h"
-#include "dsp/HarmonicRange.h"
 #include "session/RenderSlots.h"
 
 namespace harlune
