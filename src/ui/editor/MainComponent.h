@@ -66,8 +66,7 @@ class SaveFileChooser;
       on any thread: off the message thread they post their work, which finds the editor through
       a SafePointer and does nothing once it is gone. It holds the session's playback lock only
       to insert, move or remove players (take it with PlaybackAndDocumentLock).
-    - audio thread: renderTracks, renderTrack, renderPreview and requestPlayPosition forward to
-      the session's (real-time safe, see Session).
+    - audio thread: none; the device and the plug-in's processor play the session.
     - processing threads: getVoiceSettings (the session's render step asks it, holding the
       document lock).
     Lock order: playback, document, track, timing. */
@@ -126,28 +125,10 @@ public:
     bool perform (const InvocationInfo& info) override;
 
     //==============================================================================================
-    // Playback (audio thread): the session's
-
-    void renderTracks (const juce::AudioSourceChannelInfo& info, const uint64_t* regionKeys, int numKeys,
-                       int64_t hostPosition = -1)
-    {
-        session.renderTracks (info, regionKeys, numKeys, hostPosition);
-    }
-    void renderTrack (const juce::AudioSourceChannelInfo& info, int32_t trackId, int64_t hostPosition = -1)
-    {
-        session.renderTrack (info, trackId, hostPosition);
-    }
-    void renderPreview (const juce::AudioSourceChannelInfo& info) { session.renderPreview (info); }
-    void requestPlayPosition (uint64_t regionKey, int32_t trackId, int32_t position)
-    {
-        session.requestPlayPosition (regionKey, trackId, position);
-    }
+    // Playback: the session plays the document (the device and the plug-in's processor call its
+    // audio callback); what it counts, for the level display and diagnostics
 
     const PlaybackCounters& getPlaybackCounters() const noexcept { return session.getPlaybackCounters(); }
-
-    PreviewFifo& getPreviewFifo() noexcept { return session.getPreviewFifo(); }
-    juce::CriticalSection& getPreviewLock() noexcept { return session.getPreviewLock(); }
-    juce::WaitableEvent& getPreviewReady() noexcept { return session.getPreviewReady(); }
 
     //==============================================================================================
     // Transport and positions (message thread unless stated)

@@ -255,13 +255,13 @@ TEST (DeleteNotes, NotesGoWhileThePoolRendersAndTheCallbackPlays)
     std::thread audio ([&]
     {
         juce::AudioBuffer<float> out (2, 512);
-        e.requestPlayPosition (0, -1, 0);
+        e.getSession().requestPlayPosition (0, -1, 0);
         for (int64_t position = 0; ! stop.load(); position += 512)
         {
             if (heard.load() == 0)
                 test::waitUntil ([&] { return stop.load() || queued (position); });
             out.clear();
-            e.renderTracks (juce::AudioSourceChannelInfo (out), nullptr, 0, position);
+            e.getSession().renderTracks (juce::AudioSourceChannelInfo (out), nullptr, 0, position);
             blocks.fetch_add (1);
             if (out.getMagnitude (0, 0, 512) > 0.0f)
                 heard.fetch_add (1);

@@ -106,7 +106,7 @@ TEST (PreviewAndPlayback, AnEditedNoteSoundsTheSameInThePreviewAndInPlayback)
     editor.startPreviewRendering (0, noteStart, noteEnd, true);
     const int passEnd = noteEnd * hop;
     EXPECT_TRUE (dispatchUntil ([&] {
-        drain (editor.getPreviewFifo(), editor.getPreviewLock(), previewed);
+        drain (editor.getSession().getPreviewFifo(), editor.getSession().getPreviewLock(), previewed);
         return ! previewed.empty() && previewed.rbegin()->first >= passEnd;
     }));
     editor.stopPreviewRendering();
