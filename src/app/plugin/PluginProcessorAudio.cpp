@@ -167,7 +167,7 @@ void PluginProcessor::processOwnTrack (juce::AudioBuffer<float>& buffer, const H
                                                     : 0;
     bool busy = false;
     const bool inside = session.hasProcessingRegionIn (std::max (0.0f, (float) position.time),
-                                                      (float) (position.time + blockSeconds), busy);
+                                                       (float) (position.time + blockSeconds), busy);
     if (inside)
     {
         if (skip < numSamples)

@@ -201,7 +201,7 @@ MainComponent::~MainComponent()
 
     // A running take ends while the editor can still tell a problem with it; then the session,
     // destroyed after every panel, no longer asks this editor anything.
-    session.transferRecorder.finish();
+    session.getTransferRecorder().finish();
     session.setEditor (nullptr);
 }
 
@@ -253,7 +253,7 @@ void MainComponent::buildChildren()
     panelFactory = &factory;
     auto& settingsFile = settings != nullptr ? *settings : fallbackSettings();
 
-    trackPanel = std::make_unique<TrackPanel> (*this, session.arrangement, trackViewport, settingsFile);
+    trackPanel = std::make_unique<TrackPanel> (*this, session.getArrangement(), trackViewport, settingsFile);
     intakePanel = std::make_unique<IntakePanel> (*trackPanel);
     controlBar = factory.createControlBar (*this, *trackPanel, pluginBase != nullptr, hostFlag);
     sideBar = factory.createSideBar (*this, *trackPanel, settingsFile);
@@ -510,7 +510,8 @@ void MainComponent::processTrackSource()
 void MainComponent::runIntake (const std::function<void (TrackSourceIntakeContext&)>& step)
 {
     session.clipState.sourceKeyMap = &session.sourceMaps.sourceKeyMap;
-    SourceBuildingContext sources { session.arrangement, session.sourceMaps, session.detectedScales, *sideBar, *intakePanel, this };
+    SourceBuildingContext sources { session.getArrangement(), session.sourceMaps, session.detectedScales,
+                                    *sideBar, *intakePanel, this };
     TrackSourceIntakeContext context { sources, session.clipState, *this, *this, session.pendingSources };
     step (context);
 }
@@ -583,13 +584,13 @@ void MainComponent::setCommandsDisabled (bool disabled)
 
 std::optional<ExportTrack> MainComponent::getExportTrack()
 {
-    auto it = session.tracks.find (0);
-    const auto* clip = session.arrangement.getClip (0);
-    if (it == session.tracks.end() || it->second == nullptr || clip == nullptr)
+    auto it = session.getTrackPlayers().find (0);
+    const auto* clip = session.getArrangement().getClip (0);
+    if (it == session.getTrackPlayers().end() || it->second == nullptr || clip == nullptr)
         return std::nullopt;
     auto& player = *it->second;
     const auto* reader = player.sourceReader.getSourceReader();
-    return ExportTrack { 0, clip, &player, session.arrangement.getSource (clip->sourceId),
+    return ExportTrack { 0, clip, &player, session.getArrangement().getSource (clip->sourceId),
                          reader != nullptr ? (int) reader->numChannels : 0 };
 }
 

@@ -244,7 +244,7 @@ public:
 
     // TransferFilesEditor
     std::vector<TrackPath> getPendingTransferTracks() const override;
-    bool hasWaitingTrack (int32_t trackId) const override { return session.parkedTracks.count (trackId) != 0; }
+    bool hasWaitingTrack (int32_t trackId) const override { return session.getParkedTrackPlayers().count (trackId) != 0; }
     bool attachAudioToWaitingTrack (int32_t trackId, const juce::File& file) override;
     void restoreWaitingClip (int32_t trackId) override;
     void deleteWaitingTracks() override;
@@ -397,7 +397,7 @@ public:
     juce::String getTrackName() const override;
     juce::Colour getTrackColour() const override;
     HostKind getHostKind() const override { return hostKind; }
-    bool isRecording() const override { return session.transferRecorder.isRecording(); }
+    bool isRecording() const override { return session.getTransferRecorder().isRecording(); }
     /** The edit preview plays (its start has found its clip), until it is stopped. */
     bool isNotePreviewPlaying() const override { return previewPlaying; }
     /** A transfer recording's level curve while the editor holds one (plug-ins), else the
@@ -638,7 +638,7 @@ public:
     /** Finished takes wait, in the order they finished, for the registry's timer, which merges
         each one's tempo changes into the shared time map and then opens it (takeFinishedTake).
         Takes that finish between two ticks all wait. */
-    bool isRecordedFileWaiting() const noexcept { return ! session.finishedTakes.empty(); }
+    bool isRecordedFileWaiting() const noexcept { return ! session.getFinishedTakes().empty(); }
     /** The oldest waiting take, once; its start position is kept for the analysis request that
         opening its file makes, which places its clip by it. Nothing when no take waits. */
     std::optional<FinishedTake> takeFinishedTake();
@@ -706,7 +706,7 @@ private:
         session.tracks (the standalone program has none). */
     void notifyLinkedEditors();
     /** Every editor that may draw this editor's track as a reference drops its drawing of it and
-        repaints: in a host document the editors of its other session.tracks, in a plug-in without one
+        repaints: in a host document the editors of its other session.getTrackPlayers(), in a plug-in without one
         every registered editor, this one included; the standalone program has none. */
     void refreshReferenceTracks();
 

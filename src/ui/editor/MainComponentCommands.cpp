@@ -147,7 +147,8 @@ void MainComponent::getCommandInfo (juce::CommandID id, juce::ApplicationCommand
 
     // Saving and exporting need a document with a track: without one, Save wrote a project that
     // opens as nothing and Audio Export a dialog that exports nothing.
-    if ((id == cmd::save || id == cmd::saveAs || id == cmd::audioExport || id == cmd::midiExport) && session.arrangement.clips.empty())
+    if ((id == cmd::save || id == cmd::saveAs || id == cmd::audioExport || id == cmd::midiExport)
+        && session.getArrangement().clips.empty())
         result.setActive (false);
 
     // While an overlay panel or an information window is shown, nothing is enabled.
@@ -160,18 +161,18 @@ std::pair<juce::String, bool> MainComponent::undoRedoName (bool isRedo) const
     // The pitch-drawing and overtone modes keep their own list of strokes: the step that the
     // command takes is named, whichever history it comes from.
     if (const int32_t pending = trackPanel->getPendingEditStepKind (isRedo); pending >= 0)
-        return { session.arrangement.getEditName (pending, false), true };
+        return { session.getArrangement().getEditName (pending, false), true };
 
-    const int steps = session.arrangement.getNumUndoSteps();
-    const int position = session.arrangement.getUndoIndex();
+    const int steps = session.getArrangement().getNumUndoSteps();
+    const int position = session.getArrangement().getUndoIndex();
     const int index = isRedo ? position + 1 : position;
     const bool available = isRedo ? position < steps - 1 : steps > 0 && position >= 0;
     if (! available || index < 0 || index >= steps)
         return { {}, false };
-    const auto& records = session.arrangement.getUndoStep (index).records;
+    const auto& records = session.getArrangement().getUndoStep (index).records;
     if (records.empty())
         return { {}, true };
-    return { session.arrangement.getEditName (records.front().kind, records.front().temporary), true };
+    return { session.getArrangement().getEditName (records.front().kind, records.front().temporary), true };
 }
 
 bool MainComponent::perform (const InvocationInfo& info)

@@ -82,16 +82,16 @@ void MainComponent::deleteSelectedNotes()
         std::vector<EditRecord> records;
         std::vector<std::pair<int32_t, int32_t>> newPieces;   // (cut clip, new clip)
         {
-            const juce::ScopedLock dl (session.documentLock);
+            const juce::ScopedLock dl (session.getDocumentLock());
             for (const auto& [clipId, notes] : byClip)
                 if (auto record = deleteNotesOfClip (clipId, notes, newPieces))
                     records.push_back (std::move (*record));
 
             if (! records.empty())
             {
-                session.arrangement.pushUndoStep (records, -1);
-                session.arrangement.updateClips();
-                session.arrangement.updateHiddenRanges();
+                session.getArrangement().pushUndoStep (records, -1);
+                session.getArrangement().updateClips();
+                session.getArrangement().updateHiddenRanges();
             }
         }
 
@@ -106,8 +106,8 @@ void MainComponent::deleteSelectedNotes()
 
         panel.hoveredNote = -1;
         panel.hoveredHandle = -1;
-        if (session.arrangement.getClip (panel.currentClipId) == nullptr && ! session.arrangement.clips.empty())
-            panel.currentClipId = session.arrangement.clips.begin()->first;
+        if (session.getArrangement().getClip (panel.currentClipId) == nullptr && ! session.getArrangement().clips.empty())
+            panel.currentClipId = session.getArrangement().clips.begin()->first;
         panel.selection.deselectAll();
         panel.rebuildNoteCache();
         panel.updateTimelineLength();
@@ -122,8 +122,8 @@ void MainComponent::deleteSelectedNotes()
 std::optional<EditRecord> MainComponent::deleteNotesOfClip (int32_t clipId, const std::set<int>& notes,
                                                            std::vector<std::pair<int32_t, int32_t>>& newPieces)
 {
-    auto* clip = session.arrangement.getClip (clipId);
-    const auto* source = clip != nullptr ? session.arrangement.getSource (clip->sourceId) : nullptr;
+    auto* clip = session.getArrangement().getClip (clipId);
+    const auto* source = clip != nullptr ? session.getArrangement().getSource (clip->sourceId) : nullptr;
     if (source == nullptr)
         return std::nullopt;
     const int32_t a = clip->firstFrame, b = clip->lastFrame;
@@ -148,7 +148,7 @@ std::optional<EditRecord> MainComponent::deleteNotesOfClip (int32_t clipId, cons
         const auto start = (float) clip->position, end = (float) clip->endTime;
         record.valueBefore = clip->timeAtFrame (ranges.front().first);
         record.valueAfter = clip->timeAtFrame (ranges.back().second);
-        session.arrangement.removeClip (clipId);
+        session.getArrangement().removeClip (clipId);
         cutProcessingRegion (false, start, end);
     }
     else
@@ -181,16 +181,16 @@ std::optional<EditRecord> MainComponent::deleteNotesOfClip (int32_t clipId, cons
             const double start = clip->timeAtFrame (pieces[i].first);
             const double end = clip->timeAtFrame (pieces[i].second);
             int32_t newId = 0;
-            for (const auto* clips : { &session.arrangement.clips, &session.arrangement.removedClips })
+            for (const auto* clips : { &session.getArrangement().clips, &session.getArrangement().removedClips })
                 if (! clips->empty())
                     newId = std::max (newId, clips->rbegin()->first + 1);
-            const int32_t newSource = session.arrangement.addSource (*source);
-            session.arrangement.getSource (newSource)->timeShift = 0.0f;
-            auto piece = std::make_unique<Clip> (session.arrangement, newSource, start, end,
+            const int32_t newSource = session.getArrangement().addSource (*source);
+            session.getArrangement().getSource (newSource)->timeShift = 0.0f;
+            auto piece = std::make_unique<Clip> (session.getArrangement(), newSource, start, end,
                                                  (start - trimmedPosition) + trimmedOffset - scaledOffset, 1.0,
                                                  "Clip " + juce::String (newId + 1));
             piece->sourceEnd = oldSourceEnd - (oldEnd - end) - scaledOffset;
-            session.arrangement.addClip (newId, std::move (piece));
+            session.getArrangement().addClip (newId, std::move (piece));
             record.extraAfter.push_back (newId);
             newPieces.emplace_back (clipId, newId);
             cutProcessingRegion (false, (float) previousEnd, (float) start);

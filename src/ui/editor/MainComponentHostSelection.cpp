@@ -12,7 +12,7 @@ void MainComponent::showPlaybackRegion (const HostPlaybackRegion& region)
     const auto found = session.clipState.regionKeyMap.find (hostObjectKey (&region));
     if (found == session.clipState.regionKeyMap.end())
         return;
-    const auto* clip = session.arrangement.getClip (found->second);
+    const auto* clip = session.getArrangement().getClip (found->second);
     if (clip == nullptr)
         return;
 

@@ -50,7 +50,7 @@ int32_t MainComponent::adoptHostAnalysis (const HostAudioModification& modificat
         return -1;
 
     auto record = std::make_unique<TrackAnalysis> (analysis);
-    record->owner = &session.arrangement;
+    record->owner = &session.getArrangement();
     const PendingTrackSource entry { hostObjectKey (&modification), persistentId,
                                      modification.audioSource != nullptr ? modification.audioSource->persistentId
                                                                          : juce::String() };
@@ -64,7 +64,7 @@ bool MainComponent::restoreModificationAnalysis (const HostAudioModification& mo
                                                  const juce::String& persistentId, juce::InputStream& in)
 {
     HARLUNE_ASSERT_MESSAGE_THREAD;
-    auto record = TrackAnalysis::read (&session.arrangement, in);
+    auto record = TrackAnalysis::read (&session.getArrangement(), in);
     if (record == nullptr)
         return false;
     return adoptHostAnalysis (modification, persistentId, *record) >= 0;
@@ -98,12 +98,12 @@ void MainComponent::removeModificationSource (const HostAudioModification& modif
         std::unique_ptr<TrackAnalysis> dropped;
         {
             const PlaybackAndDocumentLock locks (*this);
-            if (const auto slot = session.arrangement.sources.find (id); slot != session.arrangement.sources.end())
+            if (const auto slot = session.getArrangement().sources.find (id); slot != session.getArrangement().sources.end())
             {
                 dropped = std::move (slot->second);
-                session.arrangement.sources.erase (slot);
+                session.getArrangement().sources.erase (slot);
             }
-            session.arrangement.updateMaxSourceAmplitude();
+            session.getArrangement().updateMaxSourceAmplitude();
         }
         // A host-bound document's records belong to the registry, which frees them once no list
         // and no editor holds them.
@@ -135,8 +135,9 @@ void MainComponent::removeRegionClip (const HostPlaybackRegion& region)
             continue;
         const auto* reader = session.clipState.entries[i].reader;
         session.clipState.entries.erase (session.clipState.entries.begin() + (std::ptrdiff_t) i);
-        session.readers.erase (std::remove_if (session.readers.begin(), session.readers.end(), [reader] (const auto& r) { return r.get() == reader; }),
-                       session.readers.end());
+        auto& readers = session.readers;
+        readers.erase (std::remove_if (readers.begin(), readers.end(), [reader] (const auto& r) { return r.get() == reader; }),
+                       readers.end());
     }
 
     const auto clip = session.clipState.regionKeyMap.find (key);
@@ -149,12 +150,12 @@ void MainComponent::removeRegionClip (const HostPlaybackRegion& region)
     std::unique_ptr<TrackPlayer> player;
     {
         const PlaybackAndDocumentLock locks (*this);
-        if (session.arrangement.getClip (clipId) != nullptr)
-            session.arrangement.removeClipAndRebuild (clipId);
-        if (const auto p = session.tracks.find (clipId); p != session.tracks.end())
+        if (session.getArrangement().getClip (clipId) != nullptr)
+            session.getArrangement().removeClipAndRebuild (clipId);
+        if (const auto p = session.getTrackPlayers().find (clipId); p != session.getTrackPlayers().end())
         {
             player = std::move (p->second);
-            session.tracks.erase (p);
+            session.getTrackPlayers().erase (p);
         }
     }
     player.reset();   // after the locks: no callback waits on its teardown
@@ -177,7 +178,7 @@ void MainComponent::updateRegionClip (const HostPlaybackRegion& region, const Ho
     {
         controlBar->hideUndoRedoHistory();
         const PlaybackAndDocumentLock locks (*this);
-        auto* clip = session.arrangement.getClip (clipEntry->second);
+        auto* clip = session.getArrangement().getClip (clipEntry->second);
         if (clip == nullptr)
             return;
         clip->position = playbackStart;
@@ -189,9 +190,9 @@ void MainComponent::updateRegionClip (const HostPlaybackRegion& region, const Ho
         clip->updateFirstFrame();
         clip->updateLastFrame();
         clip->updateEndTime();
-        session.arrangement.updateClips();
-        session.arrangement.updateHiddenRanges();
-        if (const auto p = session.tracks.find (clipEntry->second); p != session.tracks.end())
+        session.getArrangement().updateClips();
+        session.getArrangement().updateHiddenRanges();
+        if (const auto p = session.getTrackPlayers().find (clipEntry->second); p != session.getTrackPlayers().end())
         {
             session.setPlayerTimesFromClip (*p->second, *clip);
             p->second->fadeInAtStart = newProperties.contentBasedFadeAtHead;

@@ -249,7 +249,7 @@ bool MainComponent::setTransportRunning()
         return true;
     }
 
-    if (session.transportState.load() == 0 && session.builtEngineSets >= 0 && ! session.tracks.empty())
+    if (session.transportState.load() == 0 && session.builtEngineSets >= 0 && ! session.getTrackPlayers().empty())
     {
         startPlayback();
         return true;
@@ -278,8 +278,8 @@ bool MainComponent::needsDisplayTicks() const noexcept
 {
     if (! session.isStandaloneSession())
         return true;
-    return session.transportState.load() != 0 || isProcessingEnabled() || notePreviewActive || previewRequested || previewPlaying
-        || session.outputLevel.load (std::memory_order_relaxed) > 0.0f;
+    return session.getTransportState() != 0 || isProcessingEnabled() || notePreviewActive || previewRequested
+        || previewPlaying || session.getOutputLevel() > 0.0f;
 }
 
 } // namespace harlune

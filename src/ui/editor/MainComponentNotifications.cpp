@@ -142,27 +142,27 @@ void MainComponent::startPreviewStep (int trackId, int firstFrame, int endFrame)
 {
     if (previewStopping || session.transportState.load() != 0)
         return;
-    const auto player = session.tracks.find (trackId);
-    const auto* clip = session.arrangement.getClip (trackId);
-    if (player == session.tracks.end() || player->second == nullptr || clip == nullptr)
+    const auto player = session.getTrackPlayers().find (trackId);
+    const auto* clip = session.getArrangement().getClip (trackId);
+    if (player == session.getTrackPlayers().end() || player->second == nullptr || clip == nullptr)
         return;
     previewPlaying = true;
     previewTrack = trackId;
-    const auto* source = session.arrangement.getSource (player->second->sourceId);
+    const auto* source = session.getArrangement().getSource (player->second->sourceId);
     if (source == nullptr)
         return;
 
     if (session.previewRendering == nullptr)
     {
         auto* manager = MainComponentManager::getInstance();
-        session.previewRendering = std::make_unique<PreviewRendering> (session.previewFifo, session.previewLock, session.previewReady, session.documentLock,
-                                                               manager != nullptr ? &manager->getPreviewEngines()
-                                                                                  : nullptr);
+        session.previewRendering = std::make_unique<PreviewRendering> (
+            session.getPreviewFifo(), session.getPreviewLock(), session.getPreviewReady(), session.getDocumentLock(),
+            manager != nullptr ? &manager->getPreviewEngines() : nullptr);
     }
     const float gain = getVolumePercent() / 100.0f * controlBar->getVolume();
     if (session.previewRendering->start (player->second.get(), clip, source, firstFrame, endFrame, gain, getMainVoicePitch(),
-                                 getFormantShift(), getMainVoicePan() / 100.0f, getOutputSampleRate()))
-        session.previewActive = true;
+                                         getFormantShift(), getMainVoicePan() / 100.0f, getOutputSampleRate()))
+        session.setPreviewActive (true);
 }
 
 void MainComponent::setPreviewFrameRange (int firstFrame, int endFrame)

@@ -22,7 +22,7 @@ public:
         if (! editor.isTransportHostDriven())
             editor.setTransportState (false);
     }
-    const Arrangement& getArrangement() const override { return editor.session.arrangement; }
+    const Arrangement& getArrangement() const override { return editor.session.getArrangement(); }
     int getTimeSignatureNumerator() const override { return editor.trackPanel->beatsPerBar; }
     int getTimeSignatureDenominator() const override { return editor.trackPanel->beatUnit; }
     juce::String getSourceAudioPath() const override { return editor.sourceAudioPath; }
@@ -65,19 +65,19 @@ void MainComponent::replaceDocumentTracks()
     TrackData old;
     {
         const PlaybackAndDocumentLock locks (*this);
-        for (const auto& [id, player] : session.tracks)
-            session.arrangement.removeClipAndRebuild (id);
-        old.tracks.swap (session.tracks);
+        for (const auto& [id, player] : session.getTrackPlayers())
+            session.getArrangement().removeClipAndRebuild (id);
+        old.tracks.swap (session.getTrackPlayers());
     }
     old.clear();
     commandStatusChanged();
     trackPanel->arrangementChanged (false, false, false);
-    if (session.arrangement.getClip (trackPanel->currentClipId) == nullptr && ! session.arrangement.clips.empty())
-        trackPanel->currentClipId = session.arrangement.clips.begin()->first;
+    if (session.getArrangement().getClip (trackPanel->currentClipId) == nullptr && ! session.getArrangement().clips.empty())
+        trackPanel->currentClipId = session.getArrangement().clips.begin()->first;
     prepareTrackRendering();
     if (! session.isHostBound())
     {
-        session.arrangement.sources.clear();
+        session.getArrangement().sources.clear();
         trackSourceBindings.clear();
         keyTracks.clear();
         session.clipState.regionKeyMap.clear();
@@ -127,12 +127,12 @@ void MainComponent::clearDocument()
     auto old = takeTrackData();
     {
         const PlaybackAndDocumentLock locks (*this);
-        session.arrangement.initialise();
-        session.arrangement.sources.clear();
-        session.arrangement.clips.clear();
-        session.arrangement.removedClips.clear();
-        session.arrangement.clipOrder.clear();
-        session.arrangement.updateClips();
+        session.getArrangement().initialise();
+        session.getArrangement().sources.clear();
+        session.getArrangement().clips.clear();
+        session.getArrangement().removedClips.clear();
+        session.getArrangement().clipOrder.clear();
+        session.getArrangement().updateClips();
     }
     old.clear();
     sourceAudioPath = {};
@@ -148,7 +148,7 @@ void MainComponent::resynchroniseTracks()
 {
     HARLUNE_ASSERT_MESSAGE_THREAD;
     const double rate = getOutputSampleRate();
-    for (auto& [id, player] : session.tracks)
+    for (auto& [id, player] : session.getTrackPlayers())
     {
         session.applyOutputRate (*player, rate);
         const juce::ScopedLock sl (player->lock);
@@ -184,7 +184,7 @@ void MainComponent::clearTrackPanelMarks()
 std::vector<TrackPath> MainComponent::getPendingTransferTracks() const
 {
     std::vector<TrackPath> pending;
-    for (const auto& [id, player] : session.parkedTracks)
+    for (const auto& [id, player] : session.getParkedTrackPlayers())
         if (! player->sourceReader.hasSource())
             pending.push_back ({ id, player->audioPath });
     return pending;
@@ -192,8 +192,8 @@ std::vector<TrackPath> MainComponent::getPendingTransferTracks() const
 
 bool MainComponent::attachAudioToWaitingTrack (int32_t trackId, const juce::File& file)
 {
-    auto it = session.parkedTracks.find (trackId);
-    if (it == session.parkedTracks.end())
+    auto it = session.getParkedTrackPlayers().find (trackId);
+    if (it == session.getParkedTrackPlayers().end())
         return false;
     auto reader = openAudioFile (file);
     if (reader == nullptr)
@@ -212,7 +212,7 @@ bool MainComponent::attachAudioToWaitingTrack (int32_t trackId, const juce::File
 void MainComponent::restoreWaitingClip (int32_t trackId)
 {
     const PlaybackAndDocumentLock locks (*this);
-    session.arrangement.restoreClip (trackId);
+    session.getArrangement().restoreClip (trackId);
 }
 
 void MainComponent::deleteWaitingTracks()
@@ -220,13 +220,13 @@ void MainComponent::deleteWaitingTracks()
     std::map<int32_t, std::unique_ptr<TrackPlayer>> old;
     {
         const PlaybackAndDocumentLock locks (*this);
-        old.swap (session.parkedTracks);
+        old.swap (session.getParkedTrackPlayers());
     }
 }
 
 void MainComponent::attachSourceToTracks (const juce::File& file)
 {
-    for (auto& [id, player] : session.tracks)
+    for (auto& [id, player] : session.getTrackPlayers())
     {
         if (player->sourceReader.hasSource())
             continue;

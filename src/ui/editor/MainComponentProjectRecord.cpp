@@ -74,7 +74,7 @@ std::unique_ptr<ProjectRecord> MainComponent::gatherProjectRecord()
     // empty: the host keeps them.
     if (! session.isHostBound())
     {
-        for (const auto& [id, player] : session.tracks)
+        for (const auto& [id, player] : session.getTrackPlayers())
         {
             const juce::ScopedLock sl (player->lock);
             r.trackSection.tracks.push_back ({ id, player->audioPath, recordOf (*player) });
@@ -94,7 +94,7 @@ std::unique_ptr<ProjectRecord> MainComponent::gatherProjectRecord()
     }
 
     const bool drawingPending = trackPanel->editMode == TrackPanel::pitchDrawingMode && ! trackPanel->pitchDrawPoints.empty();
-    gatherArrangement (session.arrangement, r, drawingPending);
+    gatherArrangement (session.getArrangement(), r, drawingPending);
     if (session.isHostBound())
     {
         r.analyses.clear();
@@ -206,11 +206,11 @@ bool MainComponent::applyProjectRecord (ProjectRecord& record, HostSourceTable& 
 
     {
         const PlaybackAndDocumentLock locks (*this);
-        loaded.tracks.swap (session.tracks);
-        loaded.parkedTracks.swap (session.parkedTracks);
+        loaded.tracks.swap (session.getTrackPlayers());
+        loaded.parkedTracks.swap (session.getParkedTrackPlayers());
         loaded.readers.swap (session.readers);
         session.playerReaders = std::move (loadedReaders);
-        applyToArrangement (record, session.arrangement, missing);
+        applyToArrangement (record, session.getArrangement(), missing);
     }
     loaded.clear();   // the players and session.readers this load replaced, after the locks
 
@@ -244,7 +244,7 @@ bool MainComponent::applyProjectRecord (ProjectRecord& record, HostSourceTable& 
 
 void MainComponent::applyPanelState (const ProjectRecord& r)
 {
-    session.arrangement.colourRelativeToNote = r.colourRelativeToNote;
+    session.getArrangement().colourRelativeToNote = r.colourRelativeToNote;
     initialVerticalZoomDone = r.initialVerticalZoomDone;
 
     session.detectedScales = { r.detectedRoot, r.detectedScaleIndex, r.detectedScales };

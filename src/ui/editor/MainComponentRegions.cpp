@@ -34,7 +34,7 @@ void MainComponent::moveProcessingRegionBound (int index, bool moveStart, bool c
     t = juce::jlimit (0.0f, std::max (0.0f, trackPanel->timelineLength), t);
     EditRecord record;
     {
-        const juce::ScopedLock tl (session.timingLock);
+        const juce::ScopedLock tl (session.getTimingLock());
         if (commit)
             record = regionRecord (session.processingRegions, t, t);
         session.workingRegions = session.processingRegions;
@@ -51,12 +51,12 @@ void MainComponent::moveProcessingRegionBound (int index, bool moveStart, bool c
     if (commit)
     {
         {
-            const juce::ScopedLock tl (session.timingLock);
+            const juce::ScopedLock tl (session.getTimingLock());
             session.processingRegions = session.workingRegions;
             session.regionsCopy = session.processingRegions;
             record.after = flattenRanges (session.processingRegions);
         }
-        session.arrangement.pushUndoStep ({ record }, -1);
+        session.getArrangement().pushUndoStep ({ record }, -1);
     }
     trackPanel->repaint();
 }
@@ -66,7 +66,7 @@ void MainComponent::cutProcessingRegion (bool commit, float start, float end)
     HARLUNE_ASSERT_MESSAGE_THREAD;
     EditRecord record;
     {
-        const juce::ScopedLock tl (session.timingLock);
+        const juce::ScopedLock tl (session.getTimingLock());
         if (commit)
             record = regionRecord (session.processingRegions, start, end);
         for (int i = (int) session.workingRegions.size() - 1; i >= 0; --i)
@@ -86,9 +86,10 @@ void MainComponent::cutProcessingRegion (bool commit, float start, float end)
             else
                 session.workingRegions[(size_t) i].first = end;
         }
-        session.workingRegions.erase (std::remove_if (session.workingRegions.begin(), session.workingRegions.end(),
-                                              [] (const auto& r) { return r.second - r.first < 0.05f; }),
-                              session.workingRegions.end());
+        auto& working = session.workingRegions;
+        working.erase (std::remove_if (working.begin(), working.end(),
+                                       [] (const auto& r) { return r.second - r.first < 0.05f; }),
+                       working.end());
         sortByStart (session.workingRegions);
         session.processingRegions = session.workingRegions;
         session.regionsCopy = session.processingRegions;
@@ -97,7 +98,7 @@ void MainComponent::cutProcessingRegion (bool commit, float start, float end)
     }
     if (commit)
     {
-        session.arrangement.pushUndoStep ({ record }, -1);
+        session.getArrangement().pushUndoStep ({ record }, -1);
         trackPanel->repaint();
         timeRuler->getComponent().repaint();
     }

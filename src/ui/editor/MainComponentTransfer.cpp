@@ -11,7 +11,7 @@ namespace harlune
 void MainComponent::finishRecording()
 {
     HARLUNE_ASSERT_MESSAGE_THREAD;
-    session.transferRecorder.finish();
+    session.getTransferRecorder().finish();
 }
 
 void MainComponent::setRecordingArmed (bool armed)
@@ -22,7 +22,7 @@ void MainComponent::setRecordingArmed (bool armed)
         finishRecording();
         return;
     }
-    if (session.transferRecorder.isArmed())
+    if (session.getTransferRecorder().isArmed())
         return;
     // A take the host's stop has ended but whose file is still being closed is finished first.
     finishRecording();
@@ -30,28 +30,30 @@ void MainComponent::setRecordingArmed (bool armed)
     // The recorder calls back on the message thread, while this editor owns it.
     // What the registry needs of a finished take is kept with it: the recorder forgets it when
     // it is armed again, which may happen before the registry's next tick.
-    session.transferRecorder.onFinished = [this] (const juce::File& file)
+    auto& recorder = session.getTransferRecorder();
+    recorder.onFinished = [&s = session] (const juce::File& file)
     {
-        session.finishedTakes.push_back ({ file, session.transferRecorder.getTempoChanges(), session.transferRecorder.getStartPosition() });
+        auto& r = s.getTransferRecorder();
+        s.getFinishedTakes().push_back ({ file, r.getTempoChanges(), r.getStartPosition() });
     };
-    session.transferRecorder.onProblem = [this] (const juce::String& title, const juce::String& text)
+    recorder.onProblem = [this] (const juce::String& title, const juce::String& text)
     {
         showInformation (title, text);
     };
 
     auto* processor = pluginBase != nullptr ? pluginBase->processor : nullptr;
     const int channels = processor != nullptr ? processor->getTotalNumOutputChannels() : 2;
-    if (! session.transferRecorder.arm (juce::File (transferFolder), std::max (1, channels)))
+    if (! recorder.arm (juce::File (transferFolder), std::max (1, channels)))
         showInformation ("Recording Failed", "Harlune could not use the transfer folder\n" + transferFolder);
 }
 
 std::optional<MainComponent::FinishedTake> MainComponent::takeFinishedTake()
 {
     HARLUNE_ASSERT_MESSAGE_THREAD;
-    if (session.finishedTakes.empty())
+    if (session.getFinishedTakes().empty())
         return std::nullopt;
-    auto take = std::move (session.finishedTakes.front());
-    session.finishedTakes.pop_front();
+    auto take = std::move (session.getFinishedTakes().front());
+    session.getFinishedTakes().pop_front();
     recordingStartPosition = take.startPosition;
     return take;
 }
@@ -66,15 +68,15 @@ BackgroundLevelCurve MainComponent::getRecordingLevelCurve() const
 void MainComponent::refreshRecordingLevels()
 {
     HARLUNE_ASSERT_MESSAGE_THREAD;
-    const bool armed = session.transferRecorder.isArmed();
+    const bool armed = session.getTransferRecorder().isArmed();
     if (! armed && ! followingRecordingLevels)
         return;
     // The copy after the recorder stopped is its last: the writer thread has ended by then.
     followingRecordingLevels = armed;
-    session.clipState.liveRecordingLevels = session.transferRecorder.getLevelCurve();
-    recordingLevelStep = session.transferRecorder.getLevelStep();
-    recordingLevelRate = session.transferRecorder.getRecordingSampleRate();
-    recordingLevelStart = session.transferRecorder.getStartPosition();
+    session.clipState.liveRecordingLevels = session.getTransferRecorder().getLevelCurve();
+    recordingLevelStep = session.getTransferRecorder().getLevelStep();
+    recordingLevelRate = session.getTransferRecorder().getRecordingSampleRate();
+    recordingLevelStart = session.getTransferRecorder().getStartPosition();
     if (! armed)
     {
         trackPanel->overviewDirty = true;

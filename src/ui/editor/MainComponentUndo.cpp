@@ -66,7 +66,7 @@ void MainComponent::stepNoteEdit (bool isRedo, bool last)
     // The track panel's step, under the document lock: a pending drawing's (or overtone edit's)
     // own history first when undoing and last when redoing, else the document's step, which the
     // panel then shows.
-    const juce::ScopedLock dl (session.documentLock);
+    const juce::ScopedLock dl (session.getDocumentLock());
     if (isRedo)
         trackPanel->redoEditStep (last);
     else
@@ -81,11 +81,11 @@ void MainComponent::showUndoneRange (const UndoResult& result, bool last)
 
 void MainComponent::undoOrRedoStep (bool isRedo, bool last, bool& timingChanged)
 {
-    const int index = isRedo ? session.arrangement.getUndoIndex() + 1 : session.arrangement.getUndoIndex();
-    const bool hasStep = index >= 0 && index < session.arrangement.getNumUndoSteps();
+    const int index = isRedo ? session.getArrangement().getUndoIndex() + 1 : session.getArrangement().getUndoIndex();
+    const bool hasStep = index >= 0 && index < session.getArrangement().getNumUndoSteps();
     const EditRecord* first = nullptr;
-    if (hasStep && ! session.arrangement.getUndoStep (index).records.empty())
-        first = &session.arrangement.getUndoStep (index).records.front();
+    if (hasStep && ! session.getArrangement().getUndoStep (index).records.empty())
+        first = &session.getArrangement().getUndoStep (index).records.front();
 
     // A step of the pending edit's own history is a note edit of the track panel's.
     const int32_t pendingKind = trackPanel->getPendingEditStepKind (isRedo);
@@ -99,7 +99,7 @@ void MainComponent::undoOrRedoStep (bool isRedo, bool last, bool& timingChanged)
             // Each step acts on the voice it was made on: an added or deleted voice comes and
             // goes at its own index, so the index of every later step names the same voice.
             const EditRecord record = *first;
-            showUndoneRange (isRedo ? session.arrangement.redo (last) : session.arrangement.undo (last), last);
+            showUndoneRange (isRedo ? session.getArrangement().redo (last) : session.getArrangement().undo (last), last);
             const bool adds = isRedo ? kind == editNewHarmonyVoice : kind == editDeleteHarmonyVoice;
             const bool removes = isRedo ? kind == editDeleteHarmonyVoice : kind == editNewHarmonyVoice;
             if (adds)
@@ -133,7 +133,7 @@ void MainComponent::undoOrRedoStep (bool isRedo, bool last, bool& timingChanged)
         case 2: // main voice controls
         {
             const EditRecord record = *first;
-            isRedo ? session.arrangement.redo (last) : session.arrangement.undo (last);
+            isRedo ? session.getArrangement().redo (last) : session.getArrangement().undo (last);
             const float value = isRedo ? record.valueAfter : record.valueBefore;
             sideBar->setMainControl (kind, value);
             setMainControlValue (kind, value);
@@ -147,8 +147,9 @@ void MainComponent::undoOrRedoStep (bool isRedo, bool last, bool& timingChanged)
             // playback lock first (never the document lock before the playback lock).
             stepNoteEdit (isRedo, last);
             updateAllClips();
-            if (session.arrangement.getClip (trackPanel->currentClipId) == nullptr && ! session.arrangement.clips.empty())
-                trackPanel->currentClipId = session.arrangement.clips.begin()->first;
+            const auto& clips = session.getArrangement().clips;
+            if (session.getArrangement().getClip (trackPanel->currentClipId) == nullptr && ! clips.empty())
+                trackPanel->currentClipId = clips.begin()->first;
             if (category == 3 && ! isRedo)
             {
                 // The notes of the take are gone or changed under the selection.
@@ -166,7 +167,7 @@ void MainComponent::undoOrRedoStep (bool isRedo, bool last, bool& timingChanged)
         case 4: // covered ranges
         {
             const EditRecord record = *first;
-            showUndoneRange (isRedo ? session.arrangement.redo (last) : session.arrangement.undo (last), last);
+            showUndoneRange (isRedo ? session.getArrangement().redo (last) : session.getArrangement().undo (last), last);
             setRangeList (unflattenRanges (isRedo ? record.after : record.before));
             trackPanel->updateTimelineLength();
             trackPanel->updateSize();
@@ -192,7 +193,7 @@ void MainComponent::refreshAfterUndo (bool timingChanged)
         else if (pluginBase != nullptr && ! session.isHostBound())
         {
             std::vector<int32_t> ids;
-            for (const auto& entry : session.tracks)
+            for (const auto& entry : session.getTrackPlayers())
                 ids.push_back (entry.first);
             for (const auto id : ids)
                 updateClip (id);
@@ -216,20 +217,20 @@ void MainComponent::updateAllClips()
         // Only moving players between the maps happens under the playback lock; node handles
         // move without allocating.
         const PlaybackAndDocumentLock locks (*this);
-        for (auto it = session.tracks.begin(); it != session.tracks.end();)
+        for (auto it = session.getTrackPlayers().begin(); it != session.getTrackPlayers().end();)
         {
             const auto next = std::next (it);
-            if (session.arrangement.removedClips.count (it->first) != 0)
-                session.parkedTracks.insert (session.tracks.extract (it));
+            if (session.getArrangement().removedClips.count (it->first) != 0)
+                session.getParkedTrackPlayers().insert (session.getTrackPlayers().extract (it));
             it = next;
         }
-        for (auto it = session.parkedTracks.begin(); it != session.parkedTracks.end();)
+        for (auto it = session.getParkedTrackPlayers().begin(); it != session.getParkedTrackPlayers().end();)
         {
             const auto next = std::next (it);
-            if (session.arrangement.clips.count (it->first) != 0)
+            if (session.getArrangement().clips.count (it->first) != 0)
             {
                 restored.push_back (it->first);
-                session.tracks.insert (session.parkedTracks.extract (it));
+                session.getTrackPlayers().insert (session.getParkedTrackPlayers().extract (it));
             }
             it = next;
         }
@@ -241,15 +242,15 @@ void MainComponent::updateAllClips()
 void MainComponent::updateClip (int32_t trackId)
 {
     HARLUNE_ASSERT_MESSAGE_THREAD;
-    const auto* clip = session.arrangement.getClip (trackId);
+    const auto* clip = session.getArrangement().getClip (trackId);
     if (clip == nullptr)
         return;
     ++clipUpdates;
     {
         // The render step pauses while the player and the engines change; the audio thread
         // goes on playing what is queued.
-        const juce::ScopedLock dl (session.documentLock);
-        if (auto it = session.tracks.find (trackId); it != session.tracks.end())
+        const juce::ScopedLock dl (session.getDocumentLock());
+        if (auto it = session.getTrackPlayers().find (trackId); it != session.getTrackPlayers().end())
         {
             auto& player = *it->second;
             const juce::ScopedLock sl (player.lock);

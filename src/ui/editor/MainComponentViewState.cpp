@@ -20,7 +20,7 @@ ViewState MainComponent::captureViewState (MainComponent& editor)
     state.verticalZoom = panel.getVerticalZoomSlider().getValue();
     state.editMode = panel.editMode;
     state.lineView = panel.pitchTrackView;
-    state.colourRelativeToNote = editor.session.arrangement.colourRelativeToNote;
+    state.colourRelativeToNote = editor.session.getArrangement().colourRelativeToNote;
     state.showScaleColours = panel.showScaleColours;
     state.sideBarShown = editor.sideBarShown;
     state.overviewShown = panel.getOverviewButton().getToggleState();
