@@ -42,12 +42,14 @@ namespace harlune
 
     Split by concern: Session.cpp (construction, the render editor's values, the background
     mix), SessionPlayback.cpp (the audio callback and play positioning), SessionTracks.cpp (track
-    players, output rate, render engines) and SessionRanges.cpp (the covered ranges).
+    players, output rate, render engines), SessionRanges.cpp (the covered ranges) and
+    SessionPreview.cpp (the edit preview's start and stop).
 
     Threads (docs/threads.md):
     - message thread: construction, setEditor, setHosting, track players inserted, moved and
       removed (under the playback lock and then the document lock: PlaybackAndDocumentLock),
-      sample-rate changes, the range list, the recorder's arming and its finished takes.
+      sample-rate changes, the range list, the edit preview's start and stop, the recorder's
+      arming and its finished takes.
     - audio thread: getNextAudioBlock, renderTracks, renderTrack, renderPreview,
       requestPlayPosition and hasProcessingRegionIn. They are real-time safe: they allocate
       nothing, do no I/O, only try the playback lock (a busy lock gives a silent block, counted)
@@ -113,6 +115,21 @@ public:
     PreviewFifo& getPreviewFifo() noexcept { return previewFifo; }
     juce::CriticalSection& getPreviewLock() noexcept { return previewLock; }
     juce::WaitableEvent& getPreviewReady() noexcept { return previewReady; }
+
+    //==============================================================================================
+    // The edit preview (message thread)
+
+    /** Renders the clip's frames firstFrame .. endFrame of the track in a loop on the preview
+        thread (made on first use, with the shared engines when given), at the main voice's
+        values and the gain; true when it started, and the preview is then active. */
+    bool startPreview (int32_t trackId, int firstFrame, int endFrame, float gain, PreviewEngines* engines);
+    void setPreviewFrameRange (int firstFrame, int endFrame);
+    /** Ends the edit preview: inactive, the preview thread joined, its output and time dropped. */
+    void stopPreview();
+    /** The preview's time is unknown until it plays again. */
+    void clearPreviewTime() noexcept { previewTime.store (-1.0f, std::memory_order_relaxed); }
+    /** Destroys the preview thread (teardown: before the players it reads). */
+    void releasePreview() { previewRendering.reset(); }
 
     //==============================================================================================
     // Transport (any thread reads; message thread writes unless stated)

@@ -175,7 +175,7 @@ MainComponent::~MainComponent()
 
     // 15 first: the preview thread reads the players that step 9 deletes.
     delayedPreviewStart.stopTimer();
-    session.previewRendering.reset();
+    session.releasePreview();
 
     // 8. The background track.
     setBackgroundReader (nullptr);

@@ -117,7 +117,7 @@ void MainComponent::startPreviewRendering (int trackId, int firstFrame, int endF
         return;
     previewRequested = true;
     previewStopping = false;
-    session.previewTime = -1.0f;
+    session.clearPreviewTime();
     if (auto* registry = MainComponentManager::getInstance())
         registry->updateTimer();   // the preview's marker moves
 
@@ -140,35 +140,24 @@ void MainComponent::startPreviewRendering (int trackId, int firstFrame, int endF
 
 void MainComponent::startPreviewStep (int trackId, int firstFrame, int endFrame)
 {
-    if (previewStopping || session.transportState.load() != 0)
+    if (previewStopping || session.getTransportState() != 0)
         return;
-    const auto player = session.getTrackPlayers().find (trackId);
-    const auto* clip = session.getArrangement().getClip (trackId);
-    if (player == session.getTrackPlayers().end() || player->second == nullptr || clip == nullptr)
+    const auto& players = session.getTrackPlayers();
+    const auto player = players.find (trackId);
+    if (player == players.end() || player->second == nullptr || session.getArrangement().getClip (trackId) == nullptr)
         return;
     previewPlaying = true;
     previewTrack = trackId;
-    const auto* source = session.getArrangement().getSource (player->second->sourceId);
-    if (source == nullptr)
-        return;
 
-    if (session.previewRendering == nullptr)
-    {
-        auto* manager = MainComponentManager::getInstance();
-        session.previewRendering = std::make_unique<PreviewRendering> (
-            session.getPreviewFifo(), session.getPreviewLock(), session.getPreviewReady(), session.getDocumentLock(),
-            manager != nullptr ? &manager->getPreviewEngines() : nullptr);
-    }
+    auto* manager = MainComponentManager::getInstance();
     const float gain = getVolumePercent() / 100.0f * controlBar->getVolume();
-    if (session.previewRendering->start (player->second.get(), clip, source, firstFrame, endFrame, gain, getMainVoicePitch(),
-                                         getFormantShift(), getMainVoicePan() / 100.0f, getOutputSampleRate()))
-        session.setPreviewActive (true);
+    session.startPreview (trackId, firstFrame, endFrame, gain, manager != nullptr ? &manager->getPreviewEngines() : nullptr);
 }
 
 void MainComponent::setPreviewFrameRange (int firstFrame, int endFrame)
 {
-    if (session.previewRendering != nullptr && previewPlaying)
-        session.previewRendering->setFrameRange (firstFrame, endFrame);
+    if (previewPlaying)
+        session.setPreviewFrameRange (firstFrame, endFrame);
 }
 
 void MainComponent::stopPreviewRendering()
@@ -178,15 +167,7 @@ void MainComponent::stopPreviewRendering()
     previewPlaying = false;
     previewRequested = false;
     trackPanel->notePreviewMarker = { -1, -1 };
-    session.previewActive = false;
-    // Joins the preview thread, clears the preview region and frees the shared engines.
-    if (session.previewRendering != nullptr)
-        session.previewRendering->stop();
-    {
-        const juce::ScopedLock sl (session.previewLock);
-        session.previewFifo.reset();
-    }
-    session.previewTime = -1.0f;
+    session.stopPreview();
     previewTrack = -1;
 }
 
