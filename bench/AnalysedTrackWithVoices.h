@@ -5,8 +5,8 @@
 // whole source (or fewer).
 
 #include "analysis/PitchTrackPipeline.h"
-#include "editor/MainComponent.h"
 #include "session/intake/SourceRecordBuilding.h"
+#include "ui/editor/MainComponent.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

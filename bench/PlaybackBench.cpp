@@ -10,9 +10,9 @@
 #include "AnalysedTrackWithVoices.h"
 #include "tools/GeneratedVocal.h"
 
-#include "editor/MainComponent.h"
-#include "editor/StandaloneAudio.h"
 #include "foundation/GlobalThreadPool.h"
+#include "ui/editor/MainComponent.h"
+#include "ui/editor/StandaloneAudio.h"
 
 #include <benchmark/benchmark.h>
 

@@ -18,8 +18,8 @@
 #include "AnalysedTrackWithVoices.h"
 #include "tools/GeneratedVocal.h"
 
+#include "app/plugin/PluginProcessor.h"
 #include "foundation/GlobalThreadPool.h"
-#include "plugin/host/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,8 +5,8 @@
 
 #include <juce_core/juce_core.h>
 
-#include "plugin/host/document/ArchiveSourceRecord.h"
-#include "plugin/host/document/DocumentArchive.h"
+#include "app/plugin/document/ArchiveSourceRecord.h"
+#include "app/plugin/document/DocumentArchive.h"
 
 #include <cstdint>
 #include <cstdlib>

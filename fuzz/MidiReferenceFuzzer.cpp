@@ -3,7 +3,7 @@
 // reader's promises (named tracks with notes, keys 0 to 127, velocities in (0, 1], lengths not
 // negative).
 
-#include "editor/MidiReferenceReader.h"
+#include "ui/editor/MidiReferenceReader.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -5,10 +5,10 @@
 
 #include <juce_core/juce_core.h>
 
-#include "editor/project/ProjectPayload.h"
+#include "app/plugin/InstanceNumberStream.h"
+#include "app/plugin/PluginStateReader.h"
 #include "model/TempoListStream.h"
-#include "plugin/host/InstanceNumberStream.h"
-#include "plugin/host/PluginStateReader.h"
+#include "ui/editor/project/ProjectPayload.h"
 
 #include <cstdint>
 #include <cstdlib>

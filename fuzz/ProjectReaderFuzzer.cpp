@@ -5,7 +5,7 @@
 
 #include <juce_core/juce_core.h>
 
-#include "editor/project/ProjectContainer.h"
+#include "ui/editor/project/ProjectContainer.h"
 
 #include <cstdint>
 #include <cstdlib>

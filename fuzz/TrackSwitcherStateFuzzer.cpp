@@ -4,7 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
-#include "editor/TrackSwitcherState.h"
+#include "ui/editor/TrackSwitcherState.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 #include "app/shared/SharedObjects.h"
 
-#include "editor/MainComponentManager.h"
 #include "foundation/ThreadRoles.h"
+#include "ui/editor/MainComponentManager.h"
 #include "ui/panels/PanelFactory.h"
 #include "ui/panels/trackchooser/TrackChooser.h"
 #include "ui/views/AnalysisProgressOverlay.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/SharedServices.h"
+#include "ui/editor/SharedServices.h"
 
 namespace harlune
 {

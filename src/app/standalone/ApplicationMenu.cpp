@@ -1,6 +1,6 @@
 #include "app/standalone/ApplicationMenu.h"
 
-#include "editor/EditorCommands.h"
+#include "ui/editor/EditorCommands.h"
 
 namespace harlune
 {

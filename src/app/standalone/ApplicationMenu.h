@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/MainComponent.h"
+#include "ui/editor/MainComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

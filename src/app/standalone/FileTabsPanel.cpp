@@ -1,8 +1,8 @@
 #include "app/standalone/FileTabsPanel.h"
 
-#include "editor/RecentFiles.h"
-#include "editor/project/ProjectCommands.h"
 #include "foundation/ThreadRoles.h"
+#include "ui/editor/project/ProjectCommands.h"
+#include "ui/editor/RecentFiles.h"
 #include "ui/trackpanel/VerticalAutoZoomOptions.h"
 
 namespace harlune

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app/standalone/ApplicationMenu.h"
-#include "editor/EditorHosts.h"
-#include "editor/MainComponent.h"
-#include "editor/OpenFileChooser.h"
-#include "editor/StandaloneAudio.h"
+#include "ui/editor/EditorHosts.h"
+#include "ui/editor/MainComponent.h"
+#include "ui/editor/OpenFileChooser.h"
+#include "ui/editor/StandaloneAudio.h"
 #include "ui/widgets/FileTabButton.h"
 #include "ui/widgets/HoverToolTip.h"
 

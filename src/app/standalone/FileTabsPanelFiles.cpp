@@ -3,9 +3,9 @@
 
 #include "app/standalone/FileTabsPanel.h"
 
-#include "editor/DocumentFileTypes.h"
-#include "editor/RecentFiles.h"
-#include "editor/project/ProjectCommands.h"
+#include "ui/editor/DocumentFileTypes.h"
+#include "ui/editor/project/ProjectCommands.h"
+#include "ui/editor/RecentFiles.h"
 #include "ui/widgets/BrightnessManager.h"
 
 namespace harlune

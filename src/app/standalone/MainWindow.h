@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/standalone/FileTabsPanel.h"
-#include "editor/StandaloneAudio.h"
+#include "ui/editor/StandaloneAudio.h"
 #include "ui/widgets/WindowLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,8 +1,8 @@
 #include "ui/panels/EditorControlBar.h"
 
-#include "editor/MainComponent.h"
-#include "editor/PluginBase.h"
 #include "foundation/Rounding.h"
+#include "ui/editor/MainComponent.h"
+#include "ui/editor/PluginBase.h"
 
 namespace harlune
 {

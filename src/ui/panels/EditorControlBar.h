@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/EditorPanels.h"
+#include "ui/editor/EditorPanels.h"
 #include "ui/panels/ControlBar.h"
 #include "ui/panels/ControlBarEditor.h"
 

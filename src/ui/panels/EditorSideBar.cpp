@@ -1,7 +1,7 @@
 #include "ui/panels/EditorSideBar.h"
 
-#include "editor/MainComponent.h"
-#include "editor/PluginBase.h"
+#include "ui/editor/MainComponent.h"
+#include "ui/editor/PluginBase.h"
 #include "ui/panels/PreviewAutoCycleChooser.h"
 
 namespace harlune

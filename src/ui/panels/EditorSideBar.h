@@ -1,7 +1,7 @@
 #pragma once
 
 #include "analysis/AudioFileOpener.h"
-#include "editor/EditorPanels.h"
+#include "ui/editor/EditorPanels.h"
 #include "ui/panels/SideBar.h"
 #include "ui/panels/SideBarEditor.h"
 

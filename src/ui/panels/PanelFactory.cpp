@@ -1,6 +1,6 @@
 #include "ui/panels/PanelFactory.h"
 
-#include "editor/MainComponent.h"
+#include "ui/editor/MainComponent.h"
 #include "ui/panels/EditorControlBar.h"
 #include "ui/panels/EditorSideBar.h"
 #include "ui/panels/SettingsPanel.h"

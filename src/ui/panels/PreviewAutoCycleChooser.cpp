@@ -1,7 +1,7 @@
 #include "ui/panels/PreviewAutoCycleChooser.h"
 
-#include "editor/MainComponent.h"
 #include "foundation/ThreadRoles.h"
+#include "ui/editor/MainComponent.h"
 
 namespace harlune
 {

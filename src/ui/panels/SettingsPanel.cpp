@@ -1,7 +1,7 @@
 #include "ui/panels/SettingsPanel.h"
 
-#include "editor/MainComponent.h"
 #include "foundation/ThreadRoles.h"
+#include "ui/editor/MainComponent.h"
 #include "ui/widgets/BrightnessManager.h"
 
 namespace harlune

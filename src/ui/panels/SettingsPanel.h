@@ -1,7 +1,7 @@
 #pragma once
 
-#include "editor/EditorHosts.h"
-#include "editor/EditorPanels.h"
+#include "ui/editor/EditorHosts.h"
+#include "ui/editor/EditorPanels.h"
 #include "ui/widgets/LabelButton.h"
 #include "ui/widgets/MenuLookAndFeels.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "analysis/ScaleDetection.h"
-#include "editor/EditorPanels.h"
 #include "model/MidiReference.h"
-#include "editor/ViewState.h"
 #include "model/ProjectProperties.h"
+#include "ui/editor/EditorPanels.h"
+#include "ui/editor/ViewState.h"
 #include "ui/panels/DetectedScalesChooser.h"
 #include "ui/panels/PreviewAutoCycleChooser.h"
 #include "ui/panels/ScaleMenuItem.h"

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "dsp/RenderEditor.h"
-#include "editor/OpenFileChooser.h"
 #include "platform/Clock.h"
 #include "platform/HostKind.h"
+#include "ui/editor/OpenFileChooser.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

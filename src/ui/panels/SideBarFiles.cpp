@@ -1,7 +1,7 @@
 #include "ui/panels/SideBar.h"
 
 #include "analysis/AudioFileOpener.h"
-#include "editor/MidiReferenceReader.h"
+#include "ui/editor/MidiReferenceReader.h"
 #include "ui/trackpanel/TrackPanel.h"
 
 namespace harlune

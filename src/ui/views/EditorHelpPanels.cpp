@@ -1,7 +1,7 @@
 #include "ui/views/EditorHelpPanels.h"
 
-#include "editor/MainComponent.h"
 #include "platform/ReadmeLocation.h"
+#include "ui/editor/MainComponent.h"
 #include "ui/views/AboutArtwork.h"
 
 #include <ProgramVersion.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/EditorPanels.h"
+#include "ui/editor/EditorPanels.h"
 #include "ui/views/AboutPanel.h"
 #include "ui/views/ShortcutsPanel.h"
 

@@ -1,6 +1,6 @@
 #include "ui/views/EditorViews.h"
 
-#include "editor/MainComponent.h"
+#include "ui/editor/MainComponent.h"
 
 namespace harlune
 {

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "editor/EditorPanels.h"
+#include "ui/editor/EditorPanels.h"
 #include "ui/views/FrequencyBar.h"
 #include "ui/views/NoteBar.h"
-#include "ui/views/OverviewPanel.h"
 #include "ui/views/OvertonePanel.h"
+#include "ui/views/OverviewPanel.h"
 #include "ui/views/TimeBar.h"
 
 #include <functional>

@@ -1,8 +1,8 @@
 #include "ui/views/HarmonizerPanel.h"
 
-#include "editor/MainComponent.h"
 #include "foundation/Rounding.h"
 #include "model/EditRecord.h"
+#include "ui/editor/MainComponent.h"
 #include "ui/trackpanel/TrackPanel.h"
 #include "ui/widgets/BrightnessManager.h"
 

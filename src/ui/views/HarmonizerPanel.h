@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/EditorPanels.h"
+#include "ui/editor/EditorPanels.h"
 #include "ui/views/VoicePanel.h"
 #include "ui/widgets/HarmonyButtons.h"
 

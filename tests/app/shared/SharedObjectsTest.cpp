@@ -2,9 +2,9 @@
 
 #include "analysis/AnalysisResultRegistry.h"
 #include "analysis/PitchTrackTask.h"
-#include "editor/TrackSwitcher.h"
 #include "foundation/GlobalPropertiesFile.h"
 #include "foundation/GlobalThreadPool.h"
+#include "ui/editor/TrackSwitcher.h"
 #include "ui/widgets/BrightnessManager.h"
 
 #include "support/TestFolders.h"

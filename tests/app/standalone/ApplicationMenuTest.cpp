@@ -2,9 +2,9 @@
 // following the editor's own change messages.
 
 #include "app/standalone/ApplicationMenu.h"
-#include "editor/EditorCommands.h"
-#include "editor/EditorTestSupport.h"
 #include "support/Waiting.h"
+#include "ui/editor/EditorCommands.h"
+#include "ui/editor/EditorTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -8,10 +8,10 @@
 #include "analysis/PitchTrackThreadJob.h"
 #include "analysis/SyntheticVoice.h"
 #include "app/standalone/FileTabsPanel.h"
-#include "editor/EditorTestSupport.h"
 #include "foundation/GlobalThreadPool.h"
 #include "support/TestFolders.h"
 #include "support/Waiting.h"
+#include "ui/editor/EditorTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // notes each window's title: the save prompts of closing and quitting, the error windows of a
 // failed open or save.
 
-#include "editor/InfoWindow.h"
+#include "ui/editor/InfoWindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

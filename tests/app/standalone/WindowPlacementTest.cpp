@@ -2,7 +2,7 @@
 // the main display; and which keys a move writes.
 
 #include "app/standalone/WindowPlacement.h"
-#include "editor/EditorTestSupport.h"
+#include "ui/editor/EditorTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "ui/panels/EditorControlBar.h"
 #include "ui/panels/PanelFactory.h"
 
-#include "editor/EditorTestSupport.h"
 #include "session/intake/FakeHostTrack.h"
+#include "ui/editor/EditorTestSupport.h"
 
 #include <gtest/gtest.h>
 

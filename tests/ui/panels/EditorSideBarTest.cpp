@@ -3,10 +3,10 @@
 #include "ui/panels/EditorSideBar.h"
 #include "ui/panels/PanelFactory.h"
 
-#include "editor/EditorTestSupport.h"
 #include "foundation/GlobalThreadPool.h"
 #include "support/TestFolders.h"
 #include "support/Waiting.h"
+#include "ui/editor/EditorTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "ui/panels/PanelFactory.h"
 #include "ui/views/EditorViews.h"
 
-#include "editor/EditorTestSupport.h"
+#include "ui/editor/EditorTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -5,10 +5,10 @@
 #include "ui/panels/FakeChooserOwners.h"
 #include "ui/panels/PanelFactory.h"
 
-#include "editor/EditorTestSupport.h"
 #include "session/intake/FakeHostTrack.h"
 #include "support/TestImages.h"
 #include "support/Waiting.h"
+#include "ui/editor/EditorTestSupport.h"
 #include "ui/widgets/BrightnessManager.h"
 #include "ui/widgets/ToolTip.h"
 

@@ -5,11 +5,11 @@
 #include "ui/panels/PanelFactory.h"
 #include "ui/panels/SettingsPanel.h"
 
-#include "editor/StandaloneAudio.h"
+#include "ui/editor/StandaloneAudio.h"
 
-#include "editor/EditorTestSupport.h"
 #include "support/TestImages.h"
 #include "support/Waiting.h"
+#include "ui/editor/EditorTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "ui/panels/EditorSideBar.h"
 #include "ui/panels/PanelFactory.h"
 
-#include "editor/EditorTestSupport.h"
+#include "ui/editor/EditorTestSupport.h"
 
 #include <gtest/gtest.h>
 

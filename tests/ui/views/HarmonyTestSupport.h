@@ -3,7 +3,7 @@
 // An editor whose harmony pane is the real HarmonizerPanel (every other panel a placeholder), for
 // the tests of the harmony voices and the undo history.
 
-#include "editor/EditorTestSupport.h"
+#include "ui/editor/EditorTestSupport.h"
 #include "ui/views/HarmonizerPanel.h"
 
 namespace harlune::test

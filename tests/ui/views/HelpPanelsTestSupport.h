@@ -3,7 +3,7 @@
 // Editors built with the real keyboard-shortcut help and about panel (every other panel a
 // placeholder), for the tests of the panels inside an editor.
 
-#include "editor/EditorTestSupport.h"
+#include "ui/editor/EditorTestSupport.h"
 #include "ui/views/EditorHelpPanels.h"
 
 namespace harlune::test

@@ -1,10 +1,10 @@
 #include "ui/panels/trackchooser/TrackChooser.h"
 
-#include "editor/EditorHosts.h"
-#include "editor/MainComponent.h"
 #include "foundation/GlobalPropertiesFile.h"
 #include "platform/HostKind.h"
 #include "platform/ShortcutKeyText.h"
+#include "ui/editor/EditorHosts.h"
+#include "ui/editor/MainComponent.h"
 #include "ui/widgets/BrightnessManager.h"
 
 namespace harlune

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "editor/TrackSwitcherState.h"
 #include "platform/Clock.h"
+#include "ui/editor/TrackSwitcherState.h"
 #include "ui/panels/trackchooser/TrackChooserButtons.h"
 #include "ui/panels/trackchooser/TrackChooserTrackComponent.h"
 #include "ui/views/OverviewSources.h"

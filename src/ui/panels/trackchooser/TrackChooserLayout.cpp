@@ -1,7 +1,7 @@
 #include "ui/panels/trackchooser/TrackChooser.h"
 
-#include "editor/EditorHosts.h"
-#include "editor/MainComponent.h"
+#include "ui/editor/EditorHosts.h"
+#include "ui/editor/MainComponent.h"
 
 #include <algorithm>
 #include <limits>

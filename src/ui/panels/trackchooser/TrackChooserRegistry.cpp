@@ -1,10 +1,10 @@
 #include "ui/panels/trackchooser/TrackChooser.h"
 
-#include "editor/EditorHosts.h"
-#include "editor/MainComponent.h"
-#include "editor/PluginBase.h"
-#include "editor/TrackSwitcher.h"
 #include "foundation/ThreadRoles.h"
+#include "ui/editor/EditorHosts.h"
+#include "ui/editor/MainComponent.h"
+#include "ui/editor/PluginBase.h"
+#include "ui/editor/TrackSwitcher.h"
 
 #include <algorithm>
 

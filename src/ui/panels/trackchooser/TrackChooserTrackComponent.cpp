@@ -1,6 +1,6 @@
 #include "ui/panels/trackchooser/TrackChooserTrackComponent.h"
 
-#include "editor/MainComponent.h"
+#include "ui/editor/MainComponent.h"
 #include "ui/panels/trackchooser/TrackChooser.h"
 #include "ui/views/EditorViews.h"
 #include "ui/widgets/BrightnessManager.h"

@@ -4,9 +4,9 @@
 
 #include "app/standalone/MainWindow.h"
 #include "app/standalone/PromptAnswerer.h"
-#include "editor/EditorTestSupport.h"
 #include "support/TestFolders.h"
 #include "support/Waiting.h"
+#include "ui/editor/EditorTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "TrackChooserTestSupport.h"
 
-#include "editor/TrackSwitcher.h"
+#include "ui/editor/TrackSwitcher.h"
 
 #include <gtest/gtest.h>
 

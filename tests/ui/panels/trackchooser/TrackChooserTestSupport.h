@@ -5,9 +5,9 @@
 
 #include "ui/panels/trackchooser/TrackChooser.h"
 
-#include "editor/EditorTestSupport.h"
-#include "editor/PluginBase.h"
 #include "support/SteppedClock.h"
+#include "ui/editor/EditorTestSupport.h"
+#include "ui/editor/PluginBase.h"
 #include "ui/trackpanel/TrackPanelTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -4,10 +4,10 @@
 #include "../FakeAudioDevices.h"
 #include "../FakeChooserOwners.h"
 
-#include "editor/EditorTestSupport.h"
+#include "support/Waiting.h"
+#include "ui/editor/EditorTestSupport.h"
 #include "ui/panels/EditorSideBar.h"
 #include "ui/panels/PanelFactory.h"
-#include "support/Waiting.h"
 #include "ui/panels/SettingsPanel.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,0 @@
-// The VST3 bundle's entry: the framework's wrapper makes one processor per instance.
-
-#include "plugin/host/PluginProcessor.h"
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new harlune::PluginProcessor();
-}

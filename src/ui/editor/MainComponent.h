@@ -1,0 +1,958 @@
+#pragma once
+
+#include "analysis/AnalysisEditor.h"
+#include "analysis/AudioFileOpener.h"
+#include "dsp/EditorRenderState.h"
+#include "dsp/ExportTask.h"
+#include "dsp/PreviewRendering.h"
+#include "dsp/RenderEditor.h"
+#include "dsp/TrackPlayer.h"
+#include "foundation/PreviewFifo.h"
+#include "foundation/VdspFft.h"
+#include "model/Arrangement.h"
+#include "model/DocumentEditor.h"
+#include "platform/Clock.h"
+#include "platform/HostKind.h"
+#include "session/BackgroundLevels.h"
+#include "session/DocumentChanges.h"
+#include "session/intake/ClipBuilding.h"
+#include "session/intake/DetectedScales.h"
+#include "session/intake/EditorSourceMaps.h"
+#include "session/intake/TrackSourceIntake.h"
+#include "session/PlaybackAndDocumentLock.h"
+#include "session/PlaybackCounters.h"
+#include "session/TransferRecorder.h"
+#include "ui/editor/EditorHosts.h"
+#include "ui/editor/EditorPanels.h"
+#include "ui/editor/ExportDialog.h"
+#include "ui/editor/InfoWindow.h"
+#include "ui/editor/project/MissingFiles.h"
+#include "ui/editor/project/ProjectCommands.h"
+#include "ui/trackpanel/TrackPanel.h"
+#include "ui/trackpanel/TrackPanelEditor.h"
+#include "ui/widgets/SmallLookAndFeels.h"
+#include "ui/widgets/ToolTip.h"
+
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace harlune
+{
+
+class PluginBase;
+class ProjectEditor;
+class SaveFileChooser;
+
+/** The editor and controller of one document: the top-level component of the document's window
+    area with every panel of it, the audio source that plays the document from its tracks' FIFOs,
+    the menu-bar model and first command target, and the owner of the document model, the track
+    players and the document's three locks.
+
+    Split by concern: MainComponent.cpp (construction, teardown, background track, the small
+    interfaces), MainComponentPlayback.cpp (the audio callback and play positioning),
+    MainComponentTracks.cpp (track players of new clips, sample rate), MainComponentUndo.cpp
+    (undo, redo, clip refresh, render resources), MainComponentRegions.cpp (the covered-range
+    edits), MainComponentCommands.cpp and MainComponentMenus.cpp (the command table, its actions
+    and the menu bar), MainComponentLayout.cpp (layout, painting, the focus notice),
+    MainComponentKeys.cpp (keys, hold keys, transport), MainComponentOverlays.cpp (the modal
+    overlay panels), MainComponentNotifications.cpp (notifications from any thread, the other
+    editors' reference tracks, the edit preview's start and stop), MainComponentProject.cpp
+    (opening, the load problems, MIDI export, document changes) and
+    MainComponentProjectRecord.cpp (a project record gathered from the editor and applied to
+    it).
+
+    Threads (docs/threads.md):
+    - message thread: construction, components, commands, keys, undo and redo, clip refresh,
+      track building, sample-rate changes, setPlayPosition from keys and loading, the registry's
+      timer. timingInformationChanged, trackNameOrColorChanged and updateRefTracks may be called
+      on any thread: off the message thread they post their work, which finds the editor through
+      a SafePointer and does nothing once it is gone. It holds the playback lock only
+      to insert, move or remove players (take it with PlaybackAndDocumentLock).
+    - audio thread: getNextAudioBlock, renderTracks, renderTrack and requestPlayPosition. They are
+      real-time safe: they allocate nothing, do no I/O, only try the playback lock (a busy lock
+      gives a silent block, counted), hold a track lock for one FIFO read at a time, and wait for
+      the render step at most until the block's deadline in the standalone program; a plug-in's
+      real-time callback does not wait at all. A block that runs short is left silent and counted
+      as an underrun.
+    - processing threads: scheduleRendering (the render step, holding the document lock) and the
+      RenderEditor getters, which read atomics.
+    Lock order: playback, document, track, timing. */
+class MainComponent : public juce::Component,
+                      public juce::AudioSource,
+                      public juce::ChangeListener,
+                      public juce::MenuBarModel,
+                      public juce::ApplicationCommandTarget,
+                      public juce::FocusChangeListener,
+                      public DocumentEditor,
+                      public RenderEditor,
+                      public TrackPanelEditor,
+                      public AnalysisEditor,
+                      public TrackSourceIntakeEditor,
+                      public ClipBuildingEditor,
+                      public ExportDialogEditor,
+                      public ExportEditor,
+                      public ProjectEditor,
+                      public TransferFilesEditor,
+                      public SourceFileEditor,
+                      public DocumentChangeEditor,
+                      public TooltipEditor
+{
+public:
+    MainComponent (StandaloneProcessor* standaloneProcessor, PluginBase* pluginBase, FileManagementPanel* ownerPanel,
+                   juce::ApplicationCommandManager* commandManager, juce::PropertiesFile* settings, bool hostFlag);
+    ~MainComponent() override;
+
+    //==============================================================================================
+    // juce::Component
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    // juce::AudioSource
+    void prepareToPlay (int, double) override {}
+    void releaseResources() override {}
+    /** Audio thread. Standalone: clears the block's region, then renderTracks. */
+    void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
+
+    // juce::ChangeListener, juce::FocusChangeListener
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    void globalFocusChanged (juce::Component* focusedComponent) override;
+
+    // juce::MenuBarModel
+    juce::StringArray getMenuBarNames() override;
+    juce::PopupMenu getMenuForIndex (int topLevelMenuIndex, const juce::String& menuName) override;
+    void menuItemSelected (int menuItemID, int topLevelMenuIndex) override;
+
+    // juce::ApplicationCommandTarget
+    juce::ApplicationCommandTarget* getNextCommandTarget() override;
+    void getAllCommands (juce::Array<juce::CommandID>& commands) override;
+    void getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
+    bool perform (const InvocationInfo& info) override;
+
+    //==============================================================================================
+    // Playback (audio thread)
+
+    /** Every track (empty key list) or the tracks of the given region keys, in order, under the
+        playback lock if it can be had at once; hostPosition -1 outside a plug-in host. */
+    void renderTracks (const juce::AudioSourceChannelInfo& info, const uint64_t* regionKeys, int numKeys,
+                       int64_t hostPosition = -1);
+    /** One track's queued audio into the block (standalone or plug-in form). The caller holds
+        the playback lock. */
+    void renderTrack (const juce::AudioSourceChannelInfo& info, int32_t trackId, int64_t hostPosition = -1);
+    /** The edit preview into the block while the transport is stopped (standalone form, step 3). */
+    void renderPreview (const juce::AudioSourceChannelInfo& info);
+    /** Plug-in builds: a play-position change asked for on the audio thread. */
+    void requestPlayPosition (uint64_t regionKey, int32_t trackId, int32_t position);
+
+    const PlaybackCounters& getPlaybackCounters() const noexcept { return counters; }
+
+    /** The edit preview's output, written by the edit-preview thread under the preview lock; it
+        signals previewReady after each append and sets the preview-active flag. */
+    PreviewFifo& getPreviewFifo() noexcept { return previewFifo; }
+    juce::CriticalSection& getPreviewLock() noexcept { return previewLock; }
+    juce::WaitableEvent& getPreviewReady() noexcept { return previewReady; }
+
+    //==============================================================================================
+    // Transport and positions (message thread unless stated)
+
+    void setOutputVolume (float gain) noexcept { outputVolume.store (gain, std::memory_order_relaxed); }
+    float getOutputVolume() const noexcept { return outputVolume.load (std::memory_order_relaxed); }
+    float getOutputLevel() const noexcept { return outputLevel.load (std::memory_order_relaxed); }
+    float getPlayTime() const noexcept { return playTime.load (std::memory_order_relaxed); }
+    float getPreviewTime() const noexcept { return previewTime.load (std::memory_order_relaxed); }
+    bool isPreviewActive() const noexcept { return previewActive.load (std::memory_order_relaxed); }
+    /** The edit-preview thread's ready flag. */
+    void setPreviewActive (bool active) noexcept { previewActive.store (active, std::memory_order_relaxed); }
+    /** Starts or stops the editor's own transport (standalone): state, rendering flag. */
+    void setTransportState (bool playing);
+    void setRealtimeRendering (bool realtime) noexcept { realtimeRendering.store (realtime, std::memory_order_relaxed); }
+    void setCycleRange (CycleRange range);
+    /** Plug-in builds: the host's block length and output width, then as setSampleRate. */
+    void preparePlayback (int hostBlockSize, bool stereo, double sampleRate);
+
+    void setSampleRate (double rate);
+    void copyTrackPlayer (int32_t fromId, int32_t toId) override;
+    float getMainTrackTime() const;
+    void startPlaybackIfStopped();
+    void syncBackgroundTrack();
+    /** The background track's transport; its source is set by the side bar's file loader. */
+    juce::AudioTransportSource& getBackgroundTransport() noexcept { return backgroundTransport; }
+    /** The side bar's file loader tells what it put in the transport: the reader (null once
+        removed), which the export reads again, and its channel count for the render step. */
+    void setBackgroundReader (juce::AudioFormatReader* reader);
+    /** The side bar's background pan, -100 to 100, for the render step. */
+    void setBackgroundPan (float pan) { backgroundPan.store (pan); }
+    /** The background file's level curve is measured from this reader of it on the global pool
+        (null, or no pool: none); a later call or clearBackgroundLevels drops what an earlier one
+        would still bring. */
+    void measureBackgroundLevels (std::unique_ptr<juce::AudioFormatReader> reader);
+    void clearBackgroundLevels();
+
+    //==============================================================================================
+    // Undo, redo and model refresh (message thread)
+
+    void undoSteps (int n);
+    void redoSteps (int n);
+    void updateAllClips() override;
+    void updateClip (int32_t trackId);
+    void syncTrackPlayer (int32_t trackId) override;
+    void prepareTrackRendering() override;
+    /** Deletes every track player (live and parked) and the render engines.
+        Takes no lock: teardown calls it with every thread stopped, the loader under both locks. */
+    void clearTrackData();
+    void moveProcessingRegionBound (int regionIndex, bool moveStart, bool commit, float seconds);
+    void cutProcessingRegion (bool commit, float start, float end);
+    void mergeProcessingRegions();
+    void closeChildWindow (juce::Component* child, int result);
+    void setRangeList (const std::vector<std::pair<float, float>>& ranges) override;
+    /** Copies of the region lists, taken under the timing lock. */
+    std::vector<std::pair<float, float>> getProcessingRegions() const;
+    std::vector<std::pair<float, float>> getWorkingRegions() const;
+
+    //==============================================================================================
+    // Audio export (message thread)
+
+    /** Shows the export dialog over the editor. */
+    void showExportDialog();
+    ExportDialog& getExportDialog() noexcept { return *exportDialog; }
+    /** The name the next export proposes (set by the project loader); empty for the source's. */
+    void setStoredExportName (const juce::String& name) { storedExportName = name; }
+    /** The last information-window message (title, text). */
+    std::pair<juce::String, juce::String> getLastInformation() const { return lastInformation; }
+
+    //==============================================================================================
+    // Project files, opening and the load problems, MIDI export, document changes (message
+    // thread; MainComponentProject.cpp and MainComponentProjectRecord.cpp)
+
+    // ProjectEditor
+    std::unique_ptr<ProjectRecord> gatherProjectRecord() override;
+    juce::String getProjectPath() const override { return projectPath; }
+    void setProjectPath (const juce::String& path) override { projectPath = path; }
+    juce::String getSourceAudioPath() const override { return sourceAudioPath; }
+    void setSourceAudioPath (const juce::String& path) override { sourceAudioPath = path; }
+    void clearDocumentChanged() override;
+    void addToRecentFiles (const juce::String& path) override;
+    bool isStandalone() const override { return standaloneProcessor != nullptr; }
+    bool isPluginEditor() const override { return pluginBase != nullptr; }
+    juce::String getDocumentId() const override { return documentId; }
+    /** Stops the transport and the render step; in the standalone program also takes the
+        playback lock, then the document lock, moves every player and reader out and destroys
+        them once both locks are released. */
+    void stopForLoading() override;
+    void replaceDocumentTracks() override;
+    /** Through the one opener (analysis/AudioFileOpener): null for a file it refuses. */
+    std::unique_ptr<juce::AudioFormatReader> openAudioFile (const juce::File& file) override;
+    void closeTabIfOneOfSeveral() override;
+    void setDocumentLoaded() override { documentLoaded = true; }
+    void queueAnalysis (std::unique_ptr<juce::AudioFormatReader> reader, const juce::String& path,
+                        bool fromRecording) override;
+    /** Builds every player of the record first (each player record range-checked, every reader
+        found), then swaps players and model in under the playback and document locks, and sets
+        the panels. The stored output rate is read and dropped: the editor keeps the device's. */
+    bool applyProjectRecord (ProjectRecord& record, HostSourceTable& sources) override;
+    void clearDocument() override;
+    void resynchroniseTracks() override;
+    void setNewerVersionFlag (bool newer) override { newerVersionFlag = newer; }
+    void setDamagedDataFlag (bool damaged) override { damagedDataFlag = damaged; }
+
+    // InfoWindowHost
+    juce::Component& getInfoWindowParent() override { return *this; }
+    void clearTrackPanelMarks() override;
+    bool isStandaloneEditor() const override { return standaloneProcessor != nullptr; }
+    OpenFileChooser& getOpenFileChooser() override { return *openFileChooser; }
+    std::set<InfoWindow*>& getInformationWindows() override { return infoWindows; }
+
+    // TransferFilesEditor
+    std::vector<TrackPath> getPendingTransferTracks() const override;
+    bool hasWaitingTrack (int32_t trackId) const override { return parkedTracks.count (trackId) != 0; }
+    bool attachAudioToWaitingTrack (int32_t trackId, const juce::File& file) override;
+    void restoreWaitingClip (int32_t trackId) override;
+    void deleteWaitingTracks() override;
+    void setMissingTransferFilesFlag (bool missing) override { missingTransferFilesFlag = missing; }
+    juce::String getTransferFolder() const override { return transferFolder; }
+
+    // SourceFileEditor
+    void attachSourceToTracks (const juce::File& file) override;
+    void setMissingSourceFileFlag (bool missing) override { missingSourceFileFlag = missing; }
+
+    // DocumentChangeEditor
+    void setDocumentChangedFlag() override;
+    /** The bound host document when its binding also reports changes; else null. */
+    HostDocumentChanges* getHostDocument() override;
+    /** The plug-in instance when its base also reports changes; else null. */
+    PluginDocumentChanges* getPluginInstance() override;
+
+    /** "Midi Export": stops the own playback, asks for the file and writes it. */
+    void exportMidi (SaveFileChooser& chooser);
+
+    /** The load and change flags that the registry and the tabs ask about. */
+    struct DocumentFlags
+    {
+        bool loaded = false, changed = false, damagedData = false, newerVersion = false, missingSourceFile = false,
+             missingTransferFiles = false;
+    };
+    DocumentFlags getDocumentFlags() const
+    {
+        return { documentLoaded, documentChanged, damagedDataFlag, newerVersionFlag, missingSourceFileFlag,
+                 missingTransferFilesFlag };
+    }
+
+    //==============================================================================================
+    // Locks and state
+
+    juce::CriticalSection& getPlaybackLock() override { return playbackLock; }
+    juce::CriticalSection& getDocumentLock() override { return documentLock; }
+    juce::CriticalSection& getTimingLock() noexcept { return timingLock; }
+    Arrangement& getArrangement() override { return arrangement; }
+    std::map<int32_t, std::unique_ptr<TrackPlayer>>& getTrackPlayers() override { return tracks; }
+    std::map<int32_t, std::unique_ptr<TrackPlayer>>& getParkedTrackPlayers() { return parkedTracks; }
+    EditorRenderState& getRenderState() override { return renderState; }
+    TrackPanel& getTrackPanel() noexcept { return *trackPanel; }
+    ControlBarPanel& getControlBar() noexcept { return *controlBar; }
+    SideBarPanel& getSideBar() noexcept { return *sideBar; }
+    HarmonyPanel& getHarmonyPane() noexcept { return *harmonyPane; }
+    TimeRulerPanel& getTimeRuler() noexcept { return *timeRuler; }
+    OverviewPanelView& getOverview() noexcept { return *overview; }
+    void setDocumentId (const juce::String& id) { documentId = id; }
+    bool isConstructed() const noexcept { return constructed; }
+    bool isSideBarShown() const noexcept { return sideBarShown; }
+    void setSideBarShown (bool shown);
+    bool isOverviewShown() const noexcept { return overviewShown; }
+    /** The lower pane's two views (the control bar's mode changes set them); resized lays them out. */
+    void setOvertonePaneShown (bool shown) noexcept { overtoneShown = shown; }
+    void setHarmonyPaneShown (bool shown) noexcept { harmonyShown = shown; }
+    bool isOvertonePaneShown() const noexcept { return overtoneShown; }
+    bool isHarmonyPaneShown() const noexcept { return harmonyShown; }
+    bool isHostLogicOrGarageBand() const noexcept { return hostIsLogicOrGarageBand; }
+    int64_t getConstructionTime() const noexcept { return constructionTime; }
+    juce::OwnedArray<juce::AudioFormat>& getAudioFormats() noexcept { return audioFormats; }
+    StandaloneProcessor* getStandaloneProcessor() const noexcept { return standaloneProcessor; }
+    PluginBase* getPluginBase() const noexcept { return pluginBase; }
+    void setHostDocumentBinding (HostDocumentBinding* binding);
+    HostDocumentBinding* getHostDocumentBinding() const noexcept { return hostBinding; }
+    bool isTransportHostDriven() const noexcept { return transportIsHosts; }
+    int getHarmonyVoiceCount() const noexcept { return harmonyVoiceCount; }
+    void setHarmonyVoiceCount (int count) { harmonyVoiceCount = count; }
+    /** The main voice's controls as the render step reads them (the side bar writes them). */
+    void setMainControlValue (int32_t editKind, float value);
+
+    //==============================================================================================
+    // Track switcher (MainComponentTrackSwitcher.cpp)
+
+    /** The key of the editor's document: its host document's, else its plug-in track's; 0 in
+        the standalone program. */
+    uint64_t getDocumentKey() const;
+
+    //==============================================================================================
+    // Keyboard-shortcut help (the panels themselves are under the overlay panels below)
+
+    /** The label of the track switcher's key scheme for this editor's document; empty while
+        there is no track switcher. */
+    juce::String getTrackSwitchShortcutLabel() const;
+
+    juce::Viewport trackViewport, noteRulerViewport, timeRulerViewport, overtoneViewport, frequencyRulerViewport,
+        sideBarViewport, harmonyViewport;
+    juce::Component upperArea, lowerArea;
+
+    //==============================================================================================
+    // Side bar: what its adapter asks of the editor
+    /** Rebuilds the keyboard help entries of the shortcuts panel. */
+    void rebuildShortcutEntries() { shortcutsPanel->buildShortcutEntries(); }
+
+    //==============================================================================================
+    // DocumentEditor
+    bool isHostBound() const override { return hostBinding != nullptr; }
+    void markDocumentChanged (int32_t sourceId, bool notify) override;
+    void refreshMenuBar() override { menuItemsChanged(); }
+
+    // ProcessingClient / RenderEditor
+    int64_t scheduleRendering() override;
+    double getOutputSampleRate() const override { return outputSampleRate.load (std::memory_order_relaxed); }
+    int getHostBlockLength() const override { return blockSize.load (std::memory_order_relaxed); }
+    bool isRealtimeRendering() const override { return realtimeRendering.load (std::memory_order_relaxed); }
+    bool isHostDriven() const override { return transportIsHosts; }
+    bool hasStandaloneHost() const override { return standaloneProcessor != nullptr; }
+    bool isStereoOutput() const override { return stereoOutput.load (std::memory_order_relaxed); }
+    bool isTransportPlaying() const override { return transportState.load (std::memory_order_relaxed) == 1; }
+    CycleRange getCycleRange() const override;
+    float getMainVoicePitch() const override { return mainPitch.load (std::memory_order_relaxed); }
+    float getFormantShift() const override { return formantShift.load (std::memory_order_relaxed); }
+    float getVolumePercent() const override { return volumePercent.load (std::memory_order_relaxed); }
+    float getMainVoicePan() const override { return mainPan.load (std::memory_order_relaxed); }
+    void getVoiceSettings (std::vector<VoiceSettings>& voices) const override;
+    BackgroundMix getBackgroundTrack() override;
+    // No command switches the diagnostic sounds on: they stay off.
+    ReferenceSoundSwitches getReferenceSounds() const override { return {}; }
+    void setPlayPosition (uint64_t regionKey, int32_t trackId, int32_t position, bool reset, bool fade,
+                          bool updateDisplay) override;
+    void moveRenderPositions (float seconds) override;
+
+    // TrackPanelEditor
+    bool isPlugin() const override { return pluginBase != nullptr; }
+    int getEditorHeight() const override { return getHeight(); }
+    bool hasBackgroundTrack() const override;
+    void setShowOverview (bool show) override;
+    std::vector<TrackPanelEditor*> getReferenceTracks (int& colourMode) override;
+    /** The plug-in window that shows this editor takes the other editor's track instead. */
+    void moveToReferenceTrack (TrackPanelEditor& other) override;
+    /** The other tracks of a host document (its track list), else the other own tracks of the
+        same document key; none in the standalone program. */
+    std::vector<const Arrangement*> getTimelineCompanions() override;
+    void notifyOtherEditors() override;
+    bool hasTrackSwitcherTracks() override;
+    void showTrackSwitcher() override;
+    bool isTrackSwitcherShownOverEditor() const override;
+    bool isMouseButtonDownOnAnyTrackSwitcher() const override;
+    bool isMouseButtonDownOnEditor() const override;
+    int getOpenInformationWindowCount() const override { return (int) infoWindows.size(); }
+    uint64_t getTimeMapKey() const override;
+    BeatGrid getHostDocumentBeatGrid() override { return hostBinding != nullptr ? hostBinding->getBeatGrid() : BeatGrid {}; }
+    bool showsPitchLines() const override;
+    bool showsTrackName() const override;
+    juce::String getTrackName() const override;
+    juce::Colour getTrackColour() const override;
+    HostKind getHostKind() const override { return hostKind; }
+    bool isRecording() const override { return transferRecorder.isRecording(); }
+    /** The edit preview plays (its start has found its clip), until it is stopped. */
+    bool isNotePreviewPlaying() const override { return previewPlaying; }
+    /** A transfer recording's level curve while the editor holds one (plug-ins), else the
+        background file's (the program). */
+    BackgroundLevelCurve getBackgroundLevelCurve() const override;
+    bool showsMidiReference() const override { return sideBar != nullptr && sideBar->showsMidiReference(); }
+    /** The side bar's scale in the panel's packing (root low, scale index high). */
+    int64_t getScale() const override;
+
+    // What the track panel's editing tools ask.
+    void startPreviewRendering (int trackId, int firstFrame, int endFrame, bool immediate) override;
+    void stopPreviewPlayback() override { stopPreviewRendering(); }
+    void setPreviewFrameRange (int firstFrame, int endFrame) override;
+    bool isPreviewEditingSoundOn() const override;
+    /** The side bar's preview and auto-cycle chooser. */
+    PreviewRangeSettings getPreviewRangeSettings() const override { return sideBar->getPreviewRangeSettings(); }
+    bool isCycleButtonEnabled() const override { return controlBar->isCycleButtonEnabled(); }
+    void startPlaybackFromCursor() override { startPlaybackIfStopped(); }
+    void handleKeyState() override;
+    int getDoubleClickSnap() const override { return sideBar != nullptr ? sideBar->getDoubleClickSnap() : 1; }
+
+    // AnalysisEditor
+    bool isWaitingForSource (const juce::String& sourceKey) const override;
+    void processTrackSource() override;
+
+    // TrackSourceIntakeEditor
+    AnalysisEditor& getAnalysisEditor() override { return *this; }
+    HostTrackBinding* getHostTrackBinding() override;
+    void hideUndoHistory() override { controlBar->hideUndoRedoHistory(); }
+    void commandStatusChanged() override;
+    void keepReader (std::unique_ptr<juce::AudioFormatReader> reader) override;
+    void grabFocusIfShowing() override;
+    void lockTrackPlayers() override;
+    void unlockTrackPlayers() override;
+
+    // ClipBuildingEditor
+    const std::vector<std::pair<float, float>>& getCoveredRangesCopy() const override { return regionsCopy; }
+    void coverRange (float start, float end) override;
+    void createTrackPlayer (int32_t clipId, const AudioSourceEntry& entry, const TrackAnalysis& source) override;
+    void resetStandalonePlayback() override;
+    void refreshOtherEditors() override;
+
+    // ExportDialogEditor (the cycle range, the document lock, the render state and the preview
+    // stop are the ones above)
+    juce::Component& getEditorComponent() override { return *this; }
+    void setCommandsDisabled (bool disabled) override;
+    std::optional<ExportTrack> getExportTrack() override;
+    /** No background file is loaded yet: the side bar's loader keeps its reader when it exists. */
+    juce::AudioFormatReader* getBackgroundReader() override { return backgroundReader; }
+    void stopPlaybackForExport() override;
+    ExportTask& getExportTask() override { return *exportTask; }
+    juce::String getStoredExportName() const override { return storedExportName; }
+    void clearStoredExportName() override { storedExportName = {}; }
+    juce::File getSourceAudioFile() const override;
+    juce::File getLastExportFolder() const override { return lastExportFolder; }
+    void setLastExportFolder (const juce::File& folder) override { lastExportFolder = folder; }
+    /** The framework's save chooser (showSaveChooser); tests answer it themselves. */
+    juce::File chooseExportFile (const juce::File& initialFile, const juce::String& filePattern) override;
+    void showInformation (const juce::String& title, const juce::String& reason) override;
+
+    // ExportEditor
+    RenderEditor& getRenderEditor() override { return *this; }
+    /** The progress panel from the editor's panel factory (none from the placeholders). */
+    std::unique_ptr<ExportProgressView> createExportProgressView (double& progress) override
+    {
+        return panelFactory->createExportProgressView (*this, progress);
+    }
+
+    // Settings panel
+    /** The global settings file the editor was built with (an in-memory stand-in when none). */
+    juce::PropertiesFile& getSettingsFile() noexcept;
+
+    //==============================================================================================
+    // Menus and commands (MainComponentCommands.cpp, MainComponentMenus.cpp)
+
+    /** The command manager the editor registered with (the standalone program's, or its own). */
+    juce::ApplicationCommandManager* getCommandManager() const noexcept { return commandManager; }
+    /** The editor as its menu bar's model. */
+    juce::MenuBarModel& getMenuBarModel() noexcept { return *this; }
+    bool areCommandsDisabled() const noexcept { return commandsDisabled; }
+    /** Ends the edit preview (flags, the preview thread joined, the shared engines freed). */
+    void stopPreviewRendering();
+    /** Stops the preview, hides the history popup and posts the owner panel's closeTab. */
+    void closeButtonClicked();
+    /** Stops the preview, hides the history popup and posts the application's quit request. */
+    void quitButtonClicked();
+    void selectAllNotes();
+    /** Delete Notes (plug-ins without a host document): one undo step of kind-26 records. */
+    void deleteSelectedNotes();
+    /** The "Open Recent" submenu of the owner panel's recent files. */
+    juce::PopupMenu buildRecentFilesMenu() const;
+    /** The save dialogs of Save As and the MIDI export; null: the framework's modal dialog. */
+    void setSaveChooser (SaveFileChooser* chooser) noexcept { saveChooser = chooser; }
+    SaveFileChooser& getSaveChooser();
+    /** The undo (or redo) command's step name and whether it can act. */
+    std::pair<juce::String, bool> undoRedoName (bool isRedo) const;
+
+    //==============================================================================================
+    // Layout, painting, focus and keys (MainComponentLayout.cpp, MainComponentKeys.cpp)
+
+    void paintOverChildren (juce::Graphics& g) override;
+    void mouseEnter (const juce::MouseEvent& e) override;
+    void visibilityChanged() override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    bool keyStateChanged (bool isKeyDown) override;
+    void modifierKeysChanged (const juce::ModifierKeys& modifiers) override;
+    /** Space and the play button: true when the request was handled. */
+    bool setTransportRunning();
+    void startPlayback();
+    /** The overview's height for an editor height (0 with the overview hidden). */
+    static int overviewHeightFor (int editorHeight, bool overviewShown);
+    /** The side bar's content height for the editor's height. */
+    int sideBarContentHeight() const;
+    /** The keyboard-focus notice: its opacity (-1 off) and when it started. */
+    float getFocusNoticeFade() const noexcept { return focusNoticeFade; }
+    /** The registry's 20 ms step of the notice (fade, end by time or lost focus, repaint). */
+    void stepFocusNotice();
+    /** The registry's hold-key watchdog (Logic Pro, GarageBand): ends hold-key modes whose keys
+        are still reported down 2000 ms after the last key event; keyDown is asked per key code. */
+    void runHoldKeyWatchdog (int64_t nowMs, const std::function<bool (int keyCode)>& isKeyDown);
+    bool isRKeyHeld() const noexcept { return rKeyHeld; }
+    bool isMKeyHeld() const noexcept { return mKeyHeld; }
+    bool isNotePreviewActive() const noexcept { return notePreviewActive; }
+    /** Whether the registry's timer has something to show for this editor: always in a plug-in
+        (the host may start), in the standalone program while it plays, drains, previews or its
+        meter has not fallen back to 0. */
+    bool needsDisplayTicks() const noexcept;
+
+    //==============================================================================================
+    // Overlay panels (MainComponentOverlays.cpp)
+
+    void showAboutPanel();
+    void showShortcutsPanel();
+    void showSettingsPanel();
+    /** Removes a shown overlay panel: modal state left, no longer listening to the editor, the
+        commands-disabled flag cleared with both notifications, out of the children, hidden. */
+    void closeOverlayPanel (juce::Component& panel);
+    /** The settings panel, the history popup, the two side-bar popups, the shortcuts panel and
+        every pop-up menu (the track switcher before it shows itself). */
+    void closeTransientPanels();
+    EditorPanel& getAboutPanel() noexcept { return *aboutPanel; }
+    ShortcutsPanelView& getShortcutsPanel() noexcept { return *shortcutsPanel; }
+    SettingsPanelView& getSettingsPanel() noexcept { return *settingsPanel; }
+
+    //==============================================================================================
+    // Posted updates and cross-editor notifications (MainComponentNotifications.cpp)
+
+    /** Any thread: the work runs on the message thread, at once there, else posted (a posted call
+        after the editor is gone does nothing). */
+    void timingInformationChanged();
+    void trackNameOrColorChanged();
+    void updateRefTracks();
+    /** Drops the changed editor's reference drawing from this track panel and repaints it. */
+    void refreshReferenceTrack (MainComponent* changed);
+    /** The project file's name, else the source audio file's; empty when neither is set. */
+    juce::String getDisplayName() const;
+    /** The view as it stands; nothing in the editor changes. */
+    static ViewState captureViewState (MainComponent& editor);
+    /** Puts a captured view on this editor (it is moved into another editor's window). */
+    void applyViewState (const ViewState& state);
+    /** The editor's side of leaving a window: previews end, popups and the shortcuts panel close. */
+    void prepareToLeaveWindow();
+    bool isPreviewRequested() const noexcept { return previewRequested; }
+    bool isPreviewPlaying() const noexcept { return previewPlaying; }
+    int getPreviewTrack() const noexcept { return previewTrack; }
+
+    // TooltipEditor
+    juce::Value& getShowTooltipsValue() override { return showTooltips; }
+
+    //==============================================================================================
+    // Registry (MainComponentManager)
+
+    /** Transport and display state the registry's timer reads and writes. */
+    bool isProcessingEnabled() const noexcept { return isPlaying(); }
+    void setProcessingEnabled (bool enabled) noexcept { setPlaying (enabled); }
+    int getTransportState() const noexcept { return transportState.load (std::memory_order_relaxed); }
+    void setTransportStateValue (int state) noexcept { transportState.store (state, std::memory_order_relaxed); }
+    void setOutputLevel (float level) noexcept { outputLevel.store (level, std::memory_order_relaxed); }
+    /** Milliseconds of the last key-state change and whether the watchdog has run since. */
+    int64_t getLastKeyStateTime() const noexcept { return lastKeyStateTime; }
+    /** The editor's clock (its key, focus notice and audio callback times): the editor registry's
+        (MainComponentManager) when one existed at the editor's construction, else the system's. */
+    const Clock& getClock() const noexcept override { return *clock; }
+    bool isHoldKeyWatchdogDone() const noexcept { return holdKeyWatchdogDone; }
+    /** The host position last shown and when it last changed (plug-ins, seconds on the editors'
+        clock). */
+    double lastShownHostPosition = -1.0, lastHostPositionChange = 0.0;
+    bool hostPositionSeen = false;
+    /** The plug-ins' load messages wait for the editor to show (set by the loader). */
+    bool deferredMessagesShown = false;
+    bool missingTransferFilesFlag = false, missingSourceFileFlag = false, damagedDataFlag = false,
+         newerVersionFlag = false;
+    /** The plug-ins' load messages, which the registry asks for once the editor is showing,
+        once: the missing source and transfer files asked for, then the damaged-data and
+        newer-version windows, each as its flag says. */
+    void showDeferredLoadMessages();
+    /** The registry's copy of the host's loop into the time ruler (plug-ins). */
+    void applyHostLoop (bool looping, float start, float end);
+    /** The host tempo last applied to the side bar. */
+    double appliedHostTempo = -1.0;
+    int appliedNumerator = -1, appliedDenominator = -1;
+
+    //==============================================================================================
+    // Following the host's selection (plug-ins in a host document; MainComponentHostSelection.cpp)
+
+    /** Whether a range of the host's timeline (seconds) may be brought into view; unset allows
+        every range. */
+    std::function<bool (float start, float end)> hostTimelineCheck;
+    /** Brings the region's clip into view and makes it the current clip, when the editor has a
+        clip for the region and the host-timeline check allows the clip's range; else nothing. */
+    void showPlaybackRegion (const HostPlaybackRegion& region);
+
+    //==============================================================================================
+    // Transfer recording and host time ranges (plug-in own tracks; MainComponentTransfer.cpp)
+
+    TransferRecorder& getTransferRecorder() noexcept { return transferRecorder; }
+    /** Ends a running transfer recording (message thread); nothing when none runs. */
+    void finishRecording();
+    /** Audio thread: whether a committed processing region (start, end) has start <= to and
+        from <= end. The timing lock is only tried: busy counts as no region (busy is set). */
+    bool hasProcessingRegionIn (float from, float to, bool& busy) const noexcept;
+    /** The control bar's record button. Armed: the recorder takes the host's audio into a new
+        transfer file in the transfer folder from the next played block, one channel per output
+        channel of the instance; a recording that cannot start is told in an information window.
+        Disarmed: a running recording ends. */
+    void setRecordingArmed (bool armed);
+    /** A take the recorder has finished: its file, the tempo changes seen while it was recorded,
+        and where it began on the host's timeline (samples at its rate). */
+    struct FinishedTake
+    {
+        juce::File file;
+        std::vector<TempoRecord> tempos;
+        int32_t startPosition = 0;
+    };
+    /** Finished takes wait, in the order they finished, for the registry's timer, which merges
+        each one's tempo changes into the shared time map and then opens it (takeFinishedTake).
+        Takes that finish between two ticks all wait. */
+    bool isRecordedFileWaiting() const noexcept { return ! finishedTakes.empty(); }
+    /** The oldest waiting take, once; its start position is kept for the analysis request that
+        opening its file makes, which places its clip by it. Nothing when no take waits. */
+    std::optional<FinishedTake> takeFinishedTake();
+    /** The transfer recording's level curve as the overview and the track panel draw it (values
+        empty when there is none): one value per level step of the recording's rate, the first at
+        the take's start position. It is the editor's copy, taken while the take is recorded and
+        kept until the take's clip is built. */
+    BackgroundLevelCurve getRecordingLevelCurve() const;
+    /** The registry's timer: while the recorder is armed, and once more when it has stopped,
+        takes its level curve as the recording's (the views are told after the last copy). */
+    void refreshRecordingLevels();
+
+    //==============================================================================================
+    // A host document's track: what the track asks of its editor (MainComponentHostTrack.cpp)
+
+    /** Appends one pending analysis per modification (its persistent id and its audio source's,
+        three parallel lists). */
+    void queueModificationAnalyses (const std::vector<HostAudioModification*>& modifications,
+                                    const juce::StringArray& persistentIds, const juce::StringArray& sourceIds);
+    /** Takes in what is ready of the pending analyses (a restored or kept analysis, else the
+        cached one); the track then stops waiting for each of them. */
+    void processPendingAnalyses();
+    /** Makes a copy of an existing analysis the source of the modification (a new source id);
+        returns the id. */
+    int32_t adoptHostAnalysis (const HostAudioModification& modification, const juce::String& persistentId,
+                               const TrackAnalysis& analysis);
+    /** Reads an analysis record from the stream and makes it the modification's source (replacing
+        an earlier one); false when the record is not sound. */
+    bool restoreModificationAnalysis (const HostAudioModification& modification, const juce::String& persistentId,
+                                      juce::InputStream& in);
+    /** Gives the track's waiting regions their clips where they can have one, then builds clips. */
+    void placeWaitingRegions();
+    /** Rebuilds the clips of the queued entries. */
+    void rebuildTrackClips();
+    /** The modification's source leaves the document (preview and playback stopped first). */
+    void removeModificationSource (const HostAudioModification& modification);
+    /** The region's queued entries and its clip leave the document. */
+    void removeRegionClip (const HostPlaybackRegion& region);
+    /** The region's clip (or its queued entry) takes the region's new times, rate, fades and name. */
+    void updateRegionClip (const HostPlaybackRegion& region, const HostPlaybackRegion& newProperties, double rate);
+    /** Exchanges the deferred-refresh flag (set when a source of a host-bound document went) for
+        false. */
+    bool takeDeferredRefresh() noexcept { return std::exchange (deferredRefresh, false); }
+    bool hasSourceForHostKey (uint64_t hostKey) const { return sourceMaps.sourceKeyMap.count (hostKey) != 0; }
+    bool hasClipForRegionKey (uint64_t regionKey) const { return clipState.regionKeyMap.count (regionKey) != 0; }
+
+    /** The intake's state (the document loader and the plug-in side queue sources here). */
+    std::vector<PendingTrackSource> pendingSources;
+    EditorSourceMaps sourceMaps;
+    DetectedScales detectedScales;
+    ClipBuildingState clipState;
+
+private:
+    class IntakePanel;
+    friend struct MainComponentProbe;
+
+    void buildChildren();
+    void nestChildren();
+    void registerCommands();
+    void registerWithServices();
+    void readViewSettings();
+    void layOutPanes (int sideBarRoom);
+
+    // The standalone and the plug-in form of renderTrack.
+    void renderStandaloneTrack (const juce::AudioSourceChannelInfo& info, TrackPlayer& player);
+    void renderHostTrack (const juce::AudioSourceChannelInfo& info, TrackPlayer& player, int64_t hostPosition);
+    /** Reads what the player's FIFO holds (up to the remaining count) into the block at the
+        cursor; returns the count read and adds to the tag sum. Takes the track lock. */
+    int readQueued (TrackPlayer& player, juce::AudioBuffer<float>& out, int cursor, int remaining, double& tagSum,
+                    int& reads, int64_t dropBefore, bool& pastClip);
+    void applyVolumeAndMeter (const juce::AudioSourceChannelInfo& info);
+    /** Milliseconds left until the current block's deadline (audio thread). */
+    double millisecondsLeft() const noexcept;
+
+    void setTrackPositionAndDisplay (TrackPlayer& player, const Clip& clip, int32_t position, bool reset, bool fade,
+                                     bool updateDisplay);
+    void applyOutputRate (TrackPlayer& player, double rate);
+    void setPlayerTimesFromClip (TrackPlayer& player, const Clip& clip);
+    void refreshAfterUndo (bool timingChanged);
+    void undoOrRedoStep (bool isRedo, bool last, bool& timingChanged);
+    void stepNoteEdit (bool isRedo, bool last);
+    void discardOpenPitchCorrection();
+    void showUndoneRange (const UndoResult& result, bool last);
+    /** Undo's notice to the editors linked with this one: in a host document its other tracks'
+        editors, in a plug-in without one every other registered editor, update their reference
+        tracks (the standalone program has none). */
+    void notifyLinkedEditors();
+    /** Every editor that may draw this editor's track as a reference drops its drawing of it and
+        repaints: in a host document the editors of its other tracks, in a plug-in without one
+        every registered editor, this one included; the standalone program has none. */
+    void refreshReferenceTracks();
+
+    // Commands, keys, overlays and notifications
+    void showOverlayPanel (juce::Component& panel);
+    void endNotePreview();
+    void releaseHoldKeys (const std::function<bool (char letter)>& isHeld);
+    /** Runs the work at once on the message thread, else posts it holding a SafePointer. */
+    void onMessageThread (std::function<void (MainComponent&)> work);
+    void startPreviewStep (int trackId, int firstFrame, int endFrame);
+    /** The edit preview's start, 300 ms after a request without the immediate flag; a later
+        request replaces it (message thread). */
+    struct DelayedPreviewStart final : juce::Timer
+    {
+        explicit DelayedPreviewStart (MainComponent& e) : editor (e) {}
+        void timerCallback() override
+        {
+            stopTimer();
+            editor.startPreviewStep (trackId, firstFrame, endFrame);
+        }
+        MainComponent& editor;
+        int trackId = -1, firstFrame = 0, endFrame = 0;
+    };
+    /** One clip's part of Delete Notes: the record, or none when nothing of the clip was cut.
+        Each further piece that becomes a clip is listed (cut clip, new clip) for its player.
+        The caller holds the document lock. */
+    std::optional<EditRecord> deleteNotesOfClip (int32_t clipId, const std::set<int>& notes,
+                                                 std::vector<std::pair<int32_t, int32_t>>& newPieces);
+    /** Teardown's registry step: out of the editor list, out of the plug-in windows, unused time
+        maps reset, the timer updated. */
+    void leaveEditorRegistry();
+    /** Runs one intake step with the editor's intake context. */
+    void runIntake (const std::function<void (TrackSourceIntakeContext&)>& step);
+
+    //==============================================================================================
+    // Constructor arguments (not owned)
+    StandaloneProcessor* const standaloneProcessor;
+    PluginBase* const pluginBase;
+    FileManagementPanel* const ownerPanel;
+    juce::ApplicationCommandManager* const commandManager;
+    juce::PropertiesFile* const settings;
+    const bool hostFlag;
+
+    HostDocumentBinding* hostBinding = nullptr;
+    bool deferredRefresh = false;   // a host document's source went: the panel refreshes after the edit
+    bool commandsDisabled = false;
+    bool constructed = false;
+
+    // Locks: see the class comment.
+    juce::CriticalSection documentLock, playbackLock;
+    mutable juce::CriticalSection timingLock;
+
+    std::unique_ptr<ExportTask> exportTask;
+    EditorPanelFactory* panelFactory = nullptr;   // the one the panels came from
+    Arrangement arrangement { *this };
+    std::unique_ptr<TrackPanel> trackPanel;
+    std::unique_ptr<IntakePanel> intakePanel;
+    std::unique_ptr<ControlBarPanel> controlBar;
+    std::unique_ptr<SideBarPanel> sideBar;
+    juce::OwnedArray<juce::AudioFormat> audioFormats;
+    ResizerLookAndFeel resizerLookAndFeel;
+    juce::StretchableLayoutManager paneLayout;
+    std::unique_ptr<juce::StretchableLayoutResizerBar> paneDivider;
+    std::unique_ptr<EditorPanel> noteRuler;
+    std::unique_ptr<TimeRulerPanel> timeRuler;
+    std::unique_ptr<EditorPanel> overtonePane;
+    std::unique_ptr<EditorPanel> frequencyRuler;
+    std::unique_ptr<HarmonyPanel> harmonyPane;
+    std::unique_ptr<OverviewPanelView> overview;
+    std::set<InfoWindow*> infoWindows;
+    std::set<juce::Component*> ownedOverlays;
+    std::unique_ptr<EditorPanel> aboutPanel;
+    std::unique_ptr<ShortcutsPanelView> shortcutsPanel;
+    std::unique_ptr<SettingsPanelView> settingsPanel;
+    std::unique_ptr<ExportDialog> exportDialog;
+    juce::String storedExportName;
+    juce::File lastExportFolder;
+    std::pair<juce::String, juce::String> lastInformation;
+    bool overtoneShown = false, harmonyShown = false, overviewShown = false, sideBarShown = false;
+
+    // Keys, focus notice and the edit preview's state (message thread)
+    int64_t focusNoticeStart = 0;
+    float focusNoticeFade = -1.0f;
+    int64_t lastKeyStateTime = 0;
+    bool holdKeyWatchdogDone = false;
+    bool rKeyHeld = false, mKeyHeld = false;
+    bool notePreviewActive = false;
+    bool previewRequested = false, previewPlaying = false, previewStopping = false;
+    int previewTrack = -1;
+    DelayedPreviewStart delayedPreviewStart { *this };
+    std::set<juce::Component*> listeningOverlays;
+    SaveFileChooser* saveChooser = nullptr;
+    juce::Value showTooltips;
+
+    // Playback and preview buffers, allocated here so that nothing on the way of the audio
+    // allocates.
+    const int fftSize = 8192, fftHopSize = 512;
+    std::unique_ptr<VdspFft> fft;
+    std::vector<std::vector<float>> fftWork;
+    juce::AudioBuffer<float> playbackBlock { 2, 512 };
+    juce::AudioBuffer<float> previewBuffer { 1, 32768 };
+    std::vector<float> zeroes = std::vector<float> (32768, 0.0f);
+    PreviewFifo previewFifo { 2, 32768 };
+    juce::CriticalSection previewLock;
+    juce::WaitableEvent previewReady { false };
+    InterpolatingRingBuffer previewRingBuffer;
+    std::unique_ptr<PreviewRendering> previewRendering;
+
+    juce::String sourceAudioPath, projectPath;
+
+    // Project files (MainComponentProject.cpp, MainComponentProjectRecord.cpp)
+    class MidiExportSeam;
+    AudioFileOpener audioFileOpener;
+    std::unique_ptr<OpenFileChooser> openFileChooser;
+    std::map<const juce::AudioFormatReader*, juce::String> readerPaths;   // a queued reader's file
+    // A host document's bindings as a project keeps them: track id to {host source key, source
+    // key}, and source key to track id. Empty in the standalone program.
+    std::map<int32_t, std::pair<uint64_t, juce::String>> trackSourceBindings;
+    std::map<juce::String, int32_t> keyTracks;
+    bool initialVerticalZoomDone = false;
+    bool documentLoaded = false, documentChanged = false;
+
+    /** Moves every player and reader out under the playback and then the document lock; the
+        caller destroys what it gets after the locks are gone. */
+    struct TrackData
+    {
+        TrackData() = default;
+        TrackData (TrackData&&) = default;
+        ~TrackData() { clear(); }
+        /** The players go before the readers they read. */
+        void clear()
+        {
+            tracks.clear();
+            parkedTracks.clear();
+            readers.clear();
+        }
+
+        std::map<int32_t, std::unique_ptr<TrackPlayer>> tracks, parkedTracks;
+        std::vector<std::unique_ptr<juce::AudioFormatReader>> readers;
+    };
+    TrackData takeTrackData();
+    void applyPanelState (const ProjectRecord& record);
+    void gatherPanelState (ProjectRecord& record);
+
+    // Tracks: the map itself changes only under the playback lock and then the document lock.
+    std::map<int32_t, std::unique_ptr<TrackPlayer>> tracks;
+    std::map<int32_t, std::unique_ptr<TrackPlayer>> parkedTracks;
+    std::vector<std::unique_ptr<juce::AudioFormatReader>> readers;
+    std::map<int32_t, juce::AudioFormatReader*> playerReaders;   // clip id -> the reader its player plays
+    EditorRenderState renderState;
+    EngineSetLayout builtLayout { -1, false, false };
+    int builtEngineSets = -1;
+    int harmonyVoiceCount = 0;
+
+    // Processing regions (seconds), under the timing lock; the copy is the message thread's.
+    std::vector<std::pair<float, float>> processingRegions, workingRegions, regionsCopy;
+
+    juce::TimeSliceThread backgroundThread { {} };
+    juce::AudioTransportSource backgroundTransport;
+    juce::AudioFormatReader* backgroundReader = nullptr;   // owned by the side bar's reader source
+    std::atomic<int> backgroundChannels { 0 };             // read by the render step
+    std::atomic<float> backgroundPan { 0.0f };
+    BackgroundLevels backgroundLevels;     // message thread
+    int backgroundLevelsRequest = 0;       // the measurement whose result is wanted
+    juce::String transferFolder, documentId;
+    HostKind hostKind = HostKind::other;
+    bool hostIsLogicOrGarageBand = false;
+    std::atomic<bool> transportIsHosts { false };   // read by the render step
+    int64_t constructionTime = 0;
+    const Clock* clock = &Clock::system();   // read by the audio thread; set before it plays
+
+    // Shared with the audio thread and the render threads: relaxed atomics.
+    std::atomic<double> outputSampleRate { 44100.0 };
+    std::atomic<int> blockSize { 0 };
+    std::atomic<bool> stereoOutput { true };
+    std::atomic<int> transportState { 0 };
+    std::atomic<bool> realtimeRendering { true };
+    std::atomic<float> playTime { 0.0f }, previewTime { 0.0f }, outputLevel { 0.0f };
+    std::atomic<bool> previewActive { false };
+    std::atomic<float> outputVolume { 1.0f };
+    std::atomic<float> mainPitch { 0.0f }, formantShift { 0.0f }, volumePercent { 100.0f }, mainPan { 0.0f };
+    // The time bar's cycle, read by the render step as one whole.
+    mutable juce::SpinLock cycleLock;
+    CycleRange cycle;
+    PlaybackCounters counters;
+    // The finished takes waiting to be opened (message thread). Declared before the recorder,
+    // whose destruction finishes a running take and so still calls its onFinished.
+    std::deque<FinishedTake> finishedTakes;
+    TransferRecorder transferRecorder;
+    // Where the take being opened began (samples at its rate), for its analysis request.
+    int32_t recordingStartPosition = 0;
+    // The recording's level curve (values in clipState.liveRecordingLevels) and whether the
+    // timer still follows the recorder.
+    int recordingLevelStep = 0;
+    double recordingLevelRate = 0.0;
+    int32_t recordingLevelStart = 0;
+    bool followingRecordingLevels = false;
+
+    int clipUpdates = 0;    // updateClip calls that found their clip (for tests)
+
+    // The current block's deadline (audio thread only).
+    double blockStartMs = 0.0, blockBudgetMs = 0.0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
+};
+
+} // namespace harlune

@@ -1,0 +1,221 @@
+// What a host document's track asks of its editor: analyses queued and taken in for its audio
+// modifications, regions placed as clips, and sources and clips leaving when the host removes
+// their objects. All on the message thread (the host's document thread).
+
+#include "ui/editor/MainComponent.h"
+
+#include "analysis/AnalysisResultRegistry.h"
+#include "foundation/ThreadRoles.h"
+
+#include <algorithm>
+
+namespace harlune
+{
+
+void MainComponent::queueModificationAnalyses (const std::vector<HostAudioModification*>& modifications,
+                                               const juce::StringArray& persistentIds, const juce::StringArray& sourceIds)
+{
+    HARLUNE_ASSERT_MESSAGE_THREAD;
+    jassert ((int) modifications.size() == persistentIds.size() && persistentIds.size() == sourceIds.size());
+    for (size_t i = 0; i < modifications.size(); ++i)
+    {
+        const auto key = hostObjectKey (modifications[i]);
+        const bool queued = std::any_of (pendingSources.begin(), pendingSources.end(),
+                                         [key] (const PendingTrackSource& p) { return p.hostKey == key; });
+        if (! queued)
+            pendingSources.push_back ({ key, persistentIds[(int) i], sourceIds[(int) i] });
+    }
+}
+
+void MainComponent::processPendingAnalyses()
+{
+    HARLUNE_ASSERT_MESSAGE_THREAD;
+    processTrackSource();
+
+    // What is not in yet has its analysis running or waiting for the host's samples: the track
+    // stops waiting for it either way, the intake takes it in when it finishes.
+    if (auto* track = getHostTrackBinding())
+        for (const auto& entry : std::vector<PendingTrackSource> (pendingSources))
+            if (entry.hostKey != 0)
+                track->forgetSource (entry.hostKey, entry.name);
+}
+
+int32_t MainComponent::adoptHostAnalysis (const HostAudioModification& modification, const juce::String& persistentId,
+                                          const TrackAnalysis& analysis)
+{
+    HARLUNE_ASSERT_MESSAGE_THREAD;
+    auto* track = getHostTrackBinding();
+    jassert (track != nullptr);
+    if (track == nullptr)
+        return -1;
+
+    auto record = std::make_unique<TrackAnalysis> (analysis);
+    record->owner = &arrangement;
+    const PendingTrackSource entry { hostObjectKey (&modification), persistentId,
+                                     modification.audioSource != nullptr ? modification.audioSource->persistentId
+                                                                         : juce::String() };
+    int32_t id = -1;
+    runIntake ([&] (TrackSourceIntakeContext& context)
+               { id = takeInHostAnalysis (context, *track, entry, std::move (record)); });
+    return id;
+}
+
+bool MainComponent::restoreModificationAnalysis (const HostAudioModification& modification,
+                                                 const juce::String& persistentId, juce::InputStream& in)
+{
+    HARLUNE_ASSERT_MESSAGE_THREAD;
+    auto record = TrackAnalysis::read (&arrangement, in);
+    if (record == nullptr)
+        return false;
+    return adoptHostAnalysis (modification, persistentId, *record) >= 0;
+}
+
+void MainComponent::placeWaitingRegions()
+{
+    HARLUNE_ASSERT_MESSAGE_THREAD;
+    auto* track = getHostTrackBinding();
+    if (track == nullptr)
+        return;
+    runIntake ([track] (TrackSourceIntakeContext& context) { harlune::placeWaitingRegions (context, *track); });
+}
+
+void MainComponent::rebuildTrackClips()
+{
+    HARLUNE_ASSERT_MESSAGE_THREAD;
+    runIntake ([] (TrackSourceIntakeContext& context)
+               { buildTrackClips (context.sources.arrangement, context.clips, context.clipEditor, context.sources.trackPanel); });
+}
+
+void MainComponent::removeModificationSource (const HostAudioModification& modification)
+{
+    HARLUNE_ASSERT_MESSAGE_THREAD;
+    stopPreviewRendering();
+    const auto key = hostObjectKey (&modification);
+
+    if (const auto known = sourceMaps.sourceKeyMap.find (key); known != sourceMaps.sourceKeyMap.end())
+    {
+        const int32_t id = known->second;
+        std::unique_ptr<TrackAnalysis> dropped;
+        {
+            const PlaybackAndDocumentLock locks (*this);
+            if (const auto slot = arrangement.sources.find (id); slot != arrangement.sources.end())
+            {
+                dropped = std::move (slot->second);
+                arrangement.sources.erase (slot);
+            }
+            arrangement.updateMaxSourceAmplitude();
+        }
+        // A host-bound document's records belong to the registry, which frees them once no list
+        // and no editor holds them.
+        if (auto* registry = AnalysisResultRegistry::getInstance(); registry != nullptr && dropped != nullptr)
+            registry->releaseRecord (this, dropped.release());
+        sourceMaps.sourceIdMap.erase (id);
+        sourceMaps.sourceKeyMap.erase (known);
+        deferredRefresh = true;
+    }
+    sourceMaps.keyTextMap.erase (key);
+
+    for (auto i = pendingSources.size(); i-- > 0;)
+        if (pendingSources[i].hostKey == key)
+            pendingSources.erase (pendingSources.begin() + (std::ptrdiff_t) i);
+
+    commandStatusChanged();
+    trackPanel->updateSize();
+}
+
+void MainComponent::removeRegionClip (const HostPlaybackRegion& region)
+{
+    HARLUNE_ASSERT_MESSAGE_THREAD;
+    const auto key = hostObjectKey (&region);
+
+    // Entries not built yet: their readers go with them.
+    for (auto i = clipState.entries.size(); i-- > 0;)
+    {
+        if (clipState.entries[i].regionKey != key)
+            continue;
+        const auto* reader = clipState.entries[i].reader;
+        clipState.entries.erase (clipState.entries.begin() + (std::ptrdiff_t) i);
+        readers.erase (std::remove_if (readers.begin(), readers.end(), [reader] (const auto& r) { return r.get() == reader; }),
+                       readers.end());
+    }
+
+    const auto clip = clipState.regionKeyMap.find (key);
+    if (clip == clipState.regionKeyMap.end())
+        return;
+    const int32_t clipId = clip->second;
+    clipState.regionKeyMap.erase (clip);
+
+    stopPreviewRendering();
+    std::unique_ptr<TrackPlayer> player;
+    {
+        const PlaybackAndDocumentLock locks (*this);
+        if (arrangement.getClip (clipId) != nullptr)
+            arrangement.removeClipAndRebuild (clipId);
+        if (const auto p = tracks.find (clipId); p != tracks.end())
+        {
+            player = std::move (p->second);
+            tracks.erase (p);
+        }
+    }
+    player.reset();   // after the locks: no callback waits on its teardown
+    trackPanel->arrangementChanged (false, false, true);
+    prepareTrackRendering();
+}
+
+void MainComponent::updateRegionClip (const HostPlaybackRegion& region, const HostPlaybackRegion& newProperties,
+                                      double rate)
+{
+    HARLUNE_ASSERT_MESSAGE_THREAD;
+    const auto key = hostObjectKey (&region);
+    const auto playbackStart = newProperties.startInPlaybackTime;
+    const auto playbackEnd = playbackStart + newProperties.durationInPlaybackTime;
+    const auto sourceStart = newProperties.startInModificationTime;
+    const auto sourceEnd = sourceStart + newProperties.durationInModificationTime;
+    const auto name = newProperties.name.value_or (juce::String());
+
+    if (const auto clipEntry = clipState.regionKeyMap.find (key); clipEntry != clipState.regionKeyMap.end())
+    {
+        controlBar->hideUndoRedoHistory();
+        const PlaybackAndDocumentLock locks (*this);
+        auto* clip = arrangement.getClip (clipEntry->second);
+        if (clip == nullptr)
+            return;
+        clip->position = playbackStart;
+        clip->hostEndTime = playbackEnd;
+        clip->offset = sourceStart;
+        clip->sourceEnd = sourceEnd;
+        clip->rate = rate;
+        clip->name = name;
+        clip->updateFirstFrame();
+        clip->updateLastFrame();
+        clip->updateEndTime();
+        arrangement.updateClips();
+        arrangement.updateHiddenRanges();
+        if (const auto p = tracks.find (clipEntry->second); p != tracks.end())
+        {
+            setPlayerTimesFromClip (*p->second, *clip);
+            p->second->fadeInAtStart = newProperties.contentBasedFadeAtHead;
+            p->second->fadeOutAtEnd = newProperties.contentBasedFadeAtTail;
+        }
+        trackPanel->arrangementChanged (false, false, true);
+        prepareTrackRendering();
+        return;
+    }
+
+    for (auto& entry : clipState.entries)
+    {
+        if (entry.regionKey != key)
+            continue;
+        entry.position = playbackStart;
+        entry.end = playbackEnd;
+        entry.offset = sourceStart;
+        entry.sourceEnd = sourceEnd;
+        entry.rate = rate;
+        entry.fadeAtHead = newProperties.contentBasedFadeAtHead;
+        entry.fadeAtTail = newProperties.contentBasedFadeAtTail;
+        entry.name = name;
+        return;
+    }
+}
+
+} // namespace harlune

@@ -1,0 +1,200 @@
+#include "ui/editor/MainComponent.h"
+
+#include "foundation/ThreadRoles.h"
+#include "ui/editor/MainComponentManager.h"
+#include "ui/editor/PluginBase.h"
+
+namespace harlune
+{
+
+//==================================================================================================
+// Notifications from any thread
+
+void MainComponent::onMessageThread (std::function<void (MainComponent&)> work)
+{
+    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+    {
+        work (*this);
+        return;
+    }
+    // The editor may be gone when the call comes round: then it does nothing.
+    juce::Component::SafePointer<MainComponent> self (this);
+    juce::MessageManager::callAsync ([self, work = std::move (work)]
+    {
+        if (auto* editor = self.getComponent())
+            work (*editor);
+    });
+}
+
+void MainComponent::timingInformationChanged()
+{
+    onMessageThread ([] (MainComponent& e) { e.repaint(); });
+}
+
+void MainComponent::trackNameOrColorChanged()
+{
+    onMessageThread ([] (MainComponent& e)
+    {
+        e.refreshReferenceTracks();
+        e.trackPanel->repaint();
+    });
+}
+
+void MainComponent::updateRefTracks()
+{
+    onMessageThread ([] (MainComponent& e) { e.trackPanel->refTracksChanged(); });
+}
+
+void MainComponent::refreshReferenceTrack (MainComponent* changed)
+{
+    HARLUNE_ASSERT_MESSAGE_THREAD;
+    trackPanel->referenceNoteImages.erase (changed);
+    trackPanel->repaint();
+}
+
+void MainComponent::refreshReferenceTracks()
+{
+    HARLUNE_ASSERT_MESSAGE_THREAD;
+    if (hostBinding != nullptr)
+    {
+        for (auto* other : hostBinding->getDocumentEditors())
+            if (other != this)
+                other->refreshReferenceTrack (this);
+    }
+    else if (pluginBase != nullptr)
+    {
+        if (auto* manager = MainComponentManager::getInstance())
+            for (auto* other : std::vector<MainComponent*> (manager->getEditors()))
+                if (manager->isRegistered (other))
+                    other->refreshReferenceTrack (this);
+    }
+}
+
+void MainComponent::refreshOtherEditors()
+{
+    // After clip building, with the playback and document locks released.
+    refreshReferenceTracks();
+}
+
+void MainComponent::notifyLinkedEditors()
+{
+    if (hostBinding != nullptr)
+        hostBinding->notifyOtherEditors();
+    else if (pluginBase != nullptr)
+        PluginBase::notifyOtherInstances (*this);
+}
+
+void MainComponent::applyHostLoop (bool looping, float start, float end)
+{
+    auto& ruler = *timeRuler;
+    const auto range = ruler.getCycleRange();
+    const bool differs = range.first != start || range.second != end || ruler.isCycleEnabled() != looping;
+    // A loop the host has not set (negative start) leaves the ruler's cycle alone.
+    if (differs && start >= 0.0f)
+    {
+        ruler.setCycleRange ({ start, end });
+        ruler.setCycleEnabled (looping);
+        ruler.getChangeBroadcaster().sendSynchronousChangeMessage();
+    }
+    ruler.getComponent().repaint();
+}
+
+juce::String MainComponent::getDisplayName() const
+{
+    const auto& path = projectPath.isNotEmpty() ? projectPath : sourceAudioPath;
+    if (path.isEmpty())
+        return {};
+    return path.fromLastOccurrenceOf ("/", false, false);
+}
+
+//==================================================================================================
+// The edit preview
+
+void MainComponent::startPreviewRendering (int trackId, int firstFrame, int endFrame, bool immediate)
+{
+    HARLUNE_ASSERT_MESSAGE_THREAD;
+    if (previewRequested)
+        return;
+    previewRequested = true;
+    previewStopping = false;
+    previewTime = -1.0f;
+    if (auto* registry = MainComponentManager::getInstance())
+        registry->updateTimer();   // the preview's marker moves
+
+    delayedPreviewStart.stopTimer();
+    if (immediate)
+    {
+        juce::MessageManager::callAsync ([self = juce::Component::SafePointer<MainComponent> (this),
+                                          trackId, firstFrame, endFrame]
+        {
+            if (auto* editor = self.getComponent())
+                editor->startPreviewStep (trackId, firstFrame, endFrame);
+        });
+        return;
+    }
+    delayedPreviewStart.trackId = trackId;
+    delayedPreviewStart.firstFrame = firstFrame;
+    delayedPreviewStart.endFrame = endFrame;
+    delayedPreviewStart.startTimer (300);
+}
+
+void MainComponent::startPreviewStep (int trackId, int firstFrame, int endFrame)
+{
+    if (previewStopping || transportState.load() != 0)
+        return;
+    const auto player = tracks.find (trackId);
+    const auto* clip = arrangement.getClip (trackId);
+    if (player == tracks.end() || player->second == nullptr || clip == nullptr)
+        return;
+    previewPlaying = true;
+    previewTrack = trackId;
+    const auto* source = arrangement.getSource (player->second->sourceId);
+    if (source == nullptr)
+        return;
+
+    if (previewRendering == nullptr)
+    {
+        auto* manager = MainComponentManager::getInstance();
+        previewRendering = std::make_unique<PreviewRendering> (previewFifo, previewLock, previewReady, documentLock,
+                                                               manager != nullptr ? &manager->getPreviewEngines()
+                                                                                  : nullptr);
+    }
+    const float gain = getVolumePercent() / 100.0f * controlBar->getVolume();
+    if (previewRendering->start (player->second.get(), clip, source, firstFrame, endFrame, gain, getMainVoicePitch(),
+                                 getFormantShift(), getMainVoicePan() / 100.0f, getOutputSampleRate()))
+        previewActive = true;
+}
+
+void MainComponent::setPreviewFrameRange (int firstFrame, int endFrame)
+{
+    if (previewRendering != nullptr && previewPlaying)
+        previewRendering->setFrameRange (firstFrame, endFrame);
+}
+
+void MainComponent::stopPreviewRendering()
+{
+    HARLUNE_ASSERT_MESSAGE_THREAD;
+    previewStopping = true;
+    previewPlaying = false;
+    previewRequested = false;
+    trackPanel->notePreviewMarker = { -1, -1 };
+    previewActive = false;
+    // Joins the preview thread, clears the preview region and frees the shared engines.
+    if (previewRendering != nullptr)
+        previewRendering->stop();
+    {
+        const juce::ScopedLock sl (previewLock);
+        previewFifo.reset();
+    }
+    previewTime = -1.0f;
+    previewTrack = -1;
+}
+
+void MainComponent::endNotePreview()
+{
+    notePreviewActive = false;
+    trackPanel->notePreviewNote = -1;
+    stopPreviewRendering();
+}
+
+} // namespace harlune

@@ -1,0 +1,302 @@
+// Undo and redo around the document's own steps, and bringing the players and the render
+// resources in line with the clips.
+
+#include "ui/editor/MainComponent.h"
+
+#include "foundation/Rounding.h"
+#include "foundation/ThreadRoles.h"
+#include "model/EditRecord.h"
+#include "session/RenderSlots.h"
+#include "ui/editor/PluginBase.h"
+
+#include <algorithm>
+
+namespace harlune
+{
+
+namespace
+{
+    void setSetting (VoiceSettings& s, int32_t kind, float value)
+    {
+        switch (kind)
+        {
+            case editHarmonyVoiceVolume:   s.volume = value; break;
+            case editHarmonyVoicePan:      s.pan = value; break;
+            case editHarmonyVoicePitch:    s.pitch = value; break;
+            case editHarmonyVoiceFormants: s.formant = value; break;
+            default:                       s.phase = value; break;
+        }
+    }
+}
+
+void MainComponent::undoSteps (int n)
+{
+    HARLUNE_ASSERT_MESSAGE_THREAD;
+    if (n <= 0)
+        return;
+    discardOpenPitchCorrection();
+    bool timingChanged = false;
+    for (int i = 0; i < n; ++i)
+        undoOrRedoStep (false, i == n - 1, timingChanged);
+    refreshAfterUndo (timingChanged);
+}
+
+void MainComponent::redoSteps (int n)
+{
+    HARLUNE_ASSERT_MESSAGE_THREAD;
+    if (n <= 0)
+        return;
+    discardOpenPitchCorrection();
+    bool timingChanged = false;
+    for (int i = 0; i < n; ++i)
+        undoOrRedoStep (true, i == n - 1, timingChanged);
+    refreshAfterUndo (timingChanged);
+}
+
+void MainComponent::discardOpenPitchCorrection()
+{
+    // An open automatic pitch correction previews on the working pitch: it goes before any step,
+    // whichever history the step comes from.
+    auto& correction = trackPanel->getAutoPitchCorrectPanel();
+    if (correction.isVisible())
+        correction.discardCorrection();
+}
+
+void MainComponent::stepNoteEdit (bool isRedo, bool last)
+{
+    // The track panel's step, under the document lock: a pending drawing's (or overtone edit's)
+    // own history first when undoing and last when redoing, else the document's step, which the
+    // panel then shows.
+    const juce::ScopedLock dl (documentLock);
+    if (isRedo)
+        trackPanel->redoEditStep (last);
+    else
+        trackPanel->undoEditStep (last);
+}
+
+void MainComponent::showUndoneRange (const UndoResult& result, bool last)
+{
+    if (last && result.rangeStart >= 0.0f)
+        trackPanel->scrollToShowRange ({ result.rangeStart, result.rangeEnd, result.followPitch });
+}
+
+void MainComponent::undoOrRedoStep (bool isRedo, bool last, bool& timingChanged)
+{
+    const int index = isRedo ? arrangement.getUndoIndex() + 1 : arrangement.getUndoIndex();
+    const bool hasStep = index >= 0 && index < arrangement.getNumUndoSteps();
+    const EditRecord* first = nullptr;
+    if (hasStep && ! arrangement.getUndoStep (index).records.empty())
+        first = &arrangement.getUndoStep (index).records.front();
+
+    // A step of the pending edit's own history is a note edit of the track panel's.
+    const int32_t pendingKind = trackPanel->getPendingEditStepKind (isRedo);
+    const int32_t kind = pendingKind >= 0 ? pendingKind : first != nullptr ? first->kind : editNone;
+    const int32_t category = pendingKind < 0 && first != nullptr ? getEditKindCategory (kind) : 0;
+
+    switch (category)
+    {
+        case 1: // harmony voices
+        {
+            // Each step acts on the voice it was made on: an added or deleted voice comes and
+            // goes at its own index, so the index of every later step names the same voice.
+            const EditRecord record = *first;
+            showUndoneRange (isRedo ? arrangement.redo (last) : arrangement.undo (last), last);
+            const bool adds = isRedo ? kind == editNewHarmonyVoice : kind == editDeleteHarmonyVoice;
+            const bool removes = isRedo ? kind == editDeleteHarmonyVoice : kind == editNewHarmonyVoice;
+            if (adds)
+            {
+                harmonyPane->insertVoice (record.index);
+                if (! isRedo && record.before.size() >= 5)
+                {
+                    VoiceSettings s;
+                    s.volume = record.before[0];
+                    s.pan = record.before[1];
+                    s.pitch = record.before[2];
+                    s.formant = record.before[3];
+                    s.phase = record.before[4];
+                    harmonyPane->setVoiceSettings (std::clamp (record.index, 0, harmonyPane->getNumVoices() - 1), s);
+                }
+            }
+            else if (removes)
+            {
+                harmonyPane->removeVoice (record.index);
+            }
+            else
+            {
+                auto s = harmonyPane->getVoiceSettings (record.index);
+                setSetting (s, kind, isRedo ? record.valueAfter : record.valueBefore);
+                harmonyPane->setVoiceSettings (record.index, s);
+            }
+            harmonyVoiceCount = harmonyPane->getNumVoices();
+            break;
+        }
+
+        case 2: // main voice controls
+        {
+            const EditRecord record = *first;
+            isRedo ? arrangement.redo (last) : arrangement.undo (last);
+            const float value = isRedo ? record.valueAfter : record.valueBefore;
+            sideBar->setMainControl (kind, value);
+            setMainControlValue (kind, value);
+            break;
+        }
+
+        case 3: // audio transfer
+        case 5: // deleted notes
+        {
+            // The document steps under its lock; the players follow afterwards, taking the
+            // playback lock first (never the document lock before the playback lock).
+            stepNoteEdit (isRedo, last);
+            updateAllClips();
+            if (arrangement.getClip (trackPanel->currentClipId) == nullptr && ! arrangement.clips.empty())
+                trackPanel->currentClipId = arrangement.clips.begin()->first;
+            if (category == 3 && ! isRedo)
+            {
+                // The notes of the take are gone or changed under the selection.
+                trackPanel->discardPendingEdit();
+                trackPanel->selection.deselectAll();
+            }
+            trackPanel->updateTimelineLength();
+            trackPanel->updateSize();
+            timeRuler->getComponent().repaint();
+            notifyLinkedEditors();
+            refreshReferenceTracks();
+            break;
+        }
+
+        case 4: // covered ranges
+        {
+            const EditRecord record = *first;
+            showUndoneRange (isRedo ? arrangement.redo (last) : arrangement.undo (last), last);
+            setRangeList (unflattenRanges (isRedo ? record.after : record.before));
+            trackPanel->updateTimelineLength();
+            trackPanel->updateSize();
+            notifyLinkedEditors();
+            repaint();
+            break;
+        }
+
+        default: // note edits, or no step at all
+            if (kind == editTimingChange)
+                timingChanged = true;
+            stepNoteEdit (isRedo, last);
+            break;
+    }
+}
+
+void MainComponent::refreshAfterUndo (bool timingChanged)
+{
+    if (timingChanged)
+    {
+        if (standaloneProcessor != nullptr)
+            updateClip (0);
+        else if (pluginBase != nullptr && hostBinding == nullptr)
+        {
+            std::vector<int32_t> ids;
+            for (const auto& entry : tracks)
+                ids.push_back (entry.first);
+            for (const auto id : ids)
+                updateClip (id);
+        }
+        trackPanel->updateTimelineLength();
+        notifyLinkedEditors();
+    }
+    refreshReferenceTracks();
+    trackPanel->rebuildNoteCache();
+    trackPanel->repaint();
+    menuItemsChanged();
+}
+
+//==================================================================================================
+
+void MainComponent::updateAllClips()
+{
+    HARLUNE_ASSERT_MESSAGE_THREAD;
+    std::vector<int32_t> restored;
+    {
+        // Only moving players between the maps happens under the playback lock; node handles
+        // move without allocating.
+        const PlaybackAndDocumentLock locks (*this);
+        for (auto it = tracks.begin(); it != tracks.end();)
+        {
+            const auto next = std::next (it);
+            if (arrangement.removedClips.count (it->first) != 0)
+                parkedTracks.insert (tracks.extract (it));
+            it = next;
+        }
+        for (auto it = parkedTracks.begin(); it != parkedTracks.end();)
+        {
+            const auto next = std::next (it);
+            if (arrangement.clips.count (it->first) != 0)
+            {
+                restored.push_back (it->first);
+                tracks.insert (parkedTracks.extract (it));
+            }
+            it = next;
+        }
+    }
+    for (const auto id : restored)
+        updateClip (id);
+}
+
+void MainComponent::updateClip (int32_t trackId)
+{
+    HARLUNE_ASSERT_MESSAGE_THREAD;
+    const auto* clip = arrangement.getClip (trackId);
+    if (clip == nullptr)
+        return;
+    ++clipUpdates;
+    {
+        // The render step pauses while the player and the engines change; the audio thread
+        // goes on playing what is queued.
+        const juce::ScopedLock dl (documentLock);
+        if (auto it = tracks.find (trackId); it != tracks.end())
+        {
+            auto& player = *it->second;
+            const juce::ScopedLock sl (player.lock);
+            player.clipEnd = roundHalfAwayFromZero (clip->getClipEnd() * player.sampleRate);
+            player.tailLength = player.sourceReader.hasSource()
+                                    ? player.frameSize - (int32_t) (player.sourceReader.getTargetLength() % player.hopSize)
+                                    : player.frameSize;
+        }
+        prepareTrackRendering();
+    }
+    trackPanel->arrangementChanged (true, false, true);
+}
+
+void MainComponent::syncTrackPlayer (int32_t trackId)
+{
+    auto it = tracks.find (trackId);
+    const auto* clip = arrangement.getClip (trackId);
+    if (it == tracks.end() || clip == nullptr)
+        return;
+    setPlayerTimesFromClip (*it->second, *clip);
+}
+
+void MainComponent::prepareTrackRendering()
+{
+    const juce::ScopedLock dl (documentLock);
+    std::vector<RenderSpan> spans;
+    EngineSetLayout layout;
+    layout.voiceCount = harmonyVoiceCount;
+    for (const auto& [id, player] : tracks)
+    {
+        const double rate = player->sampleRate;
+        spans.push_back ({ player->clipStart / rate,
+                           (player->clipEnd + player->tailLength + player->primingLength) / rate + 0.18 });
+        layout.highRate |= rate > 60000.0;
+        if (const auto* source = arrangement.getSource (player->sourceId))
+            layout.secondChannel |= source->channelsDiffer;
+    }
+    const int count = countRenderSlots (spans);
+    const auto range = harmonicRangeOf (arrangement);
+    if (count != builtEngineSets || ! (layout == builtLayout))
+    {
+        renderState.buildEngineSets (count, layout, range);
+        builtEngineSets = count;
+        builtLayout = layout;
+    }
+    renderState.setHarmonicRange (range);   // the engines cover every source's spacings
+}
+
+} // namespace harlune
