@@ -220,7 +220,7 @@ void PitchTrackTask::storeResult (PitchTrackTask* task, const PitchTrackResult& 
     if (task == nullptr)
         return;
 
-    auto* job = dynamic_cast<PitchTrackJobBase*> (juce::ThreadPoolJob::getCurrentThreadPoolJob());
+    auto* job = dynamic_cast<PitchTrackJobBase*> (GlobalThreadPoolJob::getCurrentJob());
 
     const juce::ScopedLock cl (task->cacheLock);
     auto key = result.sourceKey.toStdString();

@@ -72,9 +72,9 @@ private:
 
 /** The harmony voices of one hop, each taken by whichever thread is free first: the pool workers
     running a HarmonyVoiceJob of the hop, and the thread that renders the hop, which takes
-    voices too once its own voice is done instead of only waiting for them. The pool wakes every
-    idle worker for each job it is given, which costs more than a voice's synthesis, so a hop
-    gives the pool one job per few voices rather than one per voice.
+    voices too once its own voice is done instead of only waiting for them. Each job given to the
+    pool wakes a worker, which costs system time beside the voices' own, so a hop gives the pool
+    one job per few voices rather than one per voice.
 
     Threads: filled by the thread that renders the hop before the hop's jobs are added; shared
     with them (the last owner destroys it). renderNext may run on several threads at once; each

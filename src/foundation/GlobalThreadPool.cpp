@@ -28,6 +28,11 @@ namespace
 //==============================================================================
 GlobalThreadPoolJob::GlobalThreadPoolJob() : juce::ThreadPoolJob ({}) {}
 
+GlobalThreadPoolJob* GlobalThreadPoolJob::getCurrentJob() noexcept
+{
+    return PoolWorkers::getCurrentJob();
+}
+
 GlobalThreadPoolJob::~GlobalThreadPoolJob()
 {
     if (auto link = std::move (deleteLink))
@@ -193,7 +198,7 @@ GlobalThreadPool::~GlobalThreadPool()
         deleteLink->listener = nullptr;
     }
 
-    workers.removeAllJobs (true, -1);
+    workers.stop();
 
     std::vector<PendingJob> unplaced;
     {
@@ -241,7 +246,7 @@ void GlobalThreadPool::add (GlobalThreadPoolJob* job, bool deleteWhenFinished, b
 {
     if (! limited)
     {
-        workers.addJob (job, deleteWhenFinished);
+        workers.add (job, deleteWhenFinished);
         return;
     }
 
@@ -257,7 +262,7 @@ void GlobalThreadPool::add (GlobalThreadPoolJob* job, bool deleteWhenFinished, b
 void GlobalThreadPool::handToWorkers (GlobalThreadPoolJob* job, bool deleteWhenFinished)
 {
     ++limitedCount;
-    workers.addJob (job, deleteWhenFinished);
+    workers.add (job, deleteWhenFinished);
 }
 
 void GlobalThreadPool::remove (GlobalThreadPoolJob* job)
@@ -274,7 +279,7 @@ void GlobalThreadPool::remove (GlobalThreadPoolJob* job)
         }
     }
 
-    workers.removeJob (job, true, -1);
+    workers.remove (job);
 }
 
 bool GlobalThreadPool::isKnown (const GlobalThreadPoolJob* job) const

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include "foundation/PoolWorkers.h"
 #include "foundation/ProcessingClient.h"
 #include "foundation/ProcessingSchedule.h"
 
@@ -29,11 +30,14 @@ namespace detail
 
 //==============================================================================
 /** Base of every job that runs on the global pool. Derived jobs override `runJob` (and should
-    return from it soon after `shouldExit()` turns true).
+    return from it soon after `shouldExit()` turns true). A job object is added to the pool once.
+
+    The framework's base class only lends the job interface and the exit flag: its own pool never
+    sees these jobs, so its running flag and current-job look-up are replaced by the two below.
 
     Threads: constructed and destroyed by the job's owner on any thread (by a pool worker when it
     was added with deleteWhenFinished). Destroying a limited job gives its place back to the pool,
-    which may then start a waiting job on the destroying thread.
+    which may then start a waiting job on the destroying thread. isRunning on any thread.
 */
 class GlobalThreadPoolJob : public juce::ThreadPoolJob
 {
@@ -49,8 +53,17 @@ public:
     GlobalThreadPoolJob();
     ~GlobalThreadPoolJob() override;
 
+    /** True while a pool worker runs the job. */
+    bool isRunning() const noexcept { return running.load(); }
+
+    /** The job the calling pool worker runs, or null on any other thread. */
+    static GlobalThreadPoolJob* getCurrentJob() noexcept;
+
 private:
     friend class GlobalThreadPool;
+    friend class PoolWorkers;
+
+    std::atomic<bool> running { false };
 
     // Set when the job is added as a limited job, cleared when it is taken out of the pending
     // list; written only by the pool under its pending lock, read by the destructor.
@@ -64,10 +77,10 @@ class ProcessingThread;
 //==============================================================================
 /** The process-wide worker pool. Two halves that share nothing but the object:
 
-    - framework pool workers (max(1, L) threads, L = logical CPU count) that run
-      `GlobalThreadPoolJob`s. Jobs added as *limited* (the analyses) may hold at most
-      max(1, L - 1) places at once, from hand-over until the job object is destroyed; the others
-      wait first in, first out.
+    - pool workers (max(1, L) threads, L = logical CPU count, `PoolWorkers`) that run
+      `GlobalThreadPoolJob`s first in, first out; each job added wakes one idle worker. Jobs
+      added as *limited* (the analyses) may hold at most max(1, L - 1) places at once, from
+      hand-over until the job object is destroyed; the others wait first in, first out.
     - processing threads (min(L, registered documents)) that serve the registered
       `ProcessingClient`s in the order of their due times.
 
@@ -79,7 +92,7 @@ class ProcessingThread;
     `expediteProcessingClient` on the audio thread (it takes the schedule lock only for a list
     update and allocates nothing); `jobDeleted` on whichever thread destroys a limited job.
     Lock order (docs/threads.md): thread-set lock, schedule lock; job link, pending lock,
-    framework pool lock. The schedule lock is never held while a render step runs.
+    the workers' list lock. The schedule lock is never held while a render step runs.
 */
 class GlobalThreadPool : private GlobalThreadPoolJob::DeleteListener
 {
@@ -133,6 +146,8 @@ public:
     // Inspection.
 
     int getNumWorkers() const noexcept              { return workers.getNumThreads(); }
+    int getNumIdleWorkers() const                   { return workers.getNumIdle(); }
+    uint64_t getNumWorkerWakeUps() const            { return workers.getNumWakeUps(); }
     int getLimitedCap() const noexcept              { return limitedCap; }
     int getLimitedCount() const;
     int getNumPendingJobs() const;
@@ -191,7 +206,7 @@ private:
     int limitedCount = 0;
     std::shared_ptr<detail::JobDeleteLink> deleteLink;
 
-    juce::ThreadPool workers;
+    PoolWorkers workers;
 
     juce::CriticalSection scheduleLock;
     std::map<ProcessingClient*, std::unique_ptr<ProcessingEntry>> clients;

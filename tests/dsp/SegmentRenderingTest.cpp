@@ -4,6 +4,7 @@
 #include "HarmonicSignals.h"
 #include "dsp/SegmentFrame.h"
 #include "foundation/GlobalThreadPool.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -440,6 +441,25 @@ TEST (SegmentRendering, VoicesAreRenderedWithoutAFreePoolWorker)
     renderer.join();
     ASSERT_TRUE (finished);
     EXPECT_GT (rms (out.left, 30 * 256, out.left.size()), 1.2 * rms (test::makeVowel ({ .f0 = 180.0, .seconds = 1.0 }), 0, 15000));
+}
+
+// A hop hands its four voices to the pool as one job, which wakes at most one sleeping worker:
+// the rest of the machine's workers sleep on.
+TEST (SegmentRendering, AHopsFourVoicesWakeAtMostOnePoolWorker)
+{
+    GlobalThreadPool pool (8);
+    ASSERT_TRUE (test::waitUntil ([&] { return pool.getNumIdleWorkers() == 8; }));
+    FakeRenderEditor editor;
+    auto& player = addVowelTrack (editor, 44100.0, false, 1.0, 4);
+    editor.arrangement.harmonyRanges = { { { 0.0f, 10.0f } } };
+    editor.voices.resize (4);
+    for (int j = 0; j < 4; ++j)
+        editor.voices[(size_t) j].pitch = (float) (3 * j - 5);
+
+    renderBlocks (editor, player, 40);
+    EXPECT_EQ (editor.state.counts.harmonyHops, 47);
+    EXPECT_GT (pool.getNumWorkerWakeUps(), 0u);
+    EXPECT_LE (pool.getNumWorkerWakeUps(), (uint64_t) editor.state.counts.harmonyHops);
 }
 
 // The voices read the band tracks of the main voice's engine when it analyses their input, else

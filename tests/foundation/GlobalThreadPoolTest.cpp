@@ -86,6 +86,34 @@ TEST (GlobalThreadPool, LimitedJobsBeyondTheCapWaitFirstInFirstOut)
             GlobalThreadPool::removeJob (j.get());
 }
 
+// A place freed hands the oldest waiting job to the workers like any added job: it wakes one
+// sleeping worker, and only once the finished job is destroyed.
+TEST (GlobalThreadPool, AFreedPlaceWakesOneWorkerForTheOldestWaitingJob)
+{
+    GlobalThreadPool pool (4);   // cap 3
+    ASSERT_TRUE (waitUntil ([&] { return pool.getNumIdleWorkers() == 4; }));
+    std::vector<std::unique_ptr<GatedJob>> jobs;
+    for (int i = 0; i < 5; ++i)
+    {
+        jobs.push_back (std::make_unique<GatedJob>());
+        GlobalThreadPool::addJob (jobs.back().get(), false, true);
+    }
+    ASSERT_TRUE (waitUntil ([&] { return jobs[0]->started && jobs[1]->started && jobs[2]->started; }));
+    EXPECT_EQ (pool.getNumWorkerWakeUps(), 3u);
+
+    jobs[0]->gate.open();
+    ASSERT_TRUE (waitUntil ([&] { return ! GlobalThreadPool::contains (jobs[0].get()) && pool.getNumIdleWorkers() == 2; }));
+    EXPECT_FALSE (jobs[3]->started);
+    jobs[0].reset();
+    ASSERT_TRUE (waitUntil ([&] { return jobs[3]->started.load(); }));
+    EXPECT_EQ (pool.getNumWorkerWakeUps(), 4u);
+    EXPECT_FALSE (jobs[4]->started);
+
+    for (auto& j : jobs)
+        if (j != nullptr)
+            GlobalThreadPool::removeJob (j.get());
+}
+
 TEST (GlobalThreadPool, AFinishedJobKeepsItsPlaceUntilItIsDestroyed)
 {
     GlobalThreadPool pool (2);   // cap 1
