@@ -59,10 +59,7 @@ namespace harlune
       underrun. The transport values are relaxed atomics any thread may read.
     - processing threads: scheduleRendering (the render step, holding the document lock) and the
       RenderEditor getters, which read atomics; setPlayPosition from the render step.
-    Lock order: playback, document, track, timing.
-
-    While the editor's code moves here, MainComponent reaches the members below directly (it is a
-    friend); what other callers need goes through the functions. */
+    Lock order: playback, document, track, timing. */
 class Session : public juce::AudioSource,
                 public DocumentEditor,
                 public RenderEditor
@@ -181,6 +178,12 @@ public:
     void copyTrackPlayer (int32_t fromId, int32_t toId);
     /** Takes ownership of a reader that a clip's player plays from. */
     void keepReader (std::unique_ptr<juce::AudioFormatReader> reader);
+    /** Takes ownership of a reader that the track's player now plays from. */
+    void keepPlayerReader (int32_t trackId, std::unique_ptr<juce::AudioFormatReader> reader);
+    /** Deletes a kept reader that no player reads (an entry dropped before its clip was built). */
+    void dropReader (const juce::AudioFormatReader* reader);
+    /** Deletes every kept reader; teardown calls it after the players are gone. */
+    void clearReaders();
     /** The file a queued reader reads, for the player made from it. */
     void setReaderPath (const juce::AudioFormatReader* reader, const juce::String& path) { readerPaths[reader] = path; }
     /** Every track player's own lock, in player-map order; unlockTrackPlayers in reverse. */
@@ -189,6 +192,12 @@ public:
     /** Standalone: every player's output rate applied again and its queued audio dropped, the
         background track in step, and every track back at 0. */
     void resetStandalonePlayback();
+    /** Every player's output rate applied again and its queued audio dropped, then the
+        background track in step (after a device change). */
+    void resynchroniseTracks();
+    /** A player's lead-in, clip bounds, source offset and tail from its clip, at the player's
+        rate (takes the track lock). */
+    void setPlayerTimesFromClip (TrackPlayer& player, const Clip& clip);
     /** Deletes every track player (live and parked) and the render engines. Takes no lock:
         teardown calls it with every thread stopped, the loader under both locks. */
     void clearTrackData();
@@ -211,7 +220,13 @@ public:
         std::vector<std::unique_ptr<juce::AudioFormatReader>> readers;
     };
     TrackData takeTrackData();
+    /** Exchanges the players (live and parked) and the readers with data's, and takes the map of
+        each clip to the reader its player plays. The caller (the project loader) holds the
+        playback and then the document lock and destroys what data then holds after them. */
+    void swapTrackData (TrackData& data, std::map<int32_t, juce::AudioFormatReader*>&& readerOfTrack);
 
+    /** Whether prepareTrackRendering has built the render engines. */
+    bool hasRenderEngines() const noexcept { return builtEngineSets >= 0; }
     int getHarmonyVoiceCount() const noexcept { return harmonyVoiceCount; }
     void setHarmonyVoiceCount (int count) { harmonyVoiceCount = count; }
 
@@ -226,6 +241,13 @@ public:
     const std::vector<std::pair<float, float>>& getCoveredRangesCopy() const noexcept { return regionsCopy; }
     /** The working list, sorted, with overlapping neighbours merged. */
     void mergeProcessingRegions();
+    /** The time bar moves a range's start or end to t (seconds, already inside the timeline);
+        a range stays at least 0.1 s long. A commit makes the working list the committed one and
+        pushes an undo step. Message thread. */
+    void moveProcessingRegionBound (int regionIndex, bool moveStart, bool commit, float t);
+    /** Cuts start .. end out of the ranges (dropping what is left shorter than 0.05 s) and
+        commits the list; with commit, also an undo step. Message thread. */
+    void cutProcessingRegion (bool commit, float start, float end);
     /** Adds a committed range (plug-in own tracks only); false when the hosting has none. */
     bool coverRange (float start, float end);
 
@@ -294,8 +316,6 @@ public:
     ClipBuildingState clipState;
 
 private:
-    friend class MainComponent;
-
     // The standalone and the plug-in form of renderTrack.
     void renderStandaloneTrack (const juce::AudioSourceChannelInfo& info, TrackPlayer& player);
     void renderHostTrack (const juce::AudioSourceChannelInfo& info, TrackPlayer& player, int64_t hostPosition);
@@ -310,7 +330,6 @@ private:
     void setTrackPositionAndDisplay (TrackPlayer& player, const Clip& clip, int32_t position, bool reset, bool fade,
                                      bool updateDisplay);
     void applyOutputRate (TrackPlayer& player, double rate);
-    void setPlayerTimesFromClip (TrackPlayer& player, const Clip& clip);
 
     std::atomic<SessionHosting> hosting;
     bool standaloneWrapper = false;

@@ -1,11 +1,33 @@
-// The covered-range lists: the ranges a plug-in track has recorded and the time bar edits.
+// The covered-range lists: the ranges a plug-in track has recorded and the time bar edits
+// (moved bounds and cuts, each committed edit an undo step).
 
 #include "session/Session.h"
+
+#include "foundation/ThreadRoles.h"
+#include "model/EditRecord.h"
 
 #include <algorithm>
 
 namespace harlune
 {
+
+namespace
+{
+    void sortByStart (std::vector<std::pair<float, float>>& regions)
+    {
+        std::sort (regions.begin(), regions.end());
+    }
+
+    EditRecord regionRecord (const std::vector<std::pair<float, float>>& before, float from, float to)
+    {
+        EditRecord record;
+        record.kind = editProcessingRegion;
+        record.valueBefore = from;
+        record.valueAfter = to;
+        record.before = flattenRanges (before);
+        return record;
+    }
+}
 
 std::vector<std::pair<float, float>> Session::getProcessingRegions() const
 {
@@ -42,6 +64,76 @@ void Session::mergeProcessingRegions()
             merged.push_back (r);
     }
     workingRegions = std::move (merged);
+}
+
+void Session::moveProcessingRegionBound (int index, bool moveStart, bool commit, float t)
+{
+    HARLUNE_ASSERT_MESSAGE_THREAD;
+    EditRecord record;
+    {
+        const juce::ScopedLock tl (timingLock);
+        if (commit)
+            record = regionRecord (processingRegions, t, t);
+        workingRegions = processingRegions;
+        if (index >= 0 && index < (int) workingRegions.size())
+        {
+            auto& r = workingRegions[(size_t) index];
+            if (moveStart)
+                r.first = r.second - t > 0.1f ? t : r.second - 0.1f;
+            else
+                r.second = t - r.first > 0.1f ? t : r.first + 0.1f;
+        }
+    }
+    mergeProcessingRegions();
+    if (commit)
+    {
+        {
+            const juce::ScopedLock tl (timingLock);
+            processingRegions = workingRegions;
+            regionsCopy = processingRegions;
+            record.after = flattenRanges (processingRegions);
+        }
+        arrangement.pushUndoStep ({ record }, -1);
+    }
+}
+
+void Session::cutProcessingRegion (bool commit, float start, float end)
+{
+    HARLUNE_ASSERT_MESSAGE_THREAD;
+    EditRecord record;
+    {
+        const juce::ScopedLock tl (timingLock);
+        if (commit)
+            record = regionRecord (processingRegions, start, end);
+        for (int i = (int) workingRegions.size() - 1; i >= 0; --i)
+        {
+            auto r = workingRegions[(size_t) i];
+            if (r.second < start || r.first > end)
+                continue;
+            if (r.first >= start && r.second <= end)
+                workingRegions.erase (workingRegions.begin() + i);
+            else if (r.first < start && r.second > end)
+            {
+                workingRegions[(size_t) i] = { r.first, start };
+                workingRegions.insert (workingRegions.begin() + i + 1, { end, r.second });
+            }
+            else if (r.first < start)
+                workingRegions[(size_t) i].second = start;
+            else
+                workingRegions[(size_t) i].first = end;
+        }
+        auto& working = workingRegions;
+        working.erase (std::remove_if (working.begin(), working.end(),
+                                       [] (const auto& r) { return r.second - r.first < 0.05f; }),
+                       working.end());
+        sortByStart (workingRegions);
+        processingRegions = workingRegions;
+        regionsCopy = processingRegions;
+        if (commit)
+            record.after = flattenRanges (processingRegions);
+    }
+    if (commit)
+        arrangement.pushUndoStep ({ record }, -1);
 }
 
 bool Session::coverRange (float start, float end)

@@ -9,6 +9,8 @@
 #include "session/PlaybackAndDocumentLock.h"
 #include "session/RenderSlots.h"
 
+#include <algorithm>
+
 namespace harlune
 {
 
@@ -72,6 +74,13 @@ void Session::resetStandalonePlayback()
     HARLUNE_ASSERT_MESSAGE_THREAD;
     if (! isStandaloneSession())
         return;
+    resynchroniseTracks();
+    setPlayPosition (0, -1, 0, true, false, true);
+}
+
+void Session::resynchroniseTracks()
+{
+    HARLUNE_ASSERT_MESSAGE_THREAD;
     const double rate = getOutputSampleRate();
     for (auto& [id, player] : tracks)
     {
@@ -81,7 +90,6 @@ void Session::resetStandalonePlayback()
         player->fifo.reset();
     }
     syncBackgroundTrack();
-    setPlayPosition (0, -1, 0, true, false, true);
 }
 
 void Session::copyTrackPlayer (int32_t fromId, int32_t toId)
@@ -172,6 +180,31 @@ void Session::syncTrackPlayer (int32_t trackId)
 void Session::keepReader (std::unique_ptr<juce::AudioFormatReader> reader)
 {
     readers.push_back (std::move (reader));
+}
+
+void Session::keepPlayerReader (int32_t trackId, std::unique_ptr<juce::AudioFormatReader> reader)
+{
+    playerReaders[trackId] = reader.get();
+    readers.push_back (std::move (reader));
+}
+
+void Session::dropReader (const juce::AudioFormatReader* reader)
+{
+    readers.erase (std::remove_if (readers.begin(), readers.end(), [reader] (const auto& r) { return r.get() == reader; }),
+                   readers.end());
+}
+
+void Session::clearReaders()
+{
+    readers.clear();
+}
+
+void Session::swapTrackData (TrackData& data, std::map<int32_t, juce::AudioFormatReader*>&& readerOfTrack)
+{
+    data.tracks.swap (tracks);
+    data.parkedTracks.swap (parkedTracks);
+    data.readers.swap (readers);
+    playerReaders = std::move (readerOfTrack);
 }
 
 void Session::lockTrackPlayers()

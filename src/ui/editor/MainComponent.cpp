@@ -179,13 +179,13 @@ MainComponent::~MainComponent()
 
     // 8. The background track.
     setBackgroundReader (nullptr);
-    session.backgroundTransport.setSource (nullptr);
+    session.getBackgroundTransport().setSource (nullptr);
 
     // 9, 10. Players, render state and readers (no thread reads them any more).
     {
         const PlaybackAndDocumentLock locks (*this);
         clearTrackData();
-        session.readers.clear();
+        session.clearReaders();
     }
 
     // 12. Open information windows: the editor owns those still shown.
@@ -545,7 +545,7 @@ void MainComponent::coverRange (float start, float end)
 void MainComponent::startPlaybackIfStopped()
 {
     HARLUNE_ASSERT_MESSAGE_THREAD;
-    if (! session.isHostDriven() && session.getTransportState() == 0 && session.builtEngineSets >= 0)
+    if (! session.isHostDriven() && session.getTransportState() == 0 && session.hasRenderEngines())
         setTransportState (true);
     else if (session.isHostBound() && session.getTransportState() == 0)
         if (auto* control = hostBinding->getPlaybackControl())

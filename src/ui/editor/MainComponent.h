@@ -703,10 +703,10 @@ private:
     void showUndoneRange (const UndoResult& result, bool last);
     /** Undo's notice to the editors linked with this one: in a host document its other tracks'
         editors, in a plug-in without one every other registered editor, update their reference
-        session.tracks (the standalone program has none). */
+        tracks (the standalone program has none). */
     void notifyLinkedEditors();
     /** Every editor that may draw this editor's track as a reference drops its drawing of it and
-        repaints: in a host document the editors of its other session.getTrackPlayers(), in a plug-in without one
+        repaints: in a host document the editors of its other tracks, in a plug-in without one
         every registered editor, this one included; the standalone program has none. */
     void refreshReferenceTracks();
 

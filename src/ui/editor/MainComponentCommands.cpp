@@ -305,7 +305,7 @@ void MainComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
     const float requested = timeRuler->takeMarkerRequest();
     if (requested >= 0.0f)
     {
-        if (session.transportIsHosts)
+        if (session.isHostDriven())
         {
             if (session.isHostBound())
             {
@@ -332,7 +332,7 @@ void MainComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
     controlBar->setCycleButton (cycleOn);
 
     // The host's cycle follows the ruler's: a changed range, then a changed switch.
-    if (session.transportIsHosts && session.isHostBound() && pluginBase != nullptr)
+    if (session.isHostDriven() && session.isHostBound() && pluginBase != nullptr)
         if (auto* control = hostBinding->getPlaybackControl())
         {
             const auto hostCycle = pluginBase->getCycle();

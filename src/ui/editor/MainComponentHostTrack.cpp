@@ -135,9 +135,7 @@ void MainComponent::removeRegionClip (const HostPlaybackRegion& region)
             continue;
         const auto* reader = session.clipState.entries[i].reader;
         session.clipState.entries.erase (session.clipState.entries.begin() + (std::ptrdiff_t) i);
-        auto& readers = session.readers;
-        readers.erase (std::remove_if (readers.begin(), readers.end(), [reader] (const auto& r) { return r.get() == reader; }),
-                       readers.end());
+        session.dropReader (reader);
     }
 
     const auto clip = session.clipState.regionKeyMap.find (key);

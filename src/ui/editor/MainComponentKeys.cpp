@@ -60,9 +60,9 @@ bool MainComponent::keyPressed (const juce::KeyPress& key)
     }
     if (code == juce::KeyPress::backspaceKey)
     {
-        if (! session.transportIsHosts)
+        if (! session.isHostDriven())
         {
-            session.transportState = 0;
+            session.setTransportStateValue (0);
             setPlaying (false);
             if (session.isStandaloneSession())
                 setRealtimeRendering (true);
@@ -75,7 +75,7 @@ bool MainComponent::keyPressed (const juce::KeyPress& key)
             control->requestStopPlayback();
         if (pluginBase != nullptr)
             pluginBase->hostTime.store (0.0f, std::memory_order_relaxed);
-        hostBinding->requestHostPlaybackPosition (session.transportState.load() == 1, 0.0f);
+        hostBinding->requestHostPlaybackPosition (session.getTransportState() == 1, 0.0f);
         return true;
     }
 
@@ -233,14 +233,14 @@ void MainComponent::runHoldKeyWatchdog (int64_t nowMs, const std::function<bool 
 bool MainComponent::setTransportRunning()
 {
     HARLUNE_ASSERT_MESSAGE_THREAD;
-    if (session.transportIsHosts)
+    if (session.isHostDriven())
     {
         if (! session.isHostBound())
             return false;
         if (auto* control = hostBinding->getPlaybackControl())
         {
             // These two hosts report their transport late: the play button's state decides.
-            const bool playing = hostIsLogicOrGarageBand ? controlBar->isPlayButtonOn() : session.transportState.load() == 1;
+            const bool playing = hostIsLogicOrGarageBand ? controlBar->isPlayButtonOn() : session.getTransportState() == 1;
             if (playing)
                 control->requestStopPlayback();
             else
@@ -249,12 +249,12 @@ bool MainComponent::setTransportRunning()
         return true;
     }
 
-    if (session.transportState.load() == 0 && session.builtEngineSets >= 0 && ! session.getTrackPlayers().empty())
+    if (session.getTransportState() == 0 && session.hasRenderEngines() && ! session.getTrackPlayers().empty())
     {
         startPlayback();
         return true;
     }
-    session.transportState = 0;
+    session.setTransportStateValue (0);
     setPlaying (false);
     if (session.isStandaloneSession())
         setRealtimeRendering (true);
@@ -263,7 +263,7 @@ bool MainComponent::setTransportRunning()
 
 void MainComponent::startPlayback()
 {
-    session.transportState = 1;
+    session.setTransportStateValue (1);
     endNotePreview();
     setPlaying (true);
     GlobalThreadPool::expediteProcessingClient (&session);

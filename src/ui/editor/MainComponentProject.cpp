@@ -49,7 +49,7 @@ private:
 void MainComponent::stopForLoading()
 {
     HARLUNE_ASSERT_MESSAGE_THREAD;
-    session.transportState = 0;
+    session.setTransportStateValue (0);
     setPlaying (false);
     if (! session.isStandaloneSession())
         return;
@@ -147,15 +147,7 @@ void MainComponent::clearDocument()
 void MainComponent::resynchroniseTracks()
 {
     HARLUNE_ASSERT_MESSAGE_THREAD;
-    const double rate = getOutputSampleRate();
-    for (auto& [id, player] : session.getTrackPlayers())
-    {
-        session.applyOutputRate (*player, rate);
-        const juce::ScopedLock sl (player->lock);
-        player->ringBuffer.reset();
-        player->fifo.reset();
-    }
-    syncBackgroundTrack();
+    session.resynchroniseTracks();
 }
 
 void MainComponent::clearDocumentChanged()
@@ -204,8 +196,7 @@ bool MainComponent::attachAudioToWaitingTrack (int32_t trackId, const juce::File
         player.sourceReader.openSource (reader.get(), false);
         player.secondReader.openSource (reader.get(), false);
     }
-    session.playerReaders[trackId] = reader.get();
-    session.readers.push_back (std::move (reader));
+    session.keepPlayerReader (trackId, std::move (reader));
     return true;
 }
 
@@ -238,8 +229,7 @@ void MainComponent::attachSourceToTracks (const juce::File& file)
             player->sourceReader.openSource (reader.get(), false);
             player->secondReader.openSource (reader.get(), false);
         }
-        session.playerReaders[id] = reader.get();
-        session.readers.push_back (std::move (reader));
+        session.keepPlayerReader (id, std::move (reader));
     }
 }
 

@@ -206,13 +206,10 @@ bool MainComponent::applyProjectRecord (ProjectRecord& record, HostSourceTable& 
 
     {
         const PlaybackAndDocumentLock locks (*this);
-        loaded.tracks.swap (session.getTrackPlayers());
-        loaded.parkedTracks.swap (session.getParkedTrackPlayers());
-        loaded.readers.swap (session.readers);
-        session.playerReaders = std::move (loadedReaders);
+        session.swapTrackData (loaded, std::move (loadedReaders));
         applyToArrangement (record, session.getArrangement(), missing);
     }
-    loaded.clear();   // the players and session.readers this load replaced, after the locks
+    loaded.clear();   // the players and readers this load replaced, after the locks
 
     trackSourceBindings = std::move (bindings);
     keyTracks.clear();
@@ -271,7 +268,7 @@ void MainComponent::applyPanelState (const ProjectRecord& r)
     }
     // Field 40 is written as the number of voices; the strips are what the count describes (the
     // render step reads the strips themselves).
-    session.harmonyVoiceCount = harmonyPane->getNumVoices();
+    session.setHarmonyVoiceCount (harmonyPane->getNumVoices());
 }
 
 } // namespace harlune

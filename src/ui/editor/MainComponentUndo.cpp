@@ -126,7 +126,7 @@ void MainComponent::undoOrRedoStep (bool isRedo, bool last, bool& timingChanged)
                 setSetting (s, kind, isRedo ? record.valueAfter : record.valueBefore);
                 harmonyPane->setVoiceSettings (record.index, s);
             }
-            session.harmonyVoiceCount = harmonyPane->getNumVoices();
+            session.setHarmonyVoiceCount (harmonyPane->getNumVoices());
             break;
         }
 
