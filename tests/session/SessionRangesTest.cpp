@@ -1,8 +1,9 @@
-// The covered ranges a plug-in's own track records: added, merged, and tested by the audio thread
-// without waiting for the timing lock.
+// The covered ranges a plug-in's own track records: added, merged, edited as the time bar edits
+// them, and tested by the audio thread without waiting for the timing lock.
 
 #include "session/SessionTestSupport.h"
 
+#include "model/EditRecord.h"
 #include "support/Waiting.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +39,29 @@ TEST (SessionRanges, OnlyAPlugInsOwnTrackCoversRangesAndOverlapsMergeInOrder)
         EXPECT_EQ (session.getWorkingRegions(), c.expected);
         EXPECT_EQ (session.getCoveredRangesCopy(), c.expected);
     }
+}
+
+TEST (SessionRanges, TheTimeBarsEditsWorkWithoutAnEditorAndACommitIsOneUndoStep)
+{
+    // A session without a window: a moved bound, then a cut, each committed once.
+    Session session { SessionHosting::ownTrack };
+    session.setRangeList ({ { 1.0f, 2.0f }, { 3.0f, 5.0f } });
+
+    session.moveProcessingRegionBound (0, false, false, 3.5f);   // dragged into the next range
+    EXPECT_EQ (session.getWorkingRegions(), (Ranges { { 1.0f, 5.0f } }));
+    EXPECT_EQ (session.getProcessingRegions(), (Ranges { { 1.0f, 2.0f }, { 3.0f, 5.0f } }));
+    EXPECT_EQ (session.getArrangement().getNumUndoSteps(), 0);
+
+    session.moveProcessingRegionBound (0, false, true, 3.5f);
+    EXPECT_EQ (session.getProcessingRegions(), (Ranges { { 1.0f, 5.0f } }));
+    EXPECT_EQ (session.getCoveredRangesCopy(), session.getProcessingRegions());
+    ASSERT_EQ (session.getArrangement().getNumUndoSteps(), 1);
+    EXPECT_EQ (session.getArrangement().getUndoStep (0).records[0].kind, editProcessingRegion);
+
+    session.cutProcessingRegion (true, 2.0f, 4.0f);
+    EXPECT_EQ (session.getProcessingRegions(), (Ranges { { 1.0f, 2.0f }, { 4.0f, 5.0f } }));
+    EXPECT_EQ (session.getWorkingRegions(), session.getProcessingRegions());
+    EXPECT_EQ (session.getArrangement().getNumUndoSteps(), 2);
 }
 
 TEST (SessionRanges, TheAudioThreadsTestCountsABusyTimingLockAsNoRange)
