@@ -462,7 +462,8 @@ locate_client() {   # sets ox and oy
     eval "$(xdotool getmouselocation --shell)"
     ox="$X"; oy="$Y"
 }
-click_bar() {
+click_bar() {   # the window's place is read again first: the manager may have moved it since
+    locate_client
     xdotool mousemove $((ox + 740)) $((oy + 45)) click 1
     wait_until 30 has_focus || fail "the window did not take the keyboard focus"
 }

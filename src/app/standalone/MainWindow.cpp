@@ -74,7 +74,7 @@ void MainWindow::placeWindow()
     {
         centreWithSize (getWidth(), getHeight());
         if (managed)
-            pendingPlacement = PendingPlacement { getBounds(), false };
+            pendPlacement ({ getBounds(), false });
         return;
     }
 
@@ -92,7 +92,7 @@ void MainWindow::placeWindow()
     if (managed)
     {
         setBoundsConstrained (bounds);
-        pendingPlacement = PendingPlacement { getBounds(), stored->fullScreen };
+        pendPlacement ({ getBounds(), stored->fullScreen });
         return;
     }
 
@@ -107,6 +107,20 @@ void MainWindow::placeWindow()
         setFullScreen (false);
         setBoundsConstrained (bounds);
     }
+}
+
+void MainWindow::pendPlacement (PendingPlacement placement)
+{
+    pendingPlacement = placement;
+    placementRetry.triesLeft = 200;
+    placementRetry.startTimer (50);
+}
+
+void MainWindow::PlacementRetry::timerCallback()
+{
+    window.confirmPlacement();
+    if (! window.pendingPlacement.has_value() || --triesLeft <= 0)
+        stopTimer();
 }
 
 void MainWindow::confirmPlacement()

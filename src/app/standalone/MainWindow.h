@@ -58,6 +58,19 @@ private:
         bool maximised = false;
     };
     std::optional<PendingPlacement> pendingPlacement;
+    void pendPlacement (PendingPlacement placement);
+
+    /** The manager may tell the frame's size after its last move or resize of the window (a
+        loaded machine shows it), and then no move or resize would confirm the placement: it is
+        also tried every 50 ms while it is pending, for at most ten seconds. */
+    struct PlacementRetry final : juce::Timer
+    {
+        explicit PlacementRetry (MainWindow& w) : window (w) {}
+        void timerCallback() override;
+        MainWindow& window;
+        int triesLeft = 0;
+    };
+    PlacementRetry placementRetry { *this };
 
     WindowLookAndFeel& lookAndFeel;
     juce::PropertiesFile& settings;
