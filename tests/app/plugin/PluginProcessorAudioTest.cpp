@@ -1,11 +1,11 @@
 // The own-track audio callback driven by a fake play head.
 
-#include "AllocationCounting.h"
 #include "PluginTestSupport.h"
 
 #include "analysis/MemoryAudioReader.h"
 #include "dsp/FakeRenderEditor.h"
 #include "model/Clip.h"
+#include "support/AllocationCountingOperators.h"
 #include "support/Waiting.h"
 #include "ui/editor/MainComponentManager.h"
 #include "ui/panels/EditorControlBar.h"
@@ -19,61 +19,6 @@
 #include <optional>
 #include <random>
 #include <thread>
-
-namespace
-{
-    // Counts allocations made by a thread while its flag is set.
-    thread_local bool countingAllocations = false;
-    std::atomic<int> allocationCount { 0 };
-
-    void* countedAllocation (std::size_t n)
-    {
-        if (countingAllocations)
-            allocationCount.fetch_add (1);
-        if (void* p = std::malloc (n == 0 ? 1 : n))
-            return p;
-        throw std::bad_alloc();
-    }
-}
-
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new (std::size_t n) { return countedAllocation (n); }
-void* operator new[] (std::size_t n) { return countedAllocation (n); }
-void* operator new (std::size_t n, const std::nothrow_t&) noexcept
-{
-    try { return countedAllocation (n); } catch (...) { return nullptr; }
-}
-void* operator new[] (std::size_t n, const std::nothrow_t&) noexcept
-{
-    try { return countedAllocation (n); } catch (...) { return nullptr; }
-}
-void* operator new (std::size_t n, std::align_val_t a)
-{
-    if (countingAllocations)
-        allocationCount.fetch_add (1);
-    const auto alignment = std::max ((std::size_t) a, sizeof (void*));
-    if (void* p = std::aligned_alloc (alignment, (n + alignment - 1) / alignment * alignment))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[] (std::size_t n, std::align_val_t a) { return operator new (n, a); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, const std::nothrow_t&) noexcept { std::free (p); }
-void operator delete[] (void* p, const std::nothrow_t&) noexcept { std::free (p); }
-
-namespace harlune::test
-{
-    CountedAllocations::CountedAllocations() { allocationCount = 0; countingAllocations = true; }
-    CountedAllocations::~CountedAllocations() { countingAllocations = false; }
-    int CountedAllocations::count() const { return allocationCount.load(); }
-}
 
 namespace harlune::test
 {

@@ -1,7 +1,7 @@
 // The audio callback of an instance bound to a host document: a playback renderer's region
 // played through its track, as a host calls it block by block.
 
-#include "AllocationCounting.h"
+#include "support/AllocationCounting.h"
 #include "PluginTestSupport.h"
 
 #include "analysis/AnalysisResultRegistry.h"
