@@ -25,8 +25,10 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -42,23 +44,28 @@ namespace harlune
 
     Split by concern: Session.cpp (construction, the render editor's values, the background
     mix), SessionPlayback.cpp (the audio callback and play positioning), SessionTracks.cpp (track
-    players, output rate, render engines), SessionRanges.cpp (the covered ranges) and
-    SessionPreview.cpp (the edit preview's start and stop).
+    players, output rate, render engines), SessionRanges.cpp (the covered ranges),
+    SessionPreview.cpp (the edit preview's start and stop) and SessionIntake.cpp (the intake's
+    state and the intake calls).
 
     Threads (docs/threads.md):
     - message thread: construction, setEditor, setHosting, track players inserted, moved and
       removed (under the playback lock and then the document lock: PlaybackAndDocumentLock),
       sample-rate changes, the range list, the edit preview's start and stop, the recorder's
-      arming and its finished takes.
+      arming and its finished takes, the intake's state and the intake calls.
     - audio thread: getNextAudioBlock, renderTracks, renderTrack, renderPreview,
       requestPlayPosition and hasProcessingRegionIn. They are real-time safe: they allocate
       nothing, do no I/O, only try the playback lock (a busy lock gives a silent block, counted)
       and the timing lock, hold a track lock for one FIFO read at a time, and wait for the render
       step at most until the block's deadline in the standalone program; a plug-in's real-time
       callback does not wait at all. A block that runs short is left silent and counted as an
-      underrun. The transport values are relaxed atomics any thread may read.
+      underrun. The transport values are relaxed atomics any thread may read. A host
+      document's audio callback also reads the clip of a playback region and the current clip
+      (findClipOfRegion, getCurrentClipId) while it holds the playback or the document lock,
+      only tried; clip building changes them under both.
     - processing threads: scheduleRendering (the render step, holding the document lock) and the
-      RenderEditor getters, which read atomics; setPlayPosition from the render step.
+      RenderEditor getters, which read atomics; setPlayPosition from the render step, which finds
+      a region's clip under the document lock.
     Lock order: playback, document, track, timing. */
 class Session : public juce::AudioSource,
                 public DocumentEditor,
@@ -309,13 +316,80 @@ public:
     void prepareTrackRendering();
 
     //==============================================================================================
-    // The intake's state (the document loader and the plug-in side queue sources here)
-    std::vector<PendingTrackSource> pendingSources;
-    EditorSourceMaps sourceMaps;
-    DetectedScales detectedScales;
-    ClipBuildingState clipState;
+    // The intake's state: the sources waiting for their analysis, where the document's sources
+    // came from, the detected scales, and the entries waiting to become clips with the clip of
+    // each playback region (message thread unless stated)
+
+    /** Queues a source whose analysis has been asked for; the intake takes it in once the
+        analysis is done. */
+    void queueSourceForAnalysis (const PendingTrackSource& source) { pendingSources.push_back (source); }
+    bool hasPendingSources() const noexcept { return ! pendingSources.empty(); }
+    /** Whether a source of the host's audio modification waits for its analysis. */
+    bool isHostSourcePending (uint64_t hostKey) const;
+    /** The waiting sources, oldest first. */
+    const std::vector<PendingTrackSource>& getPendingSources() const noexcept { return pendingSources; }
+
+    /** The source taken in for a host key (a host's audio modification); none when it has none. */
+    std::optional<int32_t> findSourceOfHostKey (uint64_t hostKey) const;
+    /** The host key a source was taken in for; none for a source of a file. */
+    std::optional<uint64_t> findHostKeyOfSource (int32_t sourceId) const;
+    /** The host key leaves the source maps (both ways, and its name) and the waiting sources. */
+    void forgetHostSource (uint64_t hostKey);
+
+    /** Queues an analysed source to become a clip at the next clip building. */
+    void queueClipEntry (const AudioSourceEntry& entry) { clipState.entries.push_back (entry); }
+    /** The first queued entry of a playback region; null when none. Valid until the entries
+        change. */
+    AudioSourceEntry* findQueuedClipEntry (uint64_t regionKey);
+    /** Drops the playback region's queued entries and the readers they brought. */
+    void dropQueuedClipEntries (uint64_t regionKey);
+
+    /** The clip of a playback region; none when it has none. Also the audio thread and the
+        render step, holding the playback or the document lock: clip building holds both while
+        it changes the map. */
+    std::optional<int32_t> findClipOfRegion (uint64_t regionKey) const;
+    /** The clip the last clip building left current; read as findClipOfRegion. */
+    int32_t getCurrentClipId() const noexcept { return clipState.currentClipId; }
+    /** The playback region no longer has a clip. */
+    void forgetRegionClip (uint64_t regionKey) { clipState.regionKeyMap.erase (regionKey); }
+    /** No playback region has a clip any more (the document's clips went). */
+    void forgetRegionClips() { clipState.regionKeyMap.clear(); }
+
+    /** The transfer recording's level curve while it records (empty otherwise); clip building
+        clears it. */
+    const std::vector<float>& getLiveRecordingLevels() const noexcept { return clipState.liveRecordingLevels; }
+    void setLiveRecordingLevels (std::vector<float> levels) { clipState.liveRecordingLevels = std::move (levels); }
+
+    /** What a project keeps of the intake's state. */
+    struct IntakeRecord
+    {
+        std::vector<int32_t> regionClipIds;   // the clips of the playback regions, in region-key order
+        int32_t hopPhase = 0;
+        bool clipsShown = false;
+        DetectedScales detectedScales;
+    };
+    IntakeRecord getIntakeRecord() const;
+    /** A loaded project's intake state. Its region keys are not kept: every clip goes under key 0,
+        and the first one stays. */
+    void restoreIntakeRecord (const IntakeRecord& record);
+
+    /** What one intake call works on beside the session's own state: the editor's side bar and
+        track panel, its handle in the analysis registry, and what the intake asks of it. */
+    struct IntakeViews
+    {
+        IntakeSideBar& sideBar;
+        IntakeTrackPanel& trackPanel;
+        AnalysisResultRegistry::EditorHandle editor;
+        ClipBuildingEditor& clipEditor;
+        TrackSourceIntakeEditor& intakeEditor;
+    };
+    /** Runs one intake step (processTrackSource, placeWaitingRegions, ...) on the session's
+        intake state and the views; the context lives for the call only. */
+    void runIntake (const IntakeViews& views, const std::function<void (TrackSourceIntakeContext&)>& step);
 
 private:
+    friend struct SessionProbe;   // tests: region clips and host sources set up by hand
+
     // The standalone and the plug-in form of renderTrack.
     void renderStandaloneTrack (const juce::AudioSourceChannelInfo& info, TrackPlayer& player);
     void renderHostTrack (const juce::AudioSourceChannelInfo& info, TrackPlayer& player, int64_t hostPosition);
@@ -399,6 +473,13 @@ private:
 
     // The current block's deadline (audio thread only).
     double blockStartMs = 0.0, blockBudgetMs = 0.0;
+
+    // The intake's state (see its functions); clip building finds a host source's id through
+    // the source maps.
+    std::vector<PendingTrackSource> pendingSources;
+    EditorSourceMaps sourceMaps;
+    DetectedScales detectedScales;
+    ClipBuildingState clipState { {}, &sourceMaps.sourceKeyMap };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (Session)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Session)

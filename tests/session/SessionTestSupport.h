@@ -8,6 +8,25 @@
 #include <memory>
 #include <vector>
 
+namespace harlune
+{
+
+/** The tests' way to give a session what only the intake gives it otherwise, for a clip or a
+    source a test made by hand. */
+struct SessionProbe
+{
+    /** The playback region has the clip (as clip building records it). */
+    static void placeRegionClip (Session& s, uint64_t regionKey, int32_t clipId) { s.clipState.regionKeyMap[regionKey] = clipId; }
+    /** The source was taken in for the host key (as filing a host analysis records it). */
+    static void bindHostSource (Session& s, uint64_t hostKey, int32_t sourceId)
+    {
+        s.sourceMaps.sourceKeyMap[hostKey] = sourceId;
+        s.sourceMaps.sourceIdMap[sourceId] = hostKey;
+    }
+};
+
+} // namespace harlune
+
 namespace harlune::test
 {
 

@@ -191,12 +191,10 @@ void PluginProcessor::followHostOnTrack (ARATrack& track, juce::AudioBuffer<floa
         const juce::GenericScopedTryLock<juce::CriticalSection> sl (session.getPlaybackLock());
         if (! sl.isLocked())
             return;
-        const auto& clips = session.clipState.regionKeyMap;
         for (auto* region : extension.editorRenderer->getPlaybackRegions())
         {
-            const auto found = clips.find (hostObjectKey (region));
-            const int32_t clipId = found != clips.end() ? found->second : 0;
-            current = current || clipId == session.clipState.currentClipId;
+            const int32_t clipId = session.findClipOfRegion (hostObjectKey (region)).value_or (0);
+            current = current || clipId == session.getCurrentClipId();
         }
     }
     if (current)
@@ -267,9 +265,8 @@ void PluginProcessor::renderHostRegions (int numSamples, const HostPosition& pos
             const juce::GenericScopedTryLock<juce::CriticalSection> dl (session.getDocumentLock());
             if (! dl.isLocked())
                 continue;
-            const auto& clips = session.clipState.regionKeyMap;
-            if (const auto clip = clips.find (keys[k]); clip != clips.end())
-                if (const auto player = session.getTrackPlayers().find (clip->second);
+            if (const auto clipId = session.findClipOfRegion (keys[k]))
+                if (const auto player = session.getTrackPlayers().find (*clipId);
                     player != session.getTrackPlayers().end() && player->second != nullptr)
                 {
                     const juce::GenericScopedTryLock<juce::CriticalSection> pl (player->second->lock);

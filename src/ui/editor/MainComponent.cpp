@@ -496,7 +496,7 @@ int64_t MainComponent::getScale() const
 
 bool MainComponent::isWaitingForSource (const juce::String& sourceKey) const
 {
-    for (const auto& p : session.pendingSources)
+    for (const auto& p : session.getPendingSources())
         if (p.sourceKey == sourceKey)
             return true;
     return false;
@@ -509,11 +509,7 @@ void MainComponent::processTrackSource()
 
 void MainComponent::runIntake (const std::function<void (TrackSourceIntakeContext&)>& step)
 {
-    session.clipState.sourceKeyMap = &session.sourceMaps.sourceKeyMap;
-    SourceBuildingContext sources { session.getArrangement(), session.sourceMaps, session.detectedScales,
-                                    *sideBar, *intakePanel, this };
-    TrackSourceIntakeContext context { sources, session.clipState, *this, *this, session.pendingSources };
-    step (context);
+    session.runIntake ({ *sideBar, *intakePanel, this, *this, *this }, step);
 }
 
 HostTrackBinding* MainComponent::getHostTrackBinding()

@@ -682,8 +682,8 @@ public:
     /** Exchanges the deferred-refresh flag (set when a source of a host-bound document went) for
         false. */
     bool takeDeferredRefresh() noexcept { return std::exchange (deferredRefresh, false); }
-    bool hasSourceForHostKey (uint64_t hostKey) const { return session.sourceMaps.sourceKeyMap.count (hostKey) != 0; }
-    bool hasClipForRegionKey (uint64_t regionKey) const { return session.clipState.regionKeyMap.count (regionKey) != 0; }
+    bool hasSourceForHostKey (uint64_t hostKey) const { return session.findSourceOfHostKey (hostKey).has_value(); }
+    bool hasClipForRegionKey (uint64_t regionKey) const { return session.findClipOfRegion (regionKey).has_value(); }
 
 private:
     class IntakePanel;
@@ -823,7 +823,7 @@ private:
 
     // Where the take being opened began (samples at its rate), for its analysis request.
     int32_t recordingStartPosition = 0;
-    // The recording's level curve (values in clipState.liveRecordingLevels) and whether the
+    // The recording's level curve (values in the session's live recording levels) and whether the
     // timer still follows the recorder.
     int recordingLevelStep = 0;
     double recordingLevelRate = 0.0;

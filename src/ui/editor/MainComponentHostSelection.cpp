@@ -9,10 +9,10 @@ namespace harlune
 
 void MainComponent::showPlaybackRegion (const HostPlaybackRegion& region)
 {
-    const auto found = session.clipState.regionKeyMap.find (hostObjectKey (&region));
-    if (found == session.clipState.regionKeyMap.end())
+    const auto clipId = session.findClipOfRegion (hostObjectKey (&region));
+    if (! clipId)
         return;
-    const auto* clip = session.getArrangement().getClip (found->second);
+    const auto* clip = session.getArrangement().getClip (*clipId);
     if (clip == nullptr)
         return;
 
@@ -21,7 +21,7 @@ void MainComponent::showPlaybackRegion (const HostPlaybackRegion& region)
     if (hostTimelineCheck && ! hostTimelineCheck (start, end))
         return;
 
-    trackPanel->currentClipId = found->second;
+    trackPanel->currentClipId = *clipId;
     trackPanel->scrollToShowRange ({ start, end, false });
     trackPanel->repaint();
 }

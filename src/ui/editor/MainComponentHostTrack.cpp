@@ -7,8 +7,6 @@
 #include "analysis/AnalysisResultRegistry.h"
 #include "foundation/ThreadRoles.h"
 
-#include <algorithm>
-
 namespace harlune
 {
 
@@ -20,10 +18,8 @@ void MainComponent::queueModificationAnalyses (const std::vector<HostAudioModifi
     for (size_t i = 0; i < modifications.size(); ++i)
     {
         const auto key = hostObjectKey (modifications[i]);
-        const bool queued = std::any_of (session.pendingSources.begin(), session.pendingSources.end(),
-                                         [key] (const PendingTrackSource& p) { return p.hostKey == key; });
-        if (! queued)
-            session.pendingSources.push_back ({ key, persistentIds[(int) i], sourceIds[(int) i] });
+        if (! session.isHostSourcePending (key))
+            session.queueSourceForAnalysis ({ key, persistentIds[(int) i], sourceIds[(int) i] });
     }
 }
 
@@ -35,7 +31,7 @@ void MainComponent::processPendingAnalyses()
     // What is not in yet has its analysis running or waiting for the host's samples: the track
     // stops waiting for it either way, the intake takes it in when it finishes.
     if (auto* track = getHostTrackBinding())
-        for (const auto& entry : std::vector<PendingTrackSource> (session.pendingSources))
+        for (const auto& entry : std::vector<PendingTrackSource> (session.getPendingSources()))
             if (entry.hostKey != 0)
                 track->forgetSource (entry.hostKey, entry.name);
 }
@@ -92,9 +88,9 @@ void MainComponent::removeModificationSource (const HostAudioModification& modif
     stopPreviewRendering();
     const auto key = hostObjectKey (&modification);
 
-    if (const auto known = session.sourceMaps.sourceKeyMap.find (key); known != session.sourceMaps.sourceKeyMap.end())
+    if (const auto known = session.findSourceOfHostKey (key))
     {
-        const int32_t id = known->second;
+        const int32_t id = *known;
         std::unique_ptr<TrackAnalysis> dropped;
         {
             const PlaybackAndDocumentLock locks (*this);
@@ -109,15 +105,9 @@ void MainComponent::removeModificationSource (const HostAudioModification& modif
         // and no editor holds them.
         if (auto* registry = AnalysisResultRegistry::getInstance(); registry != nullptr && dropped != nullptr)
             registry->releaseRecord (this, dropped.release());
-        session.sourceMaps.sourceIdMap.erase (id);
-        session.sourceMaps.sourceKeyMap.erase (known);
         deferredRefresh = true;
     }
-    session.sourceMaps.keyTextMap.erase (key);
-
-    for (auto i = session.pendingSources.size(); i-- > 0;)
-        if (session.pendingSources[i].hostKey == key)
-            session.pendingSources.erase (session.pendingSources.begin() + (std::ptrdiff_t) i);
+    session.forgetHostSource (key);
 
     commandStatusChanged();
     trackPanel->updateSize();
@@ -129,20 +119,13 @@ void MainComponent::removeRegionClip (const HostPlaybackRegion& region)
     const auto key = hostObjectKey (&region);
 
     // Entries not built yet: their readers go with them.
-    for (auto i = session.clipState.entries.size(); i-- > 0;)
-    {
-        if (session.clipState.entries[i].regionKey != key)
-            continue;
-        const auto* reader = session.clipState.entries[i].reader;
-        session.clipState.entries.erase (session.clipState.entries.begin() + (std::ptrdiff_t) i);
-        session.dropReader (reader);
-    }
+    session.dropQueuedClipEntries (key);
 
-    const auto clip = session.clipState.regionKeyMap.find (key);
-    if (clip == session.clipState.regionKeyMap.end())
+    const auto clip = session.findClipOfRegion (key);
+    if (! clip)
         return;
-    const int32_t clipId = clip->second;
-    session.clipState.regionKeyMap.erase (clip);
+    const int32_t clipId = *clip;
+    session.forgetRegionClip (key);
 
     stopPreviewRendering();
     std::unique_ptr<TrackPlayer> player;
@@ -172,11 +155,11 @@ void MainComponent::updateRegionClip (const HostPlaybackRegion& region, const Ho
     const auto sourceEnd = sourceStart + newProperties.durationInModificationTime;
     const auto name = newProperties.name.value_or (juce::String());
 
-    if (const auto clipEntry = session.clipState.regionKeyMap.find (key); clipEntry != session.clipState.regionKeyMap.end())
+    if (const auto clipId = session.findClipOfRegion (key))
     {
         controlBar->hideUndoRedoHistory();
         const PlaybackAndDocumentLock locks (*this);
-        auto* clip = session.getArrangement().getClip (clipEntry->second);
+        auto* clip = session.getArrangement().getClip (*clipId);
         if (clip == nullptr)
             return;
         clip->position = playbackStart;
@@ -190,7 +173,7 @@ void MainComponent::updateRegionClip (const HostPlaybackRegion& region, const Ho
         clip->updateEndTime();
         session.getArrangement().updateClips();
         session.getArrangement().updateHiddenRanges();
-        if (const auto p = session.getTrackPlayers().find (clipEntry->second); p != session.getTrackPlayers().end())
+        if (const auto p = session.getTrackPlayers().find (*clipId); p != session.getTrackPlayers().end())
         {
             session.setPlayerTimesFromClip (*p->second, *clip);
             p->second->fadeInAtStart = newProperties.contentBasedFadeAtHead;
@@ -201,19 +184,16 @@ void MainComponent::updateRegionClip (const HostPlaybackRegion& region, const Ho
         return;
     }
 
-    for (auto& entry : session.clipState.entries)
+    if (auto* entry = session.findQueuedClipEntry (key))
     {
-        if (entry.regionKey != key)
-            continue;
-        entry.position = playbackStart;
-        entry.end = playbackEnd;
-        entry.offset = sourceStart;
-        entry.sourceEnd = sourceEnd;
-        entry.rate = rate;
-        entry.fadeAtHead = newProperties.contentBasedFadeAtHead;
-        entry.fadeAtTail = newProperties.contentBasedFadeAtTail;
-        entry.name = name;
-        return;
+        entry->position = playbackStart;
+        entry->end = playbackEnd;
+        entry->offset = sourceStart;
+        entry->sourceEnd = sourceEnd;
+        entry->rate = rate;
+        entry->fadeAtHead = newProperties.contentBasedFadeAtHead;
+        entry->fadeAtTail = newProperties.contentBasedFadeAtTail;
+        entry->name = name;
     }
 }
 

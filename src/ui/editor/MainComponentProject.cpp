@@ -80,7 +80,7 @@ void MainComponent::replaceDocumentTracks()
         session.getArrangement().sources.clear();
         trackSourceBindings.clear();
         keyTracks.clear();
-        session.clipState.regionKeyMap.clear();
+        session.forgetRegionClips();
     }
 }
 
@@ -107,7 +107,7 @@ void MainComponent::queueAnalysis (std::unique_ptr<juce::AudioFormatReader> read
         return;
     // A transfer recording is placed where it was recorded, however many takes are opened
     // before its analysis is done.
-    session.pendingSources.push_back ({ 0, {}, path, fromRecording ? recordingStartPosition : 0 });
+    session.queueSourceForAnalysis ({ 0, {}, path, fromRecording ? recordingStartPosition : 0 });
     session.setReaderPath (reader.get(), path);
     PitchTrackResult request;
     request.reader = reader.release();   // the finished analysis hands it back through keepReader
@@ -139,7 +139,7 @@ void MainComponent::clearDocument()
     documentLoaded = false;
     trackSourceBindings.clear();
     keyTracks.clear();
-    session.clipState.regionKeyMap.clear();
+    session.forgetRegionClips();
     setRangeList ({});
     trackPanel->arrangementChanged (false, false, false);
 }

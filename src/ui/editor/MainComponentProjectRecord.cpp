@@ -69,6 +69,7 @@ std::unique_ptr<ProjectRecord> MainComponent::gatherProjectRecord()
     r.documentId = documentId;
     r.outputSampleRate = getOutputSampleRate();
     r.sourceAudioPath = sourceAudioPath;
+    const auto intake = session.getIntakeRecord();
 
     // A document bound to a host document writes the track section, the analyses and the clips
     // empty: the host keeps them.
@@ -83,8 +84,7 @@ std::unique_ptr<ProjectRecord> MainComponent::gatherProjectRecord()
             r.trackSection.sourceBindings.emplace_back (id, binding.second);
         for (const auto& [key, id] : keyTracks)
             r.trackSection.keyTracks.emplace_back (key, id);
-        for (const auto& [key, id] : session.clipState.regionKeyMap)
-            r.trackSection.regionTrackIds.push_back (id);
+        r.trackSection.regionTrackIds = intake.regionClipIds;
     }
 
     for (const auto& [start, end] : getProcessingRegions())
@@ -102,9 +102,12 @@ std::unique_ptr<ProjectRecord> MainComponent::gatherProjectRecord()
     }
 
     gatherPanelState (r);
-    r.lastAnalysisValue = session.sourceMaps.hopPhase;
+    r.lastAnalysisValue = intake.hopPhase;
     r.voiceCount = (int32_t) r.voices.size();
-    r.trackBuilderRan = session.clipState.clipsShown;
+    r.trackBuilderRan = intake.clipsShown;
+    r.detectedRoot = intake.detectedScales.root;
+    r.detectedScaleIndex = intake.detectedScales.scaleIndex;
+    r.detectedScales = intake.detectedScales.candidates;
     return record;
 }
 
@@ -138,9 +141,6 @@ void MainComponent::gatherPanelState (ProjectRecord& r)
     r.showMidiReference = side.showMidiReference;
     r.midiTranspose = side.midiTranspose;
 
-    r.detectedRoot = session.detectedScales.root;
-    r.detectedScaleIndex = session.detectedScales.scaleIndex;
-    r.detectedScales = session.detectedScales.candidates;
     // The values the render step reads are the side bar's current ones.
     r.mainVoicePitch = getMainVoicePitch();
     r.mainVoiceFormant = getFormantShift();
@@ -216,9 +216,8 @@ bool MainComponent::applyProjectRecord (ProjectRecord& record, HostSourceTable& 
     for (const auto& [key, id] : record.trackSection.keyTracks)
         keyTracks[key] = id;
     // The region keys are not stored: every track goes under key 0, and the first one stays.
-    session.clipState.regionKeyMap.clear();
-    for (const auto id : record.trackSection.regionTrackIds)
-        session.clipState.regionKeyMap.emplace (0, id);
+    session.restoreIntakeRecord ({ record.trackSection.regionTrackIds, record.lastAnalysisValue, record.trackBuilderRan,
+                                   { record.detectedRoot, record.detectedScaleIndex, record.detectedScales } });
 
     std::vector<std::pair<float, float>> regions;
     for (size_t i = 0; i + 1 < record.processingRegions.size(); i += 2)
@@ -228,8 +227,6 @@ bool MainComponent::applyProjectRecord (ProjectRecord& record, HostSourceTable& 
     documentId = record.documentId;
     documentLoaded = true;
     applyPanelState (record);
-    session.sourceMaps.hopPhase = record.lastAnalysisValue;
-    session.clipState.clipsShown = record.trackBuilderRan;
 
     prepareTrackRendering();
     setPlayPosition (0, -1, 0, true, false, true);
@@ -244,7 +241,6 @@ void MainComponent::applyPanelState (const ProjectRecord& r)
     session.getArrangement().colourRelativeToNote = r.colourRelativeToNote;
     initialVerticalZoomDone = r.initialVerticalZoomDone;
 
-    session.detectedScales = { r.detectedRoot, r.detectedScaleIndex, r.detectedScales };
     if (! r.detectedScales.empty())
         sideBar->enableDetectedScalesButton();
     sideBar->setProjectState ({ r.beatsOn, r.useHostTempo, r.beatText, r.bpmText, r.gridId, r.chromaticOn, r.refFreqText,

@@ -60,9 +60,10 @@ std::optional<MainComponent::FinishedTake> MainComponent::takeFinishedTake()
 
 BackgroundLevelCurve MainComponent::getRecordingLevelCurve() const
 {
-    if (session.clipState.liveRecordingLevels.empty() || recordingLevelStep <= 0 || recordingLevelRate <= 0.0)
+    const auto& levels = session.getLiveRecordingLevels();
+    if (levels.empty() || recordingLevelStep <= 0 || recordingLevelRate <= 0.0)
         return {};
-    return { &session.clipState.liveRecordingLevels, recordingLevelStep, recordingLevelRate, (double) recordingLevelStart };
+    return { &levels, recordingLevelStep, recordingLevelRate, (double) recordingLevelStart };
 }
 
 void MainComponent::refreshRecordingLevels()
@@ -73,7 +74,7 @@ void MainComponent::refreshRecordingLevels()
         return;
     // The copy after the recorder stopped is its last: the writer thread has ended by then.
     followingRecordingLevels = armed;
-    session.clipState.liveRecordingLevels = session.getTransferRecorder().getLevelCurve();
+    session.setLiveRecordingLevels (session.getTransferRecorder().getLevelCurve());
     recordingLevelStep = session.getTransferRecorder().getLevelStep();
     recordingLevelRate = session.getTransferRecorder().getRecordingSampleRate();
     recordingLevelStart = session.getTransferRecorder().getStartPosition();

@@ -58,7 +58,7 @@ namespace
     bool analysed (MainComponent& editor)
     {
         PitchTrackTask::getInstance()->timerCallback();
-        return editor.getSession().pendingSources.empty() && editor.getArrangement().clips.size() == 1;
+        return ! editor.getSession().hasPendingSources() && editor.getArrangement().clips.size() == 1;
     }
 }
 

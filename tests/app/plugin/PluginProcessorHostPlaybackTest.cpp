@@ -12,6 +12,7 @@
 #include "dsp/ExportTask.h"
 #include "dsp/FakeRenderEditor.h"
 #include "model/Clip.h"
+#include "session/SessionTestSupport.h"
 #include "support/SimulatedHostDocument.h"
 #include "support/Waiting.h"
 
@@ -82,7 +83,7 @@ namespace
         entry.regionKey = regionKey;
         e.createTrackPlayer (0, entry, *doc.getSource (0));
         if (regionKey != 0)
-            e.getSession().clipState.regionKeyMap[regionKey] = 0;
+            SessionProbe::placeRegionClip (e.getSession(), regionKey, 0);
         e.prepareTrackRendering();
     }
 

@@ -229,7 +229,7 @@ TEST_F (PluginState, AStateSavedAfterEditsRestoresNotesEditAndVoiceIntoANewInsta
         ASSERT_TRUE (openFile (editor, take, false));
         ASSERT_TRUE (waitFor ([&] {
             PitchTrackTask::getInstance()->timerCallback();
-            return editor.getSession().pendingSources.empty();
+            return ! editor.getSession().hasPendingSources();
         }, std::chrono::minutes (2)));
 
         auto& arrangement = editor.getArrangement();

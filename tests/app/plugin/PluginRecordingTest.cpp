@@ -56,7 +56,7 @@ namespace
     bool analysed (MainComponent& editor)
     {
         PitchTrackTask::getInstance()->timerCallback();
-        return editor.getSession().pendingSources.empty() && editor.getArrangement().clips.size() == 1;
+        return ! editor.getSession().hasPendingSources() && editor.getArrangement().clips.size() == 1;
     }
 
     const TrackAnalysis* onlySource (MainComponent& editor)
@@ -228,7 +228,7 @@ TEST_F (PluginRecording, TakesFinishedBeforeTheRegistrysTickAreAllOpenedInTheOrd
     ASSERT_TRUE (waitFor ([&]
     {
         PitchTrackTask::getInstance()->timerCallback();
-        return ! editor.isRecordedFileWaiting() && editor.getSession().pendingSources.empty()
+        return ! editor.isRecordedFileWaiting() && ! editor.getSession().hasPendingSources()
                && ! editor.getArrangement().clips.empty();
     }, std::chrono::minutes (2)));
 
@@ -323,9 +323,10 @@ TEST_F (PluginRecording, TheTakesLevelCurveIsDrawnInTheOverviewAndBehindTheNotes
     const auto visible = juce::Rectangle<int> (-panel.getX(), -panel.getY(), editor.trackViewport.getViewWidth(),
                                                editor.trackViewport.getViewHeight());
     const auto withCurve = panel.createComponentSnapshot (visible);
-    const auto kept = std::exchange (editor.getSession().clipState.liveRecordingLevels, {});
+    const auto kept = editor.getSession().getLiveRecordingLevels();
+    editor.getSession().setLiveRecordingLevels ({});
     const auto withoutCurve = panel.createComponentSnapshot (visible);
-    editor.getSession().clipState.liveRecordingLevels = kept;
+    editor.getSession().setLiveRecordingLevels (kept);
     int differing = 0;
     const int y = withCurve.getHeight() / 2;
     for (int x = 0; x < withCurve.getWidth(); ++x)

@@ -74,7 +74,7 @@ namespace
     bool analysed (MainComponent& editor)
     {
         PitchTrackTask::getInstance()->timerCallback();
-        return editor.getSession().pendingSources.empty() && editor.getArrangement().clips.size() == 1;
+        return ! editor.getSession().hasPendingSources() && editor.getArrangement().clips.size() == 1;
     }
 
     /** The line on the host's timeline: its sample k at host sample at + k, silence elsewhere. */

@@ -191,7 +191,7 @@ TEST (ReferenceTracks, TwoInstancesRedrawEachOthersEditedNotesAndForgetAnInstanc
         entry.sourceEnd = 399 * 256 / 44100.0;
         entry.sourceId = 0;
         edited.keepReader (std::move (reader));
-        edited.getSession().clipState.entries.push_back (entry);
+        edited.getSession().queueClipEntry (entry);
         edited.rebuildTrackClips();
     }
     ASSERT_EQ (edited.getArrangement().clips.size(), 2u);

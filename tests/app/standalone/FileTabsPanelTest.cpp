@@ -468,7 +468,7 @@ TEST_F (FileTabsExport, ClosingATabStopsItsExportAtOnceAndKeepsNoFile)
         auto* editor = panel.getEditor (0);
         ASSERT_TRUE (waitUntil ([&] {
             task.timerCallback();
-            return editor->getSession().pendingSources.empty();
+            return ! editor->getSession().hasPendingSources();
         }));
         panel.addTab();
 

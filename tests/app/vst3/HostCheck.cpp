@@ -409,7 +409,7 @@ std::unique_ptr<harlune::TrackAnalysis> analyseDirectly (const juce::File& take,
     {
         harlune::PitchTrackTask::getInstance()->timerCallback();
         auto& arrangement = editor.getArrangement();
-        if (editor.getSession().pendingSources.empty() && arrangement.clips.size() == 1)
+        if (! editor.getSession().hasPendingSources() && arrangement.clips.size() == 1)
             if (const auto* source = arrangement.getSource (arrangement.clips.begin()->second->sourceId))
                 analysis = std::make_unique<harlune::TrackAnalysis> (*source);
         return analysis != nullptr;

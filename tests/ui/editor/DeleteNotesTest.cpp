@@ -232,7 +232,7 @@ TEST (DeleteNotes, NotesGoWhileThePoolRendersAndTheCallbackPlays)
     entry.end = entry.sourceEnd = (double) (frames - 1) * 256 / rate;
     entry.sourceId = 0;
     e.keepReader (std::move (reader));
-    e.getSession().clipState.entries.push_back (entry);
+    e.getSession().queueClipEntry (entry);
     e.rebuildTrackClips();
     ASSERT_EQ (e.getTrackPlayers().size(), 1u);
 

@@ -27,7 +27,7 @@ void openGenerated (MainComponent& editor, const juce::String& key, double secon
     request.reader = new MemoryAudioReader ({ sungLine ({ { 220.0, 0.05, seconds - 0.1 } }, 44100.0, seconds) }, 44100.0);
     request.sourceKey = key;
     request.editor = &editor;
-    editor.getSession().pendingSources.push_back ({ 0, {}, key });
+    editor.getSession().queueSourceForAnalysis ({ 0, {}, key });
     PitchTrackTask::queueAnalysis (request);
     PitchTrackTask::startPendingJobs();
 }

@@ -75,12 +75,12 @@ protected:
     void analyse (MainComponent& editor)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::minutes (2);
-        while (! editor.getSession().pendingSources.empty() && std::chrono::steady_clock::now() < end)
+        while (editor.getSession().hasPendingSources() && std::chrono::steady_clock::now() < end)
         {
             task.timerCallback();
             std::this_thread::sleep_for (std::chrono::milliseconds (5));
         }
-        ASSERT_TRUE (editor.getSession().pendingSources.empty());
+        ASSERT_FALSE (editor.getSession().hasPendingSources());
     }
 
     /** Answers the next modal information window with its first button, noting its text. */
@@ -343,7 +343,7 @@ TEST_F (EditorProject, AnUnreadableSoundFileSaysSoThroughTheEditor)
     answerNextWindow (*editor);
     EXPECT_FALSE (openFile (*editor, junk, false));
     EXPECT_EQ (windowTexts, juce::StringArray { AudioFileOpener::unreadableFileMessage });
-    EXPECT_TRUE (editor->getSession().pendingSources.empty());
+    EXPECT_FALSE (editor->getSession().hasPendingSources());
     EXPECT_TRUE (editor->getSourceAudioPath().isEmpty());
 }
 

@@ -53,9 +53,8 @@ bool ARADocumentController::doStoreObjectsToArchive (HostArchiveWriter& writer, 
             if (! track->knowsModification (modification))
                 continue;
             knownToATrack = true;
-            const auto& keys = track->editor.getSession().sourceMaps.sourceKeyMap;
-            const auto id = keys.find (hostObjectKey (modification));
-            const auto* record = id != keys.end() ? track->editor.getArrangement().getSource (id->second) : nullptr;
+            const auto id = track->editor.getSession().findSourceOfHostKey (hostObjectKey (modification));
+            const auto* record = id ? track->editor.getArrangement().getSource (*id) : nullptr;
             if (record == nullptr)
                 continue;
             const auto start = blockPosition (block);

@@ -44,12 +44,11 @@ ARANoteContentReader::ARANoteContentReader (PluginBase* track, const HostAudioMo
     if (track == nullptr || modification == nullptr)
         return;
     auto& editor = track->editor;
-    const auto& sourceIds = editor.getSession().sourceMaps.sourceKeyMap;
-    const auto found = sourceIds.find (hostObjectKey (modification));
-    if (found == sourceIds.end())
+    const auto sourceId = editor.getSession().findSourceOfHostKey (hostObjectKey (modification));
+    if (! sourceId)
         return;
     auto& arrangement = editor.getArrangement();
-    if (const auto* analysis = arrangement.getSource (found->second))
+    if (const auto* analysis = arrangement.getSource (*sourceId))
         fill (buildNoteList (*analysis, nullptr, arrangement.referenceFrequency), range);
 }
 
@@ -58,12 +57,11 @@ ARANoteContentReader::ARANoteContentReader (PluginBase* track, const HostPlaybac
     if (track == nullptr || region == nullptr)
         return;
     auto& editor = track->editor;
-    const auto& clipIds = editor.getSession().clipState.regionKeyMap;
-    const auto found = clipIds.find (hostObjectKey (region));
-    if (found == clipIds.end())
+    const auto clipId = editor.getSession().findClipOfRegion (hostObjectKey (region));
+    if (! clipId)
         return;
     auto& arrangement = editor.getArrangement();
-    const auto clip = arrangement.clips.find (found->second);
+    const auto clip = arrangement.clips.find (*clipId);
     if (clip == arrangement.clips.end() || clip->second == nullptr)
         return;
     if (const auto* analysis = arrangement.getSource (clip->second->sourceId))

@@ -279,7 +279,7 @@ void ARATrack::syncWithAudioSources()
     // Analyses that arrived meanwhile (restored from the host's archive, or cached) are taken in
     // first; then the intake places what it can (known modification, readable source) and builds
     // the clips.
-    if (! editor.getSession().pendingSources.empty())
+    if (editor.getSession().hasPendingSources())
         editor.processPendingAnalyses();
     else
         editor.placeWaitingRegions();
@@ -455,12 +455,12 @@ uint64_t ARATrack::getDocumentKey() const
 
 bool ARATrack::notifyTrackSourceChanged (int32_t sourceId, uint32_t unchangedFlags)
 {
-    const auto bound = editor.getSession().sourceMaps.sourceIdMap.find (sourceId);
-    if (bound == editor.getSession().sourceMaps.sourceIdMap.end() || documentController == nullptr)
+    const auto hostKey = editor.getSession().findHostKeyOfSource (sourceId);
+    if (! hostKey || documentController == nullptr)
         return false;
     for (auto* modification : knownModifications)
     {
-        if (hostObjectKey (modification) != bound->second)
+        if (hostObjectKey (modification) != *hostKey)
             continue;
         notifyAudioModificationContentChanged (*modification, unchangedFlags);
         for (auto* region : documentController->getPlaybackRegionsOf (*modification))

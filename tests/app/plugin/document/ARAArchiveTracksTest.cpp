@@ -112,7 +112,7 @@ TEST_F (ARAArchiveTracksTest, EachTrackStoresItsAnalysesAndStateInBlockOrderAndI
     ASSERT_EQ (first.track (double_).editor.getArrangement().sources.size(), 2u);
     onlySource (first.track (lead)).pitch[3] = 77.0f;
     first.track (lead).editor.getHarmonyPane().addVoice (0);
-    const auto doubleId = first.track (double_).editor.getSession().sourceMaps.sourceKeyMap.at (hostObjectKey (&shared));
+    const auto doubleId = first.track (double_).editor.getSession().findSourceOfHostKey (hostObjectKey (&shared)).value();
     first.track (double_).editor.getArrangement().getSource (doubleId)->pitch[3] = 55.0f;
     MainComponentManager::getInstance()->removedTrackStates[7] = juce::MemoryBlock ("stash", 5);
 
@@ -168,7 +168,7 @@ TEST_F (ARAArchiveTracksTest, EachTrackStoresItsAnalysesAndStateInBlockOrderAndI
 
     ASSERT_TRUE (second.restore (archive));
     EXPECT_EQ (onlySource (second.track (lead2)).pitch[3], 77.0f);
-    const auto id2 = second.track (double2).editor.getSession().sourceMaps.sourceKeyMap.at (hostObjectKey (&shared2));
+    const auto id2 = second.track (double2).editor.getSession().findSourceOfHostKey (hostObjectKey (&shared2)).value();
     EXPECT_EQ (second.track (double2).editor.getArrangement().getSource (id2)->pitch[3], 55.0f);
     EXPECT_EQ (second.track (lead2).editor.getHarmonyPane().getNumVoices(), 1);
     EXPECT_EQ (second.track (double2).editor.getHarmonyPane().getNumVoices(), 0);

@@ -3,6 +3,7 @@
 #include "analysis/PitchTrackTask.h"
 #include "app/plugin/PluginTestSupport.h"
 #include "model/Clip.h"
+#include "session/SessionTestSupport.h"
 #include "session/intake/HostTrackBinding.h"
 #include "support/SimulatedHostDocument.h"
 #include "ui/editor/PluginBase.h"
@@ -193,8 +194,8 @@ struct TrackContent : NoteContent
         clip->lastFrame = 255;
         arrangement.clips[clipId] = std::move (clip);
 
-        track.editor.getSession().sourceMaps.sourceKeyMap[hostObjectKey (&modification)] = sourceId;
-        track.editor.getSession().clipState.regionKeyMap[hostObjectKey (&region)] = clipId;
+        SessionProbe::bindHostSource (track.editor.getSession(), hostObjectKey (&modification), sourceId);
+        SessionProbe::placeRegionClip (track.editor.getSession(), hostObjectKey (&region), clipId);
     }
 
     std::unique_ptr<juce::PropertiesFile> settings = std::make_unique<juce::PropertiesFile> (

@@ -281,7 +281,7 @@ TEST_F (ARATrackTest, ARegionMovedOverAnotherCoversItsFrames)
     for (const auto& [id, clip] : clips)
         coveredClips += clip->hiddenRanges.empty() ? 0 : 1;
     EXPECT_EQ (coveredClips, 1u);
-    EXPECT_FALSE (clips.at (track->editor.getSession().clipState.regionKeyMap.at (hostObjectKey (second)))->hiddenRanges.empty());
+    EXPECT_FALSE (clips.at (track->editor.getSession().findClipOfRegion (hostObjectKey (second)).value())->hiddenRanges.empty());
 }
 
 TEST_F (ARATrackTest, TheAudioThreadsLookUpNeverMeetsATrackBeingRemoved)

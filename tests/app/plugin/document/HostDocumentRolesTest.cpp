@@ -11,6 +11,7 @@
 #include "app/plugin/PluginEditor.h"
 #include "app/plugin/PluginTestSupport.h"
 #include "model/Clip.h"
+#include "session/SessionTestSupport.h"
 #include "support/SimulatedHostDocument.h"
 
 #include <gtest/gtest.h>
@@ -79,7 +80,7 @@ struct HostDocument : ::testing::Test
         auto& arrangement = editor.getArrangement();
         arrangement.clips[clipId] = std::make_unique<Clip> (arrangement, 0, regions[(size_t) i]->startInPlaybackTime,
                                                             regions[(size_t) i]->startInPlaybackTime + 10.0, 0.0, 1.0, "clip");
-        editor.getSession().clipState.regionKeyMap[hostObjectKey (regions[(size_t) i])] = clipId;
+        SessionProbe::placeRegionClip (editor.getSession(), hostObjectKey (regions[(size_t) i]), clipId);
     }
 
     void select (HostViewSelection selection)
@@ -395,7 +396,7 @@ TEST_F (HostDocument, ARangeOnOneSequenceShowsTheRegionThatCoversIt)
     regions.push_back (&second);
     giveClip (0, 1);
     auto& editor = trackOf (0).editor;
-    editor.getSession().clipState.regionKeyMap[hostObjectKey (&second)] = 2;
+    SessionProbe::placeRegionClip (editor.getSession(), hostObjectKey (&second), 2);
     auto& arrangement = editor.getArrangement();
     arrangement.clips[2] = std::make_unique<Clip> (arrangement, 0, 10.0, 20.0, 0.0, 1.0, "second");
 

@@ -1,0 +1,105 @@
+// Session: the intake's state and the intake calls (message thread; see Session.h for the two
+// reads a host document's audio callback makes).
+
+#include "session/Session.h"
+
+#include <algorithm>
+
+namespace harlune
+{
+
+bool Session::isHostSourcePending (uint64_t hostKey) const
+{
+    return std::any_of (pendingSources.begin(), pendingSources.end(),
+                        [hostKey] (const PendingTrackSource& p) { return p.hostKey == hostKey; });
+}
+
+std::optional<int32_t> Session::findSourceOfHostKey (uint64_t hostKey) const
+{
+    const auto found = sourceMaps.sourceKeyMap.find (hostKey);
+    if (found == sourceMaps.sourceKeyMap.end())
+        return std::nullopt;
+    return found->second;
+}
+
+std::optional<uint64_t> Session::findHostKeyOfSource (int32_t sourceId) const
+{
+    const auto found = sourceMaps.sourceIdMap.find (sourceId);
+    if (found == sourceMaps.sourceIdMap.end())
+        return std::nullopt;
+    return found->second;
+}
+
+void Session::forgetHostSource (uint64_t hostKey)
+{
+    if (const auto known = sourceMaps.sourceKeyMap.find (hostKey); known != sourceMaps.sourceKeyMap.end())
+    {
+        sourceMaps.sourceIdMap.erase (known->second);
+        sourceMaps.sourceKeyMap.erase (known);
+    }
+    sourceMaps.keyTextMap.erase (hostKey);
+
+    for (auto i = pendingSources.size(); i-- > 0;)
+        if (pendingSources[i].hostKey == hostKey)
+            pendingSources.erase (pendingSources.begin() + (std::ptrdiff_t) i);
+}
+
+AudioSourceEntry* Session::findQueuedClipEntry (uint64_t regionKey)
+{
+    for (auto& entry : clipState.entries)
+        if (entry.regionKey == regionKey)
+            return &entry;
+    return nullptr;
+}
+
+void Session::dropQueuedClipEntries (uint64_t regionKey)
+{
+    auto& entries = clipState.entries;
+    for (auto i = entries.size(); i-- > 0;)
+    {
+        if (entries[i].regionKey != regionKey)
+            continue;
+        const auto* reader = entries[i].reader;
+        entries.erase (entries.begin() + (std::ptrdiff_t) i);
+        dropReader (reader);
+    }
+}
+
+std::optional<int32_t> Session::findClipOfRegion (uint64_t regionKey) const
+{
+    // No allocation: the audio thread asks too.
+    const auto found = clipState.regionKeyMap.find (regionKey);
+    if (found == clipState.regionKeyMap.end())
+        return std::nullopt;
+    return found->second;
+}
+
+Session::IntakeRecord Session::getIntakeRecord() const
+{
+    IntakeRecord record;
+    for (const auto& [key, id] : clipState.regionKeyMap)
+        record.regionClipIds.push_back (id);
+    record.hopPhase = sourceMaps.hopPhase;
+    record.clipsShown = clipState.clipsShown;
+    record.detectedScales = detectedScales;
+    return record;
+}
+
+void Session::restoreIntakeRecord (const IntakeRecord& record)
+{
+    clipState.regionKeyMap.clear();
+    for (const auto id : record.regionClipIds)
+        clipState.regionKeyMap.emplace (0, id);
+    sourceMaps.hopPhase = record.hopPhase;
+    clipState.clipsShown = record.clipsShown;
+    detectedScales = record.detectedScales;
+}
+
+void Session::runIntake (const IntakeViews& views, const std::function<void (TrackSourceIntakeContext&)>& step)
+{
+    SourceBuildingContext sources { arrangement, sourceMaps, detectedScales, views.sideBar, views.trackPanel, views.editor };
+    TrackSourceIntakeContext context { sources, clipState, views.clipEditor, views.intakeEditor, pendingSources };
+    step (context);
+}
+
+} // namespace harlune
