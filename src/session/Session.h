@@ -62,7 +62,7 @@ namespace harlune
       underrun. The transport values are relaxed atomics any thread may read. A host
       document's audio callback also reads the clip of a playback region and the current clip
       (findClipOfRegion, getCurrentClipId) while it holds the playback or the document lock,
-      only tried; clip building changes them under both.
+      only tried; clip building and a region's removal change them under both.
     - processing threads: scheduleRendering (the render step, holding the document lock) and the
       RenderEditor getters, which read atomics; setPlayPosition from the render step, which finds
       a region's clip under the document lock.
@@ -345,13 +345,14 @@ public:
     void dropQueuedClipEntries (uint64_t regionKey);
 
     /** The clip of a playback region; none when it has none. Also the audio thread and the
-        render step, holding the playback or the document lock: clip building holds both while
-        it changes the map. */
+        render step, holding the playback or the document lock: clip building and a region's
+        removal hold both while they change the map. */
     std::optional<int32_t> findClipOfRegion (uint64_t regionKey) const;
     /** The clip the last clip building left current; read as findClipOfRegion. */
     int32_t getCurrentClipId() const noexcept { return clipState.currentClipId; }
-    /** The playback region no longer has a clip. */
-    void forgetRegionClip (uint64_t regionKey) { clipState.regionKeyMap.erase (regionKey); }
+    /** The playback region no longer has a clip. Takes the playback and then the document lock
+        (a host document's audio callback reads the map under either). */
+    void forgetRegionClip (uint64_t regionKey);
     /** No playback region has a clip any more (the document's clips went). */
     void forgetRegionClips() { clipState.regionKeyMap.clear(); }
 

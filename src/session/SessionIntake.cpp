@@ -3,6 +3,8 @@
 
 #include "session/Session.h"
 
+#include "session/PlaybackAndDocumentLock.h"
+
 #include <algorithm>
 
 namespace harlune
@@ -72,6 +74,12 @@ std::optional<int32_t> Session::findClipOfRegion (uint64_t regionKey) const
     if (found == clipState.regionKeyMap.end())
         return std::nullopt;
     return found->second;
+}
+
+void Session::forgetRegionClip (uint64_t regionKey)
+{
+    const PlaybackAndDocumentLock locks (*this);
+    clipState.regionKeyMap.erase (regionKey);
 }
 
 Session::IntakeRecord Session::getIntakeRecord() const

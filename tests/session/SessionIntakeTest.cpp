@@ -6,7 +6,12 @@
 
 #include "session/intake/IntakeTestEditor.h"
 
+#include "support/Waiting.h"
+
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 namespace harlune::test
 {
@@ -149,6 +154,34 @@ TEST (SessionIntake, AnIntakeCallBuildsTheSessionsQueuedEntryIntoTheClipOfItsReg
     EXPECT_EQ (session.getCurrentClipId(), *clipId);
     EXPECT_EQ (editor.playerReaders.count (*clipId), 1u);
     EXPECT_TRUE (session.getIntakeRecord().clipsShown);
+}
+
+TEST (SessionIntake, ARegionsClipIsForgottenUnderTheLocksTheAudioThreadReadsItUnder)
+{
+    // A host document's audio callback looks up the clips of the block's regions while the
+    // host's document thread removes other regions of the track.
+    ProducerSession session { SessionHosting::hostDocumentTrack };
+    std::vector<uint64_t> keys;
+    for (int i = 0; i < 64; ++i)
+    {
+        keys.push_back ((uint64_t) (1000 + i));
+        SessionProbe::placeRegionClip (session, keys.back(), i);
+    }
+
+    std::atomic<bool> stop { false };
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> out (2, 256);
+        while (! stop.load())
+            session.renderTracks (juce::AudioSourceChannelInfo (&out, 0, 256), keys.data(), (int) keys.size(), 0);
+    });
+    ASSERT_TRUE (waitUntil ([&] { return session.getPlaybackCounters().blocks.load() > 0; }));
+    for (const auto key : keys)
+        session.forgetRegionClip (key);
+    stop = true;
+    audio.join();
+
+    for (const auto key : keys)
+        EXPECT_FALSE (session.findClipOfRegion (key).has_value());
 }
 
 } // namespace harlune::test

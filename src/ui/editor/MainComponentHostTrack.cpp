@@ -125,12 +125,12 @@ void MainComponent::removeRegionClip (const HostPlaybackRegion& region)
     if (! clip)
         return;
     const int32_t clipId = *clip;
-    session.forgetRegionClip (key);
 
     stopPreviewRendering();
     std::unique_ptr<TrackPlayer> player;
     {
         const PlaybackAndDocumentLock locks (*this);
+        session.forgetRegionClip (key);
         if (session.getArrangement().getClip (clipId) != nullptr)
             session.getArrangement().removeClipAndRebuild (clipId);
         if (const auto p = session.getTrackPlayers().find (clipId); p != session.getTrackPlayers().end())
