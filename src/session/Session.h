@@ -62,7 +62,7 @@ namespace harlune
       underrun. The transport values are relaxed atomics any thread may read. A host
       document's audio callback also reads the clip of a playback region and the current clip
       (findClipOfRegion, getCurrentClipId) while it holds the playback or the document lock,
-      only tried; clip building and a region's removal change them under both.
+      only tried; whatever changes them holds both.
     - processing threads: scheduleRendering (the render step, holding the document lock) and the
       RenderEditor getters, which read atomics; setPlayPosition from the render step, which finds
       a region's clip under the document lock.
@@ -345,16 +345,17 @@ public:
     void dropQueuedClipEntries (uint64_t regionKey);
 
     /** The clip of a playback region; none when it has none. Also the audio thread and the
-        render step, holding the playback or the document lock: clip building and a region's
-        removal hold both while they change the map. */
+        render step, holding the playback or the document lock: whatever changes the map holds
+        both. */
     std::optional<int32_t> findClipOfRegion (uint64_t regionKey) const;
     /** The clip the last clip building left current; read as findClipOfRegion. */
     int32_t getCurrentClipId() const noexcept { return clipState.currentClipId; }
-    /** The playback region no longer has a clip. Takes the playback and then the document lock
-        (a host document's audio callback reads the map under either). */
+    /** The playback region no longer has a clip. Takes the playback and then the document lock,
+        as every change of the region clips does (a host document's audio callback reads them
+        under either). */
     void forgetRegionClip (uint64_t regionKey);
-    /** No playback region has a clip any more (the document's clips went). */
-    void forgetRegionClips() { clipState.regionKeyMap.clear(); }
+    /** No playback region has a clip any more (the document's clips went); takes both locks. */
+    void forgetRegionClips();
 
     /** The transfer recording's level curve while it records (empty otherwise); clip building
         clears it. */
@@ -371,7 +372,7 @@ public:
     };
     IntakeRecord getIntakeRecord() const;
     /** A loaded project's intake state. Its region keys are not kept: every clip goes under key 0,
-        and the first one stays. */
+        and the first one stays. Takes both locks, as forgetRegionClip. */
     void restoreIntakeRecord (const IntakeRecord& record);
 
     /** What one intake call works on beside the session's own state: the editor's side bar and

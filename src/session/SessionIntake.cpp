@@ -82,6 +82,12 @@ void Session::forgetRegionClip (uint64_t regionKey)
     clipState.regionKeyMap.erase (regionKey);
 }
 
+void Session::forgetRegionClips()
+{
+    const PlaybackAndDocumentLock locks (*this);
+    clipState.regionKeyMap.clear();
+}
+
 Session::IntakeRecord Session::getIntakeRecord() const
 {
     IntakeRecord record;
@@ -95,6 +101,7 @@ Session::IntakeRecord Session::getIntakeRecord() const
 
 void Session::restoreIntakeRecord (const IntakeRecord& record)
 {
+    const PlaybackAndDocumentLock locks (*this);
     clipState.regionKeyMap.clear();
     for (const auto id : record.regionClipIds)
         clipState.regionKeyMap.emplace (0, id);

@@ -156,10 +156,10 @@ TEST (SessionIntake, AnIntakeCallBuildsTheSessionsQueuedEntryIntoTheClipOfItsReg
     EXPECT_TRUE (session.getIntakeRecord().clipsShown);
 }
 
-TEST (SessionIntake, ARegionsClipIsForgottenUnderTheLocksTheAudioThreadReadsItUnder)
+TEST (SessionIntake, RegionClipsChangeUnderTheLocksTheAudioThreadReadsThemUnder)
 {
     // A host document's audio callback looks up the clips of the block's regions while the
-    // host's document thread removes other regions of the track.
+    // host's document thread removes regions of the track, loads its record and clears it.
     ProducerSession session { SessionHosting::hostDocumentTrack };
     std::vector<uint64_t> keys;
     for (int i = 0; i < 64; ++i)
@@ -167,6 +167,7 @@ TEST (SessionIntake, ARegionsClipIsForgottenUnderTheLocksTheAudioThreadReadsItUn
         keys.push_back ((uint64_t) (1000 + i));
         SessionProbe::placeRegionClip (session, keys.back(), i);
     }
+    keys.push_back (0);   // where a loaded record puts its clips
 
     std::atomic<bool> stop { false };
     std::thread audio ([&] {
@@ -177,6 +178,9 @@ TEST (SessionIntake, ARegionsClipIsForgottenUnderTheLocksTheAudioThreadReadsItUn
     ASSERT_TRUE (waitUntil ([&] { return session.getPlaybackCounters().blocks.load() > 0; }));
     for (const auto key : keys)
         session.forgetRegionClip (key);
+    session.restoreIntakeRecord ({ { 3, 4 }, 0, false, {} });
+    EXPECT_EQ (session.findClipOfRegion (0), std::optional<int32_t> (3));
+    session.forgetRegionClips();
     stop = true;
     audio.join();
 
