@@ -3,6 +3,7 @@
 
 #include "session/Session.h"
 
+#include "foundation/ThreadRoles.h"
 #include "session/PlaybackAndDocumentLock.h"
 
 #include <algorithm>
@@ -34,6 +35,7 @@ std::optional<uint64_t> Session::findHostKeyOfSource (int32_t sourceId) const
 
 void Session::forgetHostSource (uint64_t hostKey)
 {
+    HARLUNE_ASSERT_MESSAGE_THREAD;
     if (const auto known = sourceMaps.sourceKeyMap.find (hostKey); known != sourceMaps.sourceKeyMap.end())
     {
         sourceMaps.sourceIdMap.erase (known->second);
@@ -56,6 +58,7 @@ AudioSourceEntry* Session::findQueuedClipEntry (uint64_t regionKey)
 
 void Session::dropQueuedClipEntries (uint64_t regionKey)
 {
+    HARLUNE_ASSERT_MESSAGE_THREAD;
     auto& entries = clipState.entries;
     for (auto i = entries.size(); i-- > 0;)
     {
@@ -78,12 +81,14 @@ std::optional<int32_t> Session::findClipOfRegion (uint64_t regionKey) const
 
 void Session::forgetRegionClip (uint64_t regionKey)
 {
+    HARLUNE_ASSERT_MESSAGE_THREAD;
     const PlaybackAndDocumentLock locks (*this);
     clipState.regionKeyMap.erase (regionKey);
 }
 
 void Session::forgetRegionClips()
 {
+    HARLUNE_ASSERT_MESSAGE_THREAD;
     const PlaybackAndDocumentLock locks (*this);
     clipState.regionKeyMap.clear();
 }
@@ -101,6 +106,7 @@ Session::IntakeRecord Session::getIntakeRecord() const
 
 void Session::restoreIntakeRecord (const IntakeRecord& record)
 {
+    HARLUNE_ASSERT_MESSAGE_THREAD;
     const PlaybackAndDocumentLock locks (*this);
     clipState.regionKeyMap.clear();
     for (const auto id : record.regionClipIds)
@@ -112,6 +118,7 @@ void Session::restoreIntakeRecord (const IntakeRecord& record)
 
 void Session::runIntake (const IntakeViews& views, const std::function<void (TrackSourceIntakeContext&)>& step)
 {
+    HARLUNE_ASSERT_MESSAGE_THREAD;
     SourceBuildingContext sources { arrangement, sourceMaps, detectedScales, views.sideBar, views.trackPanel, views.editor };
     TrackSourceIntakeContext context { sources, clipState, views.clipEditor, views.intakeEditor, pendingSources };
     step (context);
