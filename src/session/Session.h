@@ -52,7 +52,7 @@ namespace harlune
     - message thread: construction, setEditor, setHosting, track players inserted, moved and
       removed (under the playback lock and then the document lock: PlaybackAndDocumentLock),
       sample-rate changes, the range list, the edit preview's start and stop, the recorder's
-      arming and its finished takes, the intake's state and the intake calls.
+      arming and its finished takes.
     - audio thread: getNextAudioBlock, renderTracks, renderTrack, renderPreview,
       requestPlayPosition and hasProcessingRegionIn. They are real-time safe: they allocate
       nothing, do no I/O, only try the playback lock (a busy lock gives a silent block, counted)
