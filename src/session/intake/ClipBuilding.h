@@ -65,7 +65,8 @@ public:
     virtual void refreshOtherEditors() = 0;
 };
 
-/** The editor members that building clips reads and writes (owned by the editor shell). */
+/** What building clips reads and writes beside the document (the session keeps it; tests keep
+    their own). */
 struct ClipBuildingState
 {
     std::vector<AudioSourceEntry> entries;       // in queuing order

@@ -9,7 +9,8 @@
 namespace harlune
 {
 
-/** The editor's detected-scale members, written by detectScales and kept in project files. */
+/** The document's detected scales (the session keeps them), written by detectScales and kept in
+    project files. */
 struct DetectedScales
 {
     int32_t root = 0;

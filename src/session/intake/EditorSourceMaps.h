@@ -8,8 +8,8 @@
 namespace harlune
 {
 
-/** The editor's bookkeeping of where its sources came from, written as sources are taken in and
-    saved with the project by the editor shell.
+/** The bookkeeping of where a document's sources came from, written as sources are taken in; the
+    session keeps it, and a project keeps its hop phase.
 
     Threads: message thread only. */
 struct EditorSourceMaps

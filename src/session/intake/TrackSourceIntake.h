@@ -53,7 +53,8 @@ public:
     virtual void unlockTrackPlayers() = 0;
 };
 
-/** The editor's parts that one intake call works on. */
+/** What one intake call works on (Session::runIntake makes it from the session's intake state
+    and its editor's views). */
 struct TrackSourceIntakeContext
 {
     SourceBuildingContext& sources;
