@@ -41,18 +41,6 @@ Session::~Session()
 //==================================================================================================
 // What the session asks of its editor
 
-void Session::markDocumentChanged (int32_t sourceId, bool notify)
-{
-    if (shownBy != nullptr)
-        shownBy->markDocumentChanged (sourceId, notify);
-}
-
-void Session::refreshMenuBar()
-{
-    if (shownBy != nullptr)
-        shownBy->refreshMenuBar();
-}
-
 void Session::getVoiceSettings (std::vector<VoiceSettings>& voices) const
 {
     if (shownBy != nullptr)

@@ -16,6 +16,7 @@
 #include "session/PlaybackAndDocumentLock.h"
 #include "session/Session.h"
 #include "session/SessionEditor.h"
+#include "session/SessionListener.h"
 #include "session/intake/ClipBuilding.h"
 #include "session/intake/TrackSourceIntake.h"
 #include "ui/trackpanel/TrackPanel.h"
@@ -76,6 +77,7 @@ class MainComponent : public juce::Component,
                       public juce::ApplicationCommandTarget,
                       public juce::FocusChangeListener,
                       public SessionEditor,
+                      public SessionListener,
                       public TrackPanelEditor,
                       public AnalysisEditor,
                       public TrackSourceIntakeEditor,
@@ -342,8 +344,9 @@ public:
     //==============================================================================================
     // SessionEditor (and TrackPanelEditor's isHostBound)
     bool isHostBound() const override { return session.isHostBound(); }
-    void markDocumentChanged (int32_t sourceId, bool notify) override;
-    void refreshMenuBar() override { menuItemsChanged(); }
+    /** Sets the document-changed flag and tells the host and the tabs (sourceId -1: every
+        source); the panels call it directly, the session's edits through their notice. */
+    void markDocumentChanged (int32_t sourceId, bool notify);
     /** The render step's question, with the document lock held: the harmony pane changes its
         strip list only under that lock, and each strip hands out a consistent copy of its own. */
     void getVoiceSettings (std::vector<VoiceSettings>& voices) const override;
@@ -418,6 +421,14 @@ public:
     void startPlaybackFromCursor() override { startPlaybackIfStopped(); }
     void handleKeyState() override;
     int getDoubleClickSnap() const override { return sideBar != nullptr ? sideBar->getDoubleClickSnap() : 1; }
+
+    // SessionListener: the session's notices, delivered with no session lock held
+    // (MainComponentNotifications.cpp)
+    void sessionSourcesAdded() override;
+    void sessionClipsChanged (const std::vector<int32_t>& clipIds) override;
+    void sessionRecordingFinished() override;
+    void sessionDocumentChanged (int32_t sourceId, bool notify) override;
+    void sessionCommandStateChanged() override;
 
     // AnalysisEditor
     bool isWaitingForSource (const juce::String& sourceKey) const override;

@@ -8,6 +8,25 @@ namespace harlune
 {
 
 //==================================================================================================
+// The session's notices (message thread, no session lock held)
+
+void MainComponent::sessionSourcesAdded() {}
+
+void MainComponent::sessionClipsChanged (const std::vector<int32_t>&) {}
+
+void MainComponent::sessionRecordingFinished() {}
+
+void MainComponent::sessionDocumentChanged (int32_t sourceId, bool notify)
+{
+    markDocumentChanged (sourceId, notify);
+}
+
+void MainComponent::sessionCommandStateChanged()
+{
+    commandStatusChanged();
+}
+
+//==================================================================================================
 // Notifications from any thread
 
 void MainComponent::onMessageThread (std::function<void (MainComponent&)> work)
