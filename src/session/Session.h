@@ -88,6 +88,9 @@ public:
         round). */
     void deliverNotices() { notices.deliver(); }
     bool hasQueuedNotices() const noexcept { return ! notices.isEmpty(); }
+    /** Queues a clips-changed notice (-1: every clip) for clips changed outside updateClip (built
+        by the intake). */
+    void queueClipsChanged (int32_t clipId) { notices.clipsChanged (clipId); }
     SessionHosting getHosting() const noexcept { return hosting.load (std::memory_order_relaxed); }
     /** Set before the audio starts, and again when a host document binds the track. */
     void setHosting (SessionHosting kind) noexcept { hosting.store (kind, std::memory_order_relaxed); }
@@ -191,6 +194,14 @@ public:
     void createTrackPlayer (int32_t clipId, const AudioSourceEntry& entry, const TrackAnalysis& source);
     /** A player for a split-off clip, over the same reader as the clip it came from. */
     void copyTrackPlayer (int32_t fromId, int32_t toId);
+    /** Parks the players of clips the document has set aside and brings back those of clips it
+        has restored (under the playback and then the document lock), then updates each restored
+        clip; returns their ids. The caller may hold both locks (building clips does). */
+    std::vector<int32_t> updateAllClips();
+    /** The clip's player bounds (clip end, tail) from its clip and the render engines in line,
+        under the document lock, and a clips-changed notice queued for it; false (nothing done)
+        when the document has no such clip. */
+    bool updateClip (int32_t clipId);
     /** Takes ownership of a reader that a clip's player plays from. */
     void keepReader (std::unique_ptr<juce::AudioFormatReader> reader);
     /** Takes ownership of a reader that the track's player now plays from. */

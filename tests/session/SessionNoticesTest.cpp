@@ -3,6 +3,7 @@
 
 #include "session/SessionTestSupport.h"
 
+#include "foundation/Rounding.h"
 #include "model/EditRecord.h"
 #include "support/Waiting.h"
 
@@ -143,6 +144,46 @@ TEST (SessionNotices, AHandlerThatEditsAgainIsToldInTheNextRoundNeverInsideItsOw
     EXPECT_EQ (log.lines.joinIntoString ("; "),
                "document 10 notify; commands; document 11 notify; commands; document 12 notify; commands");
     EXPECT_EQ (deepest, 1);
+}
+
+TEST (SessionNotices, ClipsSetAsideParkTheirPlayersAndRestoredOnesAreToldAfterTheLocks)
+{
+    ProducerSession session;
+    NoticeLog log (session);
+    session.addPlayer (0, 44100.0, 2.0);
+    auto& restoredPlayer = session.addPlayer (1, 44100.0, 2.0);
+    session.addClipFor (0, 44100.0, 2.0);
+    session.addClipFor (1, 44100.0, 2.0);
+    restoredPlayer.clipEnd = 0;
+
+    {
+        const juce::ScopedLock sl (session.getDocumentLock());
+        session.getArrangement().removeClip (1);
+    }
+    EXPECT_TRUE (session.updateAllClips().empty());
+    EXPECT_EQ (session.getTrackPlayers().count (1), 0u);
+    EXPECT_EQ (session.getParkedTrackPlayers().count (1), 1u);
+
+    {
+        const juce::ScopedLock sl (session.getDocumentLock());
+        session.getArrangement().restoreClip (1);
+    }
+    {
+        // Building clips updates them with both locks held: the notice waits for their release.
+        const PlaybackAndDocumentLock locks (session);
+        EXPECT_EQ (session.updateAllClips(), std::vector<int32_t> { 1 });
+        EXPECT_FALSE (session.updateClip (7)) << "no such clip";
+    }
+    EXPECT_EQ (session.getTrackPlayers().count (1), 1u);
+    EXPECT_TRUE (session.getParkedTrackPlayers().empty());
+    EXPECT_EQ (restoredPlayer.clipEnd, roundHalfAwayFromZero (session.getArrangement().getClip (1)->getClipEnd() * 44100.0))
+        << "the restored player's bounds";
+    EXPECT_EQ (session.getRenderState().getNumEngineSets(), 2);
+    EXPECT_TRUE (log.lines.isEmpty());
+
+    ASSERT_TRUE (dispatchPendingMessages());
+    EXPECT_EQ (log.lines.joinIntoString ("; "), "clips 1");
+    EXPECT_TRUE (log.locksFree);
 }
 
 TEST (SessionNotices, ClipsAndFlagsCoalesceAndAChangeOfEveryClipTakesInTheSingleOnes)

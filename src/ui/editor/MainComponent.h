@@ -455,7 +455,7 @@ public:
         session.createTrackPlayer (clipId, entry, source);
     }
     void resetStandalonePlayback() override { session.resetStandalonePlayback(); }
-    void refreshOtherEditors() override;
+    void clipsBuilt() override;
 
     // ExportDialogEditor (the cycle range, the document lock, the render state and the preview
     // stop are the ones above)

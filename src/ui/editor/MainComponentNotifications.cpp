@@ -12,7 +12,14 @@ namespace harlune
 
 void MainComponent::sessionSourcesAdded() {}
 
-void MainComponent::sessionClipsChanged (const std::vector<int32_t>&) {}
+void MainComponent::sessionClipsChanged (const std::vector<int32_t>& clipIds)
+{
+    // Clips whose bounds the session brought in line: the panel fits the arrangement again.
+    // Built clips the intake has shown already; the other editors redraw this track either way.
+    if (! clipIds.empty())
+        trackPanel->arrangementChanged (true, false, true);
+    refreshReferenceTracks();
+}
 
 void MainComponent::sessionRecordingFinished() {}
 
@@ -89,10 +96,9 @@ void MainComponent::refreshReferenceTracks()
     }
 }
 
-void MainComponent::refreshOtherEditors()
+void MainComponent::clipsBuilt()
 {
-    // After clip building, with the playback and document locks released.
-    refreshReferenceTracks();
+    session.queueClipsChanged (-1);
 }
 
 void MainComponent::notifyLinkedEditors()

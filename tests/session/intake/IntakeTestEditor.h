@@ -84,7 +84,7 @@ public:
     }
     void resetStandalonePlayback() override {}
     void prepareTrackRendering() override {}
-    void refreshOtherEditors() override {}
+    void clipsBuilt() override {}
 
     void openFile (const juce::String& path, std::vector<float> samples, double rate = 44100.0)
     {
