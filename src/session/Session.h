@@ -54,7 +54,7 @@ namespace harlune
       session lock held, or at once by deliverNotices), track players inserted, moved and
       removed (under the playback lock and then the document lock: PlaybackAndDocumentLock),
       sample-rate changes, the range list, the edit preview's start and stop, the recorder's
-      arming and its finished takes.
+      arming and its finished takes (its onFinished, set here).
     - audio thread: getNextAudioBlock, renderTracks, renderTrack, renderPreview,
       requestPlayPosition and hasProcessingRegionIn. They are real-time safe: they allocate
       nothing, do no I/O, only try the playback lock (a busy lock gives a silent block, counted)
@@ -91,6 +91,8 @@ public:
     /** Queues a clips-changed notice (-1: every clip) for clips changed outside updateClip (built
         by the intake). */
     void queueClipsChanged (int32_t clipId) { notices.clipsChanged (clipId); }
+    /** Queues a sources-added notice (the intake has run). */
+    void queueSourcesAdded() { notices.sourcesAdded(); }
     SessionHosting getHosting() const noexcept { return hosting.load (std::memory_order_relaxed); }
     /** Set before the audio starts, and again when a host document binds the track. */
     void setHosting (SessionHosting kind) noexcept { hosting.store (kind, std::memory_order_relaxed); }
@@ -300,7 +302,7 @@ public:
         std::vector<TempoRecord> tempos;
         int32_t startPosition = 0;
     };
-    /** The finished takes in the order they finished. */
+    /** The finished takes in the order they finished; each queues a recording-finished notice. */
     std::deque<FinishedTake>& getFinishedTakes() noexcept { return finishedTakes; }
 
     //==============================================================================================

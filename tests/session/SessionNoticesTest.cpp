@@ -5,6 +5,7 @@
 
 #include "foundation/Rounding.h"
 #include "model/EditRecord.h"
+#include "support/TestFolders.h"
 #include "support/Waiting.h"
 
 #include <gtest/gtest.h>
@@ -184,6 +185,38 @@ TEST (SessionNotices, ClipsSetAsideParkTheirPlayersAndRestoredOnesAreToldAfterTh
     ASSERT_TRUE (dispatchPendingMessages());
     EXPECT_EQ (log.lines.joinIntoString ("; "), "clips 1");
     EXPECT_TRUE (log.locksFree);
+}
+
+TEST (SessionNotices, AFinishedTakeWaitsInTheSessionWithItsStartAndIsTold)
+{
+    const auto folder = uniqueTestFolder ("session-take");
+    folder.createDirectory();
+    {
+        Session session { SessionHosting::ownTrack };
+        NoticeLog log (session);
+        auto& recorder = session.getTransferRecorder();
+        ASSERT_TRUE (recorder.arm (folder, 2));
+        juce::AudioBuffer<float> block (2, 512);
+        block.clear();
+        for (int i = 0; i < 8; ++i)
+        {
+            TransferRecorder::HostBlock b;
+            b.rawPosition = 4800 + i * 512;
+            b.numSamples = 512;
+            b.sampleRate = b.editorRate = 48000.0;
+            recorder.recordBlock (block, b);
+        }
+        recorder.finish();
+
+        ASSERT_TRUE (dispatchUntil ([&] { return log.lines.contains ("recording"); }));
+        ASSERT_EQ (session.getFinishedTakes().size(), 1u);
+        const auto& take = session.getFinishedTakes().front();
+        EXPECT_TRUE (take.file.existsAsFile());
+        EXPECT_TRUE (take.file.isAChildOf (folder));
+        EXPECT_EQ (take.startPosition, recorder.getStartPosition());
+        EXPECT_EQ (log.lines.joinIntoString ("; "), "recording");
+    }
+    folder.deleteRecursively();
 }
 
 TEST (SessionNotices, ClipsAndFlagsCoalesceAndAChangeOfEveryClipTakesInTheSingleOnes)

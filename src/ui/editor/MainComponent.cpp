@@ -533,12 +533,6 @@ void MainComponent::commandStatusChanged()
     menuItemsChanged();
 }
 
-void MainComponent::grabFocusIfShowing()
-{
-    if (isShowing())
-        grabKeyboardFocus();
-}
-
 void MainComponent::coverRange (float start, float end)
 {
     if (! session.coverRange (start, end))

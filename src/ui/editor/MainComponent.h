@@ -422,6 +422,9 @@ public:
     void handleKeyState() override;
     int getDoubleClickSnap() const override { return sideBar != nullptr ? sideBar->getDoubleClickSnap() : 1; }
 
+    /** Tells the command manager and the menu-bar model that their states changed. */
+    void commandStatusChanged();
+
     // SessionListener: the session's notices, delivered with no session lock held
     // (MainComponentNotifications.cpp)
     void sessionSourcesAdded() override;
@@ -437,10 +440,8 @@ public:
     // TrackSourceIntakeEditor
     AnalysisEditor& getAnalysisEditor() override { return *this; }
     HostTrackBinding* getHostTrackBinding() override;
-    void hideUndoHistory() override { controlBar->hideUndoRedoHistory(); }
-    void commandStatusChanged() override;
+    void sourcesTakenIn() override { session.queueSourcesAdded(); }
     void keepReader (std::unique_ptr<juce::AudioFormatReader> reader) override { session.keepReader (std::move (reader)); }
-    void grabFocusIfShowing() override;
     void lockTrackPlayers() override { session.lockTrackPlayers(); }
     void unlockTrackPlayers() override { session.unlockTrackPlayers(); }
 

@@ -10,7 +10,13 @@ namespace harlune
 //==================================================================================================
 // The session's notices (message thread, no session lock held)
 
-void MainComponent::sessionSourcesAdded() {}
+void MainComponent::sessionSourcesAdded()
+{
+    controlBar->hideUndoRedoHistory();
+    commandStatusChanged();
+    if (isShowing())
+        grabKeyboardFocus();
+}
 
 void MainComponent::sessionClipsChanged (const std::vector<int32_t>& clipIds)
 {
@@ -21,7 +27,11 @@ void MainComponent::sessionClipsChanged (const std::vector<int32_t>& clipIds)
     refreshReferenceTracks();
 }
 
-void MainComponent::sessionRecordingFinished() {}
+void MainComponent::sessionRecordingFinished()
+{
+    // The panel shows the take's last level curve at once; the registry's tick opens the take.
+    refreshRecordingLevels();
+}
 
 void MainComponent::sessionDocumentChanged (int32_t sourceId, bool notify)
 {
