@@ -150,7 +150,7 @@ std::vector<PluginBase*> PluginProcessor::ownTracksOfDocument (uint64_t document
     if (auto* manager = MainComponentManager::getInstance())
         for (auto* editor : manager->getEditors())
             if (auto* base = editor->getPluginBase();
-                base != nullptr && editor->getHostDocumentBinding() == nullptr && base->getDocumentKey() == documentKey)
+                base != nullptr && ! editor->getSession().isHostBound() && base->getDocumentKey() == documentKey)
                 tracks.push_back (base);
     return tracks;
 }

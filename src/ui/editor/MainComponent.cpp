@@ -97,7 +97,7 @@ MainComponent::MainComponent (StandaloneProcessor* standalone, PluginBase* base,
     registerWithServices();
 
     // 26. Plug-in: the host drives the transport; its buttons wait for a host document.
-    if (pluginBase != nullptr)
+    if (! session.isStandaloneSession())
     {
         session.setTransportHostDriven (true);
         session.setTransportStateValue (0);
@@ -215,7 +215,7 @@ void MainComponent::leaveEditorRegistry()
     auto* manager = MainComponentManager::getInstance();
     if (manager == nullptr)
         return;
-    const uint64_t key = hostBinding != nullptr ? hostBinding->getDocumentKey() : getTimeMapKey();
+    const uint64_t key = session.isHostBound() ? hostBinding->getDocumentKey() : getTimeMapKey();
     manager->unregisterEditor (this);
 
     // A window that showed this editor gets the one it was opened with back, when that still
@@ -245,7 +245,7 @@ void MainComponent::leaveEditorRegistry()
     bool shared = false;
     for (auto* other : manager->getEditors())
         shared = shared
-                 || (other->hostBinding != nullptr ? other->hostBinding->getDocumentKey() : other->getTimeMapKey()) == key;
+                 || (other->session.isHostBound() ? other->hostBinding->getDocumentKey() : other->getTimeMapKey()) == key;
     if (! shared && hasMap (key))
         timeMaps.resetTimeMap (key);
 
@@ -260,7 +260,7 @@ void MainComponent::buildChildren()
 
     trackPanel = std::make_unique<TrackPanel> (*this, session.getArrangement(), trackViewport, settingsFile);
     intakePanel = std::make_unique<IntakePanel> (*trackPanel);
-    controlBar = factory.createControlBar (*this, *trackPanel, pluginBase != nullptr, hostFlag);
+    controlBar = factory.createControlBar (*this, *trackPanel, ! session.isStandaloneSession(), hostFlag);
     sideBar = factory.createSideBar (*this, *trackPanel, settingsFile);
     paneDivider = std::make_unique<juce::StretchableLayoutResizerBar> (&paneLayout, 1, false);
     noteRuler = factory.createNoteRuler (*trackPanel, trackViewport);
@@ -523,7 +523,7 @@ void MainComponent::runIntake (const std::function<void (TrackSourceIntakeContex
 
 HostTrackBinding* MainComponent::getHostTrackBinding()
 {
-    return hostBinding != nullptr ? &hostBinding->getTrackBinding() : nullptr;
+    return session.isHostBound() ? &hostBinding->getTrackBinding() : nullptr;
 }
 
 void MainComponent::commandStatusChanged()

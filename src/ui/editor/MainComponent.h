@@ -96,7 +96,10 @@ class MainComponent : public juce::Component,
     Session& session;
 
 public:
-    /** A session of the caller's (a test's) may be handed over; else the editor makes its own. */
+    /** A session of the caller's (a test's) may be handed over; else the editor makes its own.
+        The session serves the standalone program with a standalone processor and a plug-in's
+        own track without one (a host document binds it later); the editor asks the session's
+        hosting value which form it takes, and the pointers only where it uses them. */
     MainComponent (StandaloneProcessor* standaloneProcessor, PluginBase* pluginBase, FileManagementPanel* ownerPanel,
                    juce::ApplicationCommandManager* commandManager, juce::PropertiesFile* settings, bool hostFlag,
                    std::unique_ptr<Session> session = {});
@@ -215,7 +218,7 @@ public:
     void clearDocumentChanged() override;
     void addToRecentFiles (const juce::String& path) override;
     bool isStandalone() const override { return session.isStandaloneSession(); }
-    bool isPluginEditor() const override { return pluginBase != nullptr; }
+    bool isPluginEditor() const override { return ! session.isStandaloneSession(); }
     juce::String getDocumentId() const override { return documentId; }
     /** Stops the transport and the render step; in the standalone program also takes the
         playback lock, then the document lock, moves every player and reader out and destroys
@@ -376,7 +379,7 @@ public:
     void moveRenderPositions (float seconds) { session.moveRenderPositions (seconds); }
 
     // TrackPanelEditor
-    bool isPlugin() const override { return pluginBase != nullptr; }
+    bool isPlugin() const override { return ! session.isStandaloneSession(); }
     int getEditorHeight() const override { return getHeight(); }
     bool hasBackgroundTrack() const override { return session.hasBackgroundTrack(); }
     void setShowOverview (bool show) override;
@@ -394,7 +397,7 @@ public:
     bool isMouseButtonDownOnEditor() const override;
     int getOpenInformationWindowCount() const override { return (int) infoWindows.size(); }
     uint64_t getTimeMapKey() const override;
-    BeatGrid getHostDocumentBeatGrid() override { return hostBinding != nullptr ? hostBinding->getBeatGrid() : BeatGrid {}; }
+    BeatGrid getHostDocumentBeatGrid() override { return session.isHostBound() ? hostBinding->getBeatGrid() : BeatGrid {}; }
     bool showsPitchLines() const override;
     bool showsTrackName() const override;
     juce::String getTrackName() const override;

@@ -125,7 +125,7 @@ void MainComponentManager::tick()
     {
         if (! isRegistered (editor))
             continue;
-        if (editor->getStandaloneProcessor() != nullptr)
+        if (editor->getSession().isStandaloneSession())
             tickStandalone (*editor);
         else
             tickPlugin (*editor);
@@ -135,7 +135,7 @@ void MainComponentManager::tick()
         editor->stepFocusNotice();
 
         // The plug-ins' load messages, once the editor is on screen, once.
-        if (editor->getStandaloneProcessor() == nullptr && ! editor->deferredMessagesShown && editor->isShowing())
+        if (! editor->getSession().isStandaloneSession() && ! editor->deferredMessagesShown && editor->isShowing())
         {
             const bool missing = editor->missingTransferFilesFlag || editor->missingSourceFileFlag;
             if (missing || editor->damagedDataFlag || editor->newerVersionFlag)
@@ -188,7 +188,7 @@ void MainComponentManager::tickStandalone (MainComponent& editor)
 void MainComponentManager::tickPlugin (MainComponent& editor)
 {
     auto& bar = editor.getControlBar();
-    const bool hostDocument = editor.getHostDocumentBinding() != nullptr;
+    const bool hostDocument = editor.getSession().isHostBound();
 
     // 1. Play button and meter: the play button shows the host's transport, which every block
     //    hands the editor.

@@ -97,7 +97,7 @@ void MainComponent::refreshReferenceTracks()
             if (other != this)
                 other->refreshReferenceTrack (this);
     }
-    else if (pluginBase != nullptr)
+    else if (session.getHosting() == SessionHosting::ownTrack)
     {
         if (auto* manager = MainComponentManager::getInstance())
             for (auto* other : std::vector<MainComponent*> (manager->getEditors()))
@@ -115,7 +115,7 @@ void MainComponent::notifyLinkedEditors()
 {
     if (session.isHostBound())
         hostBinding->notifyOtherEditors();
-    else if (pluginBase != nullptr)
+    else if (session.getHosting() == SessionHosting::ownTrack)
         PluginBase::notifyOtherInstances (*this);
 }
 

@@ -8,7 +8,7 @@ namespace harlune
 
 uint64_t MainComponent::getDocumentKey() const
 {
-    return hostBinding != nullptr ? hostBinding->getDocumentKey() : getTimeMapKey();
+    return session.isHostBound() ? hostBinding->getDocumentKey() : getTimeMapKey();
 }
 
 juce::String MainComponent::getTrackSwitchShortcutLabel() const
@@ -45,7 +45,7 @@ bool MainComponent::isMouseButtonDownOnAnyTrackSwitcher() const
 std::vector<TrackPanelEditor*> MainComponent::getReferenceTracks (int& colourMode)
 {
     // The standalone program has no track switcher: the caller's colour mode stands.
-    if (pluginBase == nullptr && ! session.isHostBound())
+    if (session.isStandaloneSession())
         return {};
 
     auto& switcher = TrackSwitcher::get();
@@ -82,11 +82,11 @@ std::vector<const Arrangement*> MainComponent::getTimelineCompanions()
         return companions;
     }
     auto* manager = MainComponentManager::getInstance();
-    if (pluginBase == nullptr || manager == nullptr)
+    if (session.isStandaloneSession() || manager == nullptr)
         return companions;
     const auto key = getDocumentKey();
     for (auto* editor : manager->getEditors())
-        if (editor != this && editor->getPluginBase() != nullptr && editor->getHostDocumentBinding() == nullptr
+        if (editor != this && editor->getSession().getHosting() == SessionHosting::ownTrack
             && editor->getDocumentKey() == key)
             companions.push_back (&editor->getArrangement());
     return companions;

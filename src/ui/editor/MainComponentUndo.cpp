@@ -189,7 +189,7 @@ void MainComponent::refreshAfterUndo (bool timingChanged)
     {
         if (session.isStandaloneSession())
             updateClip (0);
-        else if (pluginBase != nullptr && ! session.isHostBound())
+        else if (session.getHosting() == SessionHosting::ownTrack)
         {
             std::vector<int32_t> ids;
             for (const auto& entry : session.getTrackPlayers())

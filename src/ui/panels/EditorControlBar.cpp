@@ -85,12 +85,12 @@ juce::PropertiesFile& EditorControlBar::getSettings()
 
 bool EditorControlBar::hasStandaloneProcessor() const
 {
-    return editor.getStandaloneProcessor() != nullptr;
+    return editor.getSession().isStandaloneSession();
 }
 
 bool EditorControlBar::hasAraBinding() const
 {
-    return editor.getHostDocumentBinding() != nullptr;
+    return editor.getSession().isHostBound();
 }
 
 bool EditorControlBar::hostControlsTransport() const

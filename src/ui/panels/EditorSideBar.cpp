@@ -32,12 +32,12 @@ const Clock& EditorSideBar::getClock() const
 
 bool EditorSideBar::hasStandaloneProcessor() const
 {
-    return editor.getStandaloneProcessor() != nullptr;
+    return editor.getSession().isStandaloneSession();
 }
 
 bool EditorSideBar::hasAraBinding() const
 {
-    return editor.getHostDocumentBinding() != nullptr;
+    return editor.getSession().isHostBound();
 }
 
 HostKind EditorSideBar::getHostKind() const
@@ -160,7 +160,7 @@ bool EditorSideBar::isCycleButtonEnabled() const
 
 double EditorSideBar::getCyclePlayPosition() const
 {
-    if (editor.getStandaloneProcessor() != nullptr)
+    if (editor.getSession().isStandaloneSession())
         return editor.getMainTrackTime();
     const auto* base = editor.getPluginBase();
     return base != nullptr ? (double) base->hostTime.load (std::memory_order_relaxed) : 0.0;

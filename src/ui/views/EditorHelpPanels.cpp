@@ -47,12 +47,12 @@ juce::ApplicationCommandManager* EditorShortcutsPanel::getCommandManager()
 
 bool EditorShortcutsPanel::isStandalone() const
 {
-    return editor.getStandaloneProcessor() != nullptr;
+    return editor.getSession().isStandaloneSession();
 }
 
 bool EditorShortcutsPanel::hasAraBinding() const
 {
-    return editor.getHostDocumentBinding() != nullptr;
+    return editor.getSession().isHostBound();
 }
 
 HostKind EditorShortcutsPanel::getHostKind() const

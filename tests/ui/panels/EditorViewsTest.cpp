@@ -70,14 +70,23 @@ TEST_F (EditorViews, TheEditorGetsTheViewsAndTheTimeBarTheCycleButton)
     EXPECT_EQ (bar.hitKind, TimeBar::noHit);
 }
 
-TEST_F (EditorViews, AnEditorWithoutStandaloneHostOrHostDocumentShowsTheTimeRanges)
+TEST_F (EditorViews, AnEditorWithoutStandaloneHostOrHostDocumentIsAPlugInsOwnTrack)
 {
+    // Its session serves a plug-in's own track, and the whole editor takes that form: the time
+    // bar shows the time ranges, the control bar is the plug-in's, the host drives the transport.
     MainComponent editor (nullptr, nullptr, nullptr, nullptr, settings.get(), true);
+    EXPECT_EQ (editor.getSession().getHosting(), SessionHosting::ownTrack);
     auto* ruler = dynamic_cast<TimeRulerView*> (&editor.getTimeRuler());
     ASSERT_NE (ruler, nullptr);
     // Time-range mode: no marker rule.
     ruler->setMarkerAt (3.0f, 4.0f);
     EXPECT_EQ (ruler->takeMarkerRequest(), -1.0f);
+
+    auto* controlBar = dynamic_cast<EditorControlBar*> (&editor.getControlBar());
+    ASSERT_NE (controlBar, nullptr);
+    EXPECT_FALSE (controlBar->getBar().getPlayButton().getClickingTogglesState());   // a push button
+    EXPECT_TRUE (editor.isPlugin());
+    EXPECT_TRUE (editor.getSession().isHostDriven());
 }
 
 
