@@ -19,8 +19,10 @@ public:
 
     /** The intake has taken in analysed sources; their clips follow in a clips-changed notice. */
     virtual void sessionSourcesAdded() = 0;
-    /** Clips were built, restored or changed their bounds; the session has brought their players
-        and the render engines in line. clipIds lists the changed clips, empty for every clip. */
+    /** Clips changed and the session has brought their players and the render engines in line.
+        clipIds lists the clips whose bounds changed (updated or restored: the shown arrangement
+        is fitted again); empty when clips were built, which the intake has shown itself, so that
+        only the drawings of the track elsewhere are due. */
     virtual void sessionClipsChanged (const std::vector<int32_t>& clipIds) = 0;
     /** The transfer recorder finished a take; it waits in the session's finished takes. */
     virtual void sessionRecordingFinished() = 0;
