@@ -179,7 +179,11 @@ public:
 
     void undoSteps (int n);
     void redoSteps (int n);
+    /** The session parks and restores the players with their clips (Session::updateAllClips);
+        the panel follows on its clips-changed notice. Building clips calls it under the locks. */
     void updateAllClips() override;
+    /** The session brings the clip's player and the engines in line, and its notice is told at
+        once (the callers hold no lock and go on with the panel fitted). */
     void updateClip (int32_t trackId);
     void syncTrackPlayer (int32_t trackId) override { session.syncTrackPlayer (trackId); }
     void prepareTrackRendering() override { session.prepareTrackRendering(); }
