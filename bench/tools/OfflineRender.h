@@ -192,8 +192,6 @@ public:
 
 private:
     // SessionEditor: nothing to show; the voice strips' settings are the document's own.
-    void markDocumentChanged (int32_t, bool) override {}
-    void refreshMenuBar() override {}
     void getVoiceSettings (std::vector<VoiceSettings>& out) const override { out = voices; }
     void showPlayPosition (float) override {}
 

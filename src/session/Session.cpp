@@ -22,6 +22,14 @@ Session::Session (SessionHosting kind) : hosting (kind)
     previewBuffer.clear();
     fft = std::make_unique<VdspFft> (VdspFft::forLength (fftSize));
     [[maybe_unused]] const juce::WeakReference<Session> self (this);
+
+    // A finished take waits with what opening it needs (the recorder forgets that when it is
+    // armed again, which may happen before the take is opened), and its notice is queued.
+    transferRecorder.onFinished = [this] (const juce::File& file)
+    {
+        finishedTakes.push_back ({ file, transferRecorder.getTempoChanges(), transferRecorder.getStartPosition() });
+        notices.recordingFinished();
+    };
 }
 
 Session::~Session()
@@ -40,18 +48,6 @@ Session::~Session()
 
 //==================================================================================================
 // What the session asks of its editor
-
-void Session::markDocumentChanged (int32_t sourceId, bool notify)
-{
-    if (shownBy != nullptr)
-        shownBy->markDocumentChanged (sourceId, notify);
-}
-
-void Session::refreshMenuBar()
-{
-    if (shownBy != nullptr)
-        shownBy->refreshMenuBar();
-}
 
 void Session::getVoiceSettings (std::vector<VoiceSettings>& voices) const
 {

@@ -14,6 +14,7 @@
 #include "session/PlaybackCounters.h"
 #include "session/SessionEditor.h"
 #include "session/SessionHosting.h"
+#include "session/SessionNotices.h"
 #include "session/TransferRecorder.h"
 #include "session/intake/ClipBuilding.h"
 #include "session/intake/DetectedScales.h"
@@ -39,8 +40,10 @@ namespace harlune
     players and the readers they play, the render state, the transport values the render step
     and the audio callback read, the covered ranges, the intake's state, the transfer recorder,
     the edit preview's output, and the audio callback that plays the document from its tracks'
-    FIFOs. An editor shows a session and answers what the session asks of a window
-    (SessionEditor); a session without an editor renders and plays all the same.
+    FIFOs. An editor shows a session, answers what the session asks of a window (SessionEditor)
+    and listens to its notices (SessionListener): what changed while the session held its locks
+    is queued and told from the message loop once they are released. A session without an
+    editor renders and plays all the same.
 
     Split by concern: Session.cpp (construction, the render editor's values, the background
     mix), SessionPlayback.cpp (the audio callback and play positioning), SessionTracks.cpp (track
@@ -49,10 +52,12 @@ namespace harlune
     state and the intake calls).
 
     Threads (docs/threads.md):
-    - message thread: construction, setEditor, setHosting, track players inserted, moved and
+    - message thread: construction, setEditor, setHosting, the listeners and the notices (queued
+      by the document's edits, undo and redo, and delivered from the message loop with no
+      session lock held, or at once by deliverNotices), track players inserted, moved and
       removed (under the playback lock and then the document lock: PlaybackAndDocumentLock),
       sample-rate changes, the range list, the edit preview's start and stop, the recorder's
-      arming and its finished takes.
+      arming and its finished takes (its onFinished, set here).
     - audio thread: getNextAudioBlock, renderTracks, renderTrack, renderPreview,
       requestPlayPosition and hasProcessingRegionIn. They are real-time safe: they allocate
       nothing, do no I/O, only try the playback lock (a busy lock gives a silent block, counted)
@@ -80,6 +85,21 @@ public:
 
     /** The editor that shows the session; null for none (then nothing is shown). */
     void setEditor (SessionEditor* editor) noexcept { shownBy = editor; }
+    /** A listener hears the notices delivered after it was added; one that goes removes itself
+        first (a queued notice then reaches no one). */
+    void addListener (SessionListener* listener) { notices.addListener (listener); }
+    void removeListener (SessionListener* listener) { notices.removeListener (listener); }
+    /** Delivers the queued notices now, for a caller whose next step needs their effect (the
+        document-changed flag before it is cleared, say). The caller holds no session lock; called
+        from a listener's handler it does nothing (the handler's own notices follow in the next
+        round). */
+    void deliverNotices() { notices.deliver(); }
+    bool hasQueuedNotices() const noexcept { return ! notices.isEmpty(); }
+    /** Queues a clips-changed notice (-1: every clip) for clips changed outside updateClip (built
+        by the intake). */
+    void queueClipsChanged (int32_t clipId) { notices.clipsChanged (clipId); }
+    /** Queues a sources-added notice (the intake has run). */
+    void queueSourcesAdded() { notices.sourcesAdded(); }
     SessionHosting getHosting() const noexcept { return hosting.load (std::memory_order_relaxed); }
     /** Set before the audio starts, and again when a host document binds the track. */
     void setHosting (SessionHosting kind) noexcept { hosting.store (kind, std::memory_order_relaxed); }
@@ -183,6 +203,14 @@ public:
     void createTrackPlayer (int32_t clipId, const AudioSourceEntry& entry, const TrackAnalysis& source);
     /** A player for a split-off clip, over the same reader as the clip it came from. */
     void copyTrackPlayer (int32_t fromId, int32_t toId);
+    /** Parks the players of clips the document has set aside and brings back those of clips it
+        has restored (under the playback and then the document lock), then updates each restored
+        clip; returns their ids. The caller may hold both locks (building clips does). */
+    std::vector<int32_t> updateAllClips();
+    /** The clip's player bounds (clip end, tail) from its clip and the render engines in line,
+        under the document lock, and a clips-changed notice queued for it; false (nothing done)
+        when the document has no such clip. */
+    bool updateClip (int32_t clipId);
     /** Takes ownership of a reader that a clip's player plays from. */
     void keepReader (std::unique_ptr<juce::AudioFormatReader> reader);
     /** Takes ownership of a reader that the track's player now plays from. */
@@ -281,15 +309,17 @@ public:
         std::vector<TempoRecord> tempos;
         int32_t startPosition = 0;
     };
-    /** The finished takes in the order they finished. */
+    /** The finished takes in the order they finished; each queues a recording-finished notice. */
     std::deque<FinishedTake>& getFinishedTakes() noexcept { return finishedTakes; }
 
     //==============================================================================================
     // DocumentEditor
     bool isHostBound() const override { return getHosting() == SessionHosting::hostDocumentTrack; }
-    void markDocumentChanged (int32_t sourceId, bool notify) override;
+    /** Queues a document-changed notice (the document lock may be held). */
+    void markDocumentChanged (int32_t sourceId, bool notify) override { notices.documentChanged (sourceId, notify); }
     void syncTrackPlayer (int32_t clipId) override;
-    void refreshMenuBar() override;
+    /** Queues a command-state notice. */
+    void refreshMenuBar() override { notices.commandStateChanged(); }
 
     // ProcessingClient / RenderEditor
     int64_t scheduleRendering() override;
@@ -410,6 +440,8 @@ private:
     std::atomic<SessionHosting> hosting;
     bool standaloneWrapper = false;
     SessionEditor* shownBy = nullptr;
+    // Before the document and the recorder, whose teardown may still queue (to no one).
+    SessionNotices notices;
     const Clock* clock = &Clock::system();   // read by the audio thread; set before it plays
 
     // Locks: see the class comment.

@@ -1,5 +1,5 @@
-// Track players: the player of a new clip, copies for split-off clips, the output rate, the
-// background track and the render engines.
+// Track players: the player of a new clip, copies for split-off clips, players parked and
+// restored with their clips, the output rate, the background track and the render engines.
 
 #include "session/Session.h"
 
@@ -175,6 +175,62 @@ void Session::syncTrackPlayer (int32_t trackId)
     if (it == tracks.end() || clip == nullptr)
         return;
     setPlayerTimesFromClip (*it->second, *clip);
+}
+
+std::vector<int32_t> Session::updateAllClips()
+{
+    HARLUNE_ASSERT_MESSAGE_THREAD;
+    std::vector<int32_t> restored;
+    {
+        // Only moving players between the maps happens under the playback lock; node handles
+        // move without allocating.
+        const PlaybackAndDocumentLock locks (*this);
+        for (auto it = tracks.begin(); it != tracks.end();)
+        {
+            const auto next = std::next (it);
+            if (arrangement.removedClips.count (it->first) != 0)
+                parkedTracks.insert (tracks.extract (it));
+            it = next;
+        }
+        for (auto it = parkedTracks.begin(); it != parkedTracks.end();)
+        {
+            const auto next = std::next (it);
+            if (arrangement.clips.count (it->first) != 0)
+            {
+                restored.push_back (it->first);
+                tracks.insert (parkedTracks.extract (it));
+            }
+            it = next;
+        }
+    }
+    for (const auto id : restored)
+        updateClip (id);
+    return restored;
+}
+
+bool Session::updateClip (int32_t trackId)
+{
+    HARLUNE_ASSERT_MESSAGE_THREAD;
+    const auto* clip = arrangement.getClip (trackId);
+    if (clip == nullptr)
+        return false;
+    {
+        // The render step pauses while the player and the engines change; the audio thread
+        // goes on playing what is queued.
+        const juce::ScopedLock dl (documentLock);
+        if (auto it = tracks.find (trackId); it != tracks.end())
+        {
+            auto& player = *it->second;
+            const juce::ScopedLock sl (player.lock);
+            player.clipEnd = roundHalfAwayFromZero (clip->getClipEnd() * player.sampleRate);
+            player.tailLength = player.sourceReader.hasSource()
+                                    ? player.frameSize - (int32_t) (player.sourceReader.getTargetLength() % player.hopSize)
+                                    : player.frameSize;
+        }
+        prepareTrackRendering();
+    }
+    notices.clipsChanged (trackId);
+    return true;
 }
 
 void Session::keepReader (std::unique_ptr<juce::AudioFormatReader> reader)

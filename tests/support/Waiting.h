@@ -72,6 +72,19 @@ inline bool dispatchPendingMessages (std::chrono::milliseconds bound = waitBound
     return dispatchUntil ([delivered] { return *delivered; }, bound);
 }
 
+/** Delivers at once what the editor's (or a session's own) session has queued for its listeners:
+    the document-changed flag, the menus, the host's change notices. A test that reads their
+    effect right after an edit calls this first, as the message loop would have. Message thread,
+    with no session lock held. */
+template <typename Editor>
+void deliverSessionNotices (Editor& editor)
+{
+    if constexpr (requires { editor.getSession(); })
+        editor.getSession().deliverNotices();
+    else
+        editor.deliverNotices();
+}
+
 /** The kernel's id of the calling thread. */
 inline int kernelThreadId()
 {

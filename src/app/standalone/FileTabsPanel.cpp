@@ -218,7 +218,9 @@ FileTabsPanel::CloseResult FileTabsPanel::closeTabAsking (MainComponent& editorT
     // 1. A running export ends first; it never needs this thread, so the wait is one render hop.
     editor->getExportTask().cancel();
 
-    // 2. A changed document is shown and the user asked.
+    // 2. A changed document is shown and the user asked (the marks of its last edits taken in
+    // first: a close can come before the message loop has told them).
+    editor->getSession().deliverNotices();
     if (editor->getDocumentFlags().changed)
     {
         tabButtons[indexOf (editor)]->setToggleState (true, juce::sendNotificationSync);

@@ -220,7 +220,7 @@ std::set<uint64_t> buildTrackClips (Arrangement& arrangement, ClipBuildingState&
     }
 
     if (added)
-        editor.refreshOtherEditors();
+        editor.clipsBuilt();
 
     return regions;
 }

@@ -35,8 +35,8 @@ struct AudioSourceEntry
 /** What building clips needs of the editor beyond its document (the editor shell implements it;
     tests use fakes).
 
-    Threads: message thread; buildTrackClips calls everything but refreshOtherEditors with the
-    playback lock and then the document lock held. */
+    Threads: message thread; buildTrackClips calls everything but clipsBuilt with the playback
+    lock and then the document lock held. */
 class ClipBuildingEditor
 {
 public:
@@ -61,8 +61,9 @@ public:
         prepared and every track's playback moved to 0. Elsewhere nothing. */
     virtual void resetStandalonePlayback() = 0;
     virtual void prepareTrackRendering() = 0;
-    /** Tells the editors that show this editor's track to redraw it (after the locks are gone). */
-    virtual void refreshOtherEditors() = 0;
+    /** Clips were built: the session's clips-changed notice is queued (the editors that show
+        this track redraw it once it is told, with the locks gone). */
+    virtual void clipsBuilt() = 0;
 };
 
 /** What building clips reads and writes beside the document (the session keeps it; tests keep

@@ -370,15 +370,12 @@ double regionPlaybackRate (const HostPlaybackRegion& region)
 
 void processTrackSource (TrackSourceIntakeContext& context)
 {
-    context.editor.hideUndoHistory();
-
     auto* track = context.editor.getHostTrackBinding();
     if (track == nullptr)
         takeInFileSources (context);
     else
         takeInHostSources (context, *track);
 
-    context.editor.commandStatusChanged();
     const auto regions = buildTrackClips (context.sources.arrangement, context.clips, context.clipEditor,
                                           context.sources.trackPanel);
 
@@ -388,7 +385,7 @@ void processTrackSource (TrackSourceIntakeContext& context)
         placeWaitingRegions (context, *track);
     }
 
-    context.editor.grabFocusIfShowing();
+    context.editor.sourcesTakenIn();
 }
 
 } // namespace harlune

@@ -36,15 +36,12 @@ public:
     virtual HostTrackBinding* getHostTrackBinding() = 0;
     bool isHostBound() { return getHostTrackBinding() != nullptr; }
 
-    /** Closes the undo history popup. */
-    virtual void hideUndoHistory() = 0;
-    /** Tells the command manager and the menu-bar model that their states changed. */
-    virtual void commandStatusChanged() = 0;
+    /** The intake has run: the session's sources-added notice is queued (the editor closes its
+        undo history, refreshes its commands and takes the focus once it is told). */
+    virtual void sourcesTakenIn() = 0;
     /** Takes ownership of a reader that a clip's player plays from: a taken-in file's reader, or
         the host reader made for a placed playback region. */
     virtual void keepReader (std::unique_ptr<juce::AudioFormatReader> reader) = 0;
-    /** Grabs the keyboard focus when the editor is showing. */
-    virtual void grabFocusIfShowing() = 0;
 
     /** Takes every track player's own lock, in player-map order; unlockTrackPlayers releases
         them. The intake takes them only while it replaces a source record, and only after the

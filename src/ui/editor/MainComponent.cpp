@@ -68,6 +68,7 @@ MainComponent::MainComponent (StandaloneProcessor* standalone, PluginBase* base,
     if (auto* manager = MainComponentManager::getInstance())
         session.setClock (manager->getClock());
     session.setEditor (this);
+    session.addListener (this);
 
     // 2. The export task.
     exportTask = std::make_unique<ExportTask> (*this);
@@ -140,6 +141,10 @@ MainComponent::MainComponent (StandaloneProcessor* standalone, PluginBase* base,
 MainComponent::~MainComponent()
 {
     HARLUNE_ASSERT_MESSAGE_THREAD;
+    // The session outlives the panels: what it queued, and what the teardown queues, reaches no
+    // one.
+    session.removeListener (this);
+
     // A running export ends here (its file is left as it was) before the tracks it reads go.
     exportDialog.reset();
     exportTask.reset();
@@ -522,12 +527,6 @@ void MainComponent::commandStatusChanged()
     if (commandManager != nullptr)
         commandManager->commandStatusChanged();
     menuItemsChanged();
-}
-
-void MainComponent::grabFocusIfShowing()
-{
-    if (isShowing())
-        grabKeyboardFocus();
 }
 
 void MainComponent::coverRange (float start, float end)

@@ -16,6 +16,7 @@
 #include "session/PlaybackAndDocumentLock.h"
 #include "session/Session.h"
 #include "session/SessionEditor.h"
+#include "session/SessionListener.h"
 #include "session/intake/ClipBuilding.h"
 #include "session/intake/TrackSourceIntake.h"
 #include "ui/trackpanel/TrackPanel.h"
@@ -76,6 +77,7 @@ class MainComponent : public juce::Component,
                       public juce::ApplicationCommandTarget,
                       public juce::FocusChangeListener,
                       public SessionEditor,
+                      public SessionListener,
                       public TrackPanelEditor,
                       public AnalysisEditor,
                       public TrackSourceIntakeEditor,
@@ -177,7 +179,11 @@ public:
 
     void undoSteps (int n);
     void redoSteps (int n);
+    /** The session parks and restores the players with their clips (Session::updateAllClips);
+        the panel follows on its clips-changed notice. Building clips calls it under the locks. */
     void updateAllClips() override;
+    /** The session brings the clip's player and the engines in line, and its notice is told at
+        once (the callers hold no lock and go on with the panel fitted). */
     void updateClip (int32_t trackId);
     void syncTrackPlayer (int32_t trackId) override { session.syncTrackPlayer (trackId); }
     void prepareTrackRendering() override { session.prepareTrackRendering(); }
@@ -345,8 +351,9 @@ public:
     //==============================================================================================
     // SessionEditor (and TrackPanelEditor's isHostBound)
     bool isHostBound() const override { return session.isHostBound(); }
-    void markDocumentChanged (int32_t sourceId, bool notify) override;
-    void refreshMenuBar() override { menuItemsChanged(); }
+    /** Sets the document-changed flag and tells the host and the tabs (sourceId -1: every
+        source); the panels call it directly, the session's edits through their notice. */
+    void markDocumentChanged (int32_t sourceId, bool notify);
     /** The render step's question, with the document lock held: the harmony pane changes its
         strip list only under that lock, and each strip hands out a consistent copy of its own. */
     void getVoiceSettings (std::vector<VoiceSettings>& voices) const override;
@@ -422,6 +429,17 @@ public:
     void handleKeyState() override;
     int getDoubleClickSnap() const override { return sideBar != nullptr ? sideBar->getDoubleClickSnap() : 1; }
 
+    /** Tells the command manager and the menu-bar model that their states changed. */
+    void commandStatusChanged();
+
+    // SessionListener: the session's notices, delivered with no session lock held
+    // (MainComponentNotifications.cpp)
+    void sessionSourcesAdded() override;
+    void sessionClipsChanged (const std::vector<int32_t>& clipIds) override;
+    void sessionRecordingFinished() override;
+    void sessionDocumentChanged (int32_t sourceId, bool notify) override;
+    void sessionCommandStateChanged() override;
+
     // AnalysisEditor
     bool isWaitingForSource (const juce::String& sourceKey) const override;
     void processTrackSource() override;
@@ -429,10 +447,8 @@ public:
     // TrackSourceIntakeEditor
     AnalysisEditor& getAnalysisEditor() override { return *this; }
     HostTrackBinding* getHostTrackBinding() override;
-    void hideUndoHistory() override { controlBar->hideUndoRedoHistory(); }
-    void commandStatusChanged() override;
+    void sourcesTakenIn() override { session.queueSourcesAdded(); }
     void keepReader (std::unique_ptr<juce::AudioFormatReader> reader) override { session.keepReader (std::move (reader)); }
-    void grabFocusIfShowing() override;
     void lockTrackPlayers() override { session.lockTrackPlayers(); }
     void unlockTrackPlayers() override { session.unlockTrackPlayers(); }
 
@@ -447,7 +463,7 @@ public:
         session.createTrackPlayer (clipId, entry, source);
     }
     void resetStandalonePlayback() override { session.resetStandalonePlayback(); }
-    void refreshOtherEditors() override;
+    void clipsBuilt() override;
 
     // ExportDialogEditor (the cycle range, the document lock, the render state and the preview
     // stop are the ones above)

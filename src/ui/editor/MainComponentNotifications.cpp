@@ -8,6 +8,42 @@ namespace harlune
 {
 
 //==================================================================================================
+// The session's notices (message thread, no session lock held)
+
+void MainComponent::sessionSourcesAdded()
+{
+    controlBar->hideUndoRedoHistory();
+    commandStatusChanged();
+    if (isShowing())
+        grabKeyboardFocus();
+}
+
+void MainComponent::sessionClipsChanged (const std::vector<int32_t>& clipIds)
+{
+    // Clips whose bounds the session brought in line: the panel fits the arrangement again.
+    // Built clips the intake has shown already; the other editors redraw this track either way.
+    if (! clipIds.empty())
+        trackPanel->arrangementChanged (true, false, true);
+    refreshReferenceTracks();
+}
+
+void MainComponent::sessionRecordingFinished()
+{
+    // The panel shows the take's last level curve at once; the registry's tick opens the take.
+    refreshRecordingLevels();
+}
+
+void MainComponent::sessionDocumentChanged (int32_t sourceId, bool notify)
+{
+    markDocumentChanged (sourceId, notify);
+}
+
+void MainComponent::sessionCommandStateChanged()
+{
+    commandStatusChanged();
+}
+
+//==================================================================================================
 // Notifications from any thread
 
 void MainComponent::onMessageThread (std::function<void (MainComponent&)> work)
@@ -70,10 +106,9 @@ void MainComponent::refreshReferenceTracks()
     }
 }
 
-void MainComponent::refreshOtherEditors()
+void MainComponent::clipsBuilt()
 {
-    // After clip building, with the playback and document locks released.
-    refreshReferenceTracks();
+    session.queueClipsChanged (-1);
 }
 
 void MainComponent::notifyLinkedEditors()

@@ -152,6 +152,9 @@ void MainComponent::resynchroniseTracks()
 
 void MainComponent::clearDocumentChanged()
 {
+    // The marks of edits made before (the session may still hold their notices) come first, so
+    // that none of them sets the flag again afterwards.
+    session.deliverNotices();
     documentChanged = false;
     if (ownerPanel != nullptr)
         ownerPanel->updateEditedMark();

@@ -27,15 +27,10 @@ void MainComponent::setRecordingArmed (bool armed)
     // A take the host's stop has ended but whose file is still being closed is finished first.
     finishRecording();
 
-    // The recorder calls back on the message thread, while this editor owns it.
-    // What the registry needs of a finished take is kept with it: the recorder forgets it when
-    // it is armed again, which may happen before the registry's next tick.
+    // The recorder calls back on the message thread, while this editor shows its session; a
+    // finished take waits in the session, which tells it (sessionRecordingFinished), and the
+    // registry's next tick opens it.
     auto& recorder = session.getTransferRecorder();
-    recorder.onFinished = [&s = session] (const juce::File& file)
-    {
-        auto& r = s.getTransferRecorder();
-        s.getFinishedTakes().push_back ({ file, r.getTempoChanges(), r.getStartPosition() });
-    };
     recorder.onProblem = [this] (const juce::String& title, const juce::String& text)
     {
         showInformation (title, text);

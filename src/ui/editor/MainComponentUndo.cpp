@@ -1,10 +1,9 @@
 // Undo and redo around the document's own steps, and bringing the players and the render
-// resources in line with the clips.
+// resources in line with the clips (the session's half; the panels follow on its notice).
 
 #include "ui/editor/MainComponent.h"
 
 #include "ui/editor/PluginBase.h"
-#include "foundation/Rounding.h"
 #include "foundation/ThreadRoles.h"
 #include "model/EditRecord.h"
 
@@ -212,56 +211,19 @@ void MainComponent::refreshAfterUndo (bool timingChanged)
 void MainComponent::updateAllClips()
 {
     HARLUNE_ASSERT_MESSAGE_THREAD;
-    std::vector<int32_t> restored;
-    {
-        // Only moving players between the maps happens under the playback lock; node handles
-        // move without allocating.
-        const PlaybackAndDocumentLock locks (*this);
-        for (auto it = session.getTrackPlayers().begin(); it != session.getTrackPlayers().end();)
-        {
-            const auto next = std::next (it);
-            if (session.getArrangement().removedClips.count (it->first) != 0)
-                session.getParkedTrackPlayers().insert (session.getTrackPlayers().extract (it));
-            it = next;
-        }
-        for (auto it = session.getParkedTrackPlayers().begin(); it != session.getParkedTrackPlayers().end();)
-        {
-            const auto next = std::next (it);
-            if (session.getArrangement().clips.count (it->first) != 0)
-            {
-                restored.push_back (it->first);
-                session.getTrackPlayers().insert (session.getParkedTrackPlayers().extract (it));
-            }
-            it = next;
-        }
-    }
-    for (const auto id : restored)
-        updateClip (id);
+    // The panels follow on the session's clips-changed notice: building clips calls this with
+    // the playback and document locks held.
+    clipUpdates += (int) session.updateAllClips().size();
 }
 
 void MainComponent::updateClip (int32_t trackId)
 {
     HARLUNE_ASSERT_MESSAGE_THREAD;
-    const auto* clip = session.getArrangement().getClip (trackId);
-    if (clip == nullptr)
-        return;
-    ++clipUpdates;
-    {
-        // The render step pauses while the player and the engines change; the audio thread
-        // goes on playing what is queued.
-        const juce::ScopedLock dl (session.getDocumentLock());
-        if (auto it = session.getTrackPlayers().find (trackId); it != session.getTrackPlayers().end())
-        {
-            auto& player = *it->second;
-            const juce::ScopedLock sl (player.lock);
-            player.clipEnd = roundHalfAwayFromZero (clip->getClipEnd() * player.sampleRate);
-            player.tailLength = player.sourceReader.hasSource()
-                                    ? player.frameSize - (int32_t) (player.sourceReader.getTargetLength() % player.hopSize)
-                                    : player.frameSize;
-        }
-        prepareTrackRendering();
-    }
-    trackPanel->arrangementChanged (true, false, true);
+    if (session.updateClip (trackId))
+        ++clipUpdates;
+    // The callers (a timing drag's commit, the refresh after undo; no lock held) go on with the
+    // panel fitted to the clip, so its notice is told now.
+    session.deliverNotices();
 }
 
 } // namespace harlune

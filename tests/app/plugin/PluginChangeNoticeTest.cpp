@@ -81,6 +81,7 @@ TEST_F (PluginChangeNotices, EveryKindOfChangeTellsTheHostAndRestoringOrPlayingD
     instance.play (vocal, 0, blockSize);
     ASSERT_TRUE (waitFor ([&] { return analysed (editor); }, std::chrono::minutes (2)));
     EXPECT_TRUE (waitFor ([&] { return notices > 0; })) << "a take";
+    deliverSessionNotices (editor);
 
     // Playing it tells nothing.
     int before = notices;

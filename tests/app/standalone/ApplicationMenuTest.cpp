@@ -69,14 +69,14 @@ TEST (ApplicationMenu, TheHarluneMenuComesFirstWithTheEditorsAboutSettingsAndQui
     // The editor's change messages reach the bar; after a switch only the new editor's do.
     ChangeCounter bar;
     menu.addListener (&bar);
-    editor.refreshMenuBar();
+    editor.menuItemsChanged();
     ASSERT_TRUE (test::dispatchPendingMessages());
     EXPECT_GE (bar.changes, 1);
     MainComponent other (&standalone, nullptr, &owner, &commands, settings.get(), false);
     menu.setEditor (&other);
     ASSERT_TRUE (test::dispatchPendingMessages());
     const int afterSwitch = bar.changes;
-    editor.refreshMenuBar();
+    editor.menuItemsChanged();
     ASSERT_TRUE (test::dispatchPendingMessages());
     EXPECT_EQ (bar.changes, afterSwitch);
     menu.setEditor (nullptr);

@@ -24,14 +24,14 @@ public:
     void createTrackPlayer (int32_t id, const AudioSourceEntry&, const TrackAnalysis&) override { players.push_back (id); }
     void resetStandalonePlayback() override {}
     void prepareTrackRendering() override { ++renderPreparations; }
-    void refreshOtherEditors() override { ++refreshes; }
+    void clipsBuilt() override { ++builds; }
 
     test::FakeDocumentEditor& document;
     juce::CriticalSection playbackLock;
     std::vector<std::pair<float, float>> ranges;
     std::vector<int32_t> synced, players;
     std::vector<std::pair<int32_t, int32_t>> copies;
-    int renderPreparations = 0, refreshes = 0;
+    int renderPreparations = 0, builds = 0;
 };
 
 struct ClipBuildingTest : ::testing::Test
@@ -92,7 +92,7 @@ TEST_F (ClipBuildingTest, FirstClipIsClipOneAndEntriesAreTakenLastFirst)
     EXPECT_FLOAT_EQ (panel.newTakeViews[0], 1.0f);
     EXPECT_EQ (editor.players, (std::vector<int32_t> { 0, 1 }));
     EXPECT_EQ (editor.renderPreparations, 1);
-    EXPECT_EQ (editor.refreshes, 1);
+    EXPECT_EQ (editor.builds, 1);
     EXPECT_TRUE (state.entries.empty());
 }
 

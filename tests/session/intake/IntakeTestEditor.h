@@ -54,10 +54,8 @@ public:
     // TrackSourceIntakeEditor
     AnalysisEditor& getAnalysisEditor() override { return *this; }
     HostTrackBinding* getHostTrackBinding() override { return binding; }
-    void hideUndoHistory() override {}
-    void commandStatusChanged() override {}
+    void sourcesTakenIn() override {}
     void keepReader (std::unique_ptr<juce::AudioFormatReader> reader) override { readers.push_back (std::move (reader)); }
-    void grabFocusIfShowing() override {}
 
     struct PlayerLocking
     {
@@ -84,7 +82,7 @@ public:
     }
     void resetStandalonePlayback() override {}
     void prepareTrackRendering() override {}
-    void refreshOtherEditors() override {}
+    void clipsBuilt() override {}
 
     void openFile (const juce::String& path, std::vector<float> samples, double rate = 44100.0)
     {

@@ -52,7 +52,7 @@ public:
     void createTrackPlayer (int32_t, const AudioSourceEntry&, const TrackAnalysis&) override {}
     void resetStandalonePlayback() override {}
     void prepareTrackRendering() override {}
-    void refreshOtherEditors() override {}
+    void clipsBuilt() override {}
 
     juce::CriticalSection documentLock, playbackLock;
     std::vector<std::pair<float, float>> ranges;

@@ -4,12 +4,14 @@
 
 #include "EditorTestSupport.h"
 #include "support/TestFolders.h"
+#include "support/Waiting.h"
 
 #include "analysis/PitchTrackTask.h"
 #include "analysis/PitchTrackThreadJob.h"
 #include "analysis/SoundFileBytes.h"
 #include "analysis/SyntheticVoice.h"
 #include "foundation/GlobalThreadPool.h"
+#include "model/EditRecord.h"
 #include "ui/editor/project/MissingFiles.h"
 #include "ui/editor/project/ProjectContainer.h"
 
@@ -438,6 +440,35 @@ TEST_F (EditorProject, SavingInATabClearsTheMarkAndNamesTheFileInTheRecentFiles)
     EXPECT_EQ (tabs.marks, 2);
     EXPECT_EQ (tabs.recent, juce::StringArray { file.getFullPathName() });
     EXPECT_EQ (readProjectFile (file, {}).status, ProjectReadStatus::loaded);
+}
+
+TEST_F (EditorProject, AnEditsWaitingMarkIsTakenInBeforeSavingClearsItAndGoesWithItsEditor)
+{
+    EditRecord edit;
+    edit.kind = editNotePitch;
+    edit.id = 0;
+    const auto file = folder.getChildFile ("edited.hrp");
+    {
+        FakeTabs tabs;
+        MainComponent editor (&standalone, nullptr, &tabs, nullptr, settings.get(), false);
+        // The session tells the edit from the message loop; a save that comes first takes the
+        // mark in before it clears it, so none comes after it.
+        editor.getArrangement().pushUndoStep ({ edit }, 0);
+        saveProject (editor, file);
+        EXPECT_FALSE (editor.getDocumentFlags().changed);
+        ASSERT_TRUE (dispatchPendingMessages());
+        EXPECT_FALSE (editor.getDocumentFlags().changed) << "a mark from before the save";
+        EXPECT_EQ (tabs.marks, 2);
+
+        editor.getArrangement().pushUndoStep ({ edit }, 0);
+        ASSERT_TRUE (dispatchPendingMessages());
+        EXPECT_TRUE (editor.getDocumentFlags().changed) << "an edit after the save";
+
+        // An editor destroyed with a notice queued: nothing is told to it afterwards.
+        editor.getArrangement().pushUndoStep ({ edit }, 0);
+        ASSERT_TRUE (editor.getSession().hasQueuedNotices());
+    }
+    ASSERT_TRUE (dispatchPendingMessages());
 }
 
 TEST_F (EditorProject, ABackslashSourcePathIsNotOpenedItsLastElementIsShownAndCancelFailsTheLoad)

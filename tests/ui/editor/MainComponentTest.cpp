@@ -1,6 +1,7 @@
 #include "EditorTestSupport.h"
 
 #include "support/TestImages.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,25 @@ TEST (MainComponent, APlugInEditorStartsWithItsTransportButtonsDisabled)
     EXPECT_FALSE (calls.transportEnabled[0]);
     EXPECT_TRUE (LiveEditors::contains (&base.editor));
     EXPECT_EQ (LiveEditors::getUseCount (&base.editor), 0);
+}
+
+TEST (MainComponent, IntakeRunsAreToldAfterTheyEndAndCloseTheUndoHistoryOnce)
+{
+    PanelCalls calls;
+    RecordingPanelFactory factory (calls);
+    const ScopedPanelFactory installed (factory);
+    FakeStandalone standalone;
+    auto settings = makeSettings();
+    MainComponent e (&standalone, nullptr, nullptr, nullptr, settings.get(), false);
+
+    // The intake runs inside the pitch-track task's job lock: the editor hears of it afterwards,
+    // once for the runs that came before the message loop did.
+    e.processTrackSource();
+    e.processTrackSource();
+    EXPECT_EQ (calls.historyHides, 0);
+    ASSERT_TRUE (dispatchPendingMessages());
+    EXPECT_EQ (calls.historyHides, 1);
+    EXPECT_FALSE (e.getSession().hasQueuedNotices());
 }
 
 TEST (MainComponent, TheEditorWorksWithoutTheProcessWideServices)
