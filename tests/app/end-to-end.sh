@@ -455,11 +455,19 @@ wait_until 20 wm_running || fail "openbox did not start"
 # client area's corner is found by moving the pointer there. The window found may have been
 # replaced meanwhile: it is looked up again on every try.
 reread=true
-pointer_to_client() { xdotool mousemove --sync --window "$(find_window)" 0 0 2> /dev/null; }
+# Reading the pointer's place fails too (xdotool's BadWindow) while the window under it goes:
+# then both are tried again.
+pointer_to_client() {   # sets X and Y
+    local place
+    xdotool mousemove --sync --window "$(find_window)" 0 0 2> /dev/null || return 1
+    place="$(xdotool getmouselocation --shell 2> /dev/null)" || return 1
+    X=""; Y=""
+    eval "$(printf '%s\n' "$place" | grep -E '^[XY]=[0-9]+$')"
+    [ -n "$X" ] && [ -n "$Y" ]
+}
 locate_client() {   # sets ox and oy
     [ -n "$(window_id)" ] || fail "no window"
     wait_until 30 pointer_to_client || fail "the window's place could not be found"
-    eval "$(xdotool getmouselocation --shell)"
     ox="$X"; oy="$Y"
 }
 click_bar() {   # the window's place is read again first: the manager may have moved it since
