@@ -136,6 +136,11 @@ std::set<uint64_t> buildTrackClips (Arrangement& arrangement, ClipBuildingState&
     std::set<uint64_t> regions;
     bool added = false;
     float scrollTime = -1.0f;
+    // The panel follows once the locks are released (the audio thread only tries the playback
+    // lock: a panel fitting itself while it is held would leave blocks silent). The last clip
+    // built says whether the view is fitted to the clips: every clip but the first of a new
+    // document does.
+    bool fitHorizontalZoom = false;
 
     {
         const juce::ScopedLock playbackLock (editor.getPlaybackLock());
@@ -195,8 +200,7 @@ std::set<uint64_t> buildTrackClips (Arrangement& arrangement, ClipBuildingState&
 
             state.clipOrderButtonVisible = ! arrangement.overlapRegions.empty();
             const bool wasShown = state.clipsShown;
-            trackPanel.arrangementChanged (/* fitHorizontalZoom */ wasShown, /* fitAmplitude */ true,
-                                           /* keepSelection */ false);
+            fitHorizontalZoom = wasShown;
             if (! wasShown)
             {
                 const auto position = (float) entry.position;
@@ -214,13 +218,15 @@ std::set<uint64_t> buildTrackClips (Arrangement& arrangement, ClipBuildingState&
 
         if (arrangement.getClip (state.currentClipId) == nullptr && ! arrangement.clips.empty())
             state.currentClipId = arrangement.clips.begin()->first;
-
-        if (scrollTime >= 0.0f)
-            trackPanel.showNewTake (scrollTime);
     }
 
     if (added)
+    {
+        trackPanel.arrangementChanged (fitHorizontalZoom, /* fitAmplitude */ true, /* keepSelection */ false);
+        if (scrollTime >= 0.0f)
+            trackPanel.showNewTake (scrollTime);
         editor.clipsBuilt();
+    }
 
     return regions;
 }

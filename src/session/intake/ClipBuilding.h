@@ -84,7 +84,8 @@ void addAudioSourceEntry (ClipBuildingState& state, const AudioSourceEntry& entr
 
 /** Turns every queued entry (last queued first) into a clip with its track player; a transfer
     recording overwrites what lies under it as one undo step. Returns the region keys of the
-    consumed entries. The caller holds neither the playback nor the document lock. */
+    consumed entries. The clips are built under the playback and then the document lock; the
+    track panel is brought in line once, after both are released. The caller holds neither. */
 std::set<uint64_t> buildTrackClips (Arrangement& arrangement, ClipBuildingState& state, ClipBuildingEditor& editor,
                                     IntakeTrackPanel& trackPanel);
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 namespace harlune
 {
 namespace
@@ -94,6 +96,48 @@ TEST_F (ClipBuildingTest, FirstClipIsClipOneAndEntriesAreTakenLastFirst)
     EXPECT_EQ (editor.renderPreparations, 1);
     EXPECT_EQ (editor.builds, 1);
     EXPECT_TRUE (state.entries.empty());
+}
+
+TEST_F (ClipBuildingTest, ThePanelFollowsOnceAfterTheLocksAreReleased)
+{
+    // Another thread must be able to take both locks while the panel fits itself: the audio
+    // thread only tries the playback lock and would otherwise play silence meanwhile.
+    std::vector<bool> locksFree;
+    const auto otherThreadCanLock = [this]
+    {
+        return std::async (std::launch::async, [this]
+        {
+            const juce::ScopedTryLock playback (editor.getPlaybackLock());
+            const juce::ScopedTryLock documentLock (editor.getDocumentLock());
+            return playback.isLocked() && documentLock.isLocked();
+        }).get();
+    };
+    panel.onArrangementChanged = [&] { locksFree.push_back (otherThreadCanLock()); };
+
+    // A new document's two first clips: fitted to the clips (the second was built with the first
+    // shown), then scrolled to the earlier one.
+    addAudioSourceEntry (state, entry (3.0, 5.0));
+    addAudioSourceEntry (state, entry (1.0, 2.0));
+    buildTrackClips (arrangement, state, editor, panel);
+    ASSERT_EQ (panel.changes.size(), 1u);
+    EXPECT_TRUE (panel.changes[0].fitHorizontalZoom && panel.changes[0].fitAmplitude && ! panel.changes[0].keepSelection);
+    EXPECT_EQ (panel.newTakeViews, std::vector<float> { 1.0f });
+
+    // A first clip alone keeps the zoom and is scrolled to; a clip added to a shown document is
+    // fitted and not scrolled to.
+    struct Case { bool shown; bool fitted; size_t views; };
+    for (const auto& c : { Case { false, false, 1 }, Case { true, true, 0 } })
+    {
+        state.clipsShown = c.shown;
+        panel.changes.clear();
+        panel.newTakeViews.clear();
+        addAudioSourceEntry (state, entry (6.0, 7.0));
+        buildTrackClips (arrangement, state, editor, panel);
+        ASSERT_EQ (panel.changes.size(), 1u);
+        EXPECT_EQ (panel.changes[0].fitHorizontalZoom, c.fitted);
+        EXPECT_EQ (panel.newTakeViews.size(), c.views);
+    }
+    EXPECT_EQ (locksFree, (std::vector<bool> { true, true, true }));
 }
 
 TEST_F (ClipBuildingTest, NextIdCountsRemovedClips)
