@@ -14,7 +14,9 @@ void MainComponent::sessionSourcesAdded()
 {
     controlBar->hideUndoRedoHistory();
     commandStatusChanged();
-    if (isShowing())
+    // Not from a panel or dialog in front of the editor: the intake runs once more after the
+    // last analysis has gone, when the user may already have opened one, whose keys must work.
+    if (isShowing() && juce::Component::getCurrentlyModalComponent() == nullptr)
         grabKeyboardFocus();
 }
 

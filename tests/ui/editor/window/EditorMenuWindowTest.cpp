@@ -355,3 +355,54 @@ TEST (EditorRegistryWindow, DeferredLoadMessagesComeOnceAndOnlyOnceThePlugInEdit
 
 } // namespace
 } // namespace harlune
+
+namespace harlune
+{
+namespace
+{
+
+using namespace harlune::test;
+
+TEST (EditorFocusWindow, AnIntakeRunLeavesTheKeyboardFocusWithAPanelShownOverTheEditor)
+{
+    // The intake runs again once the last analysis is gone, after the notes are shown: the user
+    // may have opened the settings panel meanwhile, whose keys (Escape, Return) must keep working.
+    PanelFactory factory;
+    const ScopedPanelFactory installed (factory);
+    FakeStandalone standalone;
+    auto settings = makeSettings();
+    MainComponent editor (&standalone, nullptr, nullptr, nullptr, settings.get(), false);
+    struct Window : juce::DocumentWindow
+    {
+        Window() : juce::DocumentWindow ("Harlune", juce::Colours::black, 0, true) { setTitleBarHeight (0); }
+        void closeButtonPressed() override {}
+    } window;
+    window.setContentNonOwned (&editor, true);
+    window.setTopLeftPosition (40, 40);
+    window.setVisible (true);
+    ASSERT_TRUE (focusWindow (window));
+
+    // Without a panel the run takes the focus to the editor.
+    editor.getTrackPanel().grabKeyboardFocus();
+    editor.processTrackSource();
+    ASSERT_TRUE (dispatchPendingMessages());
+    EXPECT_TRUE (editor.hasKeyboardFocus (false));
+
+    editor.showSettingsPanel();
+    auto& panel = editor.getSettingsPanel().getComponent();
+    ASSERT_TRUE (panel.hasKeyboardFocus (true));
+    editor.processTrackSource();
+    ASSERT_TRUE (dispatchPendingMessages());
+    EXPECT_TRUE (panel.hasKeyboardFocus (true));
+
+    // Escape reaches the panel and closes it.
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    ASSERT_NE (focused, nullptr);
+    for (auto* c = focused; c != nullptr; c = c->getParentComponent())
+        if (c->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)))
+            break;
+    EXPECT_FALSE (panel.isShowing());
+}
+
+} // namespace
+} // namespace harlune
