@@ -7,9 +7,24 @@
 #include "session/PlaybackAndDocumentLock.h"
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace harlune
 {
+
+namespace
+{
+    /** The value a map holds for the key, or none; allocates nothing. */
+    template <typename Map>
+    std::optional<typename Map::mapped_type> findIn (const Map& map, const typename Map::key_type& key)
+    {
+        const auto found = map.find (key);
+        if (found == map.end())
+            return std::nullopt;
+        return found->second;
+    }
+}
 
 bool Session::isHostSourcePending (uint64_t hostKey) const
 {
@@ -19,18 +34,12 @@ bool Session::isHostSourcePending (uint64_t hostKey) const
 
 std::optional<int32_t> Session::findSourceOfHostKey (uint64_t hostKey) const
 {
-    const auto found = sourceMaps.sourceKeyMap.find (hostKey);
-    if (found == sourceMaps.sourceKeyMap.end())
-        return std::nullopt;
-    return found->second;
+    return findIn (sourceMaps.sourceKeyMap, hostKey);
 }
 
 std::optional<uint64_t> Session::findHostKeyOfSource (int32_t sourceId) const
 {
-    const auto found = sourceMaps.sourceIdMap.find (sourceId);
-    if (found == sourceMaps.sourceIdMap.end())
-        return std::nullopt;
-    return found->second;
+    return findIn (sourceMaps.sourceIdMap, sourceId);
 }
 
 void Session::forgetHostSource (uint64_t hostKey)
@@ -43,9 +52,7 @@ void Session::forgetHostSource (uint64_t hostKey)
     }
     sourceMaps.keyTextMap.erase (hostKey);
 
-    for (auto i = pendingSources.size(); i-- > 0;)
-        if (pendingSources[i].hostKey == hostKey)
-            pendingSources.erase (pendingSources.begin() + (std::ptrdiff_t) i);
+    std::erase_if (pendingSources, [hostKey] (const PendingTrackSource& p) { return p.hostKey == hostKey; });
 }
 
 AudioSourceEntry* Session::findQueuedClipEntry (uint64_t regionKey)
@@ -72,11 +79,8 @@ void Session::dropQueuedClipEntries (uint64_t regionKey)
 
 std::optional<int32_t> Session::findClipOfRegion (uint64_t regionKey) const
 {
-    // No allocation: the audio thread asks too.
-    const auto found = clipState.regionKeyMap.find (regionKey);
-    if (found == clipState.regionKeyMap.end())
-        return std::nullopt;
-    return found->second;
+    // The audio thread asks too.
+    return findIn (clipState.regionKeyMap, regionKey);
 }
 
 void Session::forgetRegionClip (uint64_t regionKey)
