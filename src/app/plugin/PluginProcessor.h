@@ -201,6 +201,10 @@ private:
     void writeHostDocumentState (juce::MemoryBlock& destination);
     void readHostDocumentState (const void* data, size_t size);
 
+    /** The block's host time, loop range, tempo and signature into the track (audio thread; a
+        tempo or signature the host leaves out keeps the last one). */
+    static void storeHostPosition (PluginBase& track, const HostPosition& position);
+
     // A host document's blocks (PluginProcessorHostPlayback.cpp)
     void renderPlaybackRegions (juce::AudioBuffer<float>& buffer, const HostPosition& position,
                                 const ARADocumentController::TrackMapReader& tracks);

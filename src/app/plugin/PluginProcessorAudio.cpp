@@ -71,6 +71,18 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     processOwnTrack (buffer, readHostPosition());
 }
 
+void PluginProcessor::storeHostPosition (PluginBase& track, const HostPosition& position)
+{
+    track.hostTime.store ((float) position.time, std::memory_order_relaxed);
+    track.setHostCycle (position.looping, position.loopStart, position.loopEnd);
+    if (position.tempo > 0.1)
+        track.hostTempo.store (position.tempo, std::memory_order_relaxed);
+    if (position.numerator != 0)
+        track.hostNumerator.store (position.numerator, std::memory_order_relaxed);
+    if (position.denominator != 0)
+        track.hostDenominator.store (position.denominator, std::memory_order_relaxed);
+}
+
 void PluginProcessor::processOwnTrack (juce::AudioBuffer<float>& buffer, const HostPosition& position)
 {
     auto* own = audioTrack.load (std::memory_order_acquire);
@@ -105,14 +117,7 @@ void PluginProcessor::processOwnTrack (juce::AudioBuffer<float>& buffer, const H
     }
 
     // 2. Host time, loop range, tempo and signature.
-    track.hostTime.store ((float) position.time, std::memory_order_relaxed);
-    track.setHostCycle (position.looping, position.loopStart, position.loopEnd);
-    if (position.tempo > 0.1)
-        track.hostTempo.store (position.tempo, std::memory_order_relaxed);
-    if (position.numerator != 0)
-        track.hostNumerator.store (position.numerator, std::memory_order_relaxed);
-    if (position.denominator != 0)
-        track.hostDenominator.store (position.denominator, std::memory_order_relaxed);
+    storeHostPosition (track, position);
 
     // 3. Play state, then the position bookkeeping.
     if (auto* use = findTrackUseRecord (editor))

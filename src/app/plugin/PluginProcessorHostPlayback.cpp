@@ -159,14 +159,7 @@ void PluginProcessor::followHostOnTrack (ARATrack& track, juce::AudioBuffer<floa
     auto& editor = track.editor;
     auto& session = editor.getSession();
 
-    track.hostTime.store ((float) position.time, std::memory_order_relaxed);
-    track.setHostCycle (position.looping, position.loopStart, position.loopEnd);
-    if (position.tempo > 0.1)
-        track.hostTempo.store (position.tempo, std::memory_order_relaxed);
-    if (position.numerator != 0)
-        track.hostNumerator.store (position.numerator, std::memory_order_relaxed);
-    if (position.denominator != 0)
-        track.hostDenominator.store (position.denominator, std::memory_order_relaxed);
+    storeHostPosition (track, position);
 
     // A stopped host leaves the play state to a playback renderer that plays this editor.
     if (position.playing || LiveEditors::getUseCount (&editor) < 1)

@@ -715,6 +715,8 @@ private:
     void readViewSettings();
     void layOutPanes (int sideBarRoom);
 
+    /** n undo (or redo) steps, then one refresh. */
+    void stepThroughHistory (bool isRedo, int n);
     void refreshAfterUndo (bool timingChanged);
     void undoOrRedoStep (bool isRedo, bool last, bool& timingChanged);
     void stepNoteEdit (bool isRedo, bool last);

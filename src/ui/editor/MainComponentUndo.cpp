@@ -29,17 +29,15 @@ namespace
 
 void MainComponent::undoSteps (int n)
 {
-    HARLUNE_ASSERT_MESSAGE_THREAD;
-    if (n <= 0)
-        return;
-    discardOpenPitchCorrection();
-    bool timingChanged = false;
-    for (int i = 0; i < n; ++i)
-        undoOrRedoStep (false, i == n - 1, timingChanged);
-    refreshAfterUndo (timingChanged);
+    stepThroughHistory (false, n);
 }
 
 void MainComponent::redoSteps (int n)
+{
+    stepThroughHistory (true, n);
+}
+
+void MainComponent::stepThroughHistory (bool isRedo, int n)
 {
     HARLUNE_ASSERT_MESSAGE_THREAD;
     if (n <= 0)
@@ -47,7 +45,7 @@ void MainComponent::redoSteps (int n)
     discardOpenPitchCorrection();
     bool timingChanged = false;
     for (int i = 0; i < n; ++i)
-        undoOrRedoStep (true, i == n - 1, timingChanged);
+        undoOrRedoStep (isRedo, i == n - 1, timingChanged);
     refreshAfterUndo (timingChanged);
 }
 
